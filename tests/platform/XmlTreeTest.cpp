@@ -1,0 +1,193 @@
+#include "platform/cf/XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using zr::cf::XmlNodeKind;
+using zr::cf::XmlTree;
+using zr::cf::XmlTreeNode;
+
+std::string Attribute(const XmlTreeNode& node, std::string_view name) {
+    const auto it = node.attributes.find(name);
+    return it == node.attributes.end() ? "<none>" : std::string(it->second);
+}
+
+const XmlTreeNode& Root(const XmlTree& tree) {
+    return *tree.Document().children.at(0);
+}
+
+TEST(XmlTreeTest, PseudoRootWithNestedElementsAndRawValues) {
+    const std::string text = "<xml version=\"1.0\">\n"
+                             "<vistrobe name='a&amp;b &#xe9;' empty=\"\">\n"
+                             "  <movie>x &lt; y</movie>\n"
+                             "  <mask/>\n"
+                             "</vistrobe>\n"
+                             "</xml>\n";
+    const auto tree = XmlTree::Parse(text);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->Document().children.size(), 1u);
+    const XmlTreeNode& root = Root(*tree);
+    EXPECT_TRUE(root.IsElement());
+    EXPECT_EQ(root.string, "xml");
+    EXPECT_EQ(Attribute(root, "version"), "1.0");
+    ASSERT_EQ(root.children.size(), 1u); // whitespace-only text is dropped
+    const XmlTreeNode& window = *root.children[0];
+    EXPECT_EQ(Attribute(window, "name"), "a&amp;b &#xe9;"); // references stay as written
+    EXPECT_EQ(Attribute(window, "empty"), "");
+    EXPECT_EQ(Attribute(window, "Name"), "<none>"); // names are case-sensitive
+    ASSERT_EQ(window.children.size(), 2u);
+    const XmlTreeNode& movie = *window.children[0];
+    EXPECT_EQ(movie.string, "movie");
+    ASSERT_EQ(movie.children.size(), 1u);
+    EXPECT_EQ(movie.children[0]->kind, XmlNodeKind::Text);
+    EXPECT_EQ(movie.children[0]->string, "x &lt; y");
+    EXPECT_EQ(window.children[1]->string, "mask");
+    EXPECT_TRUE(window.children[1]->children.empty());
+}
+
+TEST(XmlTreeTest, ControlAndHighBytesAndLooseReferencesPassUnchanged) {
+    const std::string value = "\t\x01\x1f\r\n\x80\xff &#x4g1; & &#x &#233; &name;";
+    const std::string text = "<xml a=\"" + value + "\">" + value + "</xml>";
+    const auto tree = XmlTree::Parse(text);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(Attribute(Root(*tree), "a"), value);
+    ASSERT_EQ(Root(*tree).children.size(), 1u);
+    EXPECT_EQ(Root(*tree).children[0]->string, value);
+}
+
+TEST(XmlTreeTest, TextAroundMarkupKeepsItsWhitespace) {
+    const auto tree = XmlTree::Parse("<a> x <b/>\n\t<c/>y </a>");
+    ASSERT_TRUE(tree);
+    const auto& children = Root(*tree).children;
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0]->string, " x ");
+    EXPECT_EQ(children[1]->string, "b");
+    EXPECT_EQ(children[2]->string, "c");
+    EXPECT_EQ(children[3]->string, "y ");
+}
+
+TEST(XmlTreeTest, DeclarationAndByteOrderMarkAreDroppedOtherMarkupKept) {
+    const auto tree = XmlTree::Parse("\xEF\xBB\xBF<?xml version=\"1.0\" ?>\n<!DOCTYPE x [<!ENTITY "
+                                     "e \"]>\">]>\n<!-- c --><?pi data?>\n"
+                                     "<x a='\"'><![CDATA[<&>]]></x>");
+    ASSERT_TRUE(tree);
+    const auto& top = tree->Document().children;
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]->kind, XmlNodeKind::Comment);
+    EXPECT_EQ(top[0]->string, " c ");
+    EXPECT_EQ(top[1]->kind, XmlNodeKind::ProcessingInstruction);
+    EXPECT_EQ(top[1]->string, "pi");
+    EXPECT_EQ(top[2]->string, "x");
+    EXPECT_EQ(Attribute(*top[2], "a"), "\"");
+    ASSERT_EQ(top[2]->children.size(), 1u);
+    EXPECT_EQ(top[2]->children[0]->kind, XmlNodeKind::CDataSection);
+    EXPECT_EQ(top[2]->children[0]->string, "<&>");
+    EXPECT_FALSE(top[0]->IsElement());
+}
+
+TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
+    const char* cases[] = {
+        "",
+        "  \n",
+        "text",
+        "<a>",
+        "<a></b>",
+        "</a>",
+        "<a></a></a>",
+        "<a/><b/>",
+        "<a/>text",
+        "<a><</a>",
+        "<a b=1/>",
+        "<a b/>",
+        "<a b='1' b='2'/>",
+        "<a b='1'c='2'/>",
+        "<a b='<'/>",
+        "<a b='1/>",
+        "<a b=\"1'/>",
+        "<1a/>",
+        "< a/>",
+        "<a/ >",
+        "<a></a >x",
+        "<a><!-- open </a>",
+        "<a><![CDATA[ open </a>",
+        "<![CDATA[x]]><a/>",
+        "<a/><!DOCTYPE a>",
+        "<!DOCTYPE a [ <a/>",
+        "<a><?xml version='1.0'?></a>",
+        "<a><?pi open </a>",
+        "<?xml version='1.0'",
+        "\n<?xml version='1.0'?><a/>",
+        "<a>\xEF\xBB\xBF</a><a/>",
+    };
+    for (const char* text : cases) {
+        EXPECT_FALSE(XmlTree::Parse(text)) << text;
+    }
+    EXPECT_FALSE(XmlTree::Parse(std::string_view("<a>\0</a>", 8)));
+}
+
+TEST(XmlTreeTest, EveryTruncationFailsWithoutReadingPastTheEnd) {
+    const std::string text = "<?xml version=\"1.0\" ?>\n<xml version=\"1.0\">\n<w a=\"x&amp;y\" "
+                             "b='2'><!-- c --><t>v</t><![CDATA[d]]><e/></w>\n</xml>";
+    ASSERT_TRUE(XmlTree::Parse(text));
+    for (size_t length = 0; length < text.size(); ++length) {
+        // An exactly sized copy lets the address sanitizer see any read past the end.
+        const std::string prefix = text.substr(0, length);
+        EXPECT_FALSE(XmlTree::Parse(prefix)) << length;
+    }
+}
+
+TEST(XmlTreeTest, GarbageAndMutatedDocumentsNeverCrash) {
+    const std::string valid = "<xml version=\"1.0\"><w a=\"1\" b='&#x0a;'><m>t</m><n/></w></xml>";
+    const std::string alphabet = "<>/=\"'&;!?[]-x \n\t\x01\xE9";
+    std::mt19937 random(1);
+    int trees = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = valid;
+        if (round % 2 == 0) {
+            text.assign(random() % 40, ' ');
+            for (auto& c : text) {
+                c = alphabet[random() % alphabet.size()];
+            }
+        } else {
+            for (int flips = 1 + random() % 3; flips > 0; --flips) {
+                text[random() % text.size()] = alphabet[random() % alphabet.size()];
+            }
+        }
+        if (const auto tree = XmlTree::Parse(text)) {
+            ++trees;
+            int elements = 0;
+            for (const XmlTreeNode* top : tree->Document().children) {
+                elements += top->IsElement() ? 1 : 0;
+            }
+            EXPECT_EQ(elements, 1) << text;
+        }
+    }
+    EXPECT_GT(trees, 0);
+}
+
+TEST(XmlTreeTest, DeepNestingNeedsNoDeepStack) {
+    const int depth = 200000;
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text += "<a>";
+    }
+    EXPECT_FALSE(XmlTree::Parse(text));
+    for (int i = 0; i < depth; ++i) {
+        text += "</a>";
+    }
+    const auto tree = XmlTree::Parse(text);
+    ASSERT_TRUE(tree);
+    const XmlTreeNode* node = &Root(*tree);
+    int levels = 1;
+    while (!node->children.empty()) {
+        node = node->children[0];
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+}
+
+} // namespace
