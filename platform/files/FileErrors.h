@@ -1,0 +1,44 @@
+#pragma once
+
+// The one mapping from errno to the file layer's status codes, and a fault hook with which tests
+// make chosen file operations fail (a full disk, an unreadable file) without needing permissions
+// that root ignores.
+
+#include "platform/files/FileTypes.h"
+
+#include <functional>
+#include <string>
+
+// The status for an errno value; 0 gives noErr, anything unknown gives ioErr.
+OSErr ZR_OSErrFromErrno(int err);
+
+enum class ZR_FileOp {
+    Open,   // opening a fork or a folder for reading
+    Read,   // reading fork data
+    Write,  // writing fork data (also each chunk of a kernel-side copy)
+    Create, // creating a file, folder or link
+    Rename, // renaming or moving
+    Delete, // deleting an item
+};
+
+// Called before each operation with its absolute path; returns an errno value to fail the
+// operation with, or 0 to let it run. Pass an empty function to remove the hook.
+using ZR_FileFaultHook = std::function<int(ZR_FileOp op, const std::string& path)>;
+void ZR_SetFileFaultHook(ZR_FileFaultHook hook);
+
+// Restores the previous hook when it goes (for tests).
+class ZR_ScopedFileFault {
+public:
+    explicit ZR_ScopedFileFault(ZR_FileFaultHook hook);
+    ~ZR_ScopedFileFault();
+    ZR_ScopedFileFault(const ZR_ScopedFileFault&) = delete;
+    ZR_ScopedFileFault& operator=(const ZR_ScopedFileFault&) = delete;
+
+private:
+    ZR_FileFaultHook previous_;
+};
+
+namespace zr::files {
+// The injected errno for an operation, 0 when none (used inside the file layer).
+int injectedFault(ZR_FileOp op, const std::string& path);
+} // namespace zr::files

@@ -1,0 +1,397 @@
+#include "platform/files/FileManager.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using zr::test::readFile;
+using zr::test::TempDir;
+using zr::test::writeFile;
+
+namespace {
+
+class FileManagerTest : public testing::Test {
+protected:
+    FSRef ref(const fs::path& p) {
+        FSRef r{};
+        EXPECT_EQ(FSPathMakeRef(p.c_str(), &r, nullptr), noErr) << p;
+        return r;
+    }
+    std::string path(const fs::path& p) const { return p.string(); }
+
+    TempDir dir;
+};
+
+TEST_F(FileManagerTest, PathAndReferenceRoundTrip) {
+    writeFile(dir.path() / "a.txt", "x");
+    FSRef r{};
+    Boolean isDir = true;
+    ASSERT_EQ(FSPathMakeRef((dir.str() + "//a.txt").c_str(), &r, &isDir), noErr);
+    EXPECT_FALSE(isDir);
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&r), path(dir.path() / "a.txt"));
+    EXPECT_EQ(ZR_FSRefGetName(&r), "a.txt");
+
+    FSRef folder{};
+    ASSERT_EQ(FSPathMakeRef((dir.str() + "/").c_str(), &folder, &isDir), noErr);
+    EXPECT_TRUE(isDir);
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&folder), dir.str());
+
+    char buffer[8];
+    EXPECT_EQ(FSRefMakePath(&r, buffer, sizeof(buffer)), errFSNameTooLong);
+}
+
+TEST_F(FileManagerTest, PathsThatCannotBeUsedFailCleanly) {
+    FSRef r{};
+    EXPECT_EQ(FSPathMakeRef("relative/name", &r, nullptr), paramErr);
+    EXPECT_EQ(FSPathMakeRef("", &r, nullptr), paramErr);
+    EXPECT_EQ(FSPathMakeRef((dir.str() + "/missing").c_str(), &r, nullptr), fnfErr);
+    EXPECT_EQ(FSPathMakeRef((dir.str() + "/no/such/item").c_str(), &r, nullptr), fnfErr);
+    EXPECT_EQ(FSPathMakeRef((dir.str() + "/" + std::string(300, 'n')).c_str(), &r, nullptr),
+              bdNamErr);
+    FSRef zero{};
+    EXPECT_TRUE(ZR_FSRefIsNull(&zero));
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&zero), "");
+    EXPECT_EQ(FSDeleteObject(&zero), errFSBadFSRef);
+}
+
+TEST_F(FileManagerTest, LinkAtTheLeafIsAnItemOfItsOwn) {
+    writeFile(dir.path() / "target.txt", "t");
+    fs::create_symlink(dir.path() / "target.txt", dir.path() / "link");
+    FSRef link = ref(dir.path() / "link");
+    Boolean alias = false, folder = true;
+    ASSERT_EQ(FSIsAliasFile(&link, &alias, &folder), noErr);
+    EXPECT_TRUE(alias);
+    EXPECT_FALSE(folder);
+
+    FSRef resolved = link;
+    Boolean wasAliased = false;
+    ASSERT_EQ(FSResolveAliasFile(&resolved, true, &folder, &wasAliased), noErr);
+    EXPECT_TRUE(wasAliased);
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&resolved), path(dir.path() / "target.txt"));
+
+    ASSERT_EQ(FSDeleteObject(&link), noErr);
+    EXPECT_TRUE(fs::exists(dir.path() / "target.txt"));
+}
+
+TEST_F(FileManagerTest, ReferenceFollowsRenameAndMoveButNotReplacement) {
+    fs::create_directories(dir.path() / "f/sub");
+    writeFile(dir.path() / "f/sub/inner.txt", "i");
+    fs::create_directory(dir.path() / "dest");
+    FSRef folder = ref(dir.path() / "f");
+    FSRef inner = ref(dir.path() / "f/sub/inner.txt");
+
+    FSRef renamed{};
+    ASSERT_EQ(ZR_FSRenameUTF8(&folder, "g", &renamed), noErr);
+    EXPECT_EQ(FSCompareFSRefs(&folder, &renamed), noErr);
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&folder), path(dir.path() / "g"));
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&inner), path(dir.path() / "g/sub/inner.txt"));
+
+    FSRef dest = ref(dir.path() / "dest");
+    ASSERT_EQ(FSMoveObject(&folder, &dest, nullptr), noErr);
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&inner), path(dir.path() / "dest/g/sub/inner.txt"));
+
+    // The same name holding a new object is not the old reference's object.
+    fs::remove(dir.path() / "dest/g/sub/inner.txt");
+    writeFile(dir.path() / "dest/g/sub/inner.txt", "new");
+    EXPECT_EQ(ZR_FSRefGetPOSIXPath(&inner), "");
+    EXPECT_EQ(FSDeleteObject(&inner), fnfErr);
+}
+
+TEST_F(FileManagerTest, CreateWithCatalogInformation) {
+    FSRef folder = ref(dir.path());
+    FSCatalogInfo info{};
+    info.finderInfo.fileType = ZR_FourCC('T', 'E', 'X', 'T');
+    info.finderInfo.fileCreator = ZR_FourCC('Z', 'R', 'a', 'b');
+    info.finderInfo.finderFlags = kIsInvisible;
+    FSRef file{};
+    ASSERT_EQ(ZR_FSCreateFileUTF8(&folder, "note.txt", kFSCatInfoFinderInfo, &info, &file), noErr);
+
+    FSCatalogInfo read{};
+    HFSUniStr255 name{};
+    FSRef parent{};
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoGettableInfo, &read, &name, nullptr, &parent),
+              noErr);
+    EXPECT_EQ(read.finderInfo.fileType, ZR_FourCC('T', 'E', 'X', 'T'));
+    EXPECT_EQ(read.finderInfo.fileCreator, ZR_FourCC('Z', 'R', 'a', 'b'));
+    EXPECT_EQ(read.finderInfo.finderFlags, kIsInvisible);
+    EXPECT_EQ(read.nodeFlags & kFSNodeIsDirectoryMask, 0);
+    EXPECT_EQ(read.dataLogicalSize, 0u);
+    EXPECT_EQ(name.length, 8);
+    EXPECT_EQ(FSCompareFSRefs(&parent, &folder), noErr);
+    EXPECT_EQ(read.parentDirID, [&] {
+        FSCatalogInfo f{};
+        FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &f, nullptr, nullptr, nullptr);
+        return f.nodeID;
+    }());
+
+    EXPECT_EQ(ZR_FSCreateFileUTF8(&folder, "note.txt", 0, nullptr, nullptr), dupFNErr);
+    EXPECT_EQ(ZR_FSCreateDirectoryUTF8(&folder, "note.txt", 0, nullptr, nullptr), dupFNErr);
+    for (const char* bad : {"", ".", "..", "a/b"}) {
+        EXPECT_EQ(ZR_FSCreateFileUTF8(&folder, bad, 0, nullptr, nullptr), bdNamErr) << bad;
+    }
+    EXPECT_EQ(ZR_FSCreateFileUTF8(&file, "child", 0, nullptr, nullptr), dirNFErr);
+}
+
+TEST_F(FileManagerTest, RootHasNoParent) {
+    FSRef root = ref("/");
+    FSRef parent{};
+    FSCatalogInfo info{};
+    ASSERT_EQ(FSGetCatalogInfo(&root, kFSCatInfoNodeID | kFSCatInfoParentDirID, &info, nullptr,
+                               nullptr, &parent),
+              noErr);
+    EXPECT_EQ(info.nodeID, static_cast<UInt32>(fsRtDirID));
+    EXPECT_EQ(info.parentDirID, static_cast<UInt32>(fsRtParID));
+    EXPECT_TRUE(ZR_FSRefIsNull(&parent));
+}
+
+TEST_F(FileManagerTest, DeleteRenameAndMoveNeverReplace) {
+    fs::create_directories(dir.path() / "full");
+    writeFile(dir.path() / "full/x", "x");
+    writeFile(dir.path() / "a.txt", "a");
+    writeFile(dir.path() / "b.txt", "b");
+    FSRef full = ref(dir.path() / "full");
+    EXPECT_EQ(FSDeleteObject(&full), fBsyErr);
+
+    FSRef a = ref(dir.path() / "a.txt");
+    EXPECT_EQ(ZR_FSRenameUTF8(&a, "b.txt", nullptr), dupFNErr);
+    EXPECT_EQ(readFile(dir.path() / "b.txt"), "b");
+    writeFile(dir.path() / "full/a.txt", "other");
+    EXPECT_EQ(FSMoveObject(&a, &full, nullptr), dupFNErr);
+    EXPECT_EQ(readFile(dir.path() / "full/a.txt"), "other");
+
+    ASSERT_EQ(ZR_FSRenameReplacing(&a, "b.txt", true, nullptr), noErr);
+    EXPECT_EQ(readFile(dir.path() / "b.txt"), "a");
+    EXPECT_FALSE(fs::exists(dir.path() / "a.txt"));
+
+    FSRef self = ref(dir.path() / "full");
+    FSRef inner{};
+    ASSERT_EQ(ZR_FSCreateDirectoryUTF8(&self, "inner", 0, nullptr, &inner), noErr);
+    EXPECT_EQ(FSMoveObject(&self, &inner, nullptr), badMovErr);
+}
+
+TEST_F(FileManagerTest, LockedItemsRefuseChange) {
+    writeFile(dir.path() / "locked.txt", "keep");
+    FSRef file = ref(dir.path() / "locked.txt");
+    FSCatalogInfo info{};
+    info.nodeFlags = kFSNodeLockedMask;
+    ASSERT_EQ(FSSetCatalogInfo(&file, kFSCatInfoNodeFlags, &info), noErr);
+    EXPECT_EQ(FSDeleteObject(&file), fLckdErr);
+    EXPECT_EQ(ZR_FSRenameUTF8(&file, "other", nullptr), fLckdErr);
+    SInt16 fork = 0;
+    EXPECT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &fork), permErr);
+    EXPECT_EQ(
+        ZR_FSWriteFileAtomically(path(dir.path() / "locked.txt").c_str(), "new", 3, 0, 0, true),
+        fLckdErr);
+    FSCatalogInfo read{};
+    FSGetCatalogInfo(&file, kFSCatInfoNodeFlags, &read, nullptr, nullptr, nullptr);
+    EXPECT_EQ(read.nodeFlags & kFSNodeLockedMask, kFSNodeLockedMask);
+
+    info.nodeFlags = 0;
+    ASSERT_EQ(FSSetCatalogInfo(&file, kFSCatInfoNodeFlags, &info), noErr);
+    EXPECT_EQ(FSDeleteObject(&file), noErr);
+}
+
+TEST_F(FileManagerTest, IteratorListsInNameOrderAndToleratesDeletion) {
+    for (const char* name : {"b", "A", ".hidden", "c"}) {
+        writeFile(dir.path() / name, name);
+    }
+    fs::create_directory(dir.path() / "d");
+    FSRef folder = ref(dir.path());
+    FSIterator it = nullptr;
+    ASSERT_EQ(FSOpenIterator(&folder, kFSIterateFlat, &it), noErr);
+    std::vector<std::string> seen;
+    FSCatalogInfo infos[2];
+    FSRef refs[2];
+    HFSUniStr255 names[2];
+    ItemCount count = 0;
+    OSErr err;
+    while ((err = FSGetCatalogInfoBulk(it, 1, &count, nullptr, kFSCatInfoNodeFlags, infos, refs,
+                                       nullptr, names)) == noErr) {
+        for (ItemCount i = 0; i < count; ++i) {
+            std::string name;
+            ASSERT_TRUE(ZR_UniNameToUTF8(names[i].length, names[i].unicode, name));
+            EXPECT_EQ(name, ZR_FSIteratorName(it, i));
+            seen.push_back(name);
+            if (name == "b") {
+                fs::remove(dir.path() / "c");
+            }
+            if (name == "d") {
+                EXPECT_TRUE(infos[i].nodeFlags & kFSNodeIsDirectoryMask);
+            }
+        }
+    }
+    EXPECT_EQ(err, errFSNoMoreItems);
+    EXPECT_EQ(FSCloseIterator(it), noErr);
+    EXPECT_EQ(seen, (std::vector<std::string>{".hidden", "A", "b", "d"}));
+
+    FSRef file = ref(dir.path() / "b");
+    EXPECT_EQ(FSOpenIterator(&file, kFSIterateFlat, &it), errFSNotAFolder);
+}
+
+TEST_F(FileManagerTest, ForksReadWriteAndResourceFork) {
+    FSRef folder = ref(dir.path());
+    FSRef file{};
+    ASSERT_EQ(ZR_FSCreateFileUTF8(&folder, "f.bin", 0, nullptr, &file), noErr);
+    SInt16 fork = 0;
+    ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &fork), noErr);
+    ASSERT_EQ(FSWriteFork(fork, fsFromStart, 0, 5, "hello", nullptr), noErr);
+    ASSERT_EQ(FSWriteFork(fork, fsAtMark, 0, 6, " world", nullptr), noErr);
+    SInt64 size = 0;
+    ASSERT_EQ(FSGetForkSize(fork, &size), noErr);
+    EXPECT_EQ(size, 11);
+    char buffer[32] = {};
+    ByteCount got = 0;
+    EXPECT_EQ(FSReadFork(fork, fsFromStart, 6, 20, buffer, &got), eofErr);
+    EXPECT_EQ(std::string(buffer, got), "world");
+    ASSERT_EQ(FSSetForkSize(fork, fsFromStart, 4), noErr);
+    ASSERT_EQ(FSCloseFork(fork), noErr);
+    EXPECT_EQ(FSCloseFork(fork), rfNumErr);
+    EXPECT_EQ(readFile(dir.path() / "f.bin"), "hell");
+
+    HFSUniStr255 rsrc{};
+    ASSERT_EQ(FSGetResourceForkName(&rsrc), noErr);
+    ASSERT_EQ(FSCreateFork(&file, rsrc.length, rsrc.unicode), noErr);
+    EXPECT_EQ(FSCreateFork(&file, rsrc.length, rsrc.unicode), errFSForkExists);
+    EXPECT_EQ(FSCreateFork(&file, 0, nullptr), errFSForkExists);
+    ASSERT_EQ(FSOpenFork(&file, rsrc.length, rsrc.unicode, fsWrPerm, &fork), noErr);
+    ASSERT_EQ(FSWriteFork(fork, fsFromStart, 0, 4, "RSRC", nullptr), noErr);
+    ASSERT_EQ(FSCloseFork(fork), noErr);
+
+    SInt32 at = 0;
+    HFSUniStr255 forkName{};
+    std::vector<SInt64> sizes;
+    while (FSIterateForks(&file, &at, &forkName, &size, nullptr) == noErr) {
+        sizes.push_back(size);
+    }
+    EXPECT_EQ(sizes, (std::vector<SInt64>{4, 4}));
+    FSCatalogInfo info{};
+    FSGetCatalogInfo(&file, kFSCatInfoRsrcSizes | kFSCatInfoDataSizes, &info, nullptr, nullptr,
+                     nullptr);
+    EXPECT_EQ(info.rsrcLogicalSize, 4u);
+    EXPECT_EQ(info.dataLogicalSize, 4u);
+}
+
+TEST_F(FileManagerTest, CopyForkDataKernelAndBuffered) {
+    std::string content(300000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 7);
+    }
+    writeFile(dir.path() / "src", content);
+    FSRef folder = ref(dir.path());
+    FSRef src = ref(dir.path() / "src");
+    FSRef dst{};
+    ASSERT_EQ(ZR_FSCreateFileUTF8(&folder, "dst", 0, nullptr, &dst), noErr);
+    SInt16 in = 0, out = 0;
+    ASSERT_EQ(FSOpenFork(&src, 0, nullptr, fsRdPerm, &in), noErr);
+    ASSERT_EQ(FSOpenFork(&dst, 0, nullptr, fsWrPerm, &out), noErr);
+    std::vector<char> buffer(4096);
+    ASSERT_EQ(ZR_FSCopyForkData(in, out, content.size(), buffer.data(), buffer.size()), noErr);
+    FSCloseFork(in);
+    FSCloseFork(out);
+    EXPECT_EQ(readFile(dir.path() / "dst"), content);
+}
+
+TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileOnFailure) {
+    const std::string target = path(dir.path() / "save.xml");
+    ASSERT_EQ(ZR_FSWriteFileAtomically(target.c_str(), "one", 3, ZR_FourCC('T', 'E', 'X', 'T'),
+                                       ZR_FourCC('Z', 'R', 'Z', 'R'), false),
+              noErr);
+    EXPECT_EQ(ZR_FSWriteFileAtomically(target.c_str(), "two", 3, 0, 0, false), dupFNErr);
+    EXPECT_EQ(readFile(target), "one");
+    FSRef file = ref(target);
+    FSCatalogInfo info{};
+    FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr);
+    EXPECT_EQ(info.finderInfo.fileType, ZR_FourCC('T', 'E', 'X', 'T'));
+    {
+        ZR_ScopedFileFault fault(
+            [](ZR_FileOp op, const std::string&) { return op == ZR_FileOp::Write ? ENOSPC : 0; });
+        EXPECT_EQ(ZR_FSWriteFileAtomically(target.c_str(), "three", 5, 0, 0, true), dskFulErr);
+    }
+    EXPECT_EQ(readFile(target), "one");
+    ASSERT_EQ(ZR_FSWriteFileAtomically(target.c_str(), "four", 4, 0, 0, true), noErr);
+    EXPECT_EQ(readFile(target), "four");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "no temporary file left behind";
+    fs::create_directory(dir.path() / "folder");
+    EXPECT_EQ(ZR_FSWriteFileAtomically(path(dir.path() / "folder").c_str(), "x", 1, 0, 0, true),
+              notAFileErr);
+}
+
+TEST(FileErrorsTest, ErrnoTable) {
+    const struct {
+        int err;
+        OSErr status;
+    } cases[] = {{0, noErr},          {ENOENT, fnfErr},  {EEXIST, dupFNErr}, {ENOTEMPTY, fBsyErr},
+                 {ENOTDIR, dirNFErr}, {EACCES, permErr}, {EROFS, wPrErr},    {ENOSPC, dskFulErr},
+                 {EXDEV, diffVolErr}, {EIO, ioErr},      {EINVAL, paramErr}, {12345, ioErr}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ZR_OSErrFromErrno(c.err), c.status) << c.err;
+    }
+}
+
+TEST(FileDatesTest, UTCDateTimeRoundTrip) {
+    timespec ts{1700000000, 123456789};
+    const UTCDateTime date = ZR_UTCDateTimeFromTimespec(ts);
+    EXPECT_EQ((static_cast<int64_t>(date.highSeconds) << 32) | date.lowSeconds,
+              1700000000 + 2082844800LL);
+    const timespec back = ZR_TimespecFromUTCDateTime(date);
+    EXPECT_EQ(back.tv_sec, ts.tv_sec);
+    const UTCDateTime again = ZR_UTCDateTimeFromTimespec(back);
+    EXPECT_EQ(again.fraction, date.fraction);
+}
+
+TEST(FileNamesTest, UnicodeNameConversion) {
+    HFSUniStr255 uni{};
+    ASSERT_TRUE(ZR_UTF8ToUniName("a\xC3\xA9\xF0\x9F\x98\x80", &uni));
+    ASSERT_EQ(uni.length, 4);
+    EXPECT_EQ(uni.unicode[1], 0xE9);
+    EXPECT_EQ(uni.unicode[2], 0xD83D);
+    std::string back;
+    ASSERT_TRUE(ZR_UniNameToUTF8(uni.length, uni.unicode, back));
+    EXPECT_EQ(back, "a\xC3\xA9\xF0\x9F\x98\x80");
+
+    for (const char* bad : {"\xC3", "\xFF", "\xC0\x80", "\xED\xA0\x80"}) {
+        EXPECT_FALSE(ZR_UTF8ToUniName(bad, &uni)) << bad;
+    }
+    EXPECT_FALSE(ZR_UTF8ToUniName(std::string(256, 'a'), &uni));
+    const UniChar lone[] = {0xD800, 'a'};
+    EXPECT_FALSE(ZR_UniNameToUTF8(2, lone, back));
+}
+
+TEST_F(FileManagerTest, SpecificationsNameMissingItemsAndLongNames) {
+    const std::string longName(100, 'L');
+    writeFile(dir.path() / longName, "l");
+    FSRef folder = ref(dir.path());
+    FSCatalogInfo info{};
+    FSGetCatalogInfo(&folder, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr,
+                     nullptr);
+
+    Str255 name;
+    name[0] = 7;
+    std::memcpy(name + 1, "new.txt", 7);
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpec(info.volume, static_cast<SInt32>(info.nodeID), name, &spec), fnfErr);
+    EXPECT_EQ(ZR_FSSpecGetPOSIXPath(&spec), path(dir.path() / "new.txt"));
+    FSRef missing{};
+    EXPECT_EQ(FSpMakeFSRef(&spec, &missing), fnfErr);
+
+    FSRef longRef = ref(dir.path() / longName);
+    FSSpec longSpec{};
+    ASSERT_EQ(FSGetCatalogInfo(&longRef, 0, nullptr, nullptr, &longSpec, nullptr), noErr);
+    EXPECT_EQ(longSpec.name[0], 63);
+    EXPECT_EQ(longSpec.parID, static_cast<SInt32>(info.nodeID));
+    FSRef back{};
+    ASSERT_EQ(FSpMakeFSRef(&longSpec, &back), noErr);
+    EXPECT_EQ(FSCompareFSRefs(&back, &longRef), noErr);
+}
+
+} // namespace
