@@ -1,0 +1,151 @@
+#include "swftk/ZR_SwfBitBuffer.h"
+
+#include "swftk/ZR_SwfObj.h"
+
+#include <algorithm>
+
+namespace swftk {
+
+void CZR_SwfBitBuffer::Clear() {
+    data.clear();
+    pendingByte = 0;
+    pendingBits = 0;
+    byteCount = 0;
+}
+
+void CZR_SwfBitBuffer::Reserve(std::size_t bytes) {
+    // Grow geometrically so that writers reserving exact sizes in a loop stay linear.
+    if (bytes > data.capacity()) {
+        data.reserve(std::max(bytes, data.capacity() * 2));
+    }
+}
+
+std::vector<std::uint8_t>& CZR_SwfBitBuffer::GetData() {
+    Align();
+    return data;
+}
+
+void CZR_SwfBitBuffer::FlushFullByte() {
+    if (pendingBits > 7) {
+        data.push_back(static_cast<std::uint8_t>(pendingByte));
+        ++byteCount;
+        pendingByte = 0;
+        pendingBits = 0;
+    }
+}
+
+void CZR_SwfBitBuffer::WriteBits(std::uint32_t value, int count) {
+    while (count > 0) {
+        FlushFullByte();
+        const int room = 8 - pendingBits;
+        const int take = count < room ? count : room;
+        // Bits at index 32 and above of the value are zero.
+        const int shift = count - take;
+        const std::uint32_t chunk = shift >= 32 ? 0u : (value >> shift) & ((1u << take) - 1u);
+        pendingByte |= static_cast<int>(chunk << (room - take));
+        pendingBits += take;
+        count -= take;
+    }
+}
+
+void CZR_SwfBitBuffer::Align() {
+    if (pendingBits != 0) {
+        data.push_back(static_cast<std::uint8_t>(pendingByte));
+        ++byteCount;
+        pendingByte = 0;
+        pendingBits = 0;
+    }
+}
+
+void CZR_SwfBitBuffer::AppendRaw(const std::uint8_t* bytes, std::size_t count) {
+    Align();
+    data.insert(data.end(), bytes, bytes + count);
+    byteCount += count;
+}
+
+void CZR_SwfBitBuffer::WriteUI8(std::uint8_t value) {
+    AppendRaw(&value, 1);
+}
+
+void CZR_SwfBitBuffer::WriteUI16(std::uint16_t value) {
+    const std::uint8_t bytes[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
+    AppendRaw(bytes, 2);
+}
+
+void CZR_SwfBitBuffer::WriteSI16(std::int16_t value) {
+    WriteUI16(static_cast<std::uint16_t>(value));
+}
+
+void CZR_SwfBitBuffer::WriteUI32(std::uint32_t value) {
+    const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8),
+                                   std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+    AppendRaw(bytes, 4);
+}
+
+std::size_t CZR_SwfBitBuffer::AppendBytes(const std::vector<std::uint8_t>& bytes) {
+    AppendRaw(bytes.data(), bytes.size());
+    return bytes.size();
+}
+
+void CZR_SwfBitBuffer::AppendBuffer(CZR_SwfBitBuffer& other) {
+    other.Align();
+    if (&other == this) {
+        const std::vector<std::uint8_t> copy = other.data;
+        AppendBytes(copy);
+        return;
+    }
+    AppendBytes(other.data);
+}
+
+void CZR_SwfBitBuffer::AppendBits(CZR_SwfBitBuffer& other) {
+    const int bits = other.pendingBits;
+    const int pending = other.pendingByte;
+    AppendBitsN(other, std::uint64_t(other.byteCount) * 8);
+    if (bits != 0) {
+        WriteBits(static_cast<std::uint32_t>(pending) >> (8 - bits), bits);
+    }
+}
+
+void CZR_SwfBitBuffer::AppendBitsN(CZR_SwfBitBuffer& other, std::uint64_t bitCount) {
+    other.Align();
+    std::vector<std::uint8_t> selfCopy;
+    if (&other == this) {
+        selfCopy = other.data;
+    }
+    const std::vector<std::uint8_t>& source = &other == this ? selfCopy : other.data;
+    const std::uint64_t available = std::uint64_t(source.size()) * 8;
+    if (bitCount > available) {
+        bitCount = available;
+    }
+    const std::size_t whole = static_cast<std::size_t>(bitCount / 8);
+    if (pendingBits == 0 || pendingBits == 8) {
+        AppendRaw(source.data(), whole);
+    } else {
+        for (std::size_t i = 0; i < whole; ++i) {
+            WriteBits(source[i], 8);
+        }
+    }
+    const int rest = static_cast<int>(bitCount % 8);
+    if (rest != 0) {
+        WriteBits(static_cast<std::uint32_t>(source[whole]) >> (8 - rest), rest);
+    }
+}
+
+void CZR_SwfBitBuffer::AppendByteList(std::list<std::uint8_t>& bytes) {
+    Align();
+    while (!bytes.empty()) {
+        data.push_back(bytes.front());
+        ++byteCount;
+        bytes.pop_front();
+    }
+}
+
+void CZR_SwfBitBuffer::WriteString(const std::string& text) {
+    AppendRaw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+std::int64_t WriteOptional(CZR_SwfBitBuffer& buffer, CZR_SwfObj* object) {
+    return object == nullptr ? 0 : object->Write(buffer);
+}
+
+} // namespace swftk

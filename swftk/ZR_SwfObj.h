@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace swftk {
+
+class CZR_SwfBitBuffer;
+class CZR_SwfReader;
+
+// Root of every SWF record and tag.
+class CZR_SwfObj {
+public:
+    virtual ~CZR_SwfObj() = default;
+    // Reads the body at the reader's position; the bytes by which the reader advanced.
+    virtual std::int64_t Read(CZR_SwfReader& reader);
+    // Appends the object; the bytes by which the buffer grew.
+    virtual std::int64_t Write(CZR_SwfBitBuffer& buffer);
+};
+
+class CZR_SwfTag : public CZR_SwfObj {
+public:
+    virtual void Reset() {}
+    virtual int GetTagCode() const = 0;
+    virtual void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset);
+
+    // Short form (2 bytes) up to 62 body bytes unless forceLong, else the 6-byte long form.
+    void WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t length, bool forceLong) const;
+    std::vector<std::uint8_t> GetRecordHeader(std::uint32_t length, bool forceLong) const;
+};
+
+class CZR_SwfCharacterTag : public CZR_SwfTag {
+public:
+    explicit CZR_SwfCharacterTag(std::uint16_t id = 0) : characterId(id) {}
+    virtual std::uint16_t GetCharacterId() const { return characterId; }
+    virtual void SetCharacterId(std::uint16_t id) { characterId = id; }
+
+    std::uint16_t characterId;
+};
+
+// A tag kept as raw body bytes.
+class CZR_SwfTagUnknown : public CZR_SwfTag {
+public:
+    CZR_SwfTagUnknown(int tagCode, std::uint32_t length) : tagCode(tagCode), length(length) {}
+
+    // Reads the declared length, clamped to the bytes the reader still holds.
+    std::int64_t Read(CZR_SwfReader& reader) override;
+    std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
+    int GetTagCode() const override { return tagCode; }
+
+    int tagCode;
+    std::uint32_t length;
+    std::vector<std::uint8_t> body;
+};
+
+// Significant bits of value, plus one for a sign bit when signedField.
+int BitsNeeded(std::uint32_t value, bool signedField);
+
+} // namespace swftk

@@ -1,0 +1,306 @@
+#include "swftk/ZR_SwfReader.h"
+
+#include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfObj.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace swftk {
+
+namespace {
+
+std::int32_t SignExtend(std::uint32_t value, int count, bool signedField) {
+    if (signedField && count > 0 && count < 32 && ((value >> (count - 1)) & 1u) != 0) {
+        value |= ~0u << count;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool StartsWithRoot(const std::string& text) {
+    static constexpr char kRoot[] = "_root";
+    if (text.size() < 5) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 5; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != kRoot[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint64_t SwfHeaderSize(std::uint8_t rectFirstByte, bool withSignature) {
+    const std::uint64_t bits = rectFirstByte >> 3;
+    return (withSignature ? 8 : 4) + (4 * bits + 12) / 8 + 4;
+}
+
+CZR_SwfReader::CZR_SwfReader() {
+    Reset();
+}
+
+CZR_SwfReader::~CZR_SwfReader() {
+    if (stream.is_open()) {
+        stream.close();
+    }
+}
+
+void CZR_SwfReader::Close() {
+    if (stream.is_open()) {
+        stream.close();
+    }
+}
+
+void CZR_SwfReader::Reset() {
+    data.clear();
+    tags.clear();
+    position = 0;
+    bitPosition = 0;
+    frameCount = 0;
+    wasCompressed = false;
+    hasPrivateTag999 = false;
+    isProtected = false;
+    hasDebugger = false;
+    hasSound = false;
+    usesAbsolutePaths = false;
+}
+
+bool CZR_SwfReader::LoadFromBuffer(CZR_SwfBitBuffer& buffer) {
+    Reset();
+    data = buffer.GetData();
+    return true;
+}
+
+bool CZR_SwfReader::LoadMovie(const ByteSource& source, std::uint64_t available,
+                              std::uint32_t lengthOverride) {
+    std::uint8_t lengthBytes[4];
+    if (available < 4 || !source(lengthBytes, 4)) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    available -= 4;
+    data.insert(data.end(), lengthBytes, lengthBytes + 4);
+    const std::uint32_t length =
+        std::uint32_t(lengthBytes[0]) | std::uint32_t(lengthBytes[1]) << 8 |
+        std::uint32_t(lengthBytes[2]) << 16 | std::uint32_t(lengthBytes[3]) << 24;
+    // The count runs from the signature: 8 bytes are taken once the length is read.
+    const std::uint64_t target = lengthOverride != 0 ? lengthOverride : length;
+    const std::uint64_t more = target > 8 ? target - 8 : 0;
+    // A length beyond the data is a lie; never allocate or read on its word.
+    if (more > available) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    const std::size_t start = data.size();
+    data.resize(start + more);
+    if (more != 0 && !source(data.data() + start, more)) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    return true;
+}
+
+bool CZR_SwfReader::ParseLoadedHeader(bool checkSignature) {
+    const std::size_t rectAt = checkSignature ? 8 : 4;
+    if (data.size() <= rectAt || data.size() < SwfHeaderSize(data[rectAt], checkSignature)) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    position = 0;
+    bitPosition = 0;
+    header.ReadFrom(*this, checkSignature);
+    return true;
+}
+
+bool CZR_SwfReader::OpenMemory(const std::uint8_t* bytes, std::size_t size, bool checkSignature,
+                               std::uint32_t lengthOverride, bool readTags) {
+    Reset();
+    if (bytes == nullptr) {
+        size = 0;
+    }
+    std::size_t offset = 0;
+    if (checkSignature) {
+        if (size > 0 && bytes[0] == 'C') {
+            wasCompressed = true;
+        }
+        if (size < 4 || bytes[0] != 'F' || bytes[1] != 'W' || bytes[2] != 'S') {
+            lastError = kSwfErrorNotSwf;
+            return false;
+        }
+        data.assign(bytes, bytes + 4);
+        offset = 4;
+    }
+    auto source = [&](std::uint8_t* into, std::uint64_t count) {
+        std::memcpy(into, bytes + offset, count);
+        offset += count;
+        return true;
+    };
+    if (!LoadMovie(source, size - offset, lengthOverride) || !ParseLoadedHeader(checkSignature)) {
+        return false;
+    }
+    if (readTags) {
+        ReadAllTags();
+    }
+    return true;
+}
+
+void CZR_SwfReader::DeleteTags(bool deleteThem) {
+    if (!deleteThem) {
+        return;
+    }
+    for (CZR_SwfTag* tag : tags) {
+        delete tag;
+    }
+    tags.clear();
+}
+
+void CZR_SwfReader::GetFrameSize(std::int32_t& width, std::int32_t& height) const {
+    width = GetFrameWidth();
+    height = GetFrameHeight();
+}
+
+std::int32_t CZR_SwfReader::GetFrameWidth() const {
+    return header.GetWidthTwips();
+}
+
+std::int32_t CZR_SwfReader::GetFrameHeight() const {
+    return header.GetHeightTwips();
+}
+
+void CZR_SwfReader::Seek(std::uint64_t offset) {
+    position = offset;
+    bitPosition = 0;
+}
+
+void CZR_SwfReader::SeekRelative(std::int64_t offset) {
+    // A move before the start lands past the end, where reads give zeros.
+    if (offset < 0 && std::uint64_t(0) - static_cast<std::uint64_t>(offset) > position) {
+        Seek(std::max<std::uint64_t>(data.size(), position));
+        return;
+    }
+    Seek(position + static_cast<std::uint64_t>(offset));
+}
+
+void CZR_SwfReader::AlignByte() {
+    if (bitPosition != 0) {
+        ++position;
+        bitPosition = 0;
+    }
+}
+
+std::int32_t CZR_SwfReader::ReadBits(int count, bool signedField) {
+    const int total = count & 0xFFFF;
+    std::uint32_t value = 0;
+    int left = total;
+    while (left > 0) {
+        if (bitPosition > 7) {
+            AlignByte();
+        }
+        const std::uint32_t byte = position < data.size() ? data[position] : 0u;
+        const int room = 8 - bitPosition;
+        const int take = left < room ? left : room;
+        const std::uint32_t bits = (byte >> (room - take)) & ((1u << take) - 1u);
+        value = (value << take) | bits;
+        bitPosition = static_cast<std::uint8_t>(bitPosition + take);
+        left -= take;
+    }
+    return SignExtend(value, total, signedField);
+}
+
+std::uint8_t CZR_SwfReader::PeekByte() {
+    const std::uint64_t index = bitPosition != 0 ? position + 1 : position;
+    return index < data.size() ? data[index] : 0;
+}
+
+std::uint8_t CZR_SwfReader::ReadUI8() {
+    AlignByte();
+    if (position >= data.size()) {
+        return 0;
+    }
+    return data[position++];
+}
+
+std::uint16_t CZR_SwfReader::ReadUI16() {
+    AlignByte();
+    if (position >= data.size() || data.size() - position < 2) {
+        return 0;
+    }
+    const std::uint16_t value =
+        static_cast<std::uint16_t>(data[position] | data[position + 1] << 8);
+    position += 2;
+    return value;
+}
+
+std::uint32_t CZR_SwfReader::ReadUI32() {
+    AlignByte();
+    if (position >= data.size() || data.size() - position < 4) {
+        return 0;
+    }
+    const std::uint8_t* p = data.data() + position;
+    position += 4;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool checkPaths) {
+    out.clear();
+    AlignByte();
+    const std::uint64_t size = data.size();
+    const std::uint64_t left = position < size ? size - position : 0;
+    const char* at = reinterpret_cast<const char*>(data.data()) + (left != 0 ? position : 0);
+    if (fixedLength != 0) {
+        const std::uint64_t take = std::min<std::uint64_t>(fixedLength, left);
+        out.assign(at, take);
+        position += take;
+    } else if (left != 0) {
+        const void* nul = std::memchr(at, 0, left);
+        if (nul != nullptr) {
+            const std::uint64_t length = static_cast<const char*>(nul) - at;
+            out.assign(at, length);
+            position += length + 1;
+        } else {
+            // Unterminated at the end of the data: the last byte is consumed, not kept.
+            out.assign(at, left - 1);
+            position += left;
+        }
+    }
+    FinishString(out, checkPaths);
+}
+
+void CZR_SwfReader::FinishString(std::string& out, bool checkPaths) {
+    if (checkPaths && !out.empty() && (out[0] == '/' || StartsWithRoot(out))) {
+        usesAbsolutePaths = true;
+    }
+    if (!out.empty() && out.back() == '\0') {
+        out.pop_back();
+    }
+}
+
+std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count) {
+    AlignByte();
+    const std::uint64_t size = data.size();
+    const std::uint64_t take = position < size ? std::min(count, size - position) : 0;
+    if (take == 0) {
+        return 0;
+    }
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(position),
+               data.begin() + static_cast<std::ptrdiff_t>(position + take));
+    position += take;
+    return take;
+}
+
+std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
+    header.Write(buffer);
+    for (CZR_SwfTag* tag : tags) {
+        tag->Write(buffer);
+    }
+    return static_cast<std::int64_t>(buffer.GetByteCount());
+}
+
+} // namespace swftk

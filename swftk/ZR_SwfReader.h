@@ -1,0 +1,108 @@
+#pragma once
+
+#include "swftk/ZR_SwfHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CZR_Path;
+
+namespace swftk {
+
+class CZR_SwfBitBuffer;
+class CZR_SwfTag;
+
+// Reasons of a failed open, kept in lastError.
+enum : int {
+    kSwfErrorOpen = 1,   // the file does not open
+    kSwfErrorNotSwf = 2, // not an uncompressed movie, or its header does not fit the data
+    kSwfErrorNoMemory = 3,
+};
+
+// Holds a whole movie in memory and offers the primitive reads every record uses. Reads past
+// the end of the data give zeros; positions never move before the start.
+class CZR_SwfReader {
+public:
+    CZR_SwfReader();
+    virtual ~CZR_SwfReader();
+    CZR_SwfReader(const CZR_SwfReader&) = delete;
+    CZR_SwfReader& operator=(const CZR_SwfReader&) = delete;
+
+    virtual void Close();
+    virtual void Reset();
+    virtual bool LoadFromBuffer(CZR_SwfBitBuffer& buffer);
+    // lengthOverride 0: load the length the header declares.
+    virtual bool Open(const CZR_Path& path, bool checkSignature, std::uint32_t lengthOverride,
+                      bool readTags);
+    virtual bool OpenAndReadTags(const CZR_Path& path);
+    // A compressed block fails: memory is never expanded.
+    virtual bool OpenMemory(const std::uint8_t* bytes, std::size_t size, bool checkSignature,
+                            std::uint32_t lengthOverride, bool readTags);
+    virtual void DeleteTags(bool deleteThem);
+    // Width and height of the frame, twips.
+    virtual void GetFrameSize(std::int32_t& width, std::int32_t& height) const;
+    virtual void Seek(std::uint64_t offset);
+    virtual void SeekRelative(std::int64_t offset);
+    virtual void AlignByte();
+    // count is taken as an unsigned 16-bit number; signed fields are sign-extended.
+    virtual std::int32_t ReadBits(int count, bool signedField);
+    virtual std::uint8_t PeekByte();
+    virtual std::uint8_t ReadUI8();
+    virtual std::uint16_t ReadUI16();
+    virtual std::uint32_t ReadUI32();
+    virtual void ReadString(std::string& out, std::uint32_t fixedLength, bool checkPaths);
+    // Appends up to count bytes (fewer at the end of the data); the number appended.
+    virtual std::uint64_t ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count);
+
+    std::vector<CZR_SwfTag*>& GetTagList() { return tags; }
+    // The header with its stored length and frame count, then every tag; the buffer's size.
+    std::int64_t WriteTo(CZR_SwfBitBuffer& buffer);
+    std::int32_t GetFrameWidth() const;
+    std::int32_t GetFrameHeight() const;
+
+    // Tag reading; the tag factory is not part of this library yet, so these read no tags.
+    void ReadTags(CZR_SwfReader* source, int frames);
+    void ReadAllTags() { ReadTags(nullptr, 0); }
+    void ScanTags();
+
+    std::uint16_t frameCount = 0;
+    std::vector<CZR_SwfTag*> tags;
+    std::vector<std::uint8_t> data;
+    std::fstream stream;
+    std::uint64_t position = 0;
+    CZR_SwfHeader header;
+    std::uint8_t bitPosition = 0;
+    int lastError = 0;
+    bool wasCompressed = false;
+    bool hasPrivateTag999 = false;
+    bool isProtected = false;
+    bool hasDebugger = false;
+    bool hasSound = false;
+    bool usesAbsolutePaths = false;
+    std::uint32_t currentTagLength = 0;
+
+protected:
+    // Loads the movie after its signature: the length field, then the declared bytes.
+    // available is what the source still holds; a length beyond it fails.
+    using ByteSource = std::function<bool(std::uint8_t* into, std::uint64_t count)>;
+    bool LoadMovie(const ByteSource& source, std::uint64_t available, std::uint32_t lengthOverride);
+    // Parses the header of the loaded data; fails when it does not fit.
+    bool ParseLoadedHeader(bool checkSignature);
+    enum class TagMode { None, All, Scan };
+    bool OpenFile(const CZR_Path& path, bool checkSignature, std::uint32_t lengthOverride,
+                  TagMode mode);
+    // Applies the path check of ReadString and drops a final NUL.
+    void FinishString(std::string& out, bool checkPaths);
+};
+
+// Name of the file in the work folder through which a compressed movie is read.
+inline constexpr const char* kSwfTempFileName = "_xxswfxx__.bin";
+
+// Bytes of a movie header (signature to frame count) given the first byte of its RECT.
+std::uint64_t SwfHeaderSize(std::uint8_t rectFirstByte, bool withSignature);
+
+} // namespace swftk
