@@ -4,6 +4,7 @@
 // encoding of NUL-terminated strings (UTF-8 unless set) and the encoding of output streams.
 
 #include "platform/cf/CFString.h"
+#include "platform/files/FileTypes.h"
 
 #include <string>
 

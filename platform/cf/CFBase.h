@@ -18,12 +18,6 @@ using Str255 = unsigned char[256];
 using StringPtr = unsigned char*;
 using ConstStr255Param = const unsigned char*;
 
-// A file or volume name as 16-bit Unicode units.
-struct HFSUniStr255 {
-    uint16_t length;
-    UniChar unicode[255];
-};
-
 constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
 
 struct CFRange {

@@ -241,7 +241,7 @@ CFStringRef utf8String(const std::string& text) {
     return zr::cf::createFromUtf8(text);
 }
 
-std::string g_rootVolumeName = "Macintosh HD";
+std::string g_rootVolumeName = "Root";
 
 } // namespace
 

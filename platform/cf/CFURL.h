@@ -36,7 +36,8 @@ private:
     CFStringRef string_;
 };
 
-// The name of the volume mounted at "/" in HFS path texts ("Macintosh HD" unless set).
+// The name of the volume mounted at "/" in HFS path texts ("Root" unless set, the name the
+// file layer gives the root folder).
 const std::string& rootVolumeName();
 void setRootVolumeName(const std::string& name);
 // The volume holding an absolute POSIX path: its name and mount point ("/" for the root).
