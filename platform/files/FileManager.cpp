@@ -1,5 +1,6 @@
 #include "platform/files/FileManager.h"
 
+#include "platform/cf/CFURL.h"
 #include "platform/files/FileMeta.h"
 #include "platform/files/FileRefs.h"
 
@@ -671,7 +672,7 @@ std::string ZR_FolderIdGetPOSIXPath(SInt32 dirID) {
 }
 
 const char* ZR_RootVolumeName() {
-    return "Root";
+    return zr::cf::rootVolumeName().c_str();
 }
 
 // --- Aliases -------------------------------------------------------------------------------

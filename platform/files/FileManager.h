@@ -120,7 +120,8 @@ OSErr FSpMakeFSRef(const FSSpec* spec, FSRef* ref);
 std::string ZR_FSSpecGetPOSIXPath(const FSSpec* spec);
 // The absolute path of a folder id ("" when unknown).
 std::string ZR_FolderIdGetPOSIXPath(SInt32 dirID);
-// The name under which HFS-style paths show the root volume.
+// The name under which HFS-style paths show the root volume (the one platform/cf uses).(the one
+// platform/cf uses).
 const char* ZR_RootVolumeName();
 
 // --- Aliases (symbolic links) ---------------------------------------------------------------
@@ -151,7 +152,8 @@ OSErr FSAllocateFork(SInt16 forkRefNum, UInt16 flags, UInt16 positionMode, SInt6
                      UInt64 requestCount, UInt64* actualCount);
 OSErr FSFlushFork(SInt16 forkRefNum);
 OSErr FSCloseFork(SInt16 forkRefNum);
-// Creates an empty fork; errFSForkExists when the fork is there (the data fork always is).
+// Creates an empty fork; errFSForkExists when the resource fork is there (a file's data fork
+// always exists, so creating it does nothing).
 OSErr FSCreateFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name);
 OSErr FSDeleteFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name);
 // Iterates the existing forks: `*position` starts at 0; errFSNoMoreItems at the end.

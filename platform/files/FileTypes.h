@@ -1,8 +1,11 @@
 #pragma once
 
 // Value types of the file layer: scalar types, status codes, file references (FSRef), file
-// specifications (FSSpec), catalog information and Finder information. See FileManager.h for
-// the functions and for how references behave.
+// specifications (FSSpec), catalog information and Finder information. UniChar, Str255 and
+// HFSUniStr255 come from platform/cf. See FileManager.h for the functions and for how references
+// behave.
+
+#include "platform/cf/CFBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +22,6 @@ using SInt64 = int64_t;
 using OSErr = int16_t;
 using OSStatus = int32_t;
 using OSType = uint32_t;
-using UniChar = uint16_t;
 using UniCharCount = size_t;
 using ItemCount = size_t;
 using ByteCount = size_t;
@@ -27,9 +29,6 @@ using TextEncoding = uint32_t;
 using FSVolumeRefNum = int16_t;
 using FSCatalogInfoBitmap = uint32_t;
 using Str63 = unsigned char[64];
-using Str255 = unsigned char[256];
-using StringPtr = unsigned char*;
-using ConstStr255Param = const unsigned char*;
 
 // Status codes. ZR_OSErrFromErrno (FileErrors.h) is the one mapping from errno.
 constexpr OSErr noErr = 0;
@@ -93,11 +92,6 @@ struct FSSpec {
     SInt32 parID;
     Str63 name;
     UInt32 pathId;
-};
-
-struct HFSUniStr255 {
-    UInt16 length;
-    UniChar unicode[255];
 };
 
 // Seconds since 1 January 1904 00:00 UTC (48 bits) and a 1/65536 fraction.

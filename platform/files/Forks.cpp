@@ -109,6 +109,9 @@ OSErr kernelCopy(Fork& source, Fork& dest, UInt64 count, bool& unsupported) {
     loff_t out = dest.mark;
     UInt64 remaining = count;
     while (remaining > 0) {
+        if (int fault = injectedFault(ZR_FileOp::Read, source.path)) {
+            return ZR_OSErrFromErrno(fault);
+        }
         if (int fault = injectedFault(ZR_FileOp::Write, dest.path)) {
             return ZR_OSErrFromErrno(fault);
         }
@@ -448,7 +451,8 @@ OSErr FSCreateFork(const FSRef* ref, UniCharCount nameLength, const UniChar* nam
         return err;
     }
     if (kind == 0) {
-        return S_ISREG(st.st_mode) ? errFSForkExists : notAFileErr;
+        // A file's data fork always exists; creating it changes nothing.
+        return S_ISREG(st.st_mode) ? noErr : notAFileErr;
     }
     if (S_ISLNK(st.st_mode)) {
         return notAFileErr;

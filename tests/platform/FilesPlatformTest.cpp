@@ -258,7 +258,7 @@ TEST_F(FileManagerTest, ForksReadWriteAndResourceFork) {
     ASSERT_EQ(FSGetResourceForkName(&rsrc), noErr);
     ASSERT_EQ(FSCreateFork(&file, rsrc.length, rsrc.unicode), noErr);
     EXPECT_EQ(FSCreateFork(&file, rsrc.length, rsrc.unicode), errFSForkExists);
-    EXPECT_EQ(FSCreateFork(&file, 0, nullptr), errFSForkExists);
+    EXPECT_EQ(FSCreateFork(&file, 0, nullptr), noErr);
     ASSERT_EQ(FSOpenFork(&file, rsrc.length, rsrc.unicode, fsWrPerm, &fork), noErr);
     ASSERT_EQ(FSWriteFork(fork, fsFromStart, 0, 4, "RSRC", nullptr), noErr);
     ASSERT_EQ(FSCloseFork(fork), noErr);
