@@ -49,7 +49,6 @@ private:
     bool StreamRead(std::uint8_t* into, std::uint64_t count);
     bool StreamByte(std::uint64_t offset, std::uint8_t& byte);
     bool ReadHeaderFields(bool checkSignature);
-    bool OpenExpanded(const CZR_Path& path);
 };
 
 } // namespace swftk

@@ -95,6 +95,8 @@ protected:
     enum class TagMode { None, All, Scan };
     bool OpenFile(const CZR_Path& path, bool checkSignature, std::uint32_t lengthOverride,
                   TagMode mode);
+    // Reads a compressed movie through its expanded copy in the work folder.
+    bool OpenExpanded(const CZR_Path& path, std::uint32_t lengthOverride, TagMode mode);
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
 };
