@@ -1,9 +1,8 @@
 #pragma once
 
 // Value types of the file layer: scalar types, status codes, file references (FSRef), file
-// specifications (FSSpec), catalog information and Finder information. UniChar, Str255 and
-// HFSUniStr255 come from platform/cf. See FileManager.h for the functions and for how references
-// behave.
+// specifications (FSSpec), catalog information and Finder information. UniChar and Str255 come
+// from platform/cf. See FileManager.h for the functions and for how references behave.
 
 #include "platform/cf/CFBase.h"
 
@@ -92,6 +91,12 @@ struct FSSpec {
     SInt32 parID;
     Str63 name;
     UInt32 pathId;
+};
+
+// A file, fork or volume name as 16-bit Unicode units.
+struct HFSUniStr255 {
+    UInt16 length;
+    UniChar unicode[255];
 };
 
 // Seconds since 1 January 1904 00:00 UTC (48 bits) and a 1/65536 fraction.
