@@ -22,15 +22,6 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-std::string executablePath() {
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) {
-        return {};
-    }
-    return std::string(buffer.data(), static_cast<size_t>(n));
-}
-
 struct MainBundleState {
     std::mutex mutex;
     bool resolved = false;
@@ -65,6 +56,15 @@ bool exists(const std::string& path, bool& isFolder) {
 }
 
 } // namespace
+
+std::string executablePath() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) {
+        return {};
+    }
+    return std::string(buffer.data(), static_cast<size_t>(n));
+}
 
 const StringsTable& Bundle::table(const std::u16string& name) const {
     std::lock_guard lock(mutex_);

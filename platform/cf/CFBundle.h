@@ -29,6 +29,8 @@ private:
 // The bundle folder enclosing an executable path ("/a/X.app/Contents/MacOS/x" gives
 // "/a/X.app/"); empty when the executable is not inside such a layout.
 std::string bundleFolderForExecutable(const std::string& executable);
+// The running executable's path, "" when it cannot be read.
+std::string executablePath();
 // Test hook: makes `folder` the main bundle; an empty text returns to the executable's bundle.
 void setMainBundleFolder(const std::string& folder);
 

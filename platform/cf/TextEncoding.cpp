@@ -379,6 +379,7 @@ bool encodeText(std::u16string_view units, CFStringEncoding encoding, char lossB
     for (size_t i = 0; i < units.size();) {
         const size_t used = encodeCharacter(units, i, encoding, lossByte, out);
         if (used == 0) {
+            out.clear();
             return false;
         }
         i += used;

@@ -48,8 +48,8 @@ bool decodeText(std::string_view bytes, CFStringEncoding encoding, bool external
                 std::u16string& out);
 
 // UTF-16 to bytes in `encoding`. A character the encoding lacks (or an unpaired surrogate) is
-// written as `lossByte` when that is not 0, else the conversion fails. With `external` set the
-// Unicode forms start with a byte-order mark.
+// written as `lossByte` when that is not 0, else the conversion fails and `out` is left empty.
+// With `external` set the Unicode forms start with a byte-order mark.
 bool encodeText(std::u16string_view units, CFStringEncoding encoding, char lossByte, bool external,
                 std::string& out);
 
