@@ -343,7 +343,7 @@ TEST_F(PathFileSystemTest, ResolvingRelativeTexts) {
     // The relative form resolves back to its target.
     const std::string base = root + "/a/b/doc.xml";
     for (const std::string& target : {root + "/a/b/c/file.txt", root + "/a/other.swf",
-                                     root + "/top.txt", root + "/a/b/x/", root + "/a/b/"}) {
+                                      root + "/top.txt", root + "/a/b/x/", root + "/a/b/"}) {
         const std::string relative =
             ZR_PathGetRelative(CZR_Path(base.c_str()), CZR_Path(target.c_str()));
         EXPECT_EQ(ZR_PathResolve(CZR_Path(relative.c_str()), CZR_Path(base.c_str())), target)
