@@ -1,10 +1,14 @@
 #include "foundation/ZR_System.h"
 
+#include "foundation/ZR_CFString.h"
 #include "platform/system/SystemControl.h"
+#include "platform/system/SystemFacts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -33,6 +37,22 @@ bool systemVersion(int32_t& value) {
 
 bool sendPower(AEEventID id) {
     return ZR_SendSystemEvent(id) == noErr;
+}
+
+// The system's UTF-8 name converted into the buffer. A name that does not fit leaves an empty
+// text rather than an unterminated one.
+bool copyName(const std::optional<std::string>& name, char* buffer, int size) {
+    if (!name) {
+        return false;
+    }
+    const CZR_CFString text(zr::cf::createFromUtf8(*name));
+    if (text.GetCString(buffer, size)) {
+        return true;
+    }
+    if (buffer && size > 0) {
+        buffer[0] = '\0';
+    }
+    return false;
 }
 
 } // namespace
@@ -105,6 +125,14 @@ bool ZR_GetOSVersionString(char* buffer, int size) {
         std::snprintf(buffer, room, "%d.%d.%d", d2, d3, d4);
     }
     return true;
+}
+
+bool ZR_GetComputerName(char* buffer, int size) {
+    return copyName(MachineName(), buffer, size);
+}
+
+bool ZR_GetUserName(char* buffer, int size) {
+    return copyName(UserFullName(), buffer, size);
 }
 
 int32_t ZR_GetCPUSpeedMHz() {

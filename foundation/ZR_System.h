@@ -30,6 +30,12 @@ bool ZR_IsLinux();
 // the version cannot be read.
 bool ZR_GetOSVersionString(char* buffer, int size);
 
+// The machine's and the user's (full) names in the framework's encoding for NUL-terminated
+// strings. False when there is no name (buffer untouched), and false with an empty text when
+// the name does not fit or convert.
+bool ZR_GetComputerName(char* buffer, int size);
+bool ZR_GetUserName(char* buffer, int size);
+
 int32_t ZR_GetCPUSpeedMHz();
 double ZR_GetCPUSpeedGHz();
 // Physical memory in bytes; 64 bits wide, since memory outgrew 32 bits long ago.

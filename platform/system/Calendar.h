@@ -3,6 +3,8 @@
 // Moments and the proleptic Gregorian calendar. A moment is an absolute time: seconds since
 // 2001-01-01 00:00:00 UTC, as a double.
 
+#include "platform/files/FileTypes.h"
+
 #include <cstdint>
 
 using CFAbsoluteTime = double;
@@ -17,14 +19,6 @@ struct CFGregorianDate {
     double second; // 0 to below 60
 };
 
-// The file system's date form: 48-bit whole seconds since 1904-01-01 00:00:00 UTC and a 16-bit
-// binary fraction of a second.
-struct UTCDateTime {
-    uint16_t highSeconds;
-    uint32_t lowSeconds;
-    uint16_t fraction;
-};
-
 constexpr double kCFAbsoluteTimeIntervalSince1970 = 978307200.0;
 constexpr double kCFAbsoluteTimeIntervalSince1904 = 3061152000.0;
 
@@ -34,6 +28,7 @@ class TimeZone;
 
 // The current moment.
 CFAbsoluteTime AbsoluteTimeNow();
+// From the file system's date form (UTCDateTime, seconds since 1904).
 CFAbsoluteTime AbsoluteTimeFromUTCDateTime(const UTCDateTime& utc);
 
 // The calendar fields of `at` in `zone`. Moments beyond about 300 million years from now are

@@ -5,14 +5,12 @@
 // (processor clock, memory). Tests can force any answer, including a failure, to reach the
 // paths meant for older systems.
 
+#include "platform/files/FileTypes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-using OSType = uint32_t;
-using OSErr = int16_t;
-
-constexpr OSErr noErr = 0;
 constexpr OSErr gestaltUndefSelectorErr = -5551;
 
 namespace zr::platform {

@@ -1,6 +1,7 @@
 #include "foundation/ZR_System.h"
 
 #include "platform/system/SystemControl.h"
+#include "platform/system/SystemFacts.h"
 
 #include <cmath>
 #include <cstring>
@@ -150,6 +151,26 @@ TEST_F(SystemTest, ThisMachinesFactsAreSane) {
     EXPECT_EQ(ZR_GetRAMSizeMB(), bytes / (1024 * 1024));
     EXPECT_NEAR(ZR_GetRAMSizeGB(), static_cast<double>(ZR_GetRAMSizeMB()) / 1024.0, 1e-9);
     EXPECT_GE(ZR_GetCPUSpeedMHz(), 0);
+}
+
+TEST_F(SystemTest, NamesComeFromTheSystem) {
+    char user[256];
+    char host[256];
+    ASSERT_TRUE(ZR_GetUserName(user, sizeof user));
+    ASSERT_TRUE(ZR_GetComputerName(host, sizeof host));
+    EXPECT_EQ(std::string(user), UserFullName().value_or("?"));
+    EXPECT_EQ(std::string(host), MachineName().value_or("?"));
+}
+
+TEST_F(SystemTest, NamesThatDoNotFitLeaveAnEmptyText) {
+    char tiny[1] = {'x'};
+    EXPECT_FALSE(ZR_GetUserName(tiny, sizeof tiny));
+    EXPECT_EQ(tiny[0], '\0');
+    tiny[0] = 'x';
+    EXPECT_FALSE(ZR_GetComputerName(tiny, sizeof tiny));
+    EXPECT_EQ(tiny[0], '\0');
+    EXPECT_FALSE(ZR_GetUserName(nullptr, 64));
+    EXPECT_FALSE(ZR_GetComputerName(tiny, 0));
 }
 
 // ---- System control ----
