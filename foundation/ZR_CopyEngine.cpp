@@ -4,6 +4,7 @@
 #include <list>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +19,8 @@ constexpr size_t kDefaultBufferSize = 262144;
 constexpr FSCatalogInfoBitmap kRestoreInfo = kFSCatInfoNodeFlags | kFSCatInfoPermissions |
                                              kFSCatInfoFinderInfo | kFSCatInfoContentMod |
                                              kFSCatInfoAccessDate;
+constexpr FSCatalogInfoBitmap kCreateInfo =
+    kFSCatInfoSettableInfo & ~(kFSCatInfoContentMod | kFSCatInfoAccessDate);
 constexpr FSCatalogInfoBitmap kFolderFinishInfo =
     kFSCatInfoCreateDate | kFSCatInfoPermissions | kFSCatInfoContentMod | kFSCatInfoAccessDate;
 
@@ -65,11 +68,6 @@ UTCDateTime busyCreateDate() {
 
 bool isFolder(const FSCatalogInfo& info) {
     return (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
-}
-
-bool isLink(const FSRef* ref) {
-    Boolean alias = false, folder = false;
-    return FSIsAliasFile(ref, &alias, &folder) == noErr && alias;
 }
 
 OSErr unlockIfLocked(const FSRef* ref, const FSCatalogInfo& info) {
@@ -132,15 +130,13 @@ OSErr deleteItem(const FSRef* item, bool mustBeFolder) {
 }
 
 // Copies `size` bytes between two open forks: the destination is allocated first so that a
-// full volume fails before anything is written, and ends at exactly the size.
+// full volume fails before anything is written. Only whole bytes are written, so the fork
+// needs no cutting back afterwards.
 OSErr forkDataCopy(SInt16 source, SInt16 dest, CopyParams& params, UInt64 size) {
     OSErr err = FSAllocateFork(dest, kFSAllocAllOrNothingMask | kFSAllocNoRoundUpMask, fsFromStart,
                                0, size, nullptr);
     if (err == noErr) {
         err = ZR_FSCopyForkData(source, dest, size, params.buffer.data(), params.buffer.size());
-    }
-    if (err == noErr) {
-        err = FSSetForkSize(dest, fsFromStart, static_cast<SInt64>(size));
     }
     return err;
 }
@@ -216,32 +212,30 @@ OSErr copyForksToDropBox(const FSRef* source, const FSRef* dest, CopyParams& par
     return err;
 }
 
-OSErr copyForks(const FSRef* source, const FSRef* dest, CopyParams& params) {
+OSErr copyForks(const FSRef* source, const FSRef* dest, bool isFolder, CopyParams& params) {
     if (params.destIsDropBox) {
         return copyForksToDropBox(source, dest, params);
     }
-    SInt32 position = 0;
-    HFSUniStr255 name{};
-    SInt64 size = 0;
-    OSErr err;
-    while ((err = FSIterateForks(source, &position, &name, &size, nullptr)) == noErr) {
-        err = FSCreateFork(dest, name.length, name.unicode);
+    std::vector<ZR_ForkEntry> forks;
+    OSErr err = ZR_FSGetForks(source, forks);
+    for (size_t i = 0; err == noErr && i < forks.size(); ++i) {
+        const ZR_ForkEntry& fork = forks[i];
+        // A file's data fork exists from its creation on.
+        const bool exists = fork.name.length == 0 && !isFolder;
+        err = exists ? noErr : FSCreateFork(dest, fork.name.length, fork.name.unicode);
         if (err == afpAccessDenied || (err == errFSForkExists && !params.destIsLocal)) {
             err = noErr;
         }
-        if (err == noErr && size > 0) {
-            err = copyOneFork(source, dest, name, static_cast<UInt64>(size), params);
-        }
-        if (err != noErr) {
-            return err;
+        if (err == noErr && fork.size > 0) {
+            err = copyOneFork(source, dest, fork.name, static_cast<UInt64>(fork.size), params);
         }
     }
-    return err == errFSNoMoreItems ? noErr : err;
+    return err;
 }
 
 OSErr copyFileItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& sourceInfo,
                    const FSRef* destFolder, const std::string& name, FSRef* made) {
-    if (isLink(source)) {
+    if ((sourceInfo.permissions.mode & S_IFMT) == S_IFLNK) {
         return ZR_FSCopySymlink(source, destFolder, name.c_str(), made);
     }
     FSCatalogInfo info = sourceInfo;
@@ -252,11 +246,12 @@ OSErr copyFileItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& s
         info.nodeFlags &= static_cast<UInt16>(~kFSNodeLockedMask);
         info.permissions.mode |= kOwnerAllBits;
     }
-    OSErr err = ZR_FSCreateFileUTF8(destFolder, name.c_str(), kFSCatInfoSettableInfo, &info, made);
+    // The dates are set once the data is in (writing it would move them).
+    OSErr err = ZR_FSCreateFileUTF8(destFolder, name.c_str(), kCreateInfo, &info, made);
     if (err != noErr) {
         return err;
     }
-    err = copyForks(source, made, ctx.params);
+    err = copyForks(source, made, false, ctx.params);
     if (err == noErr && !dropBox) {
         // Writing the data moved the dates; put them back with the real type, flags and mode.
         info.finderInfo.fileType = sourceInfo.finderInfo.fileType;
@@ -284,7 +279,7 @@ OSErr copyFolderItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo&
     if (err != noErr) {
         return err;
     }
-    err = copyForks(source, made, ctx.params);
+    err = copyForks(source, made, true, ctx.params);
     if (err != noErr) {
         FSDeleteObject(made);
         return err;
@@ -512,7 +507,7 @@ OSErr ZR_FsuObjectCopy(const FSRef* source, const FSRef* destDir, UInt32 maxLeve
     }
 
     FSRef made{};
-    if (isFolder(sourceInfo) && !isLink(source)) {
+    if (isFolder(sourceInfo)) {
         err = copyFolder(ctx, source, sourceInfo, destDir, target, &made);
     } else {
         err = copyFileItem(ctx, source, sourceInfo, destDir, target, &made);

@@ -209,12 +209,13 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
                        HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef) {
     std::string path;
     struct stat st;
-    OSErr err = resolveRef(ref, path, &st);
+    UInt64 birth = 0;
+    OSErr err = resolveRef(ref, path, &st, &birth);
     if (err != noErr) {
         return err;
     }
     if (info) {
-        fillCatalogInfo(path, st, whichInfo, info);
+        fillCatalogInfo(path, st, birth, whichInfo, info);
     }
     if (outName && !ZR_UTF8ToUniName(path == "/" ? ZR_RootVolumeName() : leafName(path), outName)) {
         return bdNamErr;
@@ -572,7 +573,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maxObjects, ItemCount*
             return bdNamErr;
         }
         if (catalogInfos) {
-            fillCatalogInfo(path, st, whichInfo, &catalogInfos[count]);
+            fillCatalogInfo(path, st, birth, whichInfo, &catalogInfos[count]);
         }
         if (refs) {
             packRef(path, st, birth, &refs[count]);

@@ -31,6 +31,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 // --- References and paths ---------------------------------------------------------------------
 
@@ -159,6 +160,12 @@ OSErr FSDeleteFork(const FSRef* ref, UniCharCount nameLength, const UniChar* nam
 // Iterates the existing forks: `*position` starts at 0; errFSNoMoreItems at the end.
 OSErr FSIterateForks(const FSRef* ref, SInt32* position, HFSUniStr255* forkName, SInt64* forkSize,
                      UInt64* forkPhysicalSize);
+struct ZR_ForkEntry {
+    HFSUniStr255 name;
+    SInt64 size;
+};
+// All existing forks of an item at once (what FSIterateForks hands out one by one).
+OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks);
 // Copies fork data between two open forks, count bytes from each one's current position; the
 // data forks of two files are copied in the kernel where possible.
 OSErr ZR_FSCopyForkData(SInt16 sourceRefNum, SInt16 destRefNum, UInt64 count, void* buffer,

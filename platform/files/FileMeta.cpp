@@ -44,6 +44,13 @@ bool refused(int err) {
     return err == ENOTSUP || err == EPERM;
 }
 
+bool sameMeta(const Meta& a, const Meta& b) {
+    return std::memcmp(&a.finder, &b.finder, sizeof(a.finder)) == 0 &&
+           std::memcmp(&a.ext, &b.ext, sizeof(a.ext)) == 0 && a.nodeFlags == b.nodeFlags &&
+           a.hasCreateDate == b.hasCreateDate &&
+           std::memcmp(&a.createDate, &b.createDate, sizeof(a.createDate)) == 0;
+}
+
 bool isDefault(const Meta& meta) {
     static const Meta empty;
     return std::memcmp(&meta.finder, &empty.finder, sizeof(meta.finder)) == 0 &&
@@ -66,14 +73,13 @@ UInt32 countEntries(const std::string& path) {
     return count;
 }
 
-UTCDateTime birthTime(const std::string& path, const struct stat& st) {
-    struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
-        (sx.stx_mask & STATX_BTIME)) {
-        timespec ts{static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec};
-        return ZR_UTCDateTimeFromTimespec(ts);
+UTCDateTime birthTime(UInt64 birth, const struct stat& st) {
+    if (birth == 0) {
+        return ZR_UTCDateTimeFromTimespec(st.st_mtim);
     }
-    return ZR_UTCDateTimeFromTimespec(st.st_mtim);
+    const timespec ts{static_cast<time_t>(birth / 1000000000u),
+                      static_cast<long>(birth % 1000000000u)};
+    return ZR_UTCDateTimeFromTimespec(ts);
 }
 
 } // namespace
@@ -175,8 +181,8 @@ SInt64 resourceForkSize(const std::string& path) {
     return size < 0 ? -1 : static_cast<SInt64>(size);
 }
 
-void fillCatalogInfo(const std::string& path, const struct stat& st, FSCatalogInfoBitmap which,
-                     FSCatalogInfo* info) {
+void fillCatalogInfo(const std::string& path, const struct stat& st, UInt64 birth,
+                     FSCatalogInfoBitmap which, FSCatalogInfo* info) {
     std::memset(info, 0, sizeof(*info));
     const bool isDir = S_ISDIR(st.st_mode);
     Meta meta;
@@ -199,7 +205,7 @@ void fillCatalogInfo(const std::string& path, const struct stat& st, FSCatalogIn
         info->nodeID = internPath(path);
     }
     if (which & kFSCatInfoCreateDate) {
-        info->createDate = meta.hasCreateDate ? meta.createDate : birthTime(path, st);
+        info->createDate = meta.hasCreateDate ? meta.createDate : birthTime(birth, st);
     }
     if (which & kFSCatInfoContentMod) {
         info->contentModDate = ZR_UTCDateTimeFromTimespec(st.st_mtim);
@@ -240,6 +246,7 @@ OSErr applyCatalogInfo(const std::string& path, const struct stat& st, FSCatalog
     if (which & (kFSCatInfoNodeFlags | kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo |
                  kFSCatInfoCreateDate)) {
         Meta meta = readMeta(path, st);
+        const Meta before = meta;
         if (which & kFSCatInfoNodeFlags) {
             meta.nodeFlags = info.nodeFlags & kFSNodeLockedMask;
         }
@@ -253,7 +260,7 @@ OSErr applyCatalogInfo(const std::string& path, const struct stat& st, FSCatalog
             meta.hasCreateDate = true;
             meta.createDate = info.createDate;
         }
-        OSErr err = writeMeta(path, st, meta);
+        OSErr err = sameMeta(before, meta) ? noErr : writeMeta(path, st, meta);
         if (err != noErr) {
             return err;
         }
@@ -264,7 +271,8 @@ OSErr applyCatalogInfo(const std::string& path, const struct stat& st, FSCatalog
             lchown(path.c_str(), perm.userID, perm.groupID) != 0 && errno != EPERM) {
             return ZR_OSErrFromErrno(errno);
         }
-        if (chmod(path.c_str(), perm.mode & 07777) != 0) {
+        if ((st.st_mode & 07777) != (perm.mode & 07777) &&
+            chmod(path.c_str(), perm.mode & 07777) != 0) {
             return ZR_OSErrFromErrno(errno);
         }
     }

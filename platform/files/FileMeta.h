@@ -33,8 +33,9 @@ OSErr writeResourceFork(const std::string& path, const std::vector<UInt8>& data)
 OSErr removeResourceFork(const std::string& path);
 SInt64 resourceForkSize(const std::string& path);
 
-void fillCatalogInfo(const std::string& path, const struct stat& st, FSCatalogInfoBitmap which,
-                     FSCatalogInfo* info);
+// `birth` is the creation time in nanoseconds (0 when unknown: the modification time stands in).
+void fillCatalogInfo(const std::string& path, const struct stat& st, UInt64 birth,
+                     FSCatalogInfoBitmap which, FSCatalogInfo* info);
 OSErr applyCatalogInfo(const std::string& path, const struct stat& st, FSCatalogInfoBitmap which,
                        const FSCatalogInfo& info);
 

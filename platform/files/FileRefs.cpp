@@ -182,7 +182,7 @@ OSErr makeRef(const std::string& path, FSRef* ref, Boolean* isDirectory) {
     return noErr;
 }
 
-OSErr resolveRef(const FSRef* ref, std::string& path, struct stat* st) {
+OSErr resolveRef(const FSRef* ref, std::string& path, struct stat* st, UInt64* birthOut) {
     RefData data;
     if (!unpackRef(ref, data)) {
         return ref ? errFSBadFSRef : paramErr;
@@ -197,6 +197,9 @@ OSErr resolveRef(const FSRef* ref, std::string& path, struct stat* st) {
     if (static_cast<UInt64>(s.st_dev) != data.dev || static_cast<UInt64>(s.st_ino) != data.ino ||
         birth != data.birth) {
         return fnfErr;
+    }
+    if (birthOut) {
+        *birthOut = birth;
     }
     return noErr;
 }

@@ -36,7 +36,7 @@ bool unpackRef(const FSRef* ref, RefData& data);
 // The reference of the item at a canonical path.
 OSErr makeRef(const std::string& path, FSRef* ref, Boolean* isDirectory);
 // The path of a reference, checked against the object it was made for.
-OSErr resolveRef(const FSRef* ref, std::string& path, struct stat* st);
+OSErr resolveRef(const FSRef* ref, std::string& path, struct stat* st, UInt64* birth = nullptr);
 
 FSVolumeRefNum volumeOfDevice(dev_t dev);
 

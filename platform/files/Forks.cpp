@@ -473,38 +473,48 @@ OSErr FSDeleteFork(const FSRef* ref, UniCharCount nameLength, const UniChar* nam
     return err != noErr ? err : removeResourceFork(path);
 }
 
-OSErr FSIterateForks(const FSRef* ref, SInt32* at, HFSUniStr255* forkName, SInt64* size,
-                     UInt64* physicalSize) {
-    if (!at) {
-        return paramErr;
-    }
+OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks) {
+    forks.clear();
     std::string path;
     struct stat st;
     OSErr err = resolveRef(ref, path, &st);
     if (err != noErr) {
         return err;
     }
-    struct Entry {
-        const char* name;
-        SInt64 size;
-    };
-    std::vector<Entry> forks;
+    ZR_ForkEntry entry{};
     if (S_ISREG(st.st_mode)) {
-        forks.push_back({"", static_cast<SInt64>(st.st_size)});
+        FSGetDataForkName(&entry.name);
+        entry.size = static_cast<SInt64>(st.st_size);
+        forks.push_back(entry);
     }
     if (!S_ISLNK(st.st_mode)) {
         const SInt64 rsrc = resourceForkSize(path);
         if (rsrc >= 0) {
-            forks.push_back({kResourceForkName, rsrc});
+            FSGetResourceForkName(&entry.name);
+            entry.size = rsrc;
+            forks.push_back(entry);
         }
+    }
+    return noErr;
+}
+
+OSErr FSIterateForks(const FSRef* ref, SInt32* at, HFSUniStr255* forkName, SInt64* size,
+                     UInt64* physicalSize) {
+    if (!at) {
+        return paramErr;
+    }
+    std::vector<ZR_ForkEntry> forks;
+    OSErr err = ZR_FSGetForks(ref, forks);
+    if (err != noErr) {
+        return err;
     }
     if (*at < 0 || static_cast<size_t>(*at) >= forks.size()) {
         return errFSNoMoreItems;
     }
-    const Entry& entry = forks[static_cast<size_t>(*at)];
+    const ZR_ForkEntry& entry = forks[static_cast<size_t>(*at)];
     ++*at;
     if (forkName) {
-        ZR_UTF8ToUniName(entry.name, forkName);
+        *forkName = entry.name;
     }
     if (size) {
         *size = entry.size;
