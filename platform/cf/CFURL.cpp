@@ -53,7 +53,9 @@ std::string percentEncode(const std::string& path) {
     std::string out;
     for (char c : path) {
         const auto b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || (b < 0x80 && std::strchr(kKeep, c) && c != '\0')) {
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || (c != '\0' && std::strchr(kKeep, c))) {
             out.push_back(c);
         } else {
             static const char* kHex = "0123456789ABCDEF";
@@ -99,6 +101,10 @@ bool percentDecode(const std::string& text, std::string& out) {
     return true;
 }
 
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
 // Mount points of removable and extra volumes, each named by its last path component.
 std::vector<std::string> volumeMounts() {
     std::vector<std::string> mounts;
@@ -110,9 +116,11 @@ std::vector<std::string> volumeMounts() {
         fields >> skip >> skip >> skip >> skip >> mountPoint;
         std::string decoded;
         for (size_t i = 0; i < mountPoint.size(); ++i) {
-            if (mountPoint[i] == '\\' && i + 3 < mountPoint.size()) {
-                decoded.push_back(
-                    static_cast<char>(std::stoi(mountPoint.substr(i + 1, 3), nullptr, 8)));
+            if (mountPoint[i] == '\\' && i + 3 < mountPoint.size() && isOctal(mountPoint[i + 1]) &&
+                isOctal(mountPoint[i + 2]) && isOctal(mountPoint[i + 3])) {
+                decoded.push_back(static_cast<char>((mountPoint[i + 1] - '0') * 64 +
+                                                    (mountPoint[i + 2] - '0') * 8 +
+                                                    (mountPoint[i + 3] - '0')));
                 i += 3;
             } else {
                 decoded.push_back(mountPoint[i]);
@@ -145,7 +153,7 @@ bool isUnder(const std::string& path, const std::string& folder) {
 std::string joinPosix(const std::string& base, const std::vector<std::string>& names) {
     std::string out = base;
     for (const auto& name : names) {
-        if (!endsWith(out, '/')) {
+        if (!out.empty() && !endsWith(out, '/')) {
             out.push_back('/');
         }
         out += name;

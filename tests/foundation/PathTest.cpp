@@ -228,6 +228,8 @@ TEST_F(PathFileSystemTest, ApplicationLocationAndRelativePaths) {
     EXPECT_EQ(ZR_PathGetAbsolute(CZR_Path("Contents/Resources/data.txt"), 0),
               bundle + "Contents/Resources/data.txt");
     EXPECT_TRUE(ZR_FileExists(CZR_Path("Contents/Resources/data.txt")));
+    EXPECT_TRUE(ZR_FileExists(CZR_Path(":Contents:Resources:data.txt"))); // relative HFS text
+    EXPECT_EQ(zr::fileSystemPath(CZR_Path(":Contents:Resources:")), bundle + "Contents/Resources");
     // An HFS text counts as relative for the absolute form.
     EXPECT_EQ(ZR_PathGetAbsolute(CZR_Path("Macintosh HD:Users:me:a.swf"), 0),
               bundle + "Macintosh HD:Users:me:a.swf");
