@@ -17,7 +17,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File FileWith(const std::vector<std::uint8_t>& bytes) {
     File file(std::tmpfile());
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    }
     std::rewind(file.get());
     return file;
 }
