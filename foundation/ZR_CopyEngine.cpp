@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr OSType kBusyType = ZR_FourCC('b', 'z', 'y', ' ');
 // A folder being filled carries this creation date (local time, seconds after 1904).
 constexpr UInt32 kBusyCreateSeconds = 0x4F3AFDB0;
 constexpr ItemCount kBulkCount = 80;
 constexpr UInt16 kOwnerAllBits = 0x1C0;
+constexpr UInt16 kOwnerReadWriteBits = 0x180;
 constexpr size_t kDefaultBufferSize = 262144;
 constexpr FSCatalogInfoBitmap kRestoreInfo = kFSCatInfoNodeFlags | kFSCatInfoPermissions |
                                              kFSCatInfoFinderInfo | kFSCatInfoContentMod |
@@ -241,10 +241,11 @@ OSErr copyFileItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& s
     FSCatalogInfo info = sourceInfo;
     info.finderInfo.finderFlags &= static_cast<UInt16>(~kHasBeenInited);
     const bool dropBox = ctx.params.destIsDropBox;
+    // No busy file type here: nothing on this system reads it, and a half-made copy is removed
+    // on failure. The owner gets what writing the copy needs, and the real flags and mode follow.
     if (!dropBox) {
-        info.finderInfo.fileType = kBusyType;
         info.nodeFlags &= static_cast<UInt16>(~kFSNodeLockedMask);
-        info.permissions.mode |= kOwnerAllBits;
+        info.permissions.mode |= kOwnerReadWriteBits;
     }
     // The dates are set once the data is in (writing it would move them).
     OSErr err = ZR_FSCreateFileUTF8(destFolder, name.c_str(), kCreateInfo, &info, made);
@@ -253,8 +254,7 @@ OSErr copyFileItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& s
     }
     err = copyForks(source, made, false, ctx.params);
     if (err == noErr && !dropBox) {
-        // Writing the data moved the dates; put them back with the real type, flags and mode.
-        info.finderInfo.fileType = sourceInfo.finderInfo.fileType;
+        // Writing the data moved the dates; put them back with the real flags and mode.
         info.nodeFlags = sourceInfo.nodeFlags;
         info.permissions = sourceInfo.permissions;
         err = FSSetCatalogInfo(made, kRestoreInfo, &info);

@@ -77,25 +77,22 @@ void fillSpec(const std::string& path, const struct stat& st, FSSpec* spec) {
 
 OSErr finishCreated(const std::string& path, FSCatalogInfoBitmap whichInfo,
                     const FSCatalogInfo* info, FSRef* newRef, FSSpec* newSpec) {
-    FSRef ref;
-    OSErr err = makeRef(path, &ref, nullptr);
-    if (err != noErr) {
-        return err;
+    struct stat st;
+    UInt64 birth = 0;
+    if (statItem(path, st, birth) != 0) {
+        return ZR_OSErrFromErrno(errno);
     }
     if (info && (whichInfo & kFSCatInfoSettableInfo)) {
-        err = FSSetCatalogInfo(&ref, whichInfo & kFSCatInfoSettableInfo, info);
+        OSErr err = applyCatalogInfo(path, st, whichInfo & kFSCatInfoSettableInfo, *info);
         if (err != noErr) {
             return err;
         }
     }
     if (newRef) {
-        *newRef = ref;
+        packRef(path, st, birth, newRef);
     }
     if (newSpec) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0) {
-            fillSpec(path, st, newSpec);
-        }
+        fillSpec(path, st, newSpec);
     }
     return noErr;
 }

@@ -245,7 +245,11 @@ OSErr applyCatalogInfo(const std::string& path, const struct stat& st, FSCatalog
                        const FSCatalogInfo& info) {
     if (which & (kFSCatInfoNodeFlags | kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo |
                  kFSCatInfoCreateDate)) {
-        Meta meta = readMeta(path, st);
+        constexpr FSCatalogInfoBitmap kAllMeta = kFSCatInfoNodeFlags | kFSCatInfoFinderInfo |
+                                                 kFSCatInfoFinderXInfo | kFSCatInfoCreateDate;
+        // Nothing of the stored record survives when every part of it is written.
+        const bool whole = (which & kAllMeta) == kAllMeta;
+        Meta meta = whole ? Meta() : readMeta(path, st);
         const Meta before = meta;
         if (which & kFSCatInfoNodeFlags) {
             meta.nodeFlags = info.nodeFlags & kFSNodeLockedMask;
@@ -260,7 +264,7 @@ OSErr applyCatalogInfo(const std::string& path, const struct stat& st, FSCatalog
             meta.hasCreateDate = true;
             meta.createDate = info.createDate;
         }
-        OSErr err = sameMeta(before, meta) ? noErr : writeMeta(path, st, meta);
+        OSErr err = !whole && sameMeta(before, meta) ? noErr : writeMeta(path, st, meta);
         if (err != noErr) {
             return err;
         }
