@@ -24,20 +24,7 @@ namespace zr {
 
 std::wstring wideFromUnits(CFStringRef s) {
     const auto units = zr::cf::unitsOf(s);
-    std::wstring out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            out.push_back(
-                static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            out.push_back(static_cast<wchar_t>(u));
-        }
-    }
-    return out;
+    return std::wstring(units.begin(), units.end());
 }
 
 std::wstring utf8WideFromString(CFStringRef s) {

@@ -51,7 +51,8 @@ public:
     std::string ToString() const;
     // A new[] array of length + 1 units ending in 0 (the caller deletes it); null when empty.
     UniChar* CopyUniChars() const;
-    // One element per character (a surrogate pair becomes one UTF-32 element).
+    // One element per UTF-16 unit: a character beyond 16 bits stays a surrogate pair, as the
+    // 16-bit character codes written from it expect.
     std::wstring ToWString() const;
     // One element per UTF-16 unit holding its UTF-8 bytes in memory order.
     std::wstring ToUTF8WString() const;
@@ -68,7 +69,7 @@ CFStringEncoding ZR_SetStreamEncoding(CFStringEncoding encoding);
 const wchar_t* ZR_GetDefaultEncodingName();
 
 namespace zr {
-// The units of a string as wide characters, pairs of surrogates joined.
+// The units of a string as wide characters, one element per UTF-16 unit.
 std::wstring wideFromUnits(CFStringRef s);
 // The UTF-8 wide form of a string (see CZR_CFString::ToUTF8WString).
 std::wstring utf8WideFromString(CFStringRef s);

@@ -392,8 +392,14 @@ std::string ZR_PathGetFileName(const CZR_Path& path, bool withoutExtension) {
         ZR_PathReplaceExtension(copy, "");
         return ZR_PathGetFileName(copy, false);
     }
-    // Names are stored as given on the file systems here, so an existing item's catalog name is
-    // its last path component.
+    // An existing item's name as its file system stores it.
+    FSRef ref;
+    if (ZR_FileExists(path) && ZR_PathGetFSRef(path, &ref)) {
+        const std::string name = takeText(zr::cf::createFromUtf8(ZR_FSRefGetName(&ref)));
+        if (!name.empty()) {
+            return name;
+        }
+    }
     return ZR_PathGetLastComponent(path);
 }
 

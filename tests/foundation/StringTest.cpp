@@ -143,10 +143,10 @@ TEST(CFStringHolder, WideConversions) {
     ASSERT_TRUE(six.GetWideChars(dest, 3));
     EXPECT_EQ(std::wstring(dest), L"ab");
     EXPECT_EQ(CZR_CFString(L"a\u00e9").ToUTF8WString(), (std::wstring{0x61, 0xA9C3}));
-    // A character outside the 16-bit range is one wide element.
+    // A character outside the 16-bit range comes in as one element and goes out as its pair.
     CZR_CFString emoji(L"x\U0001F600");
     EXPECT_EQ(emoji.GetLength(), 3);
-    EXPECT_EQ(emoji.ToWString(), L"x\U0001F600");
+    EXPECT_EQ(emoji.ToWString(), (std::wstring{L'x', 0xD83D, 0xDE00}));
     std::unique_ptr<UniChar[]> units(emoji.CopyUniChars());
     EXPECT_EQ(units[1], 0xD83D);
     EXPECT_EQ(units[3], 0);
