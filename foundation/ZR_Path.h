@@ -15,6 +15,7 @@ public:
     CZR_Path() = default;
     // Null gives the empty path.
     CZR_Path(const char* s) { Assign(s); }
+    CZR_Path(const std::string& s) { Assign(s.c_str()); }
     CZR_Path(const CZR_Path& other) = default;
     CZR_Path& operator=(const CZR_Path& other) = default;
     // Takes the string over and releases it.
