@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -60,6 +63,37 @@ int DecodeTail(const unsigned char* c, size_t n, unsigned char* out) {
     out[1] = static_cast<unsigned char>(group >> 8);
     // A full group of alphabet characters never gets here, so c[3] is either padding or bad.
     return n == 3 || c[3] == kPad ? 2 : -1;
+}
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+File OpenFile(const CZR_Path& path, const char* mode) {
+    return File(std::fopen(path.text.c_str(), mode), &std::fclose);
+}
+
+// Reads the whole file; false when it cannot be opened or read, or is too large for the codec.
+bool ReadFile(const CZR_Path& path, std::vector<unsigned char>& bytes) {
+    File file = OpenFile(path, "rb");
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
+        return false;
+    }
+    const long size = std::ftell(file.get());
+    if (size < 0 || size > INT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+}
+
+// Closes the output and tells whether all the input reached it: 0, or EOF on any failure.
+int CloseOutput(const File& input, File output) {
+    const bool failed = std::ferror(input.get()) != 0 || std::ferror(output.get()) != 0;
+    const int closed = std::fclose(output.release());
+    return failed || closed != 0 ? EOF : 0;
 }
 
 } // namespace
@@ -133,4 +167,89 @@ bool CZR_Base64::GetText(char* buffer, int size) const {
     std::memcpy(buffer, result.data(), result.size());
     buffer[result.size()] = '\0';
     return true;
+}
+
+bool CZR_Base64::EncodeFile(const CZR_Path& path) {
+    std::vector<unsigned char> bytes;
+    return ReadFile(path, bytes) && Encode(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool CZR_Base64::DecodeFile(const CZR_Path& path) {
+    std::vector<unsigned char> text;
+    return ReadFile(path, text) &&
+           Decode(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
+}
+
+int ZR_Base64EncodeFile(const CZR_Path& input, const CZR_Path& output, int lineLength) {
+    File in = OpenFile(input, "rb");
+    File out = in ? OpenFile(output, "wb") : File(nullptr, &std::fclose);
+    if (!in || !out) {
+        return -1;
+    }
+    const int groupsPerLine = lineLength / 4 > 0 ? lineLength / 4 : 1;
+    int groups = 0;
+    unsigned char block[3 * 4096];
+    size_t have = 0;
+    CZR_Base64 codec;
+    while (true) {
+        const size_t got = std::fread(block + have, 1, sizeof block - have, in.get());
+        have += got;
+        const bool end = got == 0;
+        // Whole groups only, until the input ends.
+        const size_t take = end ? have : have / 3 * 3;
+        for (size_t i = 0; i < take; i += 3) {
+            const int count = static_cast<int>(take - i < 3 ? take - i : 3);
+            codec.Encode(block + i, count);
+            std::fwrite(codec.result.data(), 1, 4, out.get());
+            if (++groups == groupsPerLine) {
+                std::fputs("\r\n", out.get());
+                groups = 0;
+            }
+        }
+        std::memmove(block, block + take, have - take);
+        have -= take;
+        if (end) {
+            break;
+        }
+    }
+    if (groups != 0) {
+        std::fputs("\r\n", out.get());
+    }
+    return CloseOutput(in, std::move(out));
+}
+
+int ZR_Base64DecodeFile(const CZR_Path& input, const CZR_Path& output) {
+    File in = OpenFile(input, "rb");
+    File out = in ? OpenFile(output, "wb") : File(nullptr, &std::fclose);
+    if (!in || !out) {
+        return -1;
+    }
+    uint32_t group = 0;
+    int values = 0;
+    unsigned char chunk[16384];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            const uint32_t value = kDecode3[chunk[i]];
+            if (value & kInvalid) {
+                continue;
+            }
+            group = group << 6 | value;
+            if (++values == 4) {
+                const unsigned char bytes[] = {static_cast<unsigned char>(group >> 16),
+                                               static_cast<unsigned char>(group >> 8),
+                                               static_cast<unsigned char>(group)};
+                std::fwrite(bytes, 1, 3, out.get());
+                group = 0;
+                values = 0;
+            }
+        }
+    }
+    if (values > 1) {
+        group <<= 6 * (4 - values);
+        const unsigned char bytes[] = {static_cast<unsigned char>(group >> 16),
+                                       static_cast<unsigned char>(group >> 8)};
+        std::fwrite(bytes, 1, static_cast<size_t>(values - 1), out.get());
+    }
+    return CloseOutput(in, std::move(out));
 }

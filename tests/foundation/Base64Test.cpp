@@ -1,8 +1,11 @@
 #include "foundation/ZR_Base64.h"
 
+#include "tests/support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -145,6 +148,91 @@ TEST(Base64Test, GetTextNeedsRoomForTheNul) {
     EXPECT_STREQ(buffer, "");
     EXPECT_TRUE(codec.GetText(buffer, 4));
     EXPECT_STREQ(buffer, "Man");
+}
+
+} // namespace
+
+namespace {
+
+using zr::test::readFile;
+using zr::test::TempDir;
+using zr::test::writeFile;
+
+class Base64FileTest : public ::testing::Test {
+protected:
+    CZR_Path In() const { return CZR_Path(in_.c_str()); }
+    CZR_Path Out() const { return CZR_Path(out_.c_str()); }
+
+    TempDir dir_;
+    std::string in_ = (dir_.path() / "in").string();
+    std::string out_ = (dir_.path() / "out").string();
+};
+
+TEST_F(Base64FileTest, WholeFileIntoTheResult) {
+    ASSERT_TRUE(writeFile(in_, "Man"));
+    CZR_Base64 codec;
+    ASSERT_TRUE(codec.EncodeFile(In()));
+    EXPECT_EQ(Text(codec), "TWFu");
+    ASSERT_TRUE(writeFile(in_, "TWE="));
+    ASSERT_TRUE(codec.DecodeFile(In()));
+    EXPECT_EQ(Text(codec), "Ma");
+    EXPECT_FALSE(codec.EncodeFile(CZR_Path((dir_.str() + "/missing").c_str())));
+    EXPECT_FALSE(codec.DecodeFile(CZR_Path((dir_.str() + "/missing").c_str())));
+    EXPECT_EQ(Text(codec), "Ma");
+}
+
+TEST_F(Base64FileTest, EncodeFileBreaksLines) {
+    const struct {
+        std::string input;
+        int lineLength;
+        std::string output;
+    } cases[] = {
+        {"", 76, ""},
+        {"Man", 76, "TWFu\r\n"},
+        {"ManMaM", 6, "TWFu\r\nTWFN\r\n"},
+        {"ManMa", 0, "TWFu\r\nTWE=\r\n"},
+        {"ManManMa", 8, "TWFuTWFu\r\nTWE=\r\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(in_, c.input));
+        EXPECT_EQ(ZR_Base64EncodeFile(In(), Out(), c.lineLength), 0);
+        EXPECT_EQ(readFile(out_), c.output) << c.input << " " << c.lineLength;
+    }
+    // 38 groups at 76 characters a line: two lines of 19 groups.
+    ASSERT_TRUE(writeFile(in_, std::string(114, 'x')));
+    EXPECT_EQ(ZR_Base64EncodeFile(In(), Out(), 76), 0);
+    const std::string line = EncodeText(std::string(57, 'x'));
+    EXPECT_EQ(line.size(), 76u);
+    EXPECT_EQ(readFile(out_), line + "\r\n" + line + "\r\n");
+}
+
+TEST_F(Base64FileTest, DecodeFileSkipsEverythingOutsideTheAlphabet) {
+    ASSERT_TRUE(writeFile(in_, "TWFu\r\nTWE=\r\n"));
+    EXPECT_EQ(ZR_Base64DecodeFile(In(), Out()), 0);
+    EXPECT_EQ(readFile(out_), "ManMa");
+    ASSERT_TRUE(writeFile(in_, "T"));
+    EXPECT_EQ(ZR_Base64DecodeFile(In(), Out()), 0);
+    EXPECT_EQ(readFile(out_), "");
+}
+
+TEST_F(Base64FileTest, FileRoundTrip) {
+    std::string bytes(100000, '\0');
+    std::mt19937 random(5);
+    for (auto& b : bytes) {
+        b = static_cast<char>(random());
+    }
+    ASSERT_TRUE(writeFile(in_, bytes));
+    ASSERT_EQ(ZR_Base64EncodeFile(In(), Out(), 76), 0);
+    const std::string back = (dir_.path() / "back").string();
+    ASSERT_EQ(ZR_Base64DecodeFile(Out(), CZR_Path(back.c_str())), 0);
+    EXPECT_EQ(readFile(back), bytes);
+}
+
+TEST_F(Base64FileTest, MissingInputWritesNothing) {
+    const CZR_Path missing((dir_.str() + "/missing").c_str());
+    EXPECT_EQ(ZR_Base64EncodeFile(missing, Out(), 76), -1);
+    EXPECT_EQ(ZR_Base64DecodeFile(missing, Out()), -1);
+    EXPECT_FALSE(std::filesystem::exists(out_));
 }
 
 } // namespace

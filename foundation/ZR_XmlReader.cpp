@@ -1,0 +1,440 @@
+#include "foundation/ZR_XmlReader.h"
+
+#include "foundation/ZR_Base64.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+    if (c <= '9') {
+        return c - '0';
+    }
+    return (c | 0x20) - 'a' + 10;
+}
+
+// The byte of a "&#x" reference: its hexadecimal digits up to the first other character, read
+// the way a 32-bit strtol reads them (no digit gives 0; a value too large saturates).
+char ReferenceByte(const char* digits) {
+    uint32_t value = 0;
+    for (; IsHexDigit(*digits); ++digits) {
+        if (value > 0x7FFFFFF) {
+            return static_cast<char>(0xFF);
+        }
+        value = value << 4 | static_cast<uint32_t>(HexValue(*digits));
+    }
+    return static_cast<char>(value > 0x7FFFFFFF ? 0xFF : value & 0xFF);
+}
+
+struct NamedEntity {
+    std::string_view reference;
+    char byte;
+};
+
+constexpr NamedEntity kNamedEntities[] = {
+    {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+};
+
+// Decodes the NUL-terminated text in place; the result is never longer than the text.
+void DecodeInPlace(char* text) {
+    const size_t length = std::strlen(text);
+    const std::string_view all(text, length);
+    // The next ";" at or after the place looked at; kept so that many unterminated references
+    // cost one scan, not one each.
+    size_t semicolon = 0;
+    size_t read = 0;
+    size_t write = 0;
+    while (read < length) {
+        if (text[read] != '&') {
+            text[write++] = text[read++];
+            continue;
+        }
+        const std::string_view rest = all.substr(read);
+        bool named = false;
+        for (const auto& entity : kNamedEntities) {
+            if (rest.starts_with(entity.reference)) {
+                text[write++] = entity.byte;
+                read += entity.reference.size();
+                named = true;
+                break;
+            }
+        }
+        if (named) {
+            continue;
+        }
+        if (rest.starts_with("&#x")) {
+            if (semicolon != std::string_view::npos && semicolon < read + 3) {
+                semicolon = all.find(';', read + 3);
+            }
+            if (semicolon != std::string_view::npos) {
+                // The digits end at the ";" at the latest, which is not a hexadecimal digit.
+                text[write++] = ReferenceByte(text + read + 3);
+                read = semicolon + 1;
+                continue;
+            }
+        }
+        text[write++] = text[read++];
+    }
+    text[write] = '\0';
+}
+
+bool SetFromView(CZR_String& out, std::string_view text) {
+    return out.Set(std::string(text).c_str());
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// strtod in the classic form whatever the program's locale is: leading white space, a sign,
+// then the longest decimal number; 0 when there is none.
+double ParseDouble(const char* text) {
+    while (IsCSpace(*text)) {
+        ++text;
+    }
+    if (*text == '+' && text[1] != '-') {
+        ++text;
+    }
+    double value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [next, error] = std::from_chars(text, end, value);
+    if (error == std::errc::result_out_of_range) {
+        return std::strtod(text, nullptr);
+    }
+    return error == std::errc() ? value : 0.0;
+}
+
+// Reads a whole regular file into `data`; false on any failure.
+bool ReadWholeFile(const std::string& file, std::vector<char>& data) {
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    in.read(data.data(), size);
+    return in.gcount() == size;
+}
+
+} // namespace
+
+void ZR_XmlDecodeEntities(CZR_String& text) {
+    DecodeInPlace(text.GetBuffer());
+}
+
+void ZR_XmlStripNewlines(CZR_String& text) {
+    char* s = text.GetBuffer();
+    char* out = s;
+    for (; *s; ++s) {
+        if (*s != '\n') {
+            *out++ = *s;
+        }
+    }
+    *out = '\0';
+}
+
+// --- Document and reader -----------------------------------------------------------------
+
+CZR_XmlDocument::~CZR_XmlDocument() {
+    Free();
+}
+
+bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
+    Free();
+    path = filePath;
+    if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData)) {
+        Free();
+        return false;
+    }
+    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.data(), fileData.size()));
+    if (!tree) {
+        Free();
+        return false;
+    }
+    return true;
+}
+
+bool CZR_XmlDocument::Free() {
+    tree.reset();
+    std::vector<char>().swap(fileData);
+    return true;
+}
+
+bool CZR_XmlDocument::GetFirstChild(CZR_XmlNode& node) const {
+    if (!tree || tree->Document().children.empty() || node.tree) {
+        return false;
+    }
+    node.tree = tree->Document().children.front();
+    node.basePath = path;
+    return true;
+}
+
+bool CZR_XmlReader::Load(const CZR_Path& filePath) {
+    if (!LoadFile(filePath)) {
+        return false;
+    }
+    CZR_XmlNode root;
+    CZR_XmlAttributes attributes;
+    CZR_XmlNode value;
+    if (GetFirstChild(root) && root.GetAttributes(attributes) &&
+        attributes.Find("encoding", value)) {
+        const std::string name = value.GetTextString(nullptr);
+        encoding = name == "UTF-8" ? 1 : name == "UTF-16" ? 2 : 0;
+    }
+    return true;
+}
+
+// --- Node ----------------------------------------------------------------------------------
+
+bool CZR_XmlNode::GetChildren(CZR_XmlNodeList& list) const {
+    if (tree) {
+        list.tree = tree;
+        list.basePath = basePath;
+    }
+    return true;
+}
+
+bool CZR_XmlNode::GetFirstChild(CZR_XmlNode& node) const {
+    if (!tree || tree->children.empty() || node.tree) {
+        return false;
+    }
+    node.tree = tree->children.front();
+    node.basePath = basePath;
+    return true;
+}
+
+bool CZR_XmlNode::GetAttributes(CZR_XmlAttributes& attributes) const {
+    if (!tree || !tree->IsElement()) {
+        return false;
+    }
+    attributes.attributes = &tree->attributes;
+    attributes.node = tree;
+    attributes.basePath = basePath;
+    return true;
+}
+
+bool CZR_XmlNode::GetName(CZR_String& name) const {
+    return tree && SetFromView(name, tree->string);
+}
+
+std::string CZR_XmlNode::GetNameString() const {
+    return tree ? std::string(tree->string) : std::string();
+}
+
+bool CZR_XmlNode::GetText(CZR_String& out, const char* defaultText) const {
+    if (tree) {
+        if (tree->children.empty() || !SetFromView(out, tree->children.front()->string)) {
+            return false;
+        }
+        ZR_XmlDecodeEntities(out);
+        return true;
+    }
+    if (attributeValue) {
+        if (!SetFromView(out, *attributeValue)) {
+            return false;
+        }
+        ZR_XmlDecodeEntities(out);
+        ZR_XmlStripNewlines(out);
+        return true;
+    }
+    if (defaultText) {
+        out.Set(defaultText);
+    }
+    return false;
+}
+
+std::string CZR_XmlNode::GetTextString(const char* defaultText) const {
+    CZR_String text;
+    return GetText(text, defaultText) ? std::string(text.GetString()) : std::string();
+}
+
+bool CZR_XmlNode::GetTextDecoded(CZR_String& out, const char* defaultText) const {
+    if (!GetText(out, defaultText)) {
+        return false;
+    }
+    ZR_XmlDecodeEntities(out);
+    return true;
+}
+
+std::string CZR_XmlNode::GetTextDecodedString(const char* defaultText) const {
+    CZR_String text;
+    return GetTextDecoded(text, defaultText) ? std::string(text.GetString()) : std::string();
+}
+
+int CZR_XmlNode::GetInt(int defaultValue) const {
+    CZR_String text;
+    if (!GetText(text, nullptr)) {
+        return defaultValue;
+    }
+    return text.ToLong();
+}
+
+int32_t CZR_XmlNode::GetLong(int32_t defaultValue) const {
+    CZR_String text;
+    if (!GetText(text, nullptr)) {
+        return defaultValue;
+    }
+    return text.ToLongAuto();
+}
+
+uint32_t CZR_XmlNode::GetULong(uint32_t defaultValue) const {
+    CZR_String text;
+    return GetText(text, nullptr) ? text.ToULong() : defaultValue;
+}
+
+double CZR_XmlNode::GetDouble(double defaultValue) const {
+    CZR_String text;
+    return GetText(text, nullptr) ? ParseDouble(text.GetString()) : defaultValue;
+}
+
+bool CZR_XmlNode::GetBool() const {
+    CZR_String text;
+    return GetText(text, nullptr) && text.IsTrue();
+}
+
+bool CZR_XmlNode::GetPath(CZR_Path& out) const {
+    CZR_String text;
+    if (!GetText(text, nullptr)) {
+        return false;
+    }
+    const CZR_Path value(text.GetString());
+    if (!ZR_PathIsRelative(value)) {
+        out = value;
+        return true;
+    }
+    const CZR_Path resolved(ZR_PathResolve(value, basePath).c_str());
+    ZR_PathMakeAbsolute(out, resolved);
+    return true;
+}
+
+bool CZR_XmlNode::GetData(void* buffer, int size, int* length) const {
+    CZR_String text;
+    CZR_Base64 codec;
+    if (!GetText(text, nullptr) || !codec.Decode(text.GetString(), text.GetLength())) {
+        return false;
+    }
+    const size_t count = codec.result.size();
+    if (size < 0 || count > static_cast<size_t>(size) || (count > 0 && !buffer)) {
+        return false;
+    }
+    if (count > 0) {
+        std::memcpy(buffer, codec.result.data(), count);
+    }
+    if (length) {
+        *length = static_cast<int>(count);
+    }
+    return true;
+}
+
+bool CZR_XmlNode::GetBase64Text(CZR_String& out, const char* defaultText) const {
+    CZR_String text;
+    CZR_Base64 codec;
+    if (!GetText(text, nullptr) || !codec.Decode(text.GetString(), text.GetLength())) {
+        if (defaultText) {
+            out.Set(defaultText);
+        }
+        return false;
+    }
+    return out.Set(std::string(codec.result.begin(), codec.result.end()).c_str());
+}
+
+std::string CZR_XmlNode::GetBase64String(const char* defaultText) const {
+    CZR_String text;
+    return GetBase64Text(text, defaultText) ? std::string(text.GetString()) : std::string();
+}
+
+bool CZR_XmlNode::SetTree(const zr::cf::XmlTreeNode* element, const CZR_Path& base) {
+    if (!element) {
+        return false;
+    }
+    tree = element;
+    basePath = base;
+    return true;
+}
+
+bool CZR_XmlNode::AttachTree(const zr::cf::XmlTreeNode* const* element, const CZR_Path& base) {
+    if (!element || tree) {
+        return false;
+    }
+    return SetTree(*element, base);
+}
+
+bool CZR_XmlNode::SetAttribute(const std::string_view* value, const CZR_Path& base) {
+    if (!value) {
+        return false;
+    }
+    attributeValue = value;
+    basePath = base;
+    return true;
+}
+
+bool CZR_XmlNode::SetAttributeFrom(const std::string_view* const* value, const CZR_Path& base) {
+    return value && SetAttribute(*value, base);
+}
+
+void CZR_XmlNode::Clear() {
+    tree = nullptr;
+    attributeValue = nullptr;
+}
+
+// --- Node list and attributes --------------------------------------------------------------
+
+int CZR_XmlNodeList::GetCount() const {
+    return tree ? static_cast<int>(tree->children.size()) : 0;
+}
+
+bool CZR_XmlNodeList::GetItem(int index, CZR_XmlNode& node) const {
+    if (!tree || index < 0 || static_cast<size_t>(index) >= tree->children.size()) {
+        return false;
+    }
+    if (!node.tree) {
+        node.tree = tree->children[static_cast<size_t>(index)];
+        node.basePath = basePath;
+    }
+    return true;
+}
+
+bool CZR_XmlNodeList::Attach(const zr::cf::XmlTreeNode* const* element, const CZR_Path& base) {
+    if (!element || !*element) {
+        return false;
+    }
+    tree = *element;
+    basePath = base;
+    return true;
+}
+
+bool CZR_XmlAttributes::Find(const char* name, CZR_XmlNode& node) const {
+    if (!name || !attributes) {
+        return false;
+    }
+    const auto found = attributes->find(std::string_view(name));
+    if (found == attributes->end()) {
+        return false;
+    }
+    node.attributeValue = &found->second;
+    node.basePath = basePath;
+    return true;
+}

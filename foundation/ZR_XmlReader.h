@@ -1,0 +1,129 @@
+#pragma once
+
+#include "foundation/ZR_Path.h"
+#include "foundation/ZR_String.h"
+#include "platform/cf/XmlTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CZR_XmlNode;
+class CZR_XmlNodeList;
+class CZR_XmlAttributes;
+
+// Resolves the writer's references in place, in one pass: the five named entities and "&#x"
+// hexadecimal references (the low 8 bits as one byte). Anything else stays as written.
+void ZR_XmlDecodeEntities(CZR_String& text);
+// Removes every line feed; carriage returns stay.
+void ZR_XmlStripNewlines(CZR_String& text);
+
+// Owns a loaded file's bytes and the tree parsed over them.
+class CZR_XmlDocument {
+public:
+    CZR_XmlDocument() = default;
+    ~CZR_XmlDocument();
+    CZR_XmlDocument(const CZR_XmlDocument&) = delete;
+    CZR_XmlDocument& operator=(const CZR_XmlDocument&) = delete;
+
+    // Reads and parses the whole file; false when it cannot be read or is not well-formed.
+    bool LoadFile(const CZR_Path& filePath);
+    bool Free();
+    // The document's first top-level node, with the file's path as base path. False when there
+    // is none or when `node` already holds an element.
+    bool GetFirstChild(CZR_XmlNode& node) const;
+
+protected:
+    std::unique_ptr<zr::cf::XmlTree> tree;
+    std::vector<char> fileData;
+    CZR_Path path;
+};
+
+class CZR_XmlReader : public CZR_XmlDocument {
+public:
+    // LoadFile, then the root element's "encoding" attribute: 1 for "UTF-8", 2 for "UTF-16".
+    bool Load(const CZR_Path& filePath);
+    bool GetRoot(CZR_XmlNode& node) const { return GetFirstChild(node); }
+
+    int encoding = 0;
+};
+
+// One element of a document, or one attribute value. Borrows from the document, which must
+// outlive it; copies are shallow.
+class CZR_XmlNode {
+public:
+    // Always true; the list takes this node's element when there is one.
+    bool GetChildren(CZR_XmlNodeList& list) const;
+    bool GetFirstChild(CZR_XmlNode& node) const;
+    bool GetAttributes(CZR_XmlAttributes& attributes) const;
+    bool GetName(CZR_String& name) const;
+    std::string GetNameString() const;
+
+    // The element's text (its first child), else the attribute value with line feeds removed,
+    // references resolved. Without either, `out` takes `defaultText` (unless null) and the result
+    // is false.
+    bool GetText(CZR_String& out, const char* defaultText) const;
+    std::string GetTextString(const char* defaultText) const;
+    // GetText with the references resolved a second time.
+    bool GetTextDecoded(CZR_String& out, const char* defaultText) const;
+    std::string GetTextDecodedString(const char* defaultText) const;
+    int GetInt(int defaultValue) const;
+    int32_t GetLong(int32_t defaultValue) const;
+    uint32_t GetULong(uint32_t defaultValue) const;
+    double GetDouble(double defaultValue) const;
+    bool GetBool() const;
+    // The text as a path; a relative text is taken from the folder of the document's file.
+    bool GetPath(CZR_Path& out) const;
+    // Base64 bytes into the buffer when they fit into `size`; their count through `length`.
+    bool GetData(void* buffer, int size, int* length) const;
+    bool GetBase64Text(CZR_String& out, const char* defaultText) const;
+    std::string GetBase64String(const char* defaultText) const;
+
+    bool SetTree(const zr::cf::XmlTreeNode* element, const CZR_Path& basePath);
+    bool AttachTree(const zr::cf::XmlTreeNode* const* element, const CZR_Path& basePath);
+    bool SetAttribute(const std::string_view* value, const CZR_Path& basePath);
+    bool SetAttributeFrom(const std::string_view* const* value, const CZR_Path& basePath);
+    void Clear();
+
+private:
+    friend class CZR_XmlDocument;
+    friend class CZR_XmlNodeList;
+    friend class CZR_XmlAttributes;
+
+    const zr::cf::XmlTreeNode* tree = nullptr;
+    const std::string_view* attributeValue = nullptr;
+    CZR_Path basePath;
+};
+
+// The children of one element.
+class CZR_XmlNodeList {
+public:
+    int GetCount() const;
+    // Child `index` into `node` unless it already holds an element (then it stays as it was and
+    // the result is still true). False when there is no such child.
+    bool GetItem(int index, CZR_XmlNode& node) const;
+    bool Attach(const zr::cf::XmlTreeNode* const* element, const CZR_Path& basePath);
+
+private:
+    friend class CZR_XmlNode;
+
+    const zr::cf::XmlTreeNode* tree = nullptr;
+    CZR_Path basePath;
+};
+
+// The attributes of one element.
+class CZR_XmlAttributes {
+public:
+    // Case-sensitive lookup. When found, `node` takes the value; otherwise it stays exactly as it
+    // was (a reused node keeps the last value found) and the result is false.
+    bool Find(const char* name, CZR_XmlNode& node) const;
+
+private:
+    friend class CZR_XmlNode;
+
+    const std::map<std::string_view, std::string_view, std::less<>>* attributes = nullptr;
+    const zr::cf::XmlTreeNode* node = nullptr;
+    CZR_Path basePath;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "foundation/ZR_Path.h"
+
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+
+// How a file is written: type and creator codes for the new file, paths relative to the file,
+// and which header (if any) goes first.
+struct CZR_XmlWriterOptions {
+    // '????', the code of a file of no particular type or creator.
+    static constexpr uint32_t kUnknownCode = 0x3F3F3F3F;
+
+    CZR_XmlWriterOptions() = default;
+
+    uint32_t type = kUnknownCode; // OSType
+    uint32_t creator = kUnknownCode;
+    bool relativePaths = false;  // paths are written relative to the XML file
+    bool xmlDeclaration = false; // an XML declaration instead of the "xml" pseudo-root element
+    bool writeHeader = true;
+};
+
+// Writes one XML text file: header and trailer, escaped text, typed values, paths and base64.
+// The caller writes the markup itself. The document is kept in memory and saved by `Close`
+// through a temporary file renamed over the target, so a failed save leaves an existing file
+// as it was and is reported.
+class CZR_XmlWriter {
+public:
+    CZR_XmlWriter();
+    ~CZR_XmlWriter();
+    CZR_XmlWriter(const CZR_XmlWriter&) = delete;
+    CZR_XmlWriter& operator=(const CZR_XmlWriter&) = delete;
+
+    // Starts the file and writes the header. False when the file's folder does not exist, or
+    // when `replace` is off and an item of that name exists.
+    bool Open(const CZR_Path& path, const CZR_XmlWriterOptions& options, bool replace);
+    // Writes the trailer and saves the file. False when the save failed; true when there was
+    // nothing open to save.
+    bool Close();
+
+    CZR_XmlWriter& WriteText(const char* text);
+    void WriteEscaped(const char* text);
+    void WritePath(const CZR_Path& path);
+    CZR_XmlWriter& WritePath(const CZR_Path* path);
+
+    CZR_XmlWriter& WriteBool(bool value);
+    CZR_XmlWriter& WriteUChar(unsigned char value);
+    CZR_XmlWriter& WriteChar(char value);
+    CZR_XmlWriter& WriteShort(short value);
+    CZR_XmlWriter& WriteUShort(unsigned short value);
+    CZR_XmlWriter& WriteLong(int32_t value);
+    CZR_XmlWriter& WriteULong(uint32_t value);
+    CZR_XmlWriter& WriteLongLong(int64_t value);
+    CZR_XmlWriter& WriteFloat(float value);
+    CZR_XmlWriter& WriteDouble(double value);
+    CZR_XmlWriter& WritePointer(const void* value);
+
+    std::ostream& operator<<(unsigned char value);
+    std::ostream& operator<<(char value);
+    std::ostream& operator<<(unsigned short value);
+    std::ostream& operator<<(short value);
+    std::ostream& operator<<(unsigned int value);
+    std::ostream& operator<<(int value);
+    std::ostream& operator<<(long value);
+    std::ostream& operator<<(float value);
+    std::ostream& operator<<(double value);
+
+    // Writes the base64 text of the bytes; returns the characters written (0 for null bytes).
+    int WriteBase64(const unsigned char* bytes, int count);
+    int WriteBase64String(const char* text);
+    // Decodes `length` characters into the buffer; the byte count, or 0 when the text is not
+    // base64 or its bytes are more than `size` (at most `size` bytes are written then).
+    static int DecodeBase64(const char* text, int length, char* buffer, unsigned size);
+
+    // Writes "<", the name and a space, then "/>" and a line feed when `selfClosing`.
+    void StartElement(const char* name, bool selfClosing);
+
+private:
+    void Reset(bool accept);
+
+    std::ostringstream stream;
+    CZR_Path xmlPath;
+    bool relativePaths = false;
+    bool xmlDeclaration = false;
+    bool writeHeader = true;
+    bool open = false;
+    bool replace = false;
+    uint32_t type = CZR_XmlWriterOptions::kUnknownCode;
+    uint32_t creator = CZR_XmlWriterOptions::kUnknownCode;
+};
