@@ -1,10 +1,12 @@
 #include "foundation/ZR_XmlWriter.h"
 
+#include "platform/files/FileManager.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/xattr.h>
 
 #include <csignal>
 #include <cstdint>
@@ -212,6 +214,25 @@ TEST_F(XmlWriterTest, RelativePathsAreTakenFromTheFilesFolder) {
                         w.WritePath(beside);
                     }),
               std::string(kHeader) + "./sub/m&apos;1.swf ../x.swf" + kTrailer);
+}
+
+TEST_F(XmlWriterTest, TheFileGetsTypeAndCreator) {
+    // Type and creator live in an extended attribute; some file systems refuse them.
+    ASSERT_TRUE(writeFile(file_, "probe"));
+    if (setxattr(file_.c_str(), "user.zrprobe", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "no user extended attributes here";
+    }
+    CZR_XmlWriterOptions options;
+    options.type = ZR_FourCC('T', 'E', 'X', 'T');
+    options.creator = ZR_FourCC('Q', 'N', 'v', 's');
+    Write(options, [](CZR_XmlWriter& w) { w.WriteText("<a/>"); });
+    FSRef ref;
+    FSCatalogInfo info{};
+    ASSERT_EQ(FSPathMakeRef(file_.c_str(), &ref, nullptr), noErr);
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(info.finderInfo.fileType, options.type);
+    EXPECT_EQ(info.finderInfo.fileCreator, options.creator);
 }
 
 TEST_F(XmlWriterTest, CloseTwiceWritesOnce) {
