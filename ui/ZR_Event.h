@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -60,11 +59,14 @@ public:
             free_(std::forward<T>(argument));
     }
 
+    // GCC's vptr check rejects a call through a pointer to member whose this-adjustment moves to
+    // a base subobject, although the language defines it; the check is off for this one call.
     template <typename Obj, typename Mem>
-    static void CallMember(TZR_EventHandler* handler, T argument) {
+    __attribute__((no_sanitize("vptr"))) static void CallMember(TZR_EventHandler* handler,
+                                                                T argument) {
         Mem member;
         std::memcpy(&member, handler->storage_, sizeof(Mem));
-        std::invoke(member, static_cast<Obj*>(handler->target_), std::forward<T>(argument));
+        (static_cast<Obj*>(handler->target_)->*member)(std::forward<T>(argument));
     }
 
 private:
