@@ -1,0 +1,205 @@
+#include "foundation/ZR_FolderEnum.h"
+
+#include "platform/files/FileManager.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Closes an iterator when it goes.
+class IteratorHolder {
+public:
+    IteratorHolder() = default;
+    ~IteratorHolder() { Close(); }
+    IteratorHolder(const IteratorHolder&) = delete;
+    IteratorHolder& operator=(const IteratorHolder&) = delete;
+
+    // Only an existing folder opens: a missing one must not list its parent in its place.
+    bool Open(const CZR_Path& folder) {
+        Close();
+        FSRef ref;
+        if (!ZR_FolderExists(folder) || !ZR_PathGetFSRef(folder, &ref))
+            return false;
+        FSIterator opened = nullptr;
+        if (FSOpenIterator(&ref, kFSIterateFlat, &opened) != noErr)
+            return false;
+        iterator_ = opened;
+        return true;
+    }
+
+    // True when nothing was open or the close succeeded.
+    bool Close() {
+        if (!iterator_)
+            return true;
+        const OSErr err = FSCloseIterator(iterator_);
+        iterator_ = nullptr;
+        return err == noErr;
+    }
+
+    bool IsOpen() const { return iterator_ != nullptr; }
+
+    // The next item as a path (folders end in "/"), its folder flag and reference.
+    bool Next(CZR_Path& item, bool* isFolder, FSRef* itemRef = nullptr) {
+        if (!iterator_)
+            return false;
+        ItemCount count = 0;
+        FSCatalogInfo info{};
+        FSRef ref;
+        if (FSGetCatalogInfoBulk(iterator_, 1, &count, nullptr, kFSCatInfoNodeFlags, &info, &ref,
+                                 nullptr, nullptr) != noErr ||
+            count == 0)
+            return false;
+        item.AssignFSRef(&ref);
+        if (isFolder)
+            *isFolder = (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+        if (itemRef)
+            *itemRef = ref;
+        return true;
+    }
+
+private:
+    FSIterator iterator_ = nullptr;
+};
+
+// The one listing of ZR_FindFirstFile and ZR_FindNextFile.
+struct SharedListing {
+    std::mutex lock;
+    IteratorHolder iterator;
+    std::string pattern;
+};
+
+SharedListing& shared() {
+    static SharedListing listing;
+    return listing;
+}
+
+// Byte-wise comparison ignoring the case of ASCII letters, as strcasecmp does in the C locale.
+int CompareIgnoringCase(const std::string& a, const std::string& b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const auto lower = [](unsigned char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+        };
+        const int diff =
+            lower(static_cast<unsigned char>(a[i])) - lower(static_cast<unsigned char>(b[i]));
+        if (diff != 0)
+            return diff;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool IsLink(const FSRef& ref) {
+    Boolean alias = false;
+    Boolean folder = false;
+    return FSIsAliasFile(&ref, &alias, &folder) != noErr || alias;
+}
+
+} // namespace
+
+bool ZR_FindFirstFile(const CZR_Path& folder, CZR_Path& item, bool* isFolder, const char* pattern) {
+    SharedListing& listing = shared();
+    std::lock_guard guard(listing.lock);
+    listing.pattern = pattern ? pattern : "";
+    if (!listing.iterator.Open(folder))
+        return false;
+    return listing.iterator.Next(item, isFolder);
+}
+
+bool ZR_FindNextFile(CZR_Path& item, bool* isFolder) {
+    SharedListing& listing = shared();
+    std::lock_guard guard(listing.lock);
+    return listing.iterator.Next(item, isFolder);
+}
+
+bool ZR_FindClose() {
+    SharedListing& listing = shared();
+    std::lock_guard guard(listing.lock);
+    return listing.iterator.Close();
+}
+
+bool ZR_FindFileInFolder(const char* name, const CZR_Path& folder, CZR_Path& found) {
+    if (!name)
+        return false;
+    IteratorHolder iterator;
+    if (!iterator.Open(folder))
+        return false;
+    const std::string wanted = name;
+    CZR_Path item;
+    bool isFolder = false;
+    FSRef ref;
+    while (iterator.Next(item, &isFolder, &ref)) {
+        // A link is never entered, so the search stays inside the tree and always ends.
+        if (isFolder && !IsLink(ref)) {
+            if (ZR_FindFileInFolder(name, item, found))
+                return true;
+            continue;
+        }
+        if (CompareIgnoringCase(ZR_PathGetFileName(item, false), wanted) == 0) {
+            found = item;
+            return true;
+        }
+    }
+    return false;
+}
+
+CZR_PathList::~CZR_PathList() {
+    Clear();
+}
+
+void CZR_PathList::Clear() {
+    for (CZR_Path* path : paths)
+        delete path;
+    paths.clear();
+}
+
+void CZR_PathList::Append(const CZR_Path& path) {
+    auto* absolute = new CZR_Path;
+    ZR_PathMakeAbsolute(*absolute, path);
+    paths.push_back(absolute);
+}
+
+bool CZR_PathList::Remove(CZR_Path* entry) {
+    const auto found = std::find(paths.begin(), paths.end(), entry);
+    if (found == paths.end())
+        return false;
+    delete *found;
+    paths.erase(found);
+    return true;
+}
+
+bool CZR_PathList::RemoveAt(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= paths.size())
+        return false;
+    delete paths[static_cast<size_t>(index)];
+    paths.erase(paths.begin() + index);
+    return true;
+}
+
+namespace {
+
+// Sorts by file name; each name is read once, since reading it may ask the file system.
+void SortPaths(std::vector<CZR_Path*>& paths, bool ascending) {
+    std::vector<std::pair<std::string, CZR_Path*>> keyed;
+    keyed.reserve(paths.size());
+    for (CZR_Path* path : paths)
+        keyed.emplace_back(ZR_PathGetFileName(*path, false), path);
+    std::sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        const int order = CompareIgnoringCase(a.first, b.first);
+        return ascending ? order < 0 : order > 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        paths[i] = keyed[i].second;
+}
+
+} // namespace
+
+void CZR_PathList::SortByName() {
+    SortPaths(paths, true);
+}
+
+void CZR_PathList::SortByNameDescending() {
+    SortPaths(paths, false);
+}
