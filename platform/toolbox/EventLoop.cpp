@@ -1,0 +1,348 @@
+#include "platform/toolbox/State.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace zr::tb {
+
+using namespace detail;
+
+namespace {
+
+// Real time a loop without backend waits for another thread's post before it counts as dry.
+constexpr auto kDryGrace = std::chrono::milliseconds(200);
+
+void InsertByPriority(std::deque<QueueItem>& queue, QueueItem item) {
+    auto pos = std::find_if(queue.begin(), queue.end(),
+                            [&](const QueueItem& q) { return q.priority < item.priority; });
+    queue.insert(pos, std::move(item));
+}
+
+void DrainPosted() {
+    std::deque<QueueItem> incoming;
+    {
+        std::lock_guard<std::mutex> lock(S().postMutex);
+        incoming.swap(S().posted);
+    }
+    for (QueueItem& item : incoming)
+        InsertByPriority(S().queue, std::move(item));
+}
+
+void Deliver(QueueItem& item) {
+    if (item.isInput) {
+        bool allowed = item.menuInput ? MenuInputAllowed()
+                                      : (item.inputWindow == 0 || InputAllowed(item.inputWindow));
+        if (!allowed)
+            return;
+    }
+    if (item.action) {
+        item.action();
+        return;
+    }
+    EventTargetRef target = item.target ? item.target : GetUserFocusEventTarget();
+    SendEventToEventTarget(&item.event, target);
+}
+
+TimerObj* NextTimer(bool dueOnly) {
+    TimerObj* best = nullptr;
+    EventTime now = GetCurrentEventTime();
+    for (auto& [id, t] : S().timers) {
+        if (t->disposed || (dueOnly && t->next > now))
+            continue;
+        if (!best || t->next < best->next || (t->next == best->next && t->id < best->id))
+            best = t.get();
+    }
+    return best;
+}
+
+void FireTimer(TimerObj* t) {
+    EventLoopTimerRef ref(t->id);
+    if (t->interval > 0)
+        t->next = std::max(t->next + t->interval, GetCurrentEventTime());
+    else
+        t->next = std::numeric_limits<EventTime>::infinity();
+    EventLoopTimerFunction fn = t->fn; // the timer may be removed while it runs
+    fn(ref);
+}
+
+// One step of a loop: answers false when there was nothing to do.
+bool Step() {
+    DrainPosted();
+    if (!S().queue.empty()) {
+        QueueItem item = std::move(S().queue.front());
+        S().queue.pop_front();
+        Deliver(item);
+        return true;
+    }
+    if (TimerObj* due = NextTimer(true)) {
+        FireTimer(due);
+        return true;
+    }
+    if (S().backend)
+        return false;
+    if (S().script && S().script()) {
+        S().lastActivity = S().clock;
+        return true;
+    }
+    TimerObj* next = NextTimer(false);
+    if (next && next->next != std::numeric_limits<EventTime>::infinity() &&
+        next->next - S().lastActivity <= S().dryLimit) {
+        S().clock = std::max(S().clock, next->next);
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(S().postMutex);
+    return S().postCv.wait_for(lock, kDryGrace, [] { return !S().posted.empty(); });
+}
+
+std::string DescribeLoop(const Loop& loop) {
+    if (!loop.window)
+        return "the application loop";
+    std::string title;
+    CopyWindowTitle(WindowRef(loop.window), &title);
+    return "the modal loop of window \"" + title + "\"";
+}
+
+OSStatus RunLoop(Loop& loop) {
+    S().loops.push_back(&loop);
+    NotifyWindow(loop.window, WindowChange::Modality);
+    OSStatus status = noErr;
+    while (!loop.quit) {
+        if (Step())
+            continue;
+        if (Backend* backend = S().backend) {
+            TimerObj* next = NextTimer(false);
+            double timeout = -1;
+            if (next && next->next != std::numeric_limits<EventTime>::infinity())
+                timeout = std::max(0.0, next->next - backend->Now());
+            backend->WaitForInput(timeout);
+            continue;
+        }
+        Fail("event loop ran dry without being quit: " + DescribeLoop(loop));
+        status = errEventLoopRanDry;
+        break;
+    }
+    std::erase(S().loops, &loop);
+    if (loop.window)
+        NotifyWindow(loop.window, WindowChange::Modality);
+    return status;
+}
+
+} // namespace
+
+OSStatus RunApplicationEventLoop() {
+    Loop loop;
+    return RunLoop(loop);
+}
+
+void QuitApplicationEventLoop() {
+    for (auto it = S().loops.rbegin(); it != S().loops.rend(); ++it) {
+        if ((*it)->window == 0) {
+            (*it)->quit = true;
+            break;
+        }
+    }
+    if (S().backend)
+        S().backend->Wake();
+}
+
+OSStatus RunAppModalLoopForWindow(WindowRef w) {
+    if (!LiveWin(w))
+        return errInvalidWindowRef;
+    Loop loop;
+    loop.window = w.Id();
+    return RunLoop(loop);
+}
+
+OSStatus QuitAppModalLoopForWindow(WindowRef w) {
+    for (auto it = S().loops.rbegin(); it != S().loops.rend(); ++it) {
+        if ((*it)->window == w.Id() && w) {
+            (*it)->quit = true;
+            if (S().backend)
+                S().backend->Wake();
+            return noErr;
+        }
+    }
+    return windowWrongStateErr;
+}
+
+bool IsInModalLoop(WindowRef w) {
+    return std::any_of(S().loops.begin(), S().loops.end(),
+                       [&](const Loop* l) { return w && l->window == w.Id() && !l->quit; });
+}
+
+int GetEventLoopDepth() { return int(S().loops.size()); }
+
+int RunPendingEvents() {
+    int handled = 0;
+    for (;;) {
+        DrainPosted();
+        if (!S().queue.empty()) {
+            QueueItem item = std::move(S().queue.front());
+            S().queue.pop_front();
+            Deliver(item);
+        } else if (TimerObj* due = NextTimer(true)) {
+            FireTimer(due);
+        } else {
+            return handled;
+        }
+        ++handled;
+    }
+}
+
+void detail::Enqueue(QueueItem item) { InsertByPriority(S().queue, std::move(item)); }
+
+OSStatus PostEventToQueue(Event event, EventPriority priority, EventTargetRef target) {
+    QueueItem item;
+    item.event = std::move(event);
+    item.priority = priority;
+    item.target = target;
+    {
+        std::lock_guard<std::mutex> lock(S().postMutex);
+        S().posted.push_back(std::move(item));
+    }
+    S().postCv.notify_all();
+    if (S().backend)
+        S().backend->Wake();
+    return noErr;
+}
+
+void PostToMainThread(std::function<void()> fn) {
+    QueueItem item;
+    item.action = std::move(fn);
+    {
+        std::lock_guard<std::mutex> lock(S().postMutex);
+        S().posted.push_back(std::move(item));
+    }
+    S().postCv.notify_all();
+    if (S().backend)
+        S().backend->Wake();
+}
+
+bool IsMainThread() { return std::this_thread::get_id() == S().mainThread; }
+
+EventTime GetCurrentEventTime() { return S().backend ? S().backend->Now() : S().clock; }
+
+static OSStatus AddTimer(EventTime delay, EventTime interval, bool idle, EventLoopTimerFunction fn,
+                         EventLoopTimerRef* out) {
+    if (!fn || delay < 0 || interval < 0)
+        return paramErr;
+    auto t = std::make_unique<TimerObj>();
+    t->id = NewId();
+    t->fn = std::move(fn);
+    t->next = GetCurrentEventTime() + delay;
+    t->interval = interval;
+    t->idle = idle;
+    if (out)
+        *out = EventLoopTimerRef(t->id);
+    S().timers[t->id] = std::move(t);
+    if (S().backend)
+        S().backend->Wake();
+    return noErr;
+}
+
+OSStatus InstallEventLoopTimer(EventTime firstFireDelay, EventTime interval,
+                               EventLoopTimerFunction fn, EventLoopTimerRef* outTimer) {
+    return AddTimer(firstFireDelay, interval, false, std::move(fn), outTimer);
+}
+
+OSStatus InstallEventLoopTimer(EventTime firstFireDelay, EventTime interval,
+                               EventLoopTimerProcPtr proc, void* userData,
+                               EventLoopTimerRef* outTimer) {
+    if (!proc)
+        return paramErr;
+    return AddTimer(
+        firstFireDelay, interval, false,
+        [proc, userData](EventLoopTimerRef t) { proc(t, userData); }, outTimer);
+}
+
+OSStatus InstallEventLoopIdleTimer(EventTime firstFireDelay, EventTime interval,
+                                   EventLoopTimerProcPtr proc, void* userData,
+                                   EventLoopTimerRef* outTimer) {
+    if (!proc)
+        return paramErr;
+    return AddTimer(
+        firstFireDelay, interval, true, [proc, userData](EventLoopTimerRef t) { proc(t, userData); },
+        outTimer);
+}
+
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer) {
+    return S().timers.erase(timer.Id()) ? noErr : paramErr;
+}
+
+OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTime nextFire) {
+    auto it = S().timers.find(timer.Id());
+    if (it == S().timers.end() || nextFire < 0)
+        return paramErr;
+    it->second->next = GetCurrentEventTime() + nextFire;
+    return noErr;
+}
+
+bool IsValidEventLoopTimer(EventLoopTimerRef timer) { return S().timers.count(timer.Id()) != 0; }
+
+void SetEventLoopFailureHandler(std::function<void(const std::string&)> handler) {
+    S().failure = std::move(handler);
+}
+
+void SetEventLoopDryLimit(EventTime seconds) { S().dryLimit = seconds; }
+
+namespace detail {
+
+static uint64_t InnermostModalWindow() {
+    for (auto it = S().loops.rbegin(); it != S().loops.rend(); ++it) {
+        if ((*it)->window && WinById((*it)->window) && !WinById((*it)->window)->disposed)
+            return (*it)->window;
+    }
+    return 0;
+}
+
+static uint64_t ShownSheetOf(uint64_t windowId) {
+    for (uint64_t id : S().zorder) {
+        WindowObj* w = WinById(id);
+        if (w && !w->disposed && w->visible && w->sheetParent == windowId)
+            return id;
+    }
+    return 0;
+}
+
+static uint64_t WithSheet(uint64_t windowId) {
+    for (uint64_t sheet = ShownSheetOf(windowId); sheet; sheet = ShownSheetOf(windowId))
+        windowId = sheet;
+    return windowId;
+}
+
+uint64_t FocusWindowId() {
+    if (uint64_t modal = InnermostModalWindow())
+        return WithSheet(modal);
+    WindowRef active = ActiveNonFloatingWindow();
+    return active ? WithSheet(active.Id()) : 0;
+}
+
+bool InputAllowed(uint64_t windowId) {
+    WindowObj* w = WinById(windowId);
+    if (!w || w->disposed)
+        return false;
+    if (ShownSheetOf(windowId))
+        return false;
+    uint64_t modal = InnermostModalWindow();
+    if (!modal)
+        return true;
+    for (uint64_t id = windowId; id; id = WinById(id) ? WinById(id)->sheetParent : 0) {
+        if (id == modal)
+            return true;
+    }
+    return false;
+}
+
+bool MenuInputAllowed() { return InnermostModalWindow() == 0; }
+
+void EndModalLoopsFor(uint64_t windowId) {
+    for (Loop* loop : S().loops) {
+        if (loop->window == windowId)
+            loop->quit = true;
+    }
+}
+
+} // namespace detail
+
+} // namespace zr::tb

@@ -1,0 +1,511 @@
+#include "platform/toolbox/QuickDraw.h"
+
+#include "platform/toolbox/State.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zr::tb {
+
+using namespace detail;
+
+namespace {
+
+PortObj* Current() { return PortById(S().currentPort); }
+
+uint32_t Pack(const RGBColor& c) {
+    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) |
+           uint32_t(c.blue >> 8);
+}
+
+RGBColor Unpack(uint32_t argb) {
+    auto channel = [](uint32_t v) { return uint16_t((v & 0xFF) * 257); };
+    return RGBColor{channel(argb >> 16), channel(argb >> 8), channel(argb)};
+}
+
+uint32_t ReadPixel(const PortObj* p, int x, int y) {
+    const uint8_t* px = &p->pixels[(size_t(y) * p->width + x) * 4];
+    return (uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3];
+}
+
+void WritePixel(PortObj* p, int x, int y, uint32_t argb) {
+    uint8_t* px = &p->pixels[(size_t(y) * p->width + x) * 4];
+    px[0] = uint8_t(argb >> 24);
+    px[1] = uint8_t(argb >> 16);
+    px[2] = uint8_t(argb >> 8);
+    px[3] = uint8_t(argb);
+}
+
+// The part of a local rectangle that may be drawn: inside the buffer and the clip region.
+Region Drawable(const PortObj* p, const Rect& local) {
+    Rect buffer = MakeRect(p->originH, p->originV, p->width, p->height);
+    Rect r;
+    if (!SectRect(local, buffer, &r))
+        return Region();
+    Region area(r);
+    return p->hasClip ? area.Intersect(p->clip) : area;
+}
+
+void Touched(const PortObj* p, const Rect& local) {
+    if (p->window && S().backend)
+        S().backend->PortChanged(WindowRef(p->window), local);
+}
+
+enum class Op { Set, Xor, Invert };
+
+void Apply(PortObj* p, const Region& area, Op op, uint32_t argb) {
+    for (const Rect& r : area.Rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                int bx = x - p->originH;
+                int by = y - p->originV;
+                uint32_t old = ReadPixel(p, bx, by);
+                uint32_t value = argb;
+                if (op == Op::Xor)
+                    value = old ^ (argb & 0x00FFFFFF);
+                else if (op == Op::Invert)
+                    value = old ^ 0x00FFFFFF;
+                WritePixel(p, bx, by, value);
+            }
+        }
+    }
+    if (!area.IsEmpty())
+        Touched(p, area.Bounds());
+}
+
+void PaintArea(const Region& shape, bool erase) {
+    PortObj* p = Current();
+    if (!p)
+        return;
+    Region area;
+    for (const Rect& r : shape.Rects())
+        area = area.Union(Drawable(p, r));
+    if (erase) {
+        Apply(p, area, Op::Set, Pack(p->back));
+        return;
+    }
+    Apply(p, area, p->penMode == patXor ? Op::Xor : Op::Set, Pack(p->fore));
+}
+
+Region FrameOf(const Rect& r, Point pen) {
+    Region outer(r);
+    Rect inner = r;
+    InsetRect(&inner, pen.h, pen.v);
+    return inner.IsEmpty() ? outer : outer.Subtract(Region(inner));
+}
+
+uint64_t MakePort(uint64_t window, const Rect& bounds) {
+    auto p = std::make_unique<PortObj>();
+    p->id = NewId();
+    p->window = window;
+    p->width = std::max(0, bounds.Width());
+    p->height = std::max(0, bounds.Height());
+    p->originH = bounds.left;
+    p->originV = bounds.top;
+    p->pixels.assign(size_t(p->width) * p->height * 4, 0xFF);
+    uint64_t id = p->id;
+    S().ports[id] = std::move(p);
+    return id;
+}
+
+} // namespace
+
+namespace detail {
+
+uint64_t CreateWindowPort(uint64_t windowId, int width, int height) {
+    return MakePort(windowId, MakeRect(0, 0, width, height));
+}
+
+void ResizePort(uint64_t portId, int width, int height) {
+    PortObj* p = PortById(portId);
+    if (!p)
+        return;
+    std::vector<uint8_t> pixels(size_t(std::max(0, width)) * std::max(0, height) * 4, 0xFF);
+    for (int y = 0; y < std::min(height, p->height); ++y) {
+        for (int x = 0; x < std::min(width, p->width); ++x) {
+            std::copy_n(&p->pixels[(size_t(y) * p->width + x) * 4], 4,
+                        &pixels[(size_t(y) * width + x) * 4]);
+        }
+    }
+    p->pixels.swap(pixels);
+    p->width = std::max(0, width);
+    p->height = std::max(0, height);
+}
+
+} // namespace detail
+
+OSStatus NewGWorld(GWorldPtr* out, int16_t depth, const Rect& bounds) {
+    if (!out)
+        return paramErr;
+    if ((depth != 32 && depth != 0) || bounds.IsEmpty())
+        return paramErr;
+    *out = GWorldPtr(MakePort(0, bounds));
+    return noErr;
+}
+
+OSStatus UpdateGWorld(GWorldPtr* world, int16_t depth, const Rect& bounds) {
+    if (!world)
+        return paramErr;
+    PortObj* p = PortById(world->Id());
+    if (!p || p->window)
+        return NewGWorld(world, depth, bounds);
+    if (depth != 32 && depth != 0)
+        return paramErr;
+    ResizePort(p->id, bounds.Width(), bounds.Height());
+    p->originH = bounds.left;
+    p->originV = bounds.top;
+    return noErr;
+}
+
+void DisposeGWorld(GWorldPtr world) {
+    PortObj* p = PortById(world.Id());
+    if (!p || p->window)
+        return;
+    if (S().currentPort == p->id)
+        S().currentPort = 0;
+    S().ports.erase(p->id);
+}
+
+bool IsValidPort(GrafPtr port) { return PortById(port.Id()) != nullptr; }
+
+void GetPort(GrafPtr* out) {
+    if (out)
+        *out = GrafPtr(S().currentPort);
+}
+
+void SetPort(GrafPtr port) { S().currentPort = PortById(port.Id()) ? port.Id() : 0; }
+
+void SetPortWindowPort(WindowRef w) { SetPort(GetWindowPort(w)); }
+void GetGWorld(CGrafPtr* out) { GetPort(out); }
+void SetGWorld(CGrafPtr port) { SetPort(port); }
+
+GrafPtr QDSwapPort(GrafPtr port) {
+    GrafPtr old(S().currentPort);
+    SetPort(port);
+    return old;
+}
+
+Rect GetPortBounds(GrafPtr port) {
+    PortObj* p = PortById(port.Id());
+    return p ? MakeRect(p->originH, p->originV, p->width, p->height) : Rect{};
+}
+
+WindowRef GetWindowFromPort(GrafPtr port) {
+    PortObj* p = PortById(port.Id());
+    return p ? WindowRef(p->window) : WindowRef();
+}
+
+uint8_t* GetPixBaseAddr(GrafPtr port) {
+    PortObj* p = PortById(port.Id());
+    return p && !p->pixels.empty() ? p->pixels.data() : nullptr;
+}
+
+long GetPixRowBytes(GrafPtr port) {
+    PortObj* p = PortById(port.Id());
+    return p ? long(p->width) * 4 : 0;
+}
+
+uint32_t GetPixel32(GrafPtr port, int h, int v) {
+    PortObj* p = PortById(port.Id());
+    if (!p)
+        return 0;
+    int x = h - p->originH;
+    int y = v - p->originV;
+    if (x < 0 || y < 0 || x >= p->width || y >= p->height)
+        return 0;
+    return ReadPixel(p, x, y);
+}
+
+void SetPixel32(GrafPtr port, int h, int v, uint32_t argb) {
+    PortObj* p = PortById(port.Id());
+    if (!p)
+        return;
+    int x = h - p->originH;
+    int y = v - p->originV;
+    if (x < 0 || y < 0 || x >= p->width || y >= p->height)
+        return;
+    WritePixel(p, x, y, argb);
+}
+
+void RGBForeColor(const RGBColor& c) {
+    if (PortObj* p = Current())
+        p->fore = c;
+}
+
+void RGBBackColor(const RGBColor& c) {
+    if (PortObj* p = Current())
+        p->back = c;
+}
+
+void GetForeColor(RGBColor* out) {
+    PortObj* p = Current();
+    if (out)
+        *out = p ? p->fore : RGBColor{};
+}
+
+void GetBackColor(RGBColor* out) {
+    PortObj* p = Current();
+    if (out)
+        *out = p ? p->back : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+}
+
+static RGBColor Classic(int32_t color) {
+    switch (color) {
+    case whiteColor: return {0xFFFF, 0xFFFF, 0xFFFF};
+    case redColor: return {0xFFFF, 0, 0};
+    case greenColor: return {0, 0xFFFF, 0};
+    case blueColor: return {0, 0, 0xFFFF};
+    case cyanColor: return {0, 0xFFFF, 0xFFFF};
+    case magentaColor: return {0xFFFF, 0, 0xFFFF};
+    case yellowColor: return {0xFFFF, 0xFFFF, 0};
+    default: return {0, 0, 0};
+    }
+}
+
+void ForeColor(int32_t classicColor) { RGBForeColor(Classic(classicColor)); }
+void BackColor(int32_t classicColor) { RGBBackColor(Classic(classicColor)); }
+
+void PenMode(int16_t mode) {
+    if (PortObj* p = Current())
+        p->penMode = mode;
+}
+
+void PenSize(int16_t width, int16_t height) {
+    if (PortObj* p = Current())
+        p->penSize = Point{height, width};
+}
+
+void PenNormal() {
+    if (PortObj* p = Current()) {
+        p->penSize = Point{1, 1};
+        p->penMode = patCopy;
+    }
+}
+
+void MoveTo(int16_t h, int16_t v) {
+    if (PortObj* p = Current())
+        p->pen = Point{v, h};
+}
+
+void GetPen(Point* out) {
+    PortObj* p = Current();
+    if (out)
+        *out = p ? p->pen : Point{};
+}
+
+// Bresenham, with the pen rectangle hanging below and to the right of each point.
+void LineTo(int16_t h, int16_t v) {
+    PortObj* p = Current();
+    if (!p)
+        return;
+    int x0 = p->pen.h;
+    int y0 = p->pen.v;
+    int dx = std::abs(h - x0);
+    int dy = -std::abs(v - y0);
+    int sx = x0 < h ? 1 : -1;
+    int sy = y0 < v ? 1 : -1;
+    int err = dx + dy;
+    Region line;
+    for (;;) {
+        line = line.Union(Region(MakeRect(x0, y0, p->penSize.h, p->penSize.v)));
+        if (x0 == h && y0 == v)
+            break;
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    p->pen = Point{v, h};
+    PaintArea(line, false);
+}
+
+void SetCPixel(int16_t h, int16_t v, const RGBColor& c) {
+    PortObj* p = Current();
+    if (!p || !Drawable(p, MakeRect(h, v, 1, 1)).Contains(Point{v, h}))
+        return;
+    WritePixel(p, h - p->originH, v - p->originV, Pack(c));
+    Touched(p, MakeRect(h, v, 1, 1));
+}
+
+void GetCPixel(int16_t h, int16_t v, RGBColor* out) {
+    if (out)
+        *out = Unpack(GetPixel32(GrafPtr(S().currentPort), h, v));
+}
+
+void FrameRect(const Rect& r) {
+    PortObj* p = Current();
+    if (p)
+        PaintArea(FrameOf(r, p->penSize), false);
+}
+
+void PaintRect(const Rect& r) { PaintArea(Region(r), false); }
+void EraseRect(const Rect& r) { PaintArea(Region(r), true); }
+
+void InvertRect(const Rect& r) { InvertRgn(Region(r)); }
+
+void FillRect(const Rect& r, const RGBColor& c) {
+    PortObj* p = Current();
+    if (p)
+        Apply(p, Drawable(p, r), Op::Set, Pack(c));
+}
+
+void PaintRgn(const Region& rgn) { PaintArea(rgn, false); }
+void EraseRgn(const Region& rgn) { PaintArea(rgn, true); }
+
+void FrameRgn(const Region& rgn) {
+    PortObj* p = Current();
+    if (!p)
+        return;
+    // A pixel is inside the frame's hole when its neighbours a pen width away are in the region.
+    Region inner = rgn;
+    const int offsets[4][2] = {{-p->penSize.h, 0}, {p->penSize.h, 0}, {0, -p->penSize.v},
+                               {0, p->penSize.v}};
+    for (const auto& offset : offsets) {
+        Region shifted = rgn;
+        shifted.Offset(offset[0], offset[1]);
+        inner = inner.Intersect(shifted);
+    }
+    PaintArea(rgn.Subtract(inner), false);
+}
+
+void InvertRgn(const Region& rgn) {
+    PortObj* p = Current();
+    if (!p)
+        return;
+    Region area;
+    for (const Rect& r : rgn.Rects())
+        area = area.Union(Drawable(p, r));
+    Apply(p, area, Op::Invert, 0);
+}
+
+void ClipRect(const Rect& r) {
+    if (PortObj* p = Current()) {
+        p->clip = Region(r);
+        p->hasClip = true;
+    }
+}
+
+void SetClip(const Region& rgn) {
+    if (PortObj* p = Current()) {
+        p->clip = rgn;
+        p->hasClip = true;
+    }
+}
+
+void GetClip(Region* out) {
+    PortObj* p = Current();
+    if (!out)
+        return;
+    if (!p) {
+        *out = Region();
+        return;
+    }
+    *out = p->hasClip ? p->clip : Region(MakeRect(p->originH, p->originV, p->width, p->height));
+}
+
+void CopyBits(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRect, int16_t mode,
+              const Region* maskRgn) {
+    PortObj* s = PortById(src.Id());
+    PortObj* d = PortById(dst.Id());
+    if (!s || !d || srcRect.IsEmpty() || dstRect.IsEmpty())
+        return;
+    Region area = Drawable(d, dstRect);
+    if (maskRgn)
+        area = area.Intersect(*maskRgn);
+    std::vector<uint32_t> copy; // read first: source and destination may be the same port
+    for (const Rect& r : area.Rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                int sx = srcRect.left + int(long(x - dstRect.left) * srcRect.Width() /
+                                            dstRect.Width());
+                int sy = srcRect.top + int(long(y - dstRect.top) * srcRect.Height() /
+                                           dstRect.Height());
+                copy.push_back(GetPixel32(src, sx, sy));
+            }
+        }
+    }
+    size_t i = 0;
+    for (const Rect& r : area.Rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                uint32_t value = copy[i++];
+                uint32_t old = ReadPixel(d, x - d->originH, y - d->originV);
+                if (mode == srcXor)
+                    value = old ^ (value & 0x00FFFFFF);
+                else if (mode == srcOr)
+                    value = old & (value | 0xFF000000);
+                WritePixel(d, x - d->originH, y - d->originV, value);
+            }
+        }
+    }
+    if (!area.IsEmpty())
+        Touched(d, area.Bounds());
+}
+
+static bool IsDark(uint32_t argb) {
+    int r = (argb >> 16) & 0xFF;
+    int g = (argb >> 8) & 0xFF;
+    int b = argb & 0xFF;
+    return (r * 299 + g * 587 + b * 114) < 128 * 1000;
+}
+
+void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect& srcRect, const Rect& maskRect,
+              const Rect& dstRect) {
+    PortObj* m = PortById(mask.Id());
+    if (!m || maskRect.IsEmpty() || dstRect.IsEmpty())
+        return;
+    Region maskArea = BitMapToRegion(mask, maskRect);
+    maskArea = maskArea.Map(maskRect, dstRect);
+    CopyBits(src, dst, srcRect, dstRect, srcCopy, &maskArea);
+}
+
+Region BitMapToRegion(GrafPtr port, const Rect& area) {
+    PortObj* p = PortById(port.Id());
+    Region result;
+    if (!p)
+        return result;
+    Rect r;
+    if (!SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
+        return result;
+    std::vector<Rect> runs;
+    for (int y = r.top; y < r.bottom; ++y) {
+        int runStart = -1;
+        for (int x = r.left; x <= r.right; ++x) {
+            bool dark = x < r.right && IsDark(ReadPixel(p, x - p->originH, y - p->originV));
+            if (dark && runStart < 0)
+                runStart = x;
+            if (!dark && runStart >= 0) {
+                runs.push_back(MakeRect(runStart, y, x - runStart, 1));
+                runStart = -1;
+            }
+        }
+    }
+    return Region::FromDisjoint(std::move(runs));
+}
+
+void LocalToGlobal(Point* p) {
+    PortObj* port = Current();
+    if (!p || !port || !port->window)
+        return;
+    Rect content;
+    GetWindowBounds(WindowRef(port->window), kWindowContentRgn, &content);
+    p->h = int16_t(p->h + content.left);
+    p->v = int16_t(p->v + content.top);
+}
+
+void GlobalToLocal(Point* p) {
+    PortObj* port = Current();
+    if (!p || !port || !port->window)
+        return;
+    Rect content;
+    GetWindowBounds(WindowRef(port->window), kWindowContentRgn, &content);
+    p->h = int16_t(p->h - content.left);
+    p->v = int16_t(p->v - content.top);
+}
+
+} // namespace zr::tb
