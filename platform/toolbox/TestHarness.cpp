@@ -89,9 +89,11 @@ void TestHarness::Failure(const std::string& message) {
 bool TestHarness::NextStep() {
     if (steps_.empty())
         return false;
-    std::function<bool()> step = steps_.front();
-    if (step())
-        steps_.pop_front();
+    // Taken off first: a step may run a nested loop that goes on with the following steps.
+    std::function<bool()> step = std::move(steps_.front());
+    steps_.pop_front();
+    if (!step())
+        steps_.push_front(std::move(step));
     return true;
 }
 

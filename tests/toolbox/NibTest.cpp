@@ -1,0 +1,225 @@
+#include "ToolboxTestSupport.h"
+
+#include "platform/toolbox/DataBrowser.h"
+#include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Windows.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <set>
+
+namespace zr::tb {
+namespace {
+
+using testing::Code;
+using testing::ToolboxTest;
+
+class NibTest : public ToolboxTest {
+protected:
+    void SetUp() override { SetNibResourceFolder(ZR_RESOURCES_DIR); }
+    void TearDown() override {
+        if (nib)
+            DisposeNibReference(nib);
+    }
+    NibRef nib;
+};
+
+TEST_F(NibTest, MainNibLoadsByNameAndEveryControlOfEveryWindowIsFound) {
+    ASSERT_EQ(CreateNibReference("main", &nib), noErr) << GetLastNibError();
+    std::vector<std::string> windows = GetNibWindowNames(nib);
+    ASSERT_FALSE(windows.empty());
+    for (const std::string& name : windows) {
+        WindowRef w;
+        ASSERT_EQ(CreateWindowFromNib(nib, name, &w), noErr) << name;
+        EXPECT_FALSE(IsWindowVisible(w)) << name;
+        std::vector<ControlID> ids = GetNibControlIDs(nib, name);
+        for (const ControlID& id : ids) {
+            ControlRef c;
+            EXPECT_EQ(GetControlByID(w, id, &c), noErr)
+                << name << ": '" << FourCCString(id.signature) << "' " << id.id;
+        }
+        DisposeWindow(w);
+    }
+}
+
+TEST_F(NibTest, TestWindowIsBuiltAsDescribed) {
+    ASSERT_EQ(CreateNibReference("main", &nib), noErr) << GetLastNibError();
+    WindowRef w;
+    ASSERT_EQ(CreateWindowFromNib(nib, "IDD_TOOLBOX_TEST", &w), noErr);
+    WindowClass cls = 0;
+    GetWindowClass(w, &cls);
+    EXPECT_EQ(cls, kMovableModalWindowClass);
+    WindowAttributes attrs = 0;
+    GetWindowAttributes(w, &attrs);
+    EXPECT_EQ(attrs, kWindowCloseBoxAttribute | kWindowResizableAttribute |
+                         kWindowStandardHandlerAttribute);
+    Rect content;
+    GetWindowBounds(w, kWindowContentRgn, &content);
+    EXPECT_EQ(content, MakeRect(120, 100, 420, 320));
+
+    auto byID = [&](const char* sig, SInt32 id) {
+        ControlRef c;
+        GetControlByID(w, ControlID{Code(sig), id}, &c);
+        return c;
+    };
+    ControlRef pane, superControl;
+    GetControlByID(w, ControlID{0, 9100}, &pane);
+    ControlRef check = byID("cChk", 9100);
+    GetSuperControl(check, &superControl);
+    EXPECT_EQ(superControl, pane);
+    EXPECT_EQ(GetControlKind(check), ControlKind::CheckBox);
+    EXPECT_EQ(GetControl32BitValue(check), 1);
+    EXPECT_EQ(GetControlText(byID("eTxt", 9100)), "edit me");
+    EXPECT_EQ(GetControlText(byID("sLbl", 9100)), "Label");
+    ControlRef popup = byID("mPop", 9100);
+    MenuRef menu;
+    ASSERT_EQ(GetControlData(popup, 0, kControlPopupButtonMenuRefTag, &menu), noErr);
+    EXPECT_EQ(CountMenuItems(menu), 3);
+    EXPECT_EQ(GetControl32BitMinimum(popup), 1);
+    EXPECT_EQ(GetControl32BitMaximum(popup), 3);
+    EXPECT_EQ(GetControl32BitValue(popup), 1);
+    EXPECT_EQ(GetTabTitles(byID("tbTs", 9000)), (std::vector<std::string>{"Buttons", "Lists"}));
+    ControlRef hiddenPane;
+    GetControlByID(w, ControlID{0, 9101}, &hiddenPane);
+    EXPECT_FALSE(IsControlVisible(hiddenPane));
+    UInt32 columns = 0;
+    GetDataBrowserTableViewColumnCount(byID("lvFl", 9101), &columns);
+    EXPECT_EQ(columns, 2u);
+    ControlRef ok, cancel;
+    GetWindowDefaultButton(w, &ok);
+    GetWindowCancelButton(w, &cancel);
+    EXPECT_EQ(ok, byID("ok  ", 9000));
+    EXPECT_EQ(cancel, byID("not!", 9000));
+    UInt32 command = 0;
+    GetControlCommandID(ok, &command);
+    EXPECT_EQ(command, FourCC("ok  "));
+    // A modal run ends with the scripted OK.
+    harness.Click({FourCC("ok  "), 9000});
+    static constexpr EventTypeSpec kCommand{kEventClassCommand, kEventCommandProcess};
+    InstallEventHandler(
+        GetWindowEventTarget(w),
+        [w](EventHandlerCallRef, EventRef) { return QuitAppModalLoopForWindow(w); },
+        std::span(&kCommand, 1), nullptr);
+    ShowWindow(w);
+    EXPECT_EQ(RunAppModalLoopForWindow(w), noErr);
+}
+
+TEST_F(NibTest, MenuBarCarriesTheCommandsAndSubmenuHosts) {
+    ASSERT_EQ(CreateNibReference("main", &nib), noErr) << GetLastNibError();
+    ASSERT_EQ(SetMenuBarFromNib(nib, "IDR_MENU"), noErr);
+    MenuRef file = GetMenuHandle(1000);
+    MenuRef edit = GetMenuHandle(1001);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(edit);
+    for (const char* code : {"new ", "open", "save", "svas", "mExp", "mSet", "mWnd", "mInp",
+                             "mFla", "quit"}) {
+        MenuRef in;
+        EXPECT_EQ(GetIndMenuItemWithCommandID(file, Code(code), 1, &in, nullptr), noErr)
+            << code;
+    }
+    for (const char* code : {"undV", "redV", "pref"}) {
+        EXPECT_EQ(GetIndMenuItemWithCommandID(edit, Code(code), 1, nullptr, nullptr), noErr)
+            << code;
+    }
+    EXPECT_FALSE(IsMenuCommandEnabled(edit, FourCC("undV")));
+    intptr_t host10 = 0, host11 = 0;
+    GetMenuItemRefCon(file, 10, &host10);
+    GetMenuItemRefCon(file, 11, &host11);
+    EXPECT_EQ(host10, 3000);
+    EXPECT_EQ(host11, 3001);
+    // The item before Quit and before Preferences is a separator.
+    for (auto [menu, command] : {std::pair{file, FourCC("quit")}, {edit, FourCC("pref")}}) {
+        MenuItemIndex index = 0;
+        GetIndMenuItemWithCommandID(menu, command, 1, nullptr, &index);
+        MenuItemAttributes attrs = 0;
+        GetMenuItemAttributes(menu, MenuItemIndex(index - 1), &attrs);
+        EXPECT_TRUE(attrs & kMenuItemAttrSeparator);
+    }
+    UInt16 key = 0;
+    uint8_t modifiers = 0;
+    GetMenuItemCommandKey(file, 4, false, &key);
+    GetMenuItemModifiers(file, 4, &modifiers);
+    EXPECT_EQ(key, 'S');
+    EXPECT_EQ(modifiers, kMenuShiftModifier);
+}
+
+TEST_F(NibTest, MissingNamesFailWithoutMakingAnything) {
+    ASSERT_EQ(CreateNibReference("main", &nib), noErr);
+    WindowRef w;
+    EXPECT_EQ(CreateWindowFromNib(nib, "IDD_NONE", &w), errNibItemNotFound);
+    EXPECT_FALSE(w);
+    MenuRef m;
+    EXPECT_EQ(CreateMenuFromNib(nib, "IDR_NONE", &m), errNibItemNotFound);
+    EXPECT_TRUE(GetWindowList().empty());
+    NibRef none;
+    EXPECT_EQ(CreateNibReference("nothing", &none), errNibNotFound);
+    for (const char* bad : {"", ".", "..", "../main", "a/b"})
+        EXPECT_EQ(CreateNibReference(bad, &none), paramErr) << bad;
+}
+
+TEST_F(NibTest, MalformedDescriptionsAreRefusedWithAReason) {
+    struct Case {
+        const char* body;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'>"
+         "<control kind='knob' x='0' y='0' width='1' height='1'/></window></nib>",
+         "unknown control kind"},
+        {"<nib><window name='W' class='round' x='0' y='0' width='1' height='1'/></nib>",
+         "unknown window class"},
+        {"<nib><window name='W' x='zero' y='0' width='1' height='1'/></nib>", "not a number"},
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'>"
+         "<control kind='push' sig='ok' x='0' y='0' width='1' height='1'/></window></nib>",
+         "four-character"},
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'>"
+         "<control kind='push' sig='ok  ' id='1' x='0' y='0' width='1' height='1'/>"
+         "<control kind='push' sig='ok  ' id='1' x='0' y='0' width='1' height='1'/>"
+         "</window></nib>",
+         "used twice"},
+        {"<nib><menu name='M' id='1'><item title='x' colour='red'/></menu></nib>",
+         "unknown attribute"},
+        {"<nib><menu name='M' id='1'/><menu name='M' id='2'/></nib>", "used twice"},
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'", "well-formed"},
+        {"<resources/>", "<nib>"},
+        {"<nib><menu name='M' id='1'><item title='&bogus;'/></menu></nib>", "reference"},
+    };
+    zr::test::TempDir dir;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zr::test::writeFile(dir.path() / "bad.nib.xml", c.body));
+        NibRef bad;
+        EXPECT_EQ(CreateNibReferenceInFolder(dir.str(), "bad", &bad), errNibNotFound) << c.body;
+        EXPECT_NE(GetLastNibError().find(c.reason), std::string::npos)
+            << c.body << " -> " << GetLastNibError();
+    }
+}
+
+TEST_F(NibTest, ReferencesAndNumericCommandsAreRead) {
+    zr::test::TempDir dir;
+    ASSERT_TRUE(zr::test::writeFile(
+        dir.path() / "small.nib.xml",
+        "<nib><menu name='IDR_CONTEXT_MENU' id='2000' title='Fish &amp; Chips'>"
+        "<item title='&#xE9;t&#233;' command='#5001'/>"
+        "<item title='Sub'><menu id='2001' title='Inner'><item title='deep' command='deep'/>"
+        "</menu></item></menu></nib>"));
+    ASSERT_EQ(CreateNibReferenceInFolder(dir.str(), "small", &nib), noErr) << GetLastNibError();
+    MenuRef m;
+    ASSERT_EQ(CreateMenuFromNib(nib, "IDR_CONTEXT_MENU", &m), noErr);
+    EXPECT_EQ(GetMenuTitle(m), "Fish & Chips");
+    EXPECT_EQ(GetMenuID(m), 2000);
+    std::string text;
+    GetMenuItemText(m, 1, &text);
+    EXPECT_EQ(text, "été");
+    MenuCommand command = 0;
+    GetMenuItemCommandID(m, 1, &command);
+    EXPECT_EQ(command, 5001u);
+    MenuRef in;
+    EXPECT_EQ(GetIndMenuItemWithCommandID(m, FourCC("deep"), 1, &in, nullptr), noErr);
+    EXPECT_EQ(GetMenuID(in), 2001);
+    // Each call builds new menus.
+    MenuRef again;
+    CreateMenuFromNib(nib, "IDR_CONTEXT_MENU", &again);
+    EXPECT_NE(again, m);
+}
+
+} // namespace
+} // namespace zr::tb
