@@ -23,6 +23,7 @@ enum class WindowChange : uint8_t {
     ContentColor,
     Sheet,
     Modality,
+    Shape,
 };
 
 enum class ControlChange : uint8_t {
@@ -42,6 +43,7 @@ enum class ControlChange : uint8_t {
     Style,
     Content,
     Draw,
+    Help,
 };
 
 struct FrameMetrics {
@@ -74,6 +76,12 @@ public:
 
     // Shows the menu at the global point and answers (menu id << 16) | item, 0 for nothing.
     virtual SInt32 PopUpMenu(MenuRef m, Point where, MenuItemIndex popUpItem) = 0;
+
+    // The cursor, the system UI mode (menu bar and dock hiding) or full-screen state changed.
+    virtual void CursorChanged() = 0;
+    virtual void SystemUIModeChanged() = 0;
+    // The user pressed the mouse in the window's drag area: let the window follow the mouse.
+    virtual void BeginWindowDrag(WindowRef w, Point start) = 0;
 };
 
 // Installs the backend (null: none). The model does not own it.

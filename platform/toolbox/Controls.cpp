@@ -752,6 +752,20 @@ OSStatus GetControlDataAny(ControlRef c, ControlPartCode part, OSType tag, std::
     return noErr;
 }
 
+OSStatus SetControlHelpText(ControlRef c, const std::string& text) {
+    ControlObj* ctl = Ctl(c);
+    if (!ctl)
+        return errUnknownControl;
+    ctl->helpText = text;
+    NotifyControl(ctl->id, ControlChange::Help);
+    return noErr;
+}
+
+std::string GetControlHelpText(ControlRef c) {
+    ControlObj* ctl = Ctl(c);
+    return ctl ? ctl->helpText : std::string();
+}
+
 OSStatus SetControlText(ControlRef c, const std::string& text) {
     return SetControlData(c, kControlEntireControl, kControlEditTextTextTag, text);
 }

@@ -265,6 +265,10 @@ template <class T> OSStatus GetControlData(ControlRef c, ControlPartCode part, O
     return noErr;
 }
 
+// Help tags: the text shown when the pointer rests on the control (empty: none).
+OSStatus SetControlHelpText(ControlRef c, const std::string& text);
+std::string GetControlHelpText(ControlRef c);
+
 // Convenience: the text of an edit or static text field, and a tab control's titles.
 OSStatus SetControlText(ControlRef c, const std::string& text);
 std::string GetControlText(ControlRef c);

@@ -213,6 +213,9 @@ void ResetToolbox() {
     s.screen = Rect{0, 0, 768, 1024};
     s.mainThread = std::this_thread::get_id();
     s.currentPort = 0;
+    s.uiMode = 0;
+    s.uiOptions = 0;
+    s.cursor = 0;
     ResetMenus();
 }
 

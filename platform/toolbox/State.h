@@ -87,6 +87,7 @@ struct ControlObj : Object {
     ControlUserPaneDrawProcPtr drawProc = nullptr;
     ControlUserPaneHitTestProcPtr hitTestProc = nullptr;
     std::vector<std::string> tabTitles;
+    std::string helpText;
     std::map<std::pair<ControlPartCode, OSType>, std::any> data;
     HandlerList handlers;
     std::unique_ptr<DataBrowserModel> browser;
@@ -112,6 +113,7 @@ struct WindowObj : Object {
     uint64_t defaultButton = 0;
     uint64_t cancelButton = 0;
     uint64_t port = 0;
+    Region shape;
     int updateDepth = 0;
     HandlerList handlers;
 };
@@ -210,6 +212,9 @@ struct State {
     Rect screen{0, 0, 768, 1024};
     std::thread::id mainThread = std::this_thread::get_id();
     uint64_t currentPort = 0;
+    UInt32 uiMode = 0;
+    UInt32 uiOptions = 0;
+    UInt32 cursor = 0;
 };
 
 State& S();

@@ -584,6 +584,57 @@ OSStatus EndUpdate(WindowRef w) {
     return noErr;
 }
 
+OSStatus SetWindowShape(WindowRef w, const Region& shape) {
+    WindowObj* win = LiveWin(w);
+    if (!win)
+        return errInvalidWindowRef;
+    win->shape = shape;
+    NotifyWindow(win->id, WindowChange::Shape);
+    return noErr;
+}
+
+OSStatus GetWindowShape(WindowRef w, Region* out) {
+    WindowObj* win = Win(w);
+    if (!win || !out)
+        return errInvalidWindowRef;
+    *out = win->shape;
+    return noErr;
+}
+
+OSStatus DragWindow(WindowRef w, Point start) {
+    if (!LiveWin(w))
+        return errInvalidWindowRef;
+    if (S().backend)
+        S().backend->BeginWindowDrag(w, start);
+    return noErr;
+}
+
+OSStatus SetSystemUIMode(SystemUIMode mode, SystemUIOptions options) {
+    if (mode > kUIModeAllHidden)
+        return paramErr;
+    S().uiMode = mode;
+    S().uiOptions = options;
+    if (S().backend)
+        S().backend->SystemUIModeChanged();
+    return noErr;
+}
+
+void GetSystemUIMode(SystemUIMode* mode, SystemUIOptions* options) {
+    if (mode)
+        *mode = S().uiMode;
+    if (options)
+        *options = S().uiOptions;
+}
+
+OSStatus SetThemeCursor(ThemeCursor cursor) {
+    S().cursor = cursor;
+    if (S().backend)
+        S().backend->CursorChanged();
+    return noErr;
+}
+
+ThemeCursor GetThemeCursor() { return S().cursor; }
+
 static OSStatus SetButton(WindowRef w, ControlRef button, uint64_t WindowObj::*field) {
     WindowObj* win = LiveWin(w);
     if (!win)

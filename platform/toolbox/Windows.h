@@ -9,6 +9,7 @@
 // plain modal windows or with kWindowNoTitleBarAttribute).
 
 #include "platform/toolbox/Events.h"
+#include "platform/toolbox/Region.h"
 
 #include <string>
 #include <vector>
@@ -130,6 +131,34 @@ CGrafPtr GetWindowPort(WindowRef w);
 OSStatus InvalWindowRect(WindowRef w, const Rect& bounds); // local coordinates
 OSStatus BeginUpdate(WindowRef w);
 OSStatus EndUpdate(WindowRef w);
+
+// Custom shapes: a window shows only the pixels inside its shape (content coordinates); an empty
+// region means the whole content.
+OSStatus SetWindowShape(WindowRef w, const Region& shape);
+OSStatus GetWindowShape(WindowRef w, Region* out);
+
+// The user drags the window by the mouse (the backend moves it; no-op without a backend).
+OSStatus DragWindow(WindowRef w, Point start);
+
+// System UI mode: whether the menu bar and other system furniture are hidden.
+using SystemUIMode = UInt32;
+using SystemUIOptions = UInt32;
+constexpr SystemUIMode kUIModeNormal = 0;
+constexpr SystemUIMode kUIModeContentHidden = 2;
+constexpr SystemUIMode kUIModeAllHidden = 3;
+constexpr SystemUIOptions kUIOptionAutoShowMenuBar = 1;
+OSStatus SetSystemUIMode(SystemUIMode mode, SystemUIOptions options);
+void GetSystemUIMode(SystemUIMode* mode, SystemUIOptions* options);
+
+// Theme cursors.
+using ThemeCursor = UInt32;
+constexpr ThemeCursor kThemeArrowCursor = 0;
+constexpr ThemeCursor kThemeIBeamCursor = 4;
+constexpr ThemeCursor kThemeWatchCursor = 7;
+constexpr ThemeCursor kThemeCopyArrowCursor = 1;
+constexpr ThemeCursor kThemeAliasArrowCursor = 2;
+OSStatus SetThemeCursor(ThemeCursor cursor);
+ThemeCursor GetThemeCursor();
 
 // Buttons that Return/Enter and Escape press.
 OSStatus SetWindowDefaultButton(WindowRef w, ControlRef button);

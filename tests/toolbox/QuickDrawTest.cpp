@@ -1,0 +1,161 @@
+#include "ToolboxTestSupport.h"
+
+#include "platform/toolbox/QuickDraw.h"
+#include "platform/toolbox/Windows.h"
+
+namespace zr::tb {
+namespace {
+
+using testing::ToolboxTest;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kRed = 0xFFFF0000;
+
+class DrawTest : public ToolboxTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(NewGWorld(&world, 32, MakeRect(0, 0, 8, 6)), noErr);
+        SetGWorld(world);
+    }
+    void TearDown() override { DisposeGWorld(world); }
+
+    // The world as rows of characters: '.' white, '#' black, 'r' red, '?' anything else.
+    std::vector<std::string> Picture(GWorldPtr port) const {
+        Rect b = GetPortBounds(port);
+        std::vector<std::string> rows;
+        for (int v = b.top; v < b.bottom; ++v) {
+            std::string row;
+            for (int h = b.left; h < b.right; ++h) {
+                uint32_t p = GetPixel32(port, h, v);
+                row += p == kWhite ? '.' : p == kBlack ? '#' : p == kRed ? 'r' : '?';
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    GWorldPtr world;
+};
+
+TEST_F(DrawTest, NewWorldIsWhiteWithBlackOnWhiteColours) {
+    EXPECT_EQ(Picture(world), std::vector<std::string>(6, "........"));
+    RGBColor fore, back;
+    GetForeColor(&fore);
+    GetBackColor(&back);
+    EXPECT_EQ(fore, (RGBColor{0, 0, 0}));
+    EXPECT_EQ(back, (RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(GetPixRowBytes(world), 32);
+    // Bytes are A, R, G, B in memory.
+    RGBForeColor({0x1200, 0x3400, 0x5600});
+    PaintRect(MakeRect(0, 0, 1, 1));
+    const uint8_t* px = GetPixBaseAddr(world);
+    EXPECT_EQ(px[0], 0xFF);
+    EXPECT_EQ(px[1], 0x12);
+    EXPECT_EQ(px[2], 0x34);
+    EXPECT_EQ(px[3], 0x56);
+    GWorldPtr bad;
+    EXPECT_EQ(NewGWorld(&bad, 8, MakeRect(0, 0, 4, 4)), paramErr);
+    EXPECT_EQ(NewGWorld(&bad, 32, Rect{}), paramErr);
+}
+
+TEST_F(DrawTest, ShapesPenModesAndClipping) {
+    FrameRect(MakeRect(1, 1, 4, 4));
+    ForeColor(redColor);
+    PaintRect(MakeRect(5, 0, 2, 2));
+    EXPECT_EQ(Picture(world), (std::vector<std::string>{".....rr.", ".####rr.", ".#..#...",
+                                                         ".#..#...", ".####...", "........"}));
+    PenMode(patXor);
+    ForeColor(whiteColor);
+    PaintRect(MakeRect(0, 0, 3, 3)); // xor white inverts
+    BackColor(redColor);
+    PenNormal();
+    ClipRect(MakeRect(6, 3, 2, 3));
+    EraseRect(MakeRect(0, 0, 8, 6)); // only the clip area
+    EXPECT_EQ(Picture(world), (std::vector<std::string>{"###..rr.", "#..##rr.", "#.#.#...",
+                                                         ".#..#.rr", ".####.rr", "......rr"}));
+}
+
+TEST_F(DrawTest, LinesAndPixels) {
+    MoveTo(0, 0);
+    LineTo(3, 3);
+    LineTo(7, 3);
+    SetCPixel(7, 5, {0xFFFF, 0, 0});
+    SetCPixel(20, 20, {0, 0, 0}); // outside: nothing
+    RGBColor c;
+    GetCPixel(7, 5, &c);
+    EXPECT_EQ(c, (RGBColor{0xFFFF, 0, 0}));
+    EXPECT_EQ(Picture(world), (std::vector<std::string>{"#.......", ".#......", "..#.....",
+                                                         "...#####", "........", ".......r"}));
+    Point pen;
+    GetPen(&pen);
+    EXPECT_EQ(pen, (Point{3, 7}));
+}
+
+TEST_F(DrawTest, CopyBitsScalesAndHonoursTheMask) {
+    GWorldPtr src;
+    NewGWorld(&src, 32, MakeRect(0, 0, 2, 2));
+    SetGWorld(src);
+    ForeColor(blackColor);
+    PaintRect(MakeRect(0, 0, 1, 1));
+    ForeColor(redColor);
+    PaintRect(MakeRect(1, 1, 1, 1));
+    SetGWorld(world);
+    CopyBits(src, world, MakeRect(0, 0, 2, 2), MakeRect(0, 0, 4, 4), srcCopy, nullptr);
+    Region mask(MakeRect(4, 0, 2, 6));
+    CopyBits(src, world, MakeRect(0, 0, 2, 2), MakeRect(4, 2, 4, 4), srcCopy, &mask);
+    EXPECT_EQ(Picture(world), (std::vector<std::string>{"##......", "##......", "..rr##..",
+                                                         "..rr##..", "........", "........"}));
+    DisposeGWorld(src);
+}
+
+TEST_F(DrawTest, BitMapToRegionTakesTheDarkPixels) {
+    PaintRect(MakeRect(2, 1, 3, 2));
+    SetCPixel(7, 5, {0x2000, 0x2000, 0x2000}); // dark grey counts
+    SetCPixel(0, 5, {0xC000, 0xC000, 0xC000}); // light grey does not
+    Region r = BitMapToRegion(world, GetPortBounds(world));
+    EXPECT_EQ(r.Area(), 7);
+    EXPECT_EQ(r.Bounds(), MakeRect(2, 1, 6, 5));
+    EXPECT_TRUE(r.Contains(Point{5, 7}));
+    EXPECT_FALSE(r.Contains(Point{5, 0}));
+}
+
+TEST(RegionTest, SetOperationsKeepExactPixelSets) {
+    Region a(MakeRect(0, 0, 4, 4));
+    Region b(MakeRect(2, 2, 4, 4));
+    EXPECT_EQ(a.Union(b).Area(), 28);
+    EXPECT_EQ(a.Intersect(b), Region(MakeRect(2, 2, 2, 2)));
+    EXPECT_EQ(a.Subtract(b).Area(), 12);
+    EXPECT_EQ(a.Xor(b).Area(), 24);
+    EXPECT_TRUE(a.Subtract(a).IsEmpty());
+    EXPECT_EQ(a.Union(b).Bounds(), MakeRect(0, 0, 6, 6));
+    Region ring = Region(MakeRect(0, 0, 10, 10)).Subtract(Region(MakeRect(2, 2, 6, 6)));
+    EXPECT_FALSE(ring.Contains(Point{5, 5}));
+    EXPECT_TRUE(ring.Contains(Point{1, 1}));
+    Region moved = ring;
+    OffsetRgn(&moved, 5, -5);
+    EXPECT_EQ(moved.Bounds(), MakeRect(5, -5, 10, 10));
+    Region scaled = ring.Map(MakeRect(0, 0, 10, 10), MakeRect(0, 0, 20, 20));
+    EXPECT_EQ(scaled.Area(), ring.Area() * 4);
+    EXPECT_TRUE(EqualRgn(Region(), Region(Rect{5, 5, 5, 9})));
+}
+
+TEST_F(DrawTest, WindowPortsFollowTheContentSize) {
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, 20, 10), &w);
+    GrafPtr port = GetWindowPort(w);
+    EXPECT_EQ(GetPortBounds(port), MakeRect(0, 0, 20, 10));
+    EXPECT_EQ(GetWindowFromPort(port), w);
+    SizeWindow(w, 30, 12, true);
+    EXPECT_EQ(GetPortBounds(port), MakeRect(0, 0, 30, 12));
+    SetPortWindowPort(w);
+    Point p{2, 3};
+    LocalToGlobal(&p);
+    EXPECT_EQ(p, (Point{32, 13}));
+    GlobalToLocal(&p);
+    EXPECT_EQ(p, (Point{2, 3}));
+    DisposeWindow(w);
+    EXPECT_FALSE(IsValidPort(port));
+}
+
+} // namespace
+} // namespace zr::tb
