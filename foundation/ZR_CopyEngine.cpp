@@ -4,8 +4,6 @@
 #include <list>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -235,7 +233,7 @@ OSErr copyForks(const FSRef* source, const FSRef* dest, bool isFolder, CopyParam
 
 OSErr copyFileItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& sourceInfo,
                    const FSRef* destFolder, const std::string& name, FSRef* made) {
-    if ((sourceInfo.permissions.mode & S_IFMT) == S_IFLNK) {
+    if ((sourceInfo.permissions.mode & kZRModeKindMask) == kZRModeSymbolicLink) {
         return ZR_FSCopySymlink(source, destFolder, name.c_str(), made);
     }
     FSCatalogInfo info = sourceInfo;
@@ -399,11 +397,6 @@ OSErr copyFolder(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& sou
     return err == noErr ? finishFolders(ctx) : err;
 }
 
-bool destinationIsDropBox(const FSRef* dest) {
-    const std::string path = ZR_FSRefGetPOSIXPath(dest);
-    return access(path.c_str(), W_OK | X_OK) == 0 && access(path.c_str(), R_OK) != 0;
-}
-
 // Moves an existing item of the target name aside under ".DeleteMe" (or the first free
 // ".DeleteMe N"), so that a left-over item of that name never blocks a replacing copy.
 OSErr setAside(const FSRef* existing, FSRef* setAsideRef) {
@@ -484,7 +477,7 @@ OSErr ZR_FsuObjectCopy(const FSRef* source, const FSRef* destDir, UInt32 maxLeve
     if (!isFolder(destInfo)) {
         return errFSNotAFolder;
     }
-    ctx.params.destIsDropBox = destinationIsDropBox(destDir);
+    ctx.params.destIsDropBox = ZR_FSIsDropBox(destDir);
 
     FSRef existing{}, setAsideRef{};
     bool wasSetAside = false;

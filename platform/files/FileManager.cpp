@@ -345,13 +345,7 @@ OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name, FSCatalogI
 }
 
 OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name, FSRef* newRef) {
-    if (!name) {
-        return paramErr;
-    }
-    if (!validName(name)) {
-        return bdNamErr;
-    }
-    std::string linkPath, folder;
+    std::string linkPath;
     struct stat st;
     OSErr err = resolveRef(link, linkPath, &st);
     if (err != noErr) {
@@ -360,21 +354,33 @@ OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name,
     if (!S_ISLNK(st.st_mode)) {
         return paramErr;
     }
-    err = resolveFolder(parent, folder);
-    if (err != noErr) {
-        return err == errFSNotAFolder ? dirNFErr : err;
-    }
     std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    ssize_t n = readlink(linkPath.c_str(), target.data(), target.size());
+    const ssize_t n = readlink(linkPath.c_str(), target.data(), target.size());
     if (n < 0) {
         return ZR_OSErrFromErrno(errno);
     }
     target.resize(static_cast<size_t>(n));
+    return ZR_FSCreateSymlinkTo(target.c_str(), parent, name, newRef);
+}
+
+OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
+                           FSRef* newRef) {
+    if (!name || !target || !*target) {
+        return paramErr;
+    }
+    if (!validName(name)) {
+        return bdNamErr;
+    }
+    std::string folder;
+    OSErr err = resolveFolder(parent, folder);
+    if (err != noErr) {
+        return err == errFSNotAFolder ? dirNFErr : err;
+    }
     const std::string path = childPath(folder, name);
     if (int fault = injectedFault(ZR_FileOp::Create, path)) {
         return ZR_OSErrFromErrno(fault);
     }
-    if (symlink(target.c_str(), path.c_str()) != 0) {
+    if (symlink(target, path.c_str()) != 0) {
         return ZR_OSErrFromErrno(errno);
     }
     return finishCreated(path, kFSCatInfoNone, nullptr, newRef, nullptr);
@@ -460,6 +466,14 @@ OSErr ZR_FSRenameReplacing(const FSRef* ref, const char* name, bool replace, FSR
 }
 
 OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef) {
+    return ZR_FSMoveRename(ref, destDirectory, nullptr, newRef);
+}
+
+OSErr ZR_FSMoveRename(const FSRef* ref, const FSRef* destDirectory, const char* name,
+                      FSRef* newRef) {
+    if (name && !validName(name)) {
+        return bdNamErr;
+    }
     std::string path, folder;
     struct stat st;
     OSErr err = resolveRef(ref, path, &st);
@@ -477,7 +491,7 @@ OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef) 
     if (err != noErr) {
         return err;
     }
-    const std::string target = childPath(folder, leafName(path));
+    const std::string target = childPath(folder, name ? std::string(name) : leafName(path));
     if (target != path) {
         err = renameNoReplace(path, target);
         if (err != noErr) {
@@ -732,6 +746,14 @@ OSErr FSResolveAliasFile(FSRef* ref, Boolean resolveChains, Boolean* targetIsFol
     *ref = resolved;
     *targetIsFolder = isDir;
     return noErr;
+}
+
+bool ZR_FSIsDropBox(const FSRef* folder) {
+    std::string path;
+    if (resolveFolder(folder, path) != noErr) {
+        return false;
+    }
+    return access(path.c_str(), W_OK | X_OK) == 0 && access(path.c_str(), R_OK) != 0;
 }
 
 // --- Volumes -------------------------------------------------------------------------------

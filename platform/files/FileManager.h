@@ -81,6 +81,9 @@ OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name, FSCatalogI
                                const FSCatalogInfo* info, FSRef* newRef);
 // Creates a symbolic link `name` in the folder with the same target as the link `link`.
 OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name, FSRef* newRef);
+// Creates a symbolic link `name` in the folder that points at `target`.
+OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
+                           FSRef* newRef);
 // Deletes a file, a link or an empty folder: fBsyErr for a folder that is not empty, fLckdErr
 // for a locked item.
 OSErr FSDeleteObject(const FSRef* ref);
@@ -92,6 +95,9 @@ OSErr ZR_FSRenameUTF8(const FSRef* ref, const char* name, FSRef* newRef);
 OSErr ZR_FSRenameReplacing(const FSRef* ref, const char* name, bool replace, FSRef* newRef);
 // Moves into a folder; never replaces an existing item (dupFNErr); diffVolErr across volumes.
 OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef);
+// Moves into a folder under a new name (null: the same name) in one step; never replaces.
+OSErr ZR_FSMoveRename(const FSRef* ref, const FSRef* destDirectory, const char* name,
+                      FSRef* newRef);
 
 // --- Folder iteration -----------------------------------------------------------------------
 
@@ -170,6 +176,9 @@ OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks);
 // data forks of two files are copied in the kernel where possible.
 OSErr ZR_FSCopyForkData(SInt16 sourceRefNum, SInt16 destRefNum, UInt64 count, void* buffer,
                         ByteCount bufferSize);
+
+// True for a folder that this process can write into but not read (a drop box).
+bool ZR_FSIsDropBox(const FSRef* folder);
 
 // --- Volumes -------------------------------------------------------------------------------
 

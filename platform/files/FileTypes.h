@@ -192,6 +192,10 @@ constexpr UInt16 kHasBundle = 0x2000;
 constexpr UInt16 kIsInvisible = 0x4000;
 constexpr UInt16 kIsAlias = 0x8000;
 
+// The file kind bits of FSPermissionInfo.mode.
+constexpr UInt16 kZRModeKindMask = 0xF000;
+constexpr UInt16 kZRModeSymbolicLink = 0xA000;
+
 // Folder ids of the root: its parent, and the root folder itself.
 constexpr SInt32 fsRtParID = 1;
 constexpr SInt32 fsRtDirID = 2;
@@ -215,3 +219,9 @@ constexpr UInt16 kFSAllocContiguousMask = 2;
 constexpr UInt16 kFSAllocNoRoundUpMask = 4;
 
 constexpr UInt32 kFSIterateFlat = 0;
+
+// A running process: its process id in the low word (the high word is 0); {0, 0} is none.
+struct ProcessSerialNumber {
+    UInt32 highLongOfPSN;
+    UInt32 lowLongOfPSN;
+};

@@ -1,0 +1,217 @@
+#include "foundation/ZR_SpecialFolders.h"
+
+#include "foundation/ZR_CFString.h"
+#include "foundation/ZR_CopyEngine.h"
+#include "foundation/ZR_Files.h"
+#include "platform/cf/CFBundle.h"
+
+#include <random>
+#include <string>
+
+namespace {
+
+std::string g_workFolderName;
+std::string g_workFolderPrefix;
+std::string g_currentFolder;
+
+CZR_Path folderPath(const FSRef& ref) {
+    CZR_Path path(&ref);
+    ZR_PathEnsureTrailingSlash(path);
+    return path;
+}
+
+bool pathInFolder(CZR_Path& out, const CZR_Path& folder, const char* name) {
+    ZR_PathMakeAbsolute(out, folder);
+    ZR_PathEnsureTrailingSlash(out);
+    out.text += name ? name : "";
+    return true;
+}
+
+FSRef workFolderRef(bool& found) {
+    FSRef ref{};
+    found = false;
+    if (g_workFolderName.empty()) {
+        return ref;
+    }
+    CZR_Path path;
+    ZR_PathInTempFolder(path, g_workFolderName.c_str(), false);
+    const std::string posix = zr::fileSystemPath(path);
+    found = !posix.empty() && FSPathMakeRef(posix.c_str(), &ref, nullptr) == noErr;
+    return ref;
+}
+
+// A name that no folder has: used when the work folder could not be made.
+std::string unusedName(const std::string& prefix) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device device;
+    std::string name = prefix + "-unavailable-";
+    for (int i = 0; i < 12; ++i) {
+        name += kLetters[device() % (sizeof(kLetters) - 1)];
+    }
+    return name;
+}
+
+} // namespace
+
+SInt16 ZR_DomainFromIndex(int index) {
+    switch (index) {
+    case 0:
+        return kSystemDomain;
+    case 1:
+        return kLocalDomain;
+    case 3:
+        return kNetworkDomain;
+    case 4:
+        return kClassicDomain;
+    default:
+        return kUserDomain;
+    }
+}
+
+CZR_Path ZR_GetSpecialFolder(OSType folderType, int domain) {
+    FSRef ref;
+    if (FSFindFolder(ZR_DomainFromIndex(domain), folderType, kCreateFolder, &ref) != noErr) {
+        return {};
+    }
+    return folderPath(ref);
+}
+
+CZR_Path ZR_GetAppSupportFolder(int domain) {
+    return ZR_GetSpecialFolder(kApplicationSupportFolderType, domain);
+}
+
+CZR_Path ZR_GetDocumentsFolder() {
+    return ZR_GetSpecialFolder(kDocumentsFolderType, 2);
+}
+
+CZR_Path ZR_GetDesktopFolder() {
+    return ZR_GetSpecialFolder(kDesktopFolderType, 2);
+}
+
+CZR_Path ZR_GetTempFolder() {
+    FSRef ref;
+    const OSErr err = FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &ref);
+    ZR_SetLastFileError(err);
+    return err == noErr ? folderPath(ref) : CZR_Path();
+}
+
+CZR_Path ZR_GetResourcesFolder() {
+    CFBundleRef bundle = CFBundleGetMainBundle();
+    if (!bundle) {
+        return {};
+    }
+    CZR_CFString name("English.lproj");
+    CFURLRef url = CFBundleCopyResourceURL(bundle, name.string, nullptr, nullptr);
+    if (!url) {
+        return {};
+    }
+    CFURLRef parent = CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url);
+    CFRelease(url);
+    CZR_Path path(parent);
+    if (parent) {
+        CFRelease(parent);
+    }
+    ZR_PathEnsureTrailingSlash(path);
+    return path;
+}
+
+CZR_Path ZR_GetCurrentFolder() {
+    return CZR_Path(g_currentFolder.c_str());
+}
+
+void ZR_SetCurrentFolder(const CZR_Path& path) {
+    CZR_Path absolute;
+    ZR_PathMakeAbsolute(absolute, path);
+    ZR_PathEnsureTrailingSlash(absolute);
+    g_currentFolder = absolute.text;
+}
+
+bool ZR_PathInSpecialFolder(CZR_Path& out, const char* name, OSType folderType, int domain) {
+    return pathInFolder(out, ZR_GetSpecialFolder(folderType, domain), name);
+}
+
+bool ZR_PathInAppSupportFolder(CZR_Path& out, const char* name, int domain) {
+    return pathInFolder(out, ZR_GetAppSupportFolder(domain), name);
+}
+
+bool ZR_PathInDocumentsFolder(CZR_Path& out, const char* name) {
+    return pathInFolder(out, ZR_GetDocumentsFolder(), name);
+}
+
+bool ZR_PathInDesktopFolder(CZR_Path& out, const char* name) {
+    return pathInFolder(out, ZR_GetDesktopFolder(), name);
+}
+
+bool ZR_PathInTempFolder(CZR_Path& out, const char* name, bool inWorkFolder) {
+    pathInFolder(out, ZR_GetTempFolder(), nullptr);
+    if (inWorkFolder && !g_workFolderName.empty()) {
+        out.text += g_workFolderName + "/";
+    }
+    out.text += name ? name : "";
+    return true;
+}
+
+bool ZR_PathNextToApplication(CZR_Path& out, const char* name, bool processFile) {
+    FSRef application, parent;
+    if (!ZR_GetApplicationFSRef(&application, !processFile) ||
+        !ZR_FSRefGetParent(&application, &parent) || ZR_FSRefIsNull(&parent)) {
+        return false;
+    }
+    out = folderPath(parent);
+    out.text += name ? name : "";
+    return true;
+}
+
+bool ZR_GetBundleResourcePath(CZR_Path& out, const char* name) {
+    CFBundleRef bundle = CFBundleGetMainBundle();
+    if (!bundle || !name) {
+        return false;
+    }
+    CZR_CFString resource(name);
+    CFURLRef url = CFBundleCopyResourceURL(bundle, resource.string, nullptr, nullptr);
+    if (!url) {
+        return false;
+    }
+    out.AssignURL(url);
+    CFRelease(url);
+    return true;
+}
+
+bool ZR_CreateWorkFolder(const char* name) {
+    const std::string prefix = name ? name : "";
+    bool found = false;
+    FSRef existing = workFolderRef(found);
+    if (found && prefix == g_workFolderPrefix && ZR_FSIsPrivateFolder(&existing)) {
+        return true;
+    }
+    g_workFolderPrefix = prefix;
+    g_workFolderName = unusedName(prefix);
+    FSRef temp;
+    OSErr err = FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &temp);
+    std::string made;
+    if (err == noErr) {
+        err = ZR_FSCreatePrivateFolder(&temp, prefix.c_str(), made, nullptr);
+    }
+    ZR_SetLastFileError(err);
+    if (err != noErr) {
+        return false;
+    }
+    g_workFolderName = made;
+    return true;
+}
+
+bool ZR_DeleteWorkFolder() {
+    bool found = false;
+    FSRef folder = workFolderRef(found);
+    if (!found) {
+        return true;
+    }
+    if (!ZR_FSIsPrivateFolder(&folder)) {
+        return false;
+    }
+    return ZR_FsuFolderRemove(&folder) == noErr;
+}
+
+std::string ZR_GetWorkFolderName() {
+    return g_workFolderName;
+}

@@ -1,0 +1,397 @@
+#include "foundation/ZR_Files.h"
+#include "foundation/ZR_SpecialFolders.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using zr::test::readFile;
+using zr::test::TempDir;
+using zr::test::writeFile;
+
+namespace {
+
+constexpr OSType kText = ZR_FourCC('T', 'E', 'X', 'T');
+constexpr OSType kCreator = ZR_FourCC('Z', 'R', 'v', 'n');
+
+class FileOperationsTest : public testing::Test {
+protected:
+    CZR_Path at(const std::string& relative) const {
+        return CZR_Path((dir.str() + "/" + relative).c_str());
+    }
+    fs::path fsAt(const std::string& relative) const { return dir.path() / relative; }
+    ZR_FINDERINFO finderInfo(const std::string& relative) const {
+        FSRef ref{};
+        EXPECT_EQ(FSPathMakeRef(fsAt(relative).c_str(), &ref, nullptr), noErr);
+        ZR_FINDERINFO info{};
+        EXPECT_TRUE(ZR_FSRefGetFinderInfo(&ref, &info));
+        return info;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(FileOperationsTest, CreateWithTypeCreatorAndFlags) {
+    ZR_FILEINFO info;
+    info.type = kText;
+    info.creator = kCreator;
+    info.invisible = true;
+    ASSERT_TRUE(ZR_FileCreate(at("a.txt"), &info, false));
+    const ZR_FINDERINFO read = finderInfo("a.txt");
+    EXPECT_EQ(read.type, kText);
+    EXPECT_EQ(read.creator, kCreator);
+    EXPECT_EQ(read.flags & kIsInvisible, kIsInvisible);
+
+    ASSERT_TRUE(ZR_FileCreate(at("plain"), nullptr, false));
+    EXPECT_EQ(finderInfo("plain").type, kZRUnknownType);
+    EXPECT_EQ(finderInfo("plain").creator, kZRUnknownType);
+
+    writeFile(fsAt("a.txt"), "content");
+    EXPECT_FALSE(ZR_FileCreate(at("a.txt"), &info, false));
+    EXPECT_FALSE(ZR_FSCreateFile(at("a.txt"), &info, false));
+    EXPECT_EQ(readFile(fsAt("a.txt")), "content");
+    EXPECT_TRUE(ZR_FileCreate(at("a.txt"), &info, true));
+    EXPECT_EQ(readFile(fsAt("a.txt")), "");
+
+    info.locked = true;
+    ASSERT_TRUE(ZR_FileCreate(at("locked"), &info, false));
+    EXPECT_FALSE(ZR_FileCreate(at("locked"), &info, true)) << "a locked file is not replaced";
+    EXPECT_FALSE(ZR_FileDelete(at("locked"), false));
+    EXPECT_EQ(ZR_GetLastFileError(), fLckdErr);
+}
+
+TEST_F(FileOperationsTest, CreatingAFileNeverReplacesAFolder) {
+    fs::create_directories(fsAt("folder"));
+    fs::create_directories(fsAt("full/inner"));
+    for (const char* name : {"folder", "folder/", "full"}) {
+        EXPECT_FALSE(ZR_FileCreate(at(name), nullptr, true)) << name;
+        EXPECT_FALSE(ZR_FSCreateFile(at(name), nullptr, true)) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(fsAt("folder")));
+    EXPECT_TRUE(fs::is_directory(fsAt("full/inner")));
+}
+
+TEST_F(FileOperationsTest, FolderCreate) {
+    CZR_Path path = at("new");
+    ASSERT_TRUE(ZR_FolderCreate(path));
+    EXPECT_EQ(path.text, dir.str() + "/new/");
+    EXPECT_TRUE(fs::is_directory(fsAt("new")));
+    CZR_Path again = at("new");
+    EXPECT_TRUE(ZR_FolderCreate(again));
+
+    writeFile(fsAt("file"), "x");
+    CZR_Path onFile = at("file");
+    EXPECT_FALSE(ZR_FolderCreate(onFile));
+    EXPECT_EQ(ZR_GetLastFileError(), dupFNErr);
+    CZR_Path deep = at("missing/child");
+    EXPECT_FALSE(ZR_FolderCreate(deep));
+    EXPECT_FALSE(fs::exists(fsAt("missing")));
+
+    FSRef parent{}, made{};
+    ASSERT_EQ(FSPathMakeRef(dir.path().c_str(), &parent, nullptr), noErr);
+    EXPECT_TRUE(ZR_FSCreateFolder("new", &parent, &made));
+    EXPECT_FALSE(ZR_FSCreateFolder("file", &parent, &made)) << "a file is not a folder";
+}
+
+TEST_F(FileOperationsTest, RenameNeverDeletesUnlessAsked) {
+    writeFile(fsAt("a.txt"), "a");
+    writeFile(fsAt("b.txt"), "b");
+    CZR_Path path = at("a.txt");
+    EXPECT_FALSE(ZR_FileRename(path, "b.txt"));
+    EXPECT_EQ(readFile(fsAt("a.txt")), "a");
+    EXPECT_EQ(readFile(fsAt("b.txt")), "b");
+    EXPECT_FALSE(ZR_FileRename(path, "sub/c.txt"));
+    EXPECT_FALSE(ZR_FileRename(path, ""));
+
+    ASSERT_TRUE(ZR_FileRename(path, "c.txt"));
+    EXPECT_EQ(path.text, dir.str() + "/c.txt");
+    ASSERT_TRUE(ZR_FileRename(path, "b.txt", true));
+    EXPECT_EQ(readFile(fsAt("b.txt")), "a");
+    EXPECT_FALSE(fs::exists(fsAt("c.txt")));
+
+    EXPECT_TRUE(ZR_FSRenameFile(at("b.txt"), "d.txt"));
+    CZR_Path missing = at("nothing");
+    EXPECT_FALSE(ZR_FileRename(missing, "x"));
+    EXPECT_FALSE(fs::exists(fsAt("x")));
+}
+
+TEST_F(FileOperationsTest, MoveIntoFoldersAndToNewNames) {
+    writeFile(fsAt("a.txt"), "a");
+    fs::create_directories(fsAt("dest"));
+    CZR_Path path = at("a.txt");
+    ASSERT_TRUE(ZR_FileMove(path, at("dest")));
+    EXPECT_EQ(path.text, dir.str() + "/dest/a.txt");
+    EXPECT_EQ(readFile(fsAt("dest/a.txt")), "a");
+
+    // A destination that does not exist: into its folder, keeping the name.
+    ASSERT_TRUE(ZR_FileMove(path, at("other-name.txt")));
+    EXPECT_EQ(readFile(fsAt("a.txt")), "a");
+
+    writeFile(fsAt("dest/a.txt"), "other");
+    EXPECT_FALSE(ZR_FileMove(path, at("dest")));
+    EXPECT_EQ(readFile(fsAt("dest/a.txt")), "other");
+
+    // The reference form moves and renames in one step when the destination is new.
+    ASSERT_TRUE(ZR_FSMoveFile(at("a.txt"), at("dest/renamed.txt")));
+    EXPECT_EQ(readFile(fsAt("dest/renamed.txt")), "a");
+    writeFile(fsAt("b.txt"), "b");
+    EXPECT_FALSE(ZR_FSMoveFile(at("b.txt"), at("dest/renamed.txt")));
+    EXPECT_EQ(readFile(fsAt("b.txt")), "b");
+}
+
+TEST_F(FileOperationsTest, DeleteFilesAndFoldersWithoutFollowingLinks) {
+    EXPECT_TRUE(ZR_FileDelete(at("missing"), false));
+    fs::create_directories(fsAt("tree/sub"));
+    writeFile(fsAt("tree/sub/f"), "f");
+    fs::create_directories(fsAt("outside"));
+    writeFile(fsAt("outside/keep"), "k");
+    fs::create_symlink(fsAt("outside"), fsAt("tree/link"));
+    fs::create_symlink(fsAt("nowhere"), fsAt("dangling"));
+
+    EXPECT_FALSE(ZR_FolderDelete(at("tree"), false));
+    EXPECT_TRUE(fs::exists(fsAt("tree/sub/f")));
+    ASSERT_TRUE(ZR_FolderDelete(at("tree"), true));
+    EXPECT_FALSE(fs::exists(fsAt("tree")));
+    EXPECT_EQ(readFile(fsAt("outside/keep")), "k");
+
+    EXPECT_TRUE(ZR_FileDelete(at("dangling"), false));
+    EXPECT_FALSE(fs::is_symlink(fsAt("dangling")));
+}
+
+TEST_F(FileOperationsTest, CopyFilesAndFolders) {
+    fs::create_directories(fsAt("src/sub"));
+    writeFile(fsAt("src/sub/x.swf"), "movie");
+    ZR_FILEINFO info;
+    info.type = kText;
+    ASSERT_TRUE(ZR_FileCreate(at("src/note.txt"), &info, false));
+    fs::create_directories(fsAt("dest"));
+
+    CZR_Path copy;
+    ASSERT_TRUE(ZR_FileCopy(at("src"), at("dest"), nullptr, 0, &copy));
+    EXPECT_EQ(copy.text, dir.str() + "/dest/src/");
+    EXPECT_EQ(readFile(fsAt("dest/src/sub/x.swf")), "movie");
+    EXPECT_EQ(finderInfo("dest/src/note.txt").type, kText);
+
+    EXPECT_FALSE(ZR_FileCopy(at("src"), at("dest"), nullptr, 0, nullptr));
+    ASSERT_TRUE(ZR_FileCopy(at("src"), at("dest"), nullptr, 2, &copy));
+    EXPECT_EQ(copy.text, dir.str() + "/dest/src 1/");
+    ASSERT_TRUE(ZR_FileCopy(at("src/sub/x.swf"), at("dest"), "y.swf", 0, &copy));
+    EXPECT_EQ(readFile(fsAt("dest/y.swf")), "movie");
+    EXPECT_FALSE(ZR_FileCopy(at("src/missing"), at("dest"), nullptr, 0, nullptr));
+    EXPECT_FALSE(ZR_FileCopy(at("src"), at("dest/y.swf"), nullptr, 0, nullptr));
+
+    ZR_ScopedFileFault fault([](ZR_FileOp op, const std::string& path) {
+        return op == ZR_FileOp::Write && path.ends_with("x.swf") ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(ZR_FileCopy(at("src"), at("dest"), "failing", 0, nullptr));
+    EXPECT_FALSE(fs::exists(fsAt("dest/failing")));
+    EXPECT_EQ(readFile(fsAt("src/sub/x.swf")), "movie");
+}
+
+TEST_F(FileOperationsTest, UniqueNames) {
+    CZR_Path out;
+    ASSERT_TRUE(ZR_PathMakeUnique(out, at("movie.swf")));
+    EXPECT_EQ(out.text, dir.str() + "/movie__.swf");
+    writeFile(fsAt("movie__.swf"), "");
+    writeFile(fsAt("movie__0.swf"), "");
+    ASSERT_TRUE(ZR_PathMakeUnique(out, at("movie.swf")));
+    EXPECT_EQ(out.text, dir.str() + "/movie__1.swf");
+    ASSERT_TRUE(ZR_PathMakeUnique(out, at("README")));
+    EXPECT_EQ(out.text, dir.str() + "/README__");
+}
+
+TEST_F(FileOperationsTest, BackupNames) {
+    CZR_Path out;
+    EXPECT_FALSE(ZR_FileRenameToBackup(out, at("notes.txt"), true));
+    writeFile(fsAt("notes.txt"), "new");
+    writeFile(fsAt("notes.txt~"), "old");
+    EXPECT_FALSE(ZR_FileRenameToBackup(out, at("notes.txt"), false));
+    EXPECT_EQ(readFile(fsAt("notes.txt")), "new");
+    EXPECT_EQ(readFile(fsAt("notes.txt~")), "old");
+    ASSERT_TRUE(ZR_FileRenameToBackup(out, at("notes.txt"), true));
+    EXPECT_EQ(out.text, dir.str() + "/notes.txt~");
+    EXPECT_EQ(readFile(fsAt("notes.txt~")), "new");
+    EXPECT_FALSE(fs::exists(fsAt("notes.txt")));
+
+    fs::create_directories(fsAt("folder"));
+    ASSERT_TRUE(ZR_FileRenameToBackup(out, at("folder/"), false));
+    EXPECT_TRUE(fs::is_directory(fsAt("folder~")));
+}
+
+TEST_F(FileOperationsTest, SavingGoesThroughATemporaryFile) {
+    ZR_FILEINFO info;
+    info.type = kText;
+    info.creator = kCreator;
+    ASSERT_TRUE(ZR_FileSaveAtomically(at("doc.xml"), "one", 3, &info, true));
+    EXPECT_EQ(finderInfo("doc.xml").creator, kCreator);
+    {
+        ZR_ScopedFileFault fault(
+            [](ZR_FileOp op, const std::string&) { return op == ZR_FileOp::Write ? EIO : 0; });
+        EXPECT_FALSE(ZR_FileSaveAtomically(at("doc.xml"), "two", 3, &info, true));
+        EXPECT_EQ(ZR_GetLastFileError(), ioErr);
+    }
+    EXPECT_EQ(readFile(fsAt("doc.xml")), "one");
+    EXPECT_FALSE(ZR_FileSaveAtomically(at("doc.xml"), "two", 3, &info, false));
+    EXPECT_EQ(readFile(fsAt("doc.xml")), "one");
+}
+
+TEST_F(FileOperationsTest, OpeningFilesAndForks) {
+    writeFile(fsAt("data.bin"), "bytes");
+    FILE* file = ZR_FileOpen(at("data.bin"), "rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(std::fread(buffer, 1, 5, file), 5u);
+    std::fclose(file);
+    EXPECT_EQ(ZR_FileOpen(at("missing"), "rb"), nullptr);
+
+    std::fstream stream;
+    ASSERT_TRUE(ZR_FileOpenStream(at("data.bin"), stream, std::ios::in | std::ios::binary));
+    SInt16 fork = 0;
+    ASSERT_TRUE(ZR_FileOpenDataFork(at("data.bin"), &fork));
+    SInt64 size = 0;
+    FSGetForkSize(fork, &size);
+    EXPECT_EQ(size, 5);
+    FSCloseFork(fork);
+
+    const FSSpec spec = ZR_PathGetFSSpec(at("data.bin"));
+    EXPECT_EQ(ZR_FSSpecGetPOSIXPath(&spec), fsAt("data.bin").string());
+    const FSSpec none = ZR_PathGetFSSpec(CZR_Path(""));
+    EXPECT_EQ(none.parID, 0);
+}
+
+TEST_F(FileOperationsTest, ResourceFileAndAlias) {
+    ASSERT_TRUE(ZR_FileCreateWithResourceFork(at("res"), nullptr, 0, false));
+    EXPECT_EQ(fs::file_size(fsAt("res")), 286u);
+    EXPECT_FALSE(ZR_FileCreateWithResourceFork(at("res"), nullptr, 0, false));
+
+    writeFile(fsAt("target.app"), "t");
+    ASSERT_TRUE(ZR_MakeAliasFile(at("target.app"), at("alias")));
+    EXPECT_EQ(fs::read_symlink(fsAt("alias")), fsAt("target.app"));
+    fs::create_directories(fsAt("folder"));
+    EXPECT_FALSE(ZR_MakeAliasFile(at("target.app"), at("folder")));
+}
+
+TEST(FileNameRulesTest, PascalExtensionChanges) {
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* result;
+    } cases[] = {{"movie.swf", "mov", "movie.mov"},
+                 {"movie.swf", "", "movie"},
+                 {"README", "txt", "README.txt"},
+                 {"README", "", "README"},
+                 {"a.b.c", "d", "a.b.d"}};
+    for (const auto& c : cases) {
+        Str255 name;
+        name[0] = static_cast<unsigned char>(std::strlen(c.name));
+        std::memcpy(name + 1, c.name, name[0]);
+        ZR_PStrChangeExtension(name, c.extension);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), c.result) << c.name;
+        std::string text = c.name;
+        ZR_PathTextChangeExtension(text, c.extension);
+        EXPECT_EQ(text, c.result);
+    }
+    EXPECT_TRUE(ZR_IsDotOrDotDot(".."));
+    EXPECT_FALSE(ZR_IsDotOrDotDot("..."));
+    const UniChar name[] = {'c', 0xE9, 0x4E2D};
+    Str255 hfs;
+    ASSERT_EQ(ZR_UnicodeNameToHFSName(3, name, kTextEncodingUnknown, false, hfs), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(hfs + 1), hfs[0]), "c\x8E?");
+}
+
+TEST_F(FileOperationsTest, FolderSizeCountsFilesBelowWithoutFollowingLinks) {
+    writeFile(fsAt("tree/a"), std::string(100, 'a'));
+    writeFile(fsAt("tree/sub/b"), std::string(50, 'b'));
+    writeFile(fsAt("big"), std::string(1000, 'x'));
+    fs::create_symlink(fsAt("big"), fsAt("tree/link"));
+    FSRef tree{};
+    ASSERT_EQ(FSPathMakeRef(fsAt("tree").c_str(), &tree, nullptr), noErr);
+    EXPECT_EQ(ZR_FSGetFolderSize(&tree), 150u);
+}
+
+TEST(SpecialFoldersTest, MapToTheUserFolders) {
+    const std::string root = zr::test::isolatedRoot().string();
+    EXPECT_EQ(ZR_GetDocumentsFolder().text, root + "/home/Documents/");
+    EXPECT_EQ(ZR_GetDesktopFolder().text, root + "/home/Desktop/");
+    EXPECT_EQ(ZR_GetAppSupportFolder(2).text, root + "/home/.local/share/");
+    EXPECT_EQ(ZR_GetSpecialFolder(kApplicationSupportFolderType, 7).text,
+              ZR_GetSpecialFolder(kApplicationSupportFolderType, 2).text);
+    EXPECT_EQ(ZR_GetTempFolder().text, root + "/tmp/");
+    EXPECT_EQ(ZR_GetSpecialFolder(kFontsFolderType, 2).text, root + "/home/.local/share/fonts/");
+    EXPECT_TRUE(fs::is_directory(root + "/home/.local/share/fonts"));
+    EXPECT_EQ(ZR_GetSpecialFolder(kDocumentsFolderType, 0).text, "");
+    CZR_Path out;
+    ASSERT_TRUE(ZR_PathInDocumentsFolder(out, "x.vntl"));
+    EXPECT_EQ(out.text, root + "/home/Documents/x.vntl");
+    EXPECT_EQ(ZR_DomainFromIndex(0), kSystemDomain);
+    EXPECT_EQ(ZR_DomainFromIndex(9), kUserDomain);
+}
+
+TEST(WorkFolderTest, PrivateReusedAndDeletedWithoutFollowingLinks) {
+    CZR_Path before;
+    ZR_PathInTempFolder(before, "x", true);
+    EXPECT_EQ(before.text, ZR_GetTempFolder().text + "x");
+    EXPECT_TRUE(ZR_DeleteWorkFolder()) << "nothing made yet";
+
+    // Someone else's folder of the plain name is never used.
+    const fs::path temp = ZR_GetTempFolder().text;
+    fs::create_directories(temp / "_worktest");
+    ASSERT_TRUE(ZR_CreateWorkFolder("_worktest"));
+    const std::string name = ZR_GetWorkFolderName();
+    EXPECT_TRUE(name.starts_with("_worktest-"));
+    EXPECT_NE(name, "_worktest");
+    struct stat st {};
+    ASSERT_EQ(stat((temp / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(ZR_CreateWorkFolder("_worktest"));
+    EXPECT_EQ(ZR_GetWorkFolderName(), name);
+
+    CZR_Path inside;
+    ZR_PathInTempFolder(inside, "_undo1", true);
+    EXPECT_EQ(inside.text, (temp / name / "_undo1").string());
+    writeFile(inside.text, "snapshot");
+    fs::create_directories(temp / "outside");
+    writeFile(temp / "outside/keep", "k");
+    fs::create_symlink(temp / "outside", temp / name / "link");
+
+    ASSERT_TRUE(ZR_DeleteWorkFolder());
+    EXPECT_FALSE(fs::exists(temp / name));
+    EXPECT_EQ(readFile(temp / "outside/keep"), "k");
+    EXPECT_TRUE(fs::is_directory(temp / "_worktest"));
+    EXPECT_TRUE(ZR_DeleteWorkFolder());
+}
+
+TEST(WorkFolderTest, AFailedCreationLeavesNoUsableName) {
+    ZR_ScopedFileFault fault([](ZR_FileOp op, const std::string& path) {
+        return op == ZR_FileOp::Create && path.find("_failing") != std::string::npos ? EACCES : 0;
+    });
+    EXPECT_FALSE(ZR_CreateWorkFolder("_failing"));
+    EXPECT_EQ(ZR_GetLastFileError(), permErr);
+    CZR_Path inside;
+    ZR_PathInTempFolder(inside, "file", true);
+    EXPECT_FALSE(fs::exists(fs::path(inside.text).parent_path()));
+    EXPECT_FALSE(ZR_FileCreate(inside, nullptr, false));
+}
+
+TEST_F(FileOperationsTest, LaunchOnlyApplications) {
+    writeFile(fsAt("Tool.app/Contents/MacOS/Tool"), "#!/bin/sh\nexec sleep 30\n");
+    fs::permissions(fsAt("Tool.app/Contents/MacOS/Tool"), fs::perms::owner_all);
+    writeFile(fsAt("document.txt"), "text");
+
+    ProcessSerialNumber psn{1, 1};
+    EXPECT_FALSE(ZR_LaunchApplication(at("document.txt"), &psn));
+    EXPECT_EQ(psn.lowLongOfPSN, 0u);
+    ASSERT_TRUE(ZR_LaunchApplication(at("Tool.app/"), &psn));
+    EXPECT_NE(psn.lowLongOfPSN, 0u);
+    EXPECT_FALSE(ZR_QuitApplication(at("document.txt"), &psn)) << "not the running program";
+    kill(static_cast<pid_t>(psn.lowLongOfPSN), SIGKILL);
+}
+
+} // namespace
