@@ -1,0 +1,88 @@
+#include "ui/ZR_CarbonFunctions.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, void*, std::less<>> functions;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+// Starts at 1 so that a cache that never looked anything up (generation 0) is stale.
+std::atomic<uint64_t> g_generation{1};
+
+} // namespace
+
+void ZR_RegisterCarbonFunction(const char* name, void* function) {
+    if (!name)
+        return;
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    if (function)
+        r.functions[name] = function;
+    else
+        r.functions.erase(std::string(name));
+}
+
+namespace {
+
+void* Lookup(std::string_view name) {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    const auto found = r.functions.find(name);
+    return found == r.functions.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+void* ZR_GetCarbonFunction(CFStringRef name) {
+    std::string text;
+    if (!name || !zr::cf::toUtf8(name, text))
+        return nullptr;
+    return Lookup(text);
+}
+
+void* CZR_CarbonFunction::Get() {
+    std::lock_guard guard(lock_);
+    const uint64_t current = g_generation.load();
+    if (generation_ != current) {
+        function_ = Lookup(name_);
+        generation_ = current;
+    }
+    return function_;
+}
+
+void ZR_ForgetCarbonFunctions() {
+    ++g_generation;
+}
+
+zr::tb::OSStatus ZR_FPShowHideFontPanel() {
+    static CZR_CarbonFunction function("FPShowHideFontPanel");
+    const auto call = function.GetAs<ZR_FPShowHideFontPanelProc>();
+    return call ? call() : 0;
+}
+
+bool ZR_FPIsFontPanelVisible() {
+    static CZR_CarbonFunction function("FPIsFontPanelVisible");
+    const auto call = function.GetAs<ZR_FPIsFontPanelVisibleProc>();
+    return call ? call() : false;
+}
+
+zr::tb::OSStatus ZR_SetFontInfoForSelection(zr::tb::OSType styleType, zr::tb::UInt32 styleCount,
+                                            void* styles, zr::tb::EventTargetRef target) {
+    static CZR_CarbonFunction function("SetFontInfoForSelection");
+    const auto call = function.GetAs<ZR_SetFontInfoForSelectionProc>();
+    return call ? call(styleType, styleCount, styles, target) : 0;
+}
+
+zr::tb::OSStatus ZR_LoadFrameworkBundle(CFStringRef, CFBundleRef*) {
+    return 1;
+}
