@@ -75,11 +75,15 @@ void fillSpec(const std::string& path, const struct stat& st, FSSpec* spec) {
     std::memcpy(spec->name + 1, name.data(), n);
 }
 
+// `known` is the new item's status when the caller has it already.
 OSErr finishCreated(const std::string& path, FSCatalogInfoBitmap whichInfo,
-                    const FSCatalogInfo* info, FSRef* newRef, FSSpec* newSpec) {
+                    const FSCatalogInfo* info, FSRef* newRef, FSSpec* newSpec,
+                    const struct stat* known = nullptr, UInt64 knownBirth = 0) {
     struct stat st;
-    UInt64 birth = 0;
-    if (statItem(path, st, birth) != 0) {
+    UInt64 birth = knownBirth;
+    if (known) {
+        st = *known;
+    } else if (statItem(path, st, birth) != 0) {
         return ZR_OSErrFromErrno(errno);
     }
     if (info && (whichInfo & kFSCatInfoSettableInfo)) {
@@ -289,8 +293,11 @@ OSErr ZR_FSCreateFileUTF8(const FSRef* parent, const char* name, FSCatalogInfoBi
     if (fd < 0) {
         return ZR_OSErrFromErrno(errno);
     }
+    struct stat st;
+    UInt64 birth = 0;
+    const bool known = statOpenFile(fd, st, birth) == 0;
     close(fd);
-    err = finishCreated(path, whichInfo, info, newRef, nullptr);
+    err = finishCreated(path, whichInfo, info, newRef, nullptr, known ? &st : nullptr, birth);
     if (err != noErr) {
         unlink(path.c_str());
     }

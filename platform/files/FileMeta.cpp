@@ -84,13 +84,10 @@ UTCDateTime birthTime(UInt64 birth, const struct stat& st) {
 
 } // namespace
 
-Meta readMeta(const std::string& path, const struct stat& st) {
+namespace {
+
+Meta parseMeta(const UInt8* bytes, ssize_t n) {
     Meta meta;
-    if (S_ISLNK(st.st_mode)) {
-        return meta;
-    }
-    UInt8 bytes[kMetaSize];
-    const ssize_t n = lgetxattr(path.c_str(), kFinderAttr, bytes, sizeof(bytes));
     if (n != static_cast<ssize_t>(kMetaSize) || bytes[0] != kMetaVersion) {
         return meta;
     }
@@ -109,6 +106,21 @@ Meta readMeta(const std::string& path, const struct stat& st) {
     meta.createDate.lowSeconds = get32(p);
     meta.createDate.fraction = get16(p);
     return meta;
+}
+
+} // namespace
+
+Meta readMeta(const std::string& path, const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) {
+        return Meta();
+    }
+    UInt8 bytes[kMetaSize];
+    return parseMeta(bytes, lgetxattr(path.c_str(), kFinderAttr, bytes, sizeof(bytes)));
+}
+
+Meta readMetaOfFile(int fd) {
+    UInt8 bytes[kMetaSize];
+    return parseMeta(bytes, fgetxattr(fd, kFinderAttr, bytes, sizeof(bytes)));
 }
 
 OSErr writeMeta(const std::string& path, const struct stat& st, const Meta& meta) {

@@ -23,6 +23,7 @@ struct Meta {
 };
 
 Meta readMeta(const std::string& path, const struct stat& st);
+Meta readMetaOfFile(int fd);
 // Writes the attribute (removes it when everything is default); a file system that refuses
 // extended attributes is not an error.
 OSErr writeMeta(const std::string& path, const struct stat& st, const Meta& meta);

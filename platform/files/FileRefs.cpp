@@ -50,12 +50,9 @@ OSErr realFolder(const std::string& path, std::string& out) {
 
 } // namespace
 
-int statItem(const std::string& path, struct stat& st, UInt64& birth) {
-    struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) !=
-        0) {
-        return -1;
-    }
+namespace {
+
+void fromStatx(const struct statx& sx, struct stat& st, UInt64& birth) {
     st = {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     st.st_ino = sx.stx_ino;
@@ -73,7 +70,40 @@ int statItem(const std::string& path, struct stat& st, UInt64& birth) {
     birth = (sx.stx_mask & STATX_BTIME)
                 ? static_cast<UInt64>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec
                 : 0;
+}
+
+} // namespace
+
+int statItem(const std::string& path, struct stat& st, UInt64& birth) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) !=
+        0) {
+        return -1;
+    }
+    fromStatx(sx, st, birth);
     return 0;
+}
+
+int statOpenFile(int fd, struct stat& st, UInt64& birth) {
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        return -1;
+    }
+    fromStatx(sx, st, birth);
+    return 0;
+}
+
+OSErr refPath(const FSRef* ref, std::string& path, RefData& data) {
+    if (!unpackRef(ref, data)) {
+        return ref ? errFSBadFSRef : paramErr;
+    }
+    path = pathOfId(data.id);
+    return path.empty() ? fnfErr : noErr;
+}
+
+bool refMatches(const RefData& data, const struct stat& st, UInt64 birth) {
+    return static_cast<UInt64>(st.st_dev) == data.dev &&
+           static_cast<UInt64>(st.st_ino) == data.ino && birth == data.birth;
 }
 
 OSErr canonicalPath(const std::string& in, std::string& out) {
@@ -194,8 +224,7 @@ OSErr resolveRef(const FSRef* ref, std::string& path, struct stat* st, UInt64* b
     if (path.empty() || statItem(path, s, birth) != 0) {
         return fnfErr;
     }
-    if (static_cast<UInt64>(s.st_dev) != data.dev || static_cast<UInt64>(s.st_ino) != data.ino ||
-        birth != data.birth) {
+    if (!refMatches(data, s, birth)) {
         return fnfErr;
     }
     if (birthOut) {

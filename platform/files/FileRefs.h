@@ -20,6 +20,12 @@ struct RefData {
 // lstat that also gives the creation time (0 when unknown), so that a reference can tell an
 // object from a later one that reuses its inode number.
 int statItem(const std::string& path, struct stat& st, UInt64& birth);
+// The same for an open file.
+int statOpenFile(int fd, struct stat& st, UInt64& birth);
+// The interned path of a reference without checking the object (open it, then compare what
+// statOpenFile says with refMatches).
+OSErr refPath(const FSRef* ref, std::string& path, RefData& data);
+bool refMatches(const RefData& data, const struct stat& st, UInt64 birth);
 
 // The canonical form of an absolute path: parent folders with links resolved, the leaf as named.
 OSErr canonicalPath(const std::string& in, std::string& out);

@@ -157,6 +157,77 @@ OSErr FSGetResourceForkName(HFSUniStr255* name) {
     return ZR_UTF8ToUniName(kResourceForkName, name) ? noErr : paramErr;
 }
 
+namespace {
+
+// Opens the data fork: the file is opened first and then checked against the reference, so
+// that no path walk is spent on a separate check. A link or anything but a regular file is
+// refused without blocking (a FIFO would wait for a writer).
+OSErr openDataFork(const FSRef* ref, SInt8 permissions, Fork& fork) {
+    RefData data;
+    OSErr err = refPath(ref, fork.path, data);
+    if (err != noErr) {
+        return err;
+    }
+    if (int fault = injectedFault(ZR_FileOp::Open, fork.path)) {
+        return ZR_OSErrFromErrno(fault);
+    }
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    fork.fd = open(fork.path.c_str(), (fork.writable ? O_RDWR : O_RDONLY) | flags);
+    if (fork.fd < 0 && permissions == fsCurPerm && (errno == EACCES || errno == EROFS)) {
+        fork.writable = false;
+        fork.fd = open(fork.path.c_str(), O_RDONLY | flags);
+    }
+    if (fork.fd < 0) {
+        return errno == ELOOP || errno == EISDIR || errno == ENXIO ? notAFileErr
+               : errno == ENOENT                                   ? fnfErr
+                                                                   : ZR_OSErrFromErrno(errno);
+    }
+    struct stat st;
+    UInt64 birth = 0;
+    if (statOpenFile(fork.fd, st, birth) != 0 || !refMatches(data, st, birth)) {
+        err = fnfErr;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = notAFileErr;
+    } else if (fork.writable && readMetaOfFile(fork.fd).locked()) {
+        if (permissions != fsCurPerm) {
+            err = permErr;
+        } else {
+            fork.writable = false; // keeps the descriptor; writes are refused by the flag
+        }
+    }
+    if (err == noErr) {
+        fcntl(fork.fd, F_SETFL, fcntl(fork.fd, F_GETFL) & ~O_NONBLOCK);
+        return noErr;
+    }
+    close(fork.fd);
+    fork.fd = -1;
+    return err;
+}
+
+OSErr openResourceFork(const FSRef* ref, SInt8 permissions, Fork& fork) {
+    struct stat st;
+    OSErr err = resolveRef(ref, fork.path, &st);
+    if (err != noErr) {
+        return err;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return notAFileErr;
+    }
+    if (fork.writable && readMeta(fork.path, st).locked()) {
+        if (permissions != fsCurPerm) {
+            return permErr;
+        }
+        fork.writable = false;
+    }
+    if (int fault = injectedFault(ZR_FileOp::Open, fork.path)) {
+        return ZR_OSErrFromErrno(fault);
+    }
+    readResourceFork(fork.path, fork.data);
+    return noErr;
+}
+
+} // namespace
+
 OSErr FSOpenFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name, SInt8 permissions,
                  SInt16* forkRefNum) {
     if (!forkRefNum) {
@@ -166,39 +237,13 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
     if (kind < 0) {
         return errFSForkNotFound;
     }
-    std::string path;
-    struct stat st;
-    OSErr err = resolveRef(ref, path, &st);
-    if (err != noErr) {
-        return err;
-    }
-    if ((kind == 0 && !S_ISREG(st.st_mode)) || S_ISLNK(st.st_mode)) {
-        return notAFileErr;
-    }
     Fork fork;
-    fork.path = path;
     fork.resource = kind == 1;
     fork.writable = permissions != fsRdPerm;
-    if (fork.writable && readMeta(path, st).locked()) {
-        if (permissions != fsCurPerm) {
-            return permErr;
-        }
-        fork.writable = false;
-    }
-    if (int fault = injectedFault(ZR_FileOp::Open, path)) {
-        return ZR_OSErrFromErrno(fault);
-    }
-    if (fork.resource) {
-        readResourceFork(path, fork.data);
-    } else {
-        fork.fd = open(path.c_str(), (fork.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-        if (fork.fd < 0 && permissions == fsCurPerm && (errno == EACCES || errno == EROFS)) {
-            fork.writable = false;
-            fork.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        }
-        if (fork.fd < 0) {
-            return ZR_OSErrFromErrno(errno);
-        }
+    const OSErr err = fork.resource ? openResourceFork(ref, permissions, fork)
+                                    : openDataFork(ref, permissions, fork);
+    if (err != noErr) {
+        return err;
     }
     ForkTable& t = forkTable();
     std::lock_guard lock(t.mutex);
