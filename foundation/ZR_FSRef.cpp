@@ -31,6 +31,66 @@ bool openStream(const FSRef* ref, Stream& stream, std::ios::openmode mode) {
     return stream.is_open();
 }
 
+UInt32 read32(const std::vector<UInt8>& d, size_t at) {
+    return (static_cast<UInt32>(d[at]) << 24) | (static_cast<UInt32>(d[at + 1]) << 16) |
+           (static_cast<UInt32>(d[at + 2]) << 8) | d[at + 3];
+}
+
+UInt16 read16(const std::vector<UInt8>& d, size_t at) {
+    return static_cast<UInt16>((d[at] << 8) | d[at + 1]);
+}
+
+void write32(std::vector<UInt8>& d, size_t at, UInt32 v) {
+    for (int i = 0; i < 4; ++i) {
+        d[at + static_cast<size_t>(i)] = static_cast<UInt8>(v >> (24 - 8 * i));
+    }
+}
+
+// The offset of the data of resource (type, id) in a resource fork, 0 when it is missing or
+// the fork is malformed; every offset is checked against the fork's size.
+size_t findResourceData(const std::vector<UInt8>& fork, OSType type, SInt16 id, size_t minSize) {
+    if (fork.size() < 16) {
+        return 0;
+    }
+    const size_t dataStart = read32(fork, 0);
+    const size_t mapStart = read32(fork, 4);
+    if (mapStart > fork.size() || fork.size() - mapStart < 30) {
+        return 0;
+    }
+    const size_t typeList = mapStart + read16(fork, mapStart + 24);
+    if (typeList + 2 > fork.size()) {
+        return 0;
+    }
+    const size_t typeCount = static_cast<UInt16>(read16(fork, typeList) + 1);
+    for (size_t t = 0; t < typeCount; ++t) {
+        const size_t entry = typeList + 2 + t * 8;
+        if (entry + 8 > fork.size()) {
+            return 0;
+        }
+        if (read32(fork, entry) != type) {
+            continue;
+        }
+        const size_t refCount = static_cast<size_t>(read16(fork, entry + 4)) + 1;
+        const size_t refList = typeList + read16(fork, entry + 6);
+        for (size_t r = 0; r < refCount; ++r) {
+            const size_t ref = refList + r * 12;
+            if (ref + 12 > fork.size()) {
+                return 0;
+            }
+            if (static_cast<SInt16>(read16(fork, ref)) != id) {
+                continue;
+            }
+            const size_t data = dataStart + (read32(fork, ref + 4) & 0xFFFFFF);
+            if (data + 4 > fork.size() || read32(fork, data) < minSize ||
+                fork.size() - data - 4 < minSize) {
+                return 0;
+            }
+            return data + 4;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 // --- Finder information and attributes -----------------------------------------------------
@@ -460,6 +520,33 @@ bool fileSystemName(const char* name, std::string& out) {
 }
 
 } // namespace zr
+
+bool ZR_FSSpecSetSizeResource(const FSSpec* spec, SInt32 preferred, SInt32 minimum) {
+    FSRef ref;
+    HFSUniStr255 rsrc{};
+    FSGetResourceForkName(&rsrc);
+    SInt16 fork = 0;
+    if (!spec || FSpMakeFSRef(spec, &ref) != noErr ||
+        FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsRdWrPerm, &fork) != noErr) {
+        return false;
+    }
+    SInt64 size = 0;
+    std::vector<UInt8> bytes;
+    bool found = false;
+    if (FSGetForkSize(fork, &size) == noErr && size > 0 && size < (16 << 20)) {
+        bytes.resize(static_cast<size_t>(size));
+        if (FSReadFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr) == noErr) {
+            const size_t data = findResourceData(bytes, ZR_FourCC('S', 'I', 'Z', 'E'), -1, 10);
+            if (data != 0) {
+                write32(bytes, data + 2, static_cast<UInt32>(preferred));
+                write32(bytes, data + 6, static_cast<UInt32>(minimum));
+                found =
+                    FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr) == noErr;
+            }
+        }
+    }
+    return FSCloseFork(fork) == noErr && found;
+}
 
 bool ZR_IsDotOrDotDot(const char* name) {
     return name && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0);

@@ -100,6 +100,9 @@ void ZR_PathTextChangeExtension(std::string& text, const char* extension);
 OSStatus ZR_UnicodeNameToHFSName(UniCharCount length, const UniChar* name, TextEncoding hint,
                                  bool isVolumeName, StringPtr hfsName);
 bool ZR_IsDotOrDotDot(const char* name);
+// In the item's resource fork, the resource 'SIZE' -1 gets `preferred` and `minimum` (the
+// 32-bit values at bytes 2 and 6); true when that resource was there.
+bool ZR_FSSpecSetSizeResource(const FSSpec* spec, SInt32 preferred, SInt32 minimum);
 
 namespace zr {
 // A name in the string encoding as file-system bytes (UTF-8); false when it is empty or does

@@ -295,6 +295,14 @@ bool ZR_MakeAliasFile(const CZR_Path& target, const CZR_Path& alias) {
                                 nullptr) == noErr;
 }
 
+bool ZR_FileSetSizeResource(const CZR_Path& path, SInt32 preferred, SInt32 minimum) {
+    if (!itemExists(path)) {
+        return false;
+    }
+    const FSSpec spec = ZR_PathGetFSSpec(path);
+    return ZR_FSSpecSetSizeResource(&spec, preferred, minimum);
+}
+
 bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,
                            const ZR_FILEINFO* info, bool replace) {
     const std::string posix = zr::fileSystemPath(path);

@@ -38,6 +38,9 @@ bool ZR_FileCreateWithResourceFork(const CZR_Path& path, const ZR_FILEINFO* info
 // An alias is a symbolic link to the target's absolute path; an existing file or link at
 // `alias` is replaced, a folder never.
 bool ZR_MakeAliasFile(const CZR_Path& target, const CZR_Path& alias);
+// The resource 'SIZE' -1 of the file's resource fork gets the two memory sizes; false when the
+// file or that resource is missing.
+bool ZR_FileSetSizeResource(const CZR_Path& path, SInt32 preferred, SInt32 minimum);
 // Saves bytes through a temporary file renamed over the path, so a failed save leaves the old
 // file whole; write errors give false. The new file gets the record's type and creator.
 bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,

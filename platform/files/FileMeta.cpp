@@ -108,6 +108,22 @@ Meta parseMeta(const UInt8* bytes, ssize_t n) {
     return meta;
 }
 
+constexpr OSType kApplicationType = 0x4150504C;      // 'APPL'
+constexpr OSType kApplicationAliasType = 0x61647270; // 'adrp'
+
+// A link is an alias file: its Finder flags say so, and it shows its target's type and creator
+// (an application's as the application-alias type).
+FileInfo aliasFinderInfo(const std::string& path) {
+    UInt8 bytes[kMetaSize];
+    const Meta target = parseMeta(bytes, getxattr(path.c_str(), kFinderAttr, bytes, sizeof(bytes)));
+    FileInfo info{};
+    info.finderFlags = kIsAlias;
+    info.fileType =
+        target.finder.fileType == kApplicationType ? kApplicationAliasType : target.finder.fileType;
+    info.fileCreator = target.finder.fileCreator;
+    return info;
+}
+
 } // namespace
 
 Meta readMeta(const std::string& path, const struct stat& st) {
@@ -234,7 +250,7 @@ void fillCatalogInfo(const std::string& path, const struct stat& st, UInt64 birt
         info->permissions.mode = static_cast<UInt16>(st.st_mode & 0xFFFF);
     }
     if (which & kFSCatInfoFinderInfo) {
-        info->finderInfo = meta.finder;
+        info->finderInfo = S_ISLNK(st.st_mode) ? aliasFinderInfo(path) : meta.finder;
     }
     if (which & kFSCatInfoFinderXInfo) {
         info->extFinderInfo = meta.ext;

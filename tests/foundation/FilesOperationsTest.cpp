@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using zr::test::readFile;
@@ -271,11 +272,75 @@ TEST_F(FileOperationsTest, ResourceFileAndAlias) {
     EXPECT_EQ(fs::file_size(fsAt("res")), 286u);
     EXPECT_FALSE(ZR_FileCreateWithResourceFork(at("res"), nullptr, 0, false));
 
-    writeFile(fsAt("target.app"), "t");
+    ZR_FILEINFO application;
+    application.type = ZR_FourCC('A', 'P', 'P', 'L');
+    application.creator = kCreator;
+    ASSERT_TRUE(ZR_FileCreate(at("target.app"), &application, false));
     ASSERT_TRUE(ZR_MakeAliasFile(at("target.app"), at("alias")));
     EXPECT_EQ(fs::read_symlink(fsAt("alias")), fsAt("target.app"));
+    const ZR_FINDERINFO alias = finderInfo("alias");
+    EXPECT_EQ(alias.flags, kIsAlias);
+    EXPECT_EQ(alias.type, ZR_FourCC('a', 'd', 'r', 'p'));
+    EXPECT_EQ(alias.creator, kCreator);
     fs::create_directories(fsAt("folder"));
     EXPECT_FALSE(ZR_MakeAliasFile(at("target.app"), at("folder")));
+}
+
+// A resource fork holding one resource 'SIZE' -1 of ten bytes.
+std::vector<UInt8> sizeResourceFork() {
+    std::vector<UInt8> fork(256 + 14 + 50, 0);
+    auto put32 = [&fork](size_t at, UInt32 v) {
+        for (int i = 0; i < 4; ++i) {
+            fork[at + static_cast<size_t>(i)] = static_cast<UInt8>(v >> (24 - 8 * i));
+        }
+    };
+    put32(0, 256);
+    put32(4, 270);
+    put32(8, 14);
+    put32(12, 50);
+    put32(256, 10);
+    const size_t map = 270;
+    fork[map + 25] = 28; // type list offset
+    fork[map + 27] = 50; // name list offset
+    const size_t types = map + 28;
+    put32(types + 2, ZR_FourCC('S', 'I', 'Z', 'E'));
+    fork[types + 9] = 10; // reference list offset
+    fork[types + 10] = 0xFF;
+    fork[types + 11] = 0xFF; // id -1
+    fork[types + 12] = 0xFF;
+    fork[types + 13] = 0xFF; // no name
+    return fork;
+}
+
+TEST_F(FileOperationsTest, SizeResource) {
+    writeFile(fsAt("app"), "code");
+    EXPECT_FALSE(ZR_FileSetSizeResource(at("app"), 1, 2)) << "no resource fork";
+    EXPECT_FALSE(ZR_FileSetSizeResource(at("missing"), 1, 2));
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(fsAt("app").c_str(), &ref, nullptr), noErr);
+    HFSUniStr255 rsrc{};
+    FSGetResourceForkName(&rsrc);
+    SInt16 fork = 0;
+    std::vector<UInt8> bytes = sizeResourceFork();
+    ASSERT_EQ(FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsWrPerm, &fork), noErr);
+    ASSERT_EQ(FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr), noErr);
+    ASSERT_EQ(FSCloseFork(fork), noErr);
+
+    ASSERT_TRUE(ZR_FileSetSizeResource(at("app"), 0x01020304, 0x05060708));
+    ASSERT_EQ(FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsRdPerm, &fork), noErr);
+    ASSERT_EQ(FSReadFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr), noErr);
+    FSCloseFork(fork);
+    const std::vector<UInt8> values(bytes.begin() + 262, bytes.begin() + 270);
+    EXPECT_EQ(values, (std::vector<UInt8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(readFile(fsAt("app")), "code");
+
+    // A map that points past the end is refused, not read.
+    bytes = sizeResourceFork();
+    bytes[4 + 3] = 0xF0;
+    ASSERT_EQ(FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsWrPerm, &fork), noErr);
+    ASSERT_EQ(FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr), noErr);
+    ASSERT_EQ(FSCloseFork(fork), noErr);
+    EXPECT_FALSE(ZR_FileSetSizeResource(at("app"), 1, 2));
 }
 
 TEST(FileNameRulesTest, PascalExtensionChanges) {
