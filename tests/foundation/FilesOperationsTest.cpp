@@ -1,6 +1,7 @@
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_SpecialFolders.h"
 
+#include "platform/cf/CFBundle.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <cerrno>
@@ -397,6 +398,28 @@ TEST(SpecialFoldersTest, MapToTheUserFolders) {
     EXPECT_EQ(out.text, root + "/home/Documents/x.vntl");
     EXPECT_EQ(ZR_DomainFromIndex(0), kSystemDomain);
     EXPECT_EQ(ZR_DomainFromIndex(9), kUserDomain);
+}
+
+TEST(BundleResourcesTest, ResourcesAndPlacesNextToTheProgram) {
+    TempDir dir;
+    const std::string bundle = dir.str() + "/Projector.app/";
+    writeFile(bundle + "Contents/Resources/vs.dat", "settings");
+    writeFile(bundle + "Contents/Resources/English.lproj/Localizable.strings", "");
+    zr::cf::setMainBundleFolder(bundle);
+    CZR_Path out("unchanged");
+    ASSERT_TRUE(ZR_GetBundleResourcePath(out, "vs.dat"));
+    EXPECT_EQ(out.text, bundle + "Contents/Resources/vs.dat");
+    EXPECT_EQ(ZR_GetResourcesFolder().text, bundle + "Contents/Resources/");
+    out = CZR_Path("unchanged");
+    EXPECT_FALSE(ZR_GetBundleResourcePath(out, "missing.plugin"));
+    EXPECT_EQ(out.text, "unchanged");
+    zr::cf::setMainBundleFolder("");
+
+    ASSERT_TRUE(ZR_PathNextToApplication(out, "debug.log", true));
+    EXPECT_EQ(out.text, fs::path(zr::cf::executablePath()).parent_path().string() + "/debug.log");
+
+    ZR_SetCurrentFolder(CZR_Path((dir.str() + "/x").c_str()));
+    EXPECT_EQ(ZR_GetCurrentFolder().text, dir.str() + "/x/");
 }
 
 TEST(WorkFolderTest, PrivateReusedAndDeletedWithoutFollowingLinks) {
