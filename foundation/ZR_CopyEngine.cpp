@@ -483,6 +483,11 @@ OSErr ZR_FsuObjectCopy(const FSRef* source, const FSRef* destDir, UInt32 maxLeve
     bool wasSetAside = false;
     if (ZR_FSMakeFSRefUTF8(destDir, target.c_str(), &existing) == noErr) {
         if (duplicateAction == kZRDuplicateReplace) {
+            // Replacing a folder that holds the source would delete the source with it.
+            if (FSCompareFSRefs(&existing, source) != noErr &&
+                checkNotInside(&existing, source) == kZRDestinationInsideSourceErr) {
+                return dupFNErr;
+            }
             err = setAside(&existing, &setAsideRef);
             if (err != noErr) {
                 return err;

@@ -186,6 +186,24 @@ TEST_F(CopyEngineTest, DuplicateActions) {
     EXPECT_EQ(readFile(dst / "sub/deeper/c.txt"), "gamma");
 }
 
+TEST_F(CopyEngineTest, ReplaceNeverDeletesTheSource) {
+    FSRef s = refOf(src / "sub/b.bin"), d = refOf(src);
+    HFSUniStr255 name{};
+    ASSERT_TRUE(ZR_UTF8ToUniName("sub", &name));
+    EXPECT_EQ(ZR_FsuObjectCopy(&s, &d, 0, 0, kZRDuplicateReplace, &name, false, false, nullptr,
+                               nullptr, nullptr, nullptr),
+              dupFNErr);
+    EXPECT_EQ(readFile(src / "sub/b.bin"), std::string(70000, 'b'));
+
+    // Onto itself: the item ends up as its own copy.
+    FSRef a = refOf(src / "a.txt");
+    ASSERT_EQ(ZR_FsuObjectCopy(&a, &d, 0, 0, kZRDuplicateReplace, nullptr, false, false, nullptr,
+                               nullptr, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(readFile(src / "a.txt"), "alpha");
+    EXPECT_FALSE(fs::exists(src / ".DeleteMe"));
+}
+
 TEST_F(CopyEngineTest, FailedReplaceRestoresTheExistingItem) {
     fs::create_directories(dst / "src");
     writeFile(dst / "src/keep.txt", "keep");
