@@ -1,5 +1,7 @@
 #include "foundation/ZR_Base64.h"
 
+#include "foundation/ZR_Files.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +70,7 @@ int DecodeTail(const unsigned char* c, size_t n, unsigned char* out) {
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 File OpenFile(const CZR_Path& path, const char* mode) {
-    return File(std::fopen(path.text.c_str(), mode), &std::fclose);
+    return File(ZR_FileOpen(path, mode), &std::fclose);
 }
 
 // Reads the whole file; false when it cannot be opened or read, or is too large for the codec.

@@ -1,13 +1,11 @@
 #include "foundation/ZR_XmlWriter.h"
 
 #include "foundation/ZR_Base64.h"
-#include "platform/files/FileManager.h"
+#include "foundation/ZR_Files.h"
 
 #include <cstring>
-#include <filesystem>
 #include <locale>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -54,16 +52,11 @@ void AppendEscaped(std::string& out, unsigned char c) {
 
 // Whether a folder holds the file that `path` names and, unless replacing, the name is free.
 bool CanSaveAt(const CZR_Path& path, bool replace) {
-    const std::string file = zr::fileSystemPath(path);
-    if (file.empty() || ZR_PathIsFolderForm(path)) {
+    CZR_Path folder;
+    if (path.IsEmpty() || ZR_PathIsFolderForm(path) || !ZR_PathGetParentFolder(path, folder)) {
         return false;
     }
-    std::error_code error;
-    const std::filesystem::path target(file);
-    if (!std::filesystem::is_directory(target.parent_path(), error)) {
-        return false;
-    }
-    return replace || !std::filesystem::exists(std::filesystem::symlink_status(target, error));
+    return replace || !ZR_FileExists(path);
 }
 
 } // namespace
@@ -110,9 +103,10 @@ bool CZR_XmlWriter::Close() {
     bool saved = false;
     if (stream) {
         const std::string bytes = stream.str();
-        const std::string file = zr::fileSystemPath(xmlPath);
-        saved = !file.empty() && ZR_FSWriteFileAtomically(file.c_str(), bytes.data(), bytes.size(),
-                                                          type, creator, replace) == noErr;
+        ZR_FILEINFO info;
+        info.creator = creator;
+        info.type = type;
+        saved = ZR_FileSaveAtomically(xmlPath, bytes.data(), bytes.size(), &info, replace);
     }
     Reset(false);
     return saved;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ZR_Path.h"
+#include "platform/files/FileTypes.h"
 
 #include <cstdint>
 #include <ostream>
@@ -9,13 +10,10 @@
 // How a file is written: type and creator codes for the new file, paths relative to the file,
 // and which header (if any) goes first.
 struct CZR_XmlWriterOptions {
-    // '????', the code of a file of no particular type or creator.
-    static constexpr uint32_t kUnknownCode = 0x3F3F3F3F;
-
     CZR_XmlWriterOptions() = default;
 
-    uint32_t type = kUnknownCode; // OSType
-    uint32_t creator = kUnknownCode;
+    OSType type = kZRUnknownType;
+    OSType creator = kZRUnknownType;
     bool relativePaths = false;  // paths are written relative to the XML file
     bool xmlDeclaration = false; // an XML declaration instead of the "xml" pseudo-root element
     bool writeHeader = true;
@@ -86,6 +84,6 @@ private:
     bool writeHeader = true;
     bool open = false;
     bool replace = false;
-    uint32_t type = CZR_XmlWriterOptions::kUnknownCode;
-    uint32_t creator = CZR_XmlWriterOptions::kUnknownCode;
+    OSType type = kZRUnknownType;
+    OSType creator = kZRUnknownType;
 };
