@@ -1,0 +1,79 @@
+#include "ui/ZR_Nib.h"
+
+#include "platform/cf/CFString.h"
+#include "platform/toolbox/Nib.h"
+
+#include <string>
+
+namespace {
+
+// The folder of the main bundle's resource "<name>.nib.xml"; empty when there is none.
+std::string BundleNibFolder(const std::string& name) {
+    const CFBundleRef bundle = CFBundleGetMainBundle();
+    if (!bundle)
+        return {};
+    CFStringRef resource = zr::cf::createFromUtf8(name + ".nib");
+    if (!resource)
+        return {};
+    CFURLRef url = CFBundleCopyResourceURL(bundle, resource, CFSTR("xml"), nullptr);
+    CFRelease(resource);
+    if (!url)
+        return {};
+    std::string folder;
+    CFURLRef parent = CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url);
+    CFRelease(url);
+    if (!parent)
+        return {};
+    CFStringRef path = CFURLCopyFileSystemPath(parent, kCFURLPOSIXPathStyle);
+    CFRelease(parent);
+    if (path) {
+        zr::cf::toUtf8(path, folder);
+        CFRelease(path);
+    }
+    return folder;
+}
+
+} // namespace
+
+CZR_Nib::~CZR_Nib() {
+    DisposeRef(&nibRef);
+}
+
+bool CZR_Nib::OpenMain(CFBundleRef bundle) {
+    if (bundle)
+        return false;
+    return Open("main");
+}
+
+// A folder set for nibs (by the program or a test) comes first, then the main bundle's
+// resources.
+bool CZR_Nib::Open(const char* nibName) {
+    if (!nibName)
+        return false;
+    DisposeRef(&nibRef);
+    const std::string name = nibName;
+    std::string folder = zr::tb::GetNibResourceFolder();
+    if (folder.empty())
+        folder = BundleNibFolder(name);
+    if (folder.empty())
+        return false;
+    return zr::tb::CreateNibReferenceInFolder(folder, name, &nibRef) == zr::tb::noErr;
+}
+
+bool CZR_Nib::DisposeRef(zr::tb::NibRef* ref) {
+    if (ref && *ref) {
+        zr::tb::DisposeNibReference(*ref);
+        *ref = zr::tb::NibRef();
+    }
+    return true;
+}
+
+CZR_Nib* ZR_GetMainNib() {
+    // Never freed: windows and menus may be read from it until the very end of the run.
+    static CZR_Nib* const nib = [] {
+        auto* holder = new CZR_Nib;
+        holder->OpenMain(nullptr);
+        return holder;
+    }();
+    return nib;
+}
