@@ -10,7 +10,7 @@ namespace {
 
 // Large buffers keep the per-call overhead of zlib and stdio small; the bytes produced do not
 // depend on the buffer sizes.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 1024 * 1024;
 
 bool WriteAll(std::FILE* out, const unsigned char* bytes, std::size_t count) {
     return count == 0 || std::fwrite(bytes, 1, count, out) == count;
