@@ -4,6 +4,7 @@
 #include "platform/cf/CFBundle.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -480,6 +481,71 @@ TEST_F(FileOperationsTest, LaunchOnlyApplications) {
     EXPECT_NE(psn.lowLongOfPSN, 0u);
     EXPECT_FALSE(ZR_QuitApplication(at("document.txt"), &psn)) << "not the running program";
     kill(static_cast<pid_t>(psn.lowLongOfPSN), SIGKILL);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileOperationsTest, ReferenceRoutines) {
+    writeFile(fsAt("f.txt"), "data");
+    FSRef file{}, folder{};
+    ASSERT_EQ(FSPathMakeRef(fsAt("f.txt").c_str(), &file, nullptr), noErr);
+    ASSERT_EQ(FSPathMakeRef(dir.path().c_str(), &folder, nullptr), noErr);
+
+    ASSERT_TRUE(ZR_FSRefSetCreatorAndType(&file, kCreator, kText));
+    ZR_FINDERINFO masked{kZRFinderInfoFlags, ZR_FourCC('N', 'O', 'N', 'E'), 0, kHasBundle, {}, 0};
+    ASSERT_TRUE(ZR_FSRefSetFinderInfo(&file, &masked));
+    OSType creator = 0, type = 0;
+    ASSERT_TRUE(ZR_FSRefGetCreatorAndType(&file, &creator, &type));
+    EXPECT_EQ(type, kText) << "fields outside the mask stay";
+    EXPECT_EQ(creator, kCreator);
+    EXPECT_EQ(finderInfo("f.txt").flags, kHasBundle);
+    ASSERT_TRUE(ZR_FSRefSetInvisible(&file, true));
+    EXPECT_EQ(finderInfo("f.txt").flags, kHasBundle | kIsInvisible);
+
+    UInt32 nodeID = 0;
+    bool open = true;
+    ASSERT_TRUE(ZR_FSRefGetNodeID(&file, &nodeID, &open));
+    EXPECT_NE(nodeID, 0u);
+    EXPECT_FALSE(open);
+
+    CZR_Path made;
+    ASSERT_TRUE(ZR_FSCreateFileInFolder("new.txt", &folder, made, nullptr, false));
+    EXPECT_EQ(made.text, dir.str() + "/new.txt");
+    FSRef sub{};
+    ASSERT_TRUE(ZR_FSCreateFolderAtPath(at("sub"), &sub));
+    EXPECT_FALSE(ZR_FSCreateFolderAtPath(at("missing/sub"), nullptr));
+    EXPECT_EQ(ZR_FSRefGetPath(&sub, true), dir.str() + "/sub/");
+    FSRef parent{};
+    ASSERT_TRUE(ZR_FSGetParentRef((dir.str() + "/sub").c_str(), &parent));
+    EXPECT_EQ(FSCompareFSRefs(&parent, &folder), noErr);
+    EXPECT_TRUE(ZR_FSGetFolderRef(&parent, at("sub")));
+    EXPECT_FALSE(ZR_FSGetFolderRef(&parent, at("f.txt")));
+
+    std::ifstream in;
+    ASSERT_TRUE(ZR_FSRefOpenIfstream(&file, in, std::ios::in));
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "data");
+    FILE* stream = ZR_FSRefOpenFile(&file, "rb");
+    ASSERT_NE(stream, nullptr);
+    std::fclose(stream);
+    FSRef none{};
+    EXPECT_EQ(ZR_FSRefOpenFile(&none, "rb"), nullptr);
+
+    fs::create_symlink(fsAt("f.txt"), fsAt("link"));
+    CZR_Path resolved;
+    std::string hfs = std::string(ZR_RootVolumeName()) + dir.str() + "/link";
+    std::replace(hfs.begin(), hfs.end(), '/', ':');
+    ASSERT_TRUE(ZR_FSResolveAliasPath(hfs.c_str(), resolved)) << hfs;
+    EXPECT_EQ(resolved.text, dir.str() + "/f.txt");
+    EXPECT_FALSE(ZR_FSResolveAliasPath((hfs + "-missing").c_str(), resolved));
+
+    ASSERT_TRUE(ZR_FSRefSetLocked(&file, true));
+    EXPECT_FALSE(ZR_FSRefDelete(&file));
+    ASSERT_TRUE(ZR_FSRefSetLocked(&file, false));
+    EXPECT_TRUE(ZR_FSDeleteFile(at("f.txt")));
 }
 
 } // namespace
