@@ -30,15 +30,13 @@ std::string CutToStr255(std::string bytes) {
     return bytes;
 }
 
-// A framework text for the toolbox (UTF-8), cut as a Str255; empty when it does not convert.
-std::string ToToolbox(const char* text) {
-    if (!text)
-        return {};
+// A framework text for the toolbox (UTF-8), cut as a Str255; false when it does not convert.
+bool ToToolbox(const char* text, std::string& utf8) {
+    utf8.clear();
+    if (!text || !*text)
+        return true;
     CZR_CFString holder(CutToStr255(text).c_str());
-    std::string utf8;
-    if (!holder.string || !zr::cf::toUtf8(holder.string, utf8))
-        return {};
-    return utf8;
+    return holder.string && zr::cf::toUtf8(holder.string, utf8);
 }
 
 // A toolbox text in the framework's encoding, cut as a Str255.
@@ -69,7 +67,9 @@ bool AddItem(MenuRef menu, MenuItemIndex afterIndex, uint32_t command, const cha
     if (!IsValidMenu(menu))
         return false;
     MenuItemIndex index = 0;
-    if (InsertMenuItemText(menu, ToToolbox(text), afterIndex, 0, command, &index) != zr::tb::noErr)
+    std::string utf8;
+    if (!ToToolbox(text, utf8) ||
+        InsertMenuItemText(menu, utf8, afterIndex, 0, command, &index) != zr::tb::noErr)
         return false;
     if (modifiers != 0)
         SetMenuItemModifiers(menu, index, modifiers);
@@ -220,7 +220,8 @@ bool CZR_MenuBar::RemoveMenu(int16_t menuId) {
 
 MenuRef ZR_MenuCreate(int16_t menuId, const char* title) {
     MenuRef menu;
-    if (CreateNewMenu(menuId, ToToolbox(title), &menu) != zr::tb::noErr)
+    std::string utf8;
+    if (!ToToolbox(title, utf8) || CreateNewMenu(menuId, utf8, &menu) != zr::tb::noErr)
         return {};
     return menu;
 }
@@ -334,7 +335,8 @@ bool ZR_MenuSetItemText(MenuRef menu, const char* text, uint32_t id, bool byInde
     MenuItemIndex index = 0;
     if (!FindItem(menu, id, byIndex, &owner, &index))
         return false;
-    return SetMenuItemText(owner, index, ToToolbox(text)) == zr::tb::noErr;
+    std::string utf8;
+    return ToToolbox(text, utf8) && SetMenuItemText(owner, index, utf8) == zr::tb::noErr;
 }
 
 bool ZR_MenuGetSubMenu(MenuRef menu, int position, MenuRef* out) {

@@ -4,8 +4,8 @@
 // by command (the first item with that command in the menu or its submenus, acted on in the
 // menu that holds it) or by the toolbox's 1-based index (RemoveItem and GetSubMenu take a
 // 0-based position). Texts are NUL-terminated in the framework's encoding and are cut to 255
-// bytes, as menu texts always were. Operations on an object without a menu or bar answer false
-// (or nothing) and change nothing.
+// bytes, as menu texts always were; a text that does not convert fails the operation. Operations
+// on an object without a menu or bar answer false (or nothing) and change nothing.
 
 #include "platform/toolbox/Menus.h"
 

@@ -489,6 +489,17 @@ TEST_F(MenuObject, TextsConvertFromTheFrameworkEncoding) {
     EXPECT_STREQ(text, "\xA5 Bullet");
 }
 
+TEST_F(MenuObject, TextsThatDoNotConvertAreRefused) {
+    const char* broken = "Bad \xFF byte"; // not UTF-8
+    EXPECT_FALSE(menu.SetItemText(broken, FourCC("open"), false));
+    EXPECT_EQ(Text(menu.menu, 2), "Open");
+    EXPECT_FALSE(menu.AppendItem(FourCC("badT"), broken));
+    EXPECT_EQ(menu.GetItemCount(), 6);
+    CZR_Menu titled;
+    EXPECT_FALSE(titled.Create(9, broken));
+    EXPECT_FALSE(titled.menu);
+}
+
 TEST_F(MenuObject, WithoutAMenuNothingHappens) {
     CZR_Menu empty;
     char text[256] = "kept";
