@@ -51,6 +51,28 @@ std::string unusedName(const std::string& prefix) {
     return name;
 }
 
+// A private folder of ours made earlier with this prefix (by an earlier run), so that work
+// folders that are never deleted do not pile up; "" when there is none.
+std::string earlierWorkFolder(const FSRef* temp, const std::string& prefix) {
+    FSIterator iterator = nullptr;
+    if (FSOpenIterator(temp, kFSIterateFlat, &iterator) != noErr) {
+        return {};
+    }
+    std::string found;
+    FSRef item;
+    ItemCount count = 0;
+    while (found.empty() && FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone,
+                                                 nullptr, &item, nullptr, nullptr) == noErr) {
+        const std::string name = ZR_FSIteratorName(iterator, 0);
+        if (name.size() == prefix.size() + 7 && name.starts_with(prefix + "-") &&
+            name.find("-unavailable-") == std::string::npos && ZR_FSIsPrivateFolder(&item)) {
+            found = name;
+        }
+    }
+    FSCloseIterator(iterator);
+    return found;
+}
+
 } // namespace
 
 SInt16 ZR_DomainFromIndex(int index) {
@@ -188,8 +210,8 @@ bool ZR_CreateWorkFolder(const char* name) {
     g_workFolderName = unusedName(prefix);
     FSRef temp;
     OSErr err = FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &temp);
-    std::string made;
-    if (err == noErr) {
+    std::string made = err == noErr && !prefix.empty() ? earlierWorkFolder(&temp, prefix) : "";
+    if (err == noErr && made.empty()) {
         err = ZR_FSCreatePrivateFolder(&temp, prefix.c_str(), made, nullptr);
     }
     ZR_SetLastFileError(err);

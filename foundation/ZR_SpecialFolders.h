@@ -35,8 +35,9 @@ bool ZR_PathNextToApplication(CZR_Path& out, const char* name, bool processFile)
 
 bool ZR_GetBundleResourcePath(CZR_Path& out, const char* name);
 
-// Makes a private work folder named `name` and a random suffix in the temporary folder (a
-// second call with the same name keeps the folder made first). On failure the remembered name
+// Makes a private work folder named `name` and a random suffix in the temporary folder. A
+// private folder of ours with that name and a suffix, made earlier (also by an earlier run),
+// is used again. On failure the remembered name
 // names no existing folder, so nothing is ever written into a folder someone else made.
 bool ZR_CreateWorkFolder(const char* name);
 // Deletes the work folder with its contents; true when none was made or it is gone already.

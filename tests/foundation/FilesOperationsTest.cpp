@@ -457,6 +457,22 @@ TEST(WorkFolderTest, PrivateReusedAndDeletedWithoutFollowingLinks) {
     EXPECT_TRUE(ZR_DeleteWorkFolder());
 }
 
+TEST(WorkFolderTest, AnEarlierPrivateFolderIsUsedAgain) {
+    ASSERT_TRUE(ZR_CreateWorkFolder("_again"));
+    const std::string first = ZR_GetWorkFolderName();
+    const fs::path temp = ZR_GetTempFolder().text;
+    fs::create_directories(temp / "_again-shared");
+    fs::permissions(temp / "_again-shared", fs::perms::owner_all | fs::perms::others_all);
+    ASSERT_TRUE(ZR_CreateWorkFolder("_something-else"));
+    ASSERT_TRUE(ZR_DeleteWorkFolder());
+    ASSERT_TRUE(ZR_CreateWorkFolder("_again"));
+    EXPECT_EQ(ZR_GetWorkFolderName(), first);
+    ASSERT_TRUE(ZR_DeleteWorkFolder());
+    ASSERT_TRUE(ZR_CreateWorkFolder("_again"));
+    EXPECT_NE(ZR_GetWorkFolderName(), "_again-shared") << "an open folder is never used";
+    EXPECT_TRUE(ZR_DeleteWorkFolder());
+}
+
 TEST(WorkFolderTest, AFailedCreationLeavesNoUsableName) {
     ZR_ScopedFileFault fault([](ZR_FileOp op, const std::string& path) {
         return op == ZR_FileOp::Create && path.find("_failing") != std::string::npos ? EACCES : 0;
