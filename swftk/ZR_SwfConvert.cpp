@@ -73,7 +73,7 @@ public:
     std::FILE* file() const { return file_.get(); }
 
     // Closes the file (false on a write error) and gives it the destination's name.
-    bool Commit(CZR_Path& destination, bool replace, bool& renameFailed) {
+    bool Commit(const CZR_Path& destination, bool replace, bool& renameFailed) {
         renameFailed = false;
         std::FILE* file = file_.release();
         if (std::fflush(file) != 0 || std::ferror(file) != 0) {
@@ -150,9 +150,8 @@ bool Convert(const CZR_Path& source, const CZR_Path& destination, bool overwrite
     if (!ConvertInto(source, output, destination, overwrite, direction)) {
         return false;
     }
-    CZR_Path target = destination;
     bool renameFailed = false;
-    if (!output.Commit(target, overwrite, renameFailed)) {
+    if (!output.Commit(destination, overwrite, renameFailed)) {
         if (renameFailed) {
             gConversionError = kSwfConvertCannotCreate;
         }
@@ -177,9 +176,8 @@ bool ConvertInPlace(const CZR_Path& path, bool keepBackup, Direction direction) 
     if (!ZR_FileRenameToBackup(backup, path, true)) {
         return false;
     }
-    CZR_Path target = path;
     bool renameFailed = false;
-    if (output.Commit(target, false, renameFailed)) {
+    if (output.Commit(path, false, renameFailed)) {
         return true;
     }
     const std::string name = ZR_PathGetFileName(path, false);

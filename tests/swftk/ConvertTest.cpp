@@ -2,6 +2,7 @@
 
 #include "swftk/ZR_SwfConvert.h"
 
+#include "foundation/ZR_FSRef.h"
 #include "foundation/ZR_Path.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -228,4 +229,21 @@ TEST_F(SwfConvert, InPlaceWithAndWithoutBackup) {
     EXPECT_EQ(Read("m.swf~"), movie);
     EXPECT_FALSE(DecompressSwfInPlace(CZR_Path(PathOf("gone.swf").c_str()), true));
     EXPECT_EQ(Names(), std::vector<std::string>({"m.swf", "m.swf~"}));
+}
+
+TEST_F(SwfConvert, OutputsCarryTheMovieTypeAndCreator) {
+    const Bytes movie = LargeMovie(5000);
+    const CZR_Path plain = Write("plain.swf", movie);
+    const CZR_Path packed(PathOf("packed.swf").c_str());
+    const CZR_Path back(PathOf("back.swf").c_str());
+    ASSERT_TRUE(CompressSwf(plain, packed, false));
+    ASSERT_TRUE(DecompressSwf(packed, back, false));
+    for (const CZR_Path* path : {&packed, &back}) {
+        FSRef ref;
+        ASSERT_TRUE(ZR_PathGetFSRef(*path, &ref));
+        OSType creator = 0, type = 0;
+        ASSERT_TRUE(ZR_FSRefGetCreatorAndType(&ref, &creator, &type));
+        EXPECT_EQ(creator, ZR_FourCC('S', 'W', 'F', '2'));
+        EXPECT_EQ(type, ZR_FourCC('S', 'W', 'F', 'L'));
+    }
 }
