@@ -1,6 +1,6 @@
 // Compressing and expanding a 20 MiB movie through the file conversions, beside plain zlib
 // level-9 deflate and inflate of the same bytes in memory. The conversions should stay within
-// 1.1 times the plain figures.
+// 1.1 times the plain figures; WriteAndReplaceFile shows what the file output alone costs.
 #include "swftk/ZR_SwfConvert.h"
 
 #include "foundation/ZR_Path.h"
@@ -123,9 +123,23 @@ void DecompressSwfFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Movie().size()));
 }
 
+// The floor of any file conversion: writing the expanded bytes to a new file and renaming it
+// over the previous output.
+void WriteAndReplaceFile(benchmark::State& state) {
+    const Folder folder;
+    const std::string target = folder.File("movie.swf", Movie());
+    const std::string temp = (folder.path / "next.swf").string();
+    for (auto _ : state) {
+        folder.File("next.swf", Movie());
+        std::filesystem::rename(temp, target);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Movie().size()));
+}
+
 } // namespace
 
 BENCHMARK(ZlibDeflateLevel9)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(CompressSwfFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(DecompressSwfFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(WriteAndReplaceFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
