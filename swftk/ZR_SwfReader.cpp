@@ -256,8 +256,10 @@ void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool
     const char* at = reinterpret_cast<const char*>(data.data()) + (left != 0 ? position : 0);
     if (fixedLength != 0) {
         const std::uint64_t take = std::min<std::uint64_t>(fixedLength, left);
-        out.assign(at, take);
-        position += take;
+        if (take != 0) {
+            out.assign(at, take);
+            position += take;
+        }
     } else if (left != 0) {
         const void* nul = std::memchr(at, 0, left);
         if (nul != nullptr) {
