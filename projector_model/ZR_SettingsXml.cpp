@@ -1,0 +1,126 @@
+#include "projector_model/ZR_SettingsXml.h"
+
+#include <strings.h>
+
+namespace ZR_SettingsXml {
+namespace {
+
+void OpenAttribute(CZR_XmlWriter& writer, const char* name) {
+    writer.WriteText(" ");
+    writer.WriteText(name);
+    writer.WriteText("=\"");
+}
+
+void CloseAttribute(CZR_XmlWriter& writer) {
+    writer.WriteText("\"");
+}
+
+} // namespace
+
+void WriteText(CZR_XmlWriter& writer, const char* name, const std::string& value) {
+    OpenAttribute(writer, name);
+    writer.WriteEscaped(value.c_str());
+    CloseAttribute(writer);
+}
+
+void WritePath(CZR_XmlWriter& writer, const char* name, const CZR_Path& value) {
+    OpenAttribute(writer, name);
+    writer.WritePath(value);
+    CloseAttribute(writer);
+}
+
+void WriteBool(CZR_XmlWriter& writer, const char* name, bool value) {
+    OpenAttribute(writer, name);
+    writer.WriteBool(value);
+    CloseAttribute(writer);
+}
+
+void WriteLong(CZR_XmlWriter& writer, const char* name, int32_t value) {
+    OpenAttribute(writer, name);
+    writer.WriteLong(value);
+    CloseAttribute(writer);
+}
+
+void WriteULong(CZR_XmlWriter& writer, const char* name, uint32_t value) {
+    OpenAttribute(writer, name);
+    writer.WriteULong(value);
+    CloseAttribute(writer);
+}
+
+void WriteWord(CZR_XmlWriter& writer, const char* name, const ZR_SettingsWords& words,
+               int64_t value) {
+    OpenAttribute(writer, name);
+    writer.WriteText(std::string(words.WordOf(value)).c_str());
+    CloseAttribute(writer);
+}
+
+uint32_t ParseDecimal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    return negative ? 0u - value : value;
+}
+
+bool AttributeReader::Find(const char* name, std::string& value) {
+    CZR_XmlNode node; // a fresh node: Find leaves a node that already holds a value as it was
+    if (!attributes_.Find(name, node)) {
+        return false;
+    }
+    value = node.GetTextString(nullptr);
+    return true;
+}
+
+void AttributeReader::ReadText(const char* name, std::string& member) {
+    std::string value;
+    if (Find(name, value)) {
+        member = value;
+    }
+}
+
+void AttributeReader::ReadBool(const char* name, bool& member) {
+    std::string value;
+    if (Find(name, value)) {
+        member = strcasecmp(value.c_str(), "true") == 0;
+    }
+}
+
+void AttributeReader::ReadLong(const char* name, int32_t& member) {
+    std::string value;
+    if (Find(name, value)) {
+        member = static_cast<int32_t>(ParseDecimal(value));
+    }
+}
+
+void AttributeReader::ReadULong(const char* name, uint32_t& member) {
+    std::string value;
+    if (Find(name, value)) {
+        member = ParseDecimal(value);
+    }
+}
+
+void AttributeReader::ReadWord(const char* name, const ZR_SettingsWords& words, int32_t& member) {
+    std::string value;
+    if (Find(name, value)) {
+        words.ValueOf(value, member);
+    }
+}
+
+void AttributeReader::ReadWord(const char* name, const ZR_SettingsWords& words, uint32_t& member) {
+    std::string value;
+    int32_t word = 0;
+    if (Find(name, value) && words.ValueOf(value, word)) {
+        member = static_cast<uint32_t>(word);
+    }
+}
+
+} // namespace ZR_SettingsXml

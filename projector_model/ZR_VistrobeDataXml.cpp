@@ -1,0 +1,279 @@
+// The two XML forms of a window record: the project form ("vistrobe") and the runtime form
+// ("window" in "vs.dat"). Both write the same attributes in the same order except for the movie
+// and the mask, and share one table of them.
+
+#include "projector_model/ZR_SettingsXml.h"
+#include "projector_model/ZR_VistrobeData.h"
+
+#include "foundation/ZR_SpecialFolders.h"
+
+#include <span>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+using D = CZR_VistrobeData;
+namespace X = ZR_SettingsXml;
+
+// Deeper trees than this are cut off, so that a hostile file cannot exhaust the stack.
+constexpr int kMaxWindowDepth = 256;
+
+struct WordMember {
+    const ZR_SettingsWords* words;
+    int32_t D::*member;
+};
+struct UWordMember {
+    const ZR_SettingsWords* words;
+    uint32_t D::*member;
+};
+using Member =
+    std::variant<std::string D::*, bool D::*, int32_t D::*, uint32_t D::*, WordMember, UWordMember>;
+
+struct WindowField {
+    const char* name;
+    Member member;
+};
+
+// The attributes both forms share, in their written order. The movie comes first in both; the
+// project form puts its mask before window_type, the runtime form after it.
+const WindowField kWindowFields[] = {
+    {"window_name", &D::window_name},
+    {"window_title", &D::window_title},
+    {"window_type", WordMember{&ZR_Words::windowType, &D::window_type}},
+    {"window_style", WordMember{&ZR_Words::windowStyle, &D::window_style}},
+    {"window_has_maximize", &D::window_has_maximize},
+    {"window_has_minimize", &D::window_has_minimize},
+    {"window_has_close", &D::window_has_close},
+    {"window_is_resizable", &D::window_is_resizable},
+    {"window_is_visible", &D::window_is_visible},
+    {"window_has_menu", &D::window_has_menu},
+    {"window_size", WordMember{&ZR_Words::windowSize, &D::window_size}},
+    {"window_position", WordMember{&ZR_Words::windowPosition, &D::window_position}},
+    {"window_x", &D::window_x},
+    {"window_y", &D::window_y},
+    {"window_width", &D::window_width},
+    {"window_height", &D::window_height},
+    {"window_width_percent", &D::window_width_percent},
+    {"window_height_percent", &D::window_height_percent},
+    {"window_fullscreen", &D::window_fullscreen},
+    {"left_mouse_action", WordMember{&ZR_Words::mouseAction, &D::left_mouse_action}},
+    {"right_mouse_action", WordMember{&ZR_Words::mouseAction, &D::right_mouse_action}},
+    {"exit_on_escape", &D::exit_on_escape},
+    {"use_flash_bgcolor", &D::use_flash_bgcolor},
+    {"flash_bgcolor", &D::flash_bgcolor},
+    {"flash_quality", UWordMember{&ZR_Words::flashQuality, &D::flash_quality}},
+    {"flash_scale", WordMember{&ZR_Words::flashScale, &D::flash_scale}},
+    {"flash_show_menu", &D::flash_show_menu},
+    {"flash_loop_movie", &D::flash_loop_movie},
+};
+
+constexpr size_t kProjectMaskBefore = 2; // before window_type
+constexpr size_t kRuntimeMaskBefore = 3; // after window_type
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+void WriteField(CZR_XmlWriter& writer, const D& data, const WindowField& field) {
+    std::visit(
+        Overloaded{
+            [&](std::string D::*m) { X::WriteText(writer, field.name, data.*m); },
+            [&](bool D::*m) { X::WriteBool(writer, field.name, data.*m); },
+            [&](int32_t D::*m) { X::WriteLong(writer, field.name, data.*m); },
+            [&](uint32_t D::*m) { X::WriteULong(writer, field.name, data.*m); },
+            [&](WordMember w) { X::WriteWord(writer, field.name, *w.words, data.*w.member); },
+            [&](UWordMember w) { X::WriteWord(writer, field.name, *w.words, data.*w.member); },
+        },
+        field.member);
+}
+
+void ReadField(X::AttributeReader& reader, D& data, const WindowField& field) {
+    std::visit(Overloaded{
+                   [&](std::string D::*m) { reader.ReadText(field.name, data.*m); },
+                   [&](bool D::*m) { reader.ReadBool(field.name, data.*m); },
+                   [&](int32_t D::*m) { reader.ReadLong(field.name, data.*m); },
+                   [&](uint32_t D::*m) { reader.ReadULong(field.name, data.*m); },
+                   [&](WordMember w) { reader.ReadWord(field.name, *w.words, data.*w.member); },
+                   [&](UWordMember w) { reader.ReadWord(field.name, *w.words, data.*w.member); },
+               },
+               field.member);
+}
+
+// Writes the shared attributes with the movie first and the mask at its place.
+template <class WriteMask>
+void WriteWindowFields(CZR_XmlWriter& writer, const D& data, size_t maskBefore,
+                       WriteMask writeMask) {
+    const std::span<const WindowField> fields(kWindowFields);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i == maskBefore) {
+            writeMask();
+        }
+        WriteField(writer, data, fields[i]);
+    }
+}
+
+void ReadWindowFields(X::AttributeReader& reader, D& data) {
+    for (const WindowField& field : kWindowFields) {
+        ReadField(reader, data, field);
+    }
+}
+
+CZR_Path& MovieBaseFolder() {
+    static CZR_Path folder;
+    return folder;
+}
+
+// A path made absolute; the empty path stays empty.
+CZR_Path AbsolutePath(const std::string& text) {
+    CZR_Path absolute;
+    ZR_PathMakeAbsolute(absolute, CZR_Path(text.c_str()));
+    return absolute;
+}
+
+} // namespace
+
+void CZR_VistrobeData::SetMovieBaseFolder(const CZR_Path& folder) {
+    MovieBaseFolder() = folder;
+}
+
+const CZR_Path& CZR_VistrobeData::GetMovieBaseFolder() {
+    return MovieBaseFolder();
+}
+
+// ---- project form ----
+
+bool CZR_VistrobeData::WriteProjectXml(CZR_XmlWriter& writer) const {
+    writer.WriteText("<vistrobe");
+    X::WritePath(writer, "swf", swf);
+    WriteWindowFields(writer, *this, kProjectMaskBefore,
+                      [&] { X::WritePath(writer, "window_mask", window_mask); });
+    writer.WriteText(">\n<more_files>\n");
+    for (const CZR_Path* file : more_files.GetPaths()) {
+        writer.WriteText("<path src=\"");
+        writer.WritePath(*file);
+        writer.WriteText("\" />\n");
+    }
+    writer.WriteText("</more_files>\n<sub_data>\n");
+    for (const auto& sub : sub_data) {
+        sub->WriteProjectXml(writer);
+    }
+    writer.WriteText("</sub_data>\n</vistrobe>\n");
+    return true;
+}
+
+bool CZR_VistrobeData::ReadProjectXml(CZR_XmlNode& element) {
+    return ReadProjectXmlAt(element, 0);
+}
+
+bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
+    CZR_XmlAttributes attributes;
+    if (element.GetAttributes(attributes)) {
+        X::AttributeReader reader(attributes);
+        std::string text;
+        if (reader.Find("swf", text)) {
+            SetSwf(AbsolutePath(text)); // an unreadable movie is dropped
+        }
+        if (reader.Find("window_mask", text)) {
+            window_mask = AbsolutePath(text);
+        }
+        ReadWindowFields(reader, *this);
+    }
+    CZR_XmlNodeList children;
+    if (!element.GetChildren(children)) {
+        return true;
+    }
+    const int count = children.GetCount();
+    for (int i = 0; i < count; ++i) {
+        CZR_XmlNode child;
+        if (!children.GetItem(i, child)) {
+            continue;
+        }
+        const std::string name = child.GetNameString();
+        if (name == "more_files") {
+            ReadMoreFilesXml(child);
+        } else if (name == "sub_data") {
+            ReadProjectSubWindowsXmlAt(child, depth);
+        }
+    }
+    return true;
+}
+
+void CZR_VistrobeData::ReadMoreFilesXml(CZR_XmlNode& element) {
+    more_files.Clear();
+    X::ForEachChildNamed(element, "path", [&](CZR_XmlNode& path) {
+        CZR_XmlAttributes attributes;
+        std::string src;
+        if (path.GetAttributes(attributes) && X::AttributeReader(attributes).Find("src", src)) {
+            more_files.Append(AbsolutePath(src));
+        }
+        return true;
+    });
+}
+
+void CZR_VistrobeData::ReadProjectSubWindowsXml(CZR_XmlNode& element) {
+    ReadProjectSubWindowsXmlAt(element, 0);
+}
+
+void CZR_VistrobeData::ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int depth) {
+    if (depth >= kMaxWindowDepth) {
+        return;
+    }
+    X::ForEachChildNamed(element, "vistrobe", [&](CZR_XmlNode& window) {
+        AddSubWindow()->ReadProjectXmlAt(window, depth + 1);
+        return true;
+    });
+}
+
+// ---- runtime form ----
+
+bool CZR_VistrobeData::WriteWindowXml(CZR_XmlWriter& writer) const {
+    writer.WriteText("<window");
+    X::WriteText(writer, "swf", swf.IsEmpty() ? std::string() : ZR_PathGetFileName(swf, false));
+    WriteWindowFields(writer, *this, kRuntimeMaskBefore, [&] {
+        X::WriteText(writer, "mask",
+                     window_mask.IsEmpty() ? std::string()
+                                           : ZR_PathGetFileName(window_mask, false));
+    });
+    writer.WriteText(" >\n<sub_data>\n");
+    for (const auto& sub : sub_data) {
+        sub->WriteWindowXml(writer);
+    }
+    writer.WriteText("</sub_data>\n</window>\n");
+    return true;
+}
+
+bool CZR_VistrobeData::ReadWindowXml(CZR_XmlNode& element) {
+    return ReadWindowXmlAt(element, 0);
+}
+
+bool CZR_VistrobeData::ReadWindowXmlAt(CZR_XmlNode& element, int depth) {
+    serial = TakeSerial();
+    CZR_XmlAttributes attributes;
+    if (element.GetAttributes(attributes)) {
+        X::AttributeReader reader(attributes);
+        std::string text;
+        if (reader.Find("swf", text)) {
+            ZR_PathCombineAbsolute(swf, text.c_str(), MovieBaseFolder());
+        }
+        if (reader.Find("mask", text)) {
+            CZR_Path maskFolder;
+            ZR_GetBundleResourcePath(maskFolder, "_mask_");
+            ZR_PathCombine(window_mask, text.c_str(), maskFolder);
+        }
+        ReadWindowFields(reader, *this);
+    }
+    return X::ForEachChildNamed(element, "sub_data", [&](CZR_XmlNode& subData) {
+        return ReadSubWindowsXmlAt(subData, depth);
+    });
+}
+
+bool CZR_VistrobeData::ReadSubWindowsXml(CZR_XmlNode& element) {
+    return ReadSubWindowsXmlAt(element, 0);
+}
+
+bool CZR_VistrobeData::ReadSubWindowsXmlAt(CZR_XmlNode& element, int depth) {
+    return X::ForEachChildNamed(element, "window", [&](CZR_XmlNode& window) {
+        // Too deep a tree fails the read instead of exhausting the stack.
+        return depth + 1 < kMaxWindowDepth && AddSubWindow()->ReadWindowXmlAt(window, depth + 1);
+    });
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "projector_model/ZR_VistrobeDataList.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace zr::model_test {
+
+// A minimal movie: header with a frame of the given twips, one frame, an End tag.
+// Compressed movies are zlib-compressed after their first 8 bytes.
+std::string MakeSwf(int32_t widthTwips, int32_t heightTwips, bool compressed);
+
+// The bytes of a fixture file, with every "@DIR@" replaced by the given folder.
+std::string ReadFixture(const std::string& name, const std::string& folder = {});
+
+// A text as the XML reader gives an attribute value back. The reader drops line feeds from
+// attribute values; this follows the reader, so the tests keep holding if it ever keeps them.
+std::string AsReadBack(const std::string& text);
+
+// Every stored member of two records and of their subtrees (parents, serials and, when asked,
+// the native size left aside). Reports differences as test failures.
+void ExpectSameRecord(const CZR_VistrobeData& expected, const CZR_VistrobeData& actual,
+                      bool compareNative = true, const std::string& where = "main");
+// The stored members of two projects (project name, replace flags and load_error aside).
+void ExpectSameProject(const CZR_VistrobeDataList& expected, const CZR_VistrobeDataList& actual);
+
+// The project of the golden fixtures; its movies are created in the folder.
+void BuildGoldenProject(CZR_VistrobeDataList& project, const std::filesystem::path& folder);
+
+// Writes the project element into a file of its own, as a project file's writer would.
+bool WriteProjectFile(CZR_VistrobeDataList& project, const std::filesystem::path& file);
+// Reads the project element of such a file (the first child of the pseudo-root).
+bool ReadProjectFile(CZR_VistrobeDataList& project, const std::filesystem::path& file);
+
+CZR_Path PathOf(const std::filesystem::path& path);
+
+// One change of a window record that both XML forms must carry: every word of every
+// enumeration, texts with markup characters, line breaks and non-ASCII bytes, extreme numbers.
+struct RecordCase {
+    std::string name;
+    std::function<void(CZR_VistrobeData&)> change;
+};
+std::vector<RecordCase> RecordRoundTripCases();
+
+// Caps the size of files this process writes while it lives, so that writes fail part way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace zr::model_test

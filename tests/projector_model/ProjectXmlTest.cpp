@@ -1,0 +1,239 @@
+#include "tests/projector_model/ModelTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using D = CZR_VistrobeData;
+using L = CZR_VistrobeDataList;
+namespace mt = zr::model_test;
+
+class ProjectXml : public testing::Test {
+protected:
+    std::filesystem::path File(const std::string& name) const { return dir.path() / name; }
+
+    // Writes a project file whose project element is the given text and reads it.
+    bool ReadElement(L& project, const std::string& element) {
+        const auto file = File("p.vntl");
+        EXPECT_TRUE(zr::test::writeFile(file, "<xml version=\"1.0\">\n" + element + "\n</xml>\n"));
+        return mt::ReadProjectFile(project, file);
+    }
+
+    void RoundTrip(L& original, L& copy) {
+        const auto file = File("round.vntl");
+        ASSERT_TRUE(mt::WriteProjectFile(original, file));
+        ASSERT_TRUE(mt::ReadProjectFile(copy, file));
+    }
+
+    zr::test::TempDir dir;
+};
+
+TEST_F(ProjectXml, GoldenProjectIsWrittenByteForByte) {
+    L project;
+    mt::BuildGoldenProject(project, dir.path());
+    const auto file = File("golden.vntl");
+    ASSERT_TRUE(mt::WriteProjectFile(project, file));
+    EXPECT_EQ(zr::test::readFile(file), mt::ReadFixture("golden.project.xml", dir.str()));
+}
+
+TEST_F(ProjectXml, GoldenFixtureReadsBackToTheSameProject) {
+    L expected;
+    mt::BuildGoldenProject(expected, dir.path());
+    const auto file = File("fixture.vntl");
+    ASSERT_TRUE(zr::test::writeFile(file, mt::ReadFixture("golden.project.xml", dir.str())));
+    L project;
+    project.SetProjectName("Kept");
+    ASSERT_TRUE(mt::ReadProjectFile(project, file));
+    mt::ExpectSameProject(expected, project);
+    EXPECT_EQ(project.current_data, project.main_data->sub_data[1].get());
+    EXPECT_EQ(project.project_name, "Kept"); // not stored in the file
+}
+
+TEST_F(ProjectXml, EveryRecordValueSurvivesARoundTrip) {
+    for (const mt::RecordCase& c : mt::RecordRoundTripCases()) {
+        SCOPED_TRACE(c.name);
+        L original;
+        c.change(*original.main_data);
+        c.change(*original.AddSubWindow()->AddSubWindow());
+        L copy;
+        RoundTrip(original, copy);
+        mt::ExpectSameProject(original, copy);
+    }
+}
+
+TEST_F(ProjectXml, ProjectValuesSurviveARoundTrip) {
+    const std::string odd = "R&D <\"x\"> caf\xc3\xa9";
+    L original;
+    original.SetProjectName("Odd");
+    original.output_default_filenames = false;
+    original.output_macppc_filename = odd + ".app";
+    original.output_win_filename = "";
+    original.output_linux = true;
+    original.output_linux_appicon = true;
+    original.output_folder = mt::PathOf(dir.path() / ("out " + odd));
+    original.output_linux_appicon_path = mt::PathOf(dir.path() / ("icon " + odd + ".png"));
+    original.main_data->AddMoreFile(mt::PathOf(dir.path() / odd));
+    original.main_data->window_mask = mt::PathOf(dir.path() / ("mask " + odd + ".png"));
+    L copy;
+    copy.replace_linux = true;
+    RoundTrip(original, copy);
+    mt::ExpectSameProject(original, copy);
+    EXPECT_TRUE(copy.replace_linux); // transient flags are neither saved nor reset
+}
+
+TEST_F(ProjectXml, CurrentWindowSelectionSurvivesARoundTrip) {
+    for (const int32_t index : {-1, 0, 1, 3}) {
+        SCOPED_TRACE(index);
+        L original;
+        for (int i = 0; i < 3; ++i) {
+            original.AddSubWindow()->window_name = "w" + std::to_string(i);
+        }
+        original.SetCurrentDataIndex(index);
+        L copy;
+        copy.SetCurrentDataIndex(0);
+        RoundTrip(original, copy);
+        EXPECT_EQ(copy.IndexOfData(copy.current_data), index);
+    }
+}
+
+TEST_F(ProjectXml, NewProjectSurvivesARoundTrip) {
+    L original;
+    L copy;
+    copy.main_data->window_title = "to be reset";
+    copy.AddSubWindow();
+    RoundTrip(original, copy);
+    mt::ExpectSameProject(original, copy);
+    EXPECT_EQ(copy.current_data, nullptr);
+}
+
+TEST_F(ProjectXml, DeletedMovieIsDroppedAndTheStoredSizeKept) {
+    L original;
+    const auto movie = File("gone.swf");
+    ASSERT_TRUE(zr::test::writeFile(movie, mt::MakeSwf(11000, 8000, false)));
+    ASSERT_TRUE(original.main_data->SetSwf(mt::PathOf(movie)));
+    const auto file = File("p.vntl");
+    ASSERT_TRUE(mt::WriteProjectFile(original, file));
+    std::filesystem::remove(movie);
+
+    L copy;
+    ASSERT_TRUE(mt::ReadProjectFile(copy, file));
+    EXPECT_TRUE(copy.main_data->swf.IsEmpty());
+    EXPECT_EQ(copy.main_data->window_width, 550);
+    EXPECT_EQ(copy.main_data->window_height, 400);
+    EXPECT_EQ(copy.main_data->native_width, 100);
+}
+
+TEST_F(ProjectXml, ReadingBindsTheMovieAndMeasuresIt) {
+    const auto movie = File("m.swf");
+    ASSERT_TRUE(zr::test::writeFile(movie, mt::MakeSwf(2000, 1000, true)));
+    L project;
+    D::ResetChangeCount();
+    ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe swf=\"" + movie.string() +
+                                         "\" window_size=\"custom\" window_width=\"7\" />"
+                                         "</vistrobe_datalist>"));
+    EXPECT_EQ(project.main_data->swf.GetText(), movie.string());
+    EXPECT_EQ(project.main_data->native_width, 100);
+    EXPECT_EQ(project.main_data->native_height, 50);
+    EXPECT_EQ(project.main_data->window_width, 7);
+    EXPECT_EQ(project.main_data->window_size, D::kSizeCustom);
+    EXPECT_NE(D::GetChangeCount(false), 0); // binding the movie counts; callers reset after loading
+}
+
+TEST_F(ProjectXml, UnknownWordsAndMissingAttributesKeepTheDefaults) {
+    L project;
+    ASSERT_TRUE(ReadElement(project,
+                            "<vistrobe_datalist output_win=\"TRUE\" output_macppc=\"1\" "
+                            "output_linux=\"true\" unknown=\"x\">"
+                            "<vistrobe window_style=\"Modal\" window_type=\"mask \" "
+                            "window_size=\"\" flash_quality=\"HIGH\" flash_scale=\"exact_fit\" "
+                            "window_x=\"abc\" window_y=\"12abc\" window_width=\" -7\" "
+                            "mask=\"m.png\" window_is_resizable=\"yes\" flash_loop_movie=\"True\" "
+                            "other=\"1\" /></vistrobe_datalist>"));
+    const D& main = *project.main_data;
+    EXPECT_EQ(main.window_style, D::kStyleNormal);
+    EXPECT_EQ(main.window_type, D::kTypeStandard);
+    EXPECT_EQ(main.window_size, D::kSizeSwf);
+    EXPECT_EQ(main.flash_quality, static_cast<uint32_t>(D::kQualityHigh));
+    EXPECT_EQ(main.flash_scale, D::kScaleExactFit);
+    EXPECT_EQ(main.window_x, 0);
+    EXPECT_EQ(main.window_y, 12);
+    EXPECT_EQ(main.window_width, -7);
+    EXPECT_EQ(main.window_height, 240);
+    EXPECT_TRUE(main.window_mask.IsEmpty()); // the runtime word is not read here
+    EXPECT_FALSE(main.window_is_resizable);
+    EXPECT_TRUE(main.flash_loop_movie);
+    EXPECT_EQ(main.window_name, "MainWindow");
+    EXPECT_EQ(main.window_title, "Window");
+    EXPECT_TRUE(project.output_win);
+    EXPECT_FALSE(project.output_macppc);
+    EXPECT_TRUE(project.output_linux);
+    EXPECT_TRUE(project.output_macuniversal);
+    EXPECT_EQ(project.current_data, nullptr);
+    EXPECT_EQ(project.output_win_filename, "Untitled.exe");
+}
+
+TEST_F(ProjectXml, ReadingStartsFromANewProject) {
+    L project;
+    project.output_win = true;
+    project.AddSubWindow();
+    project.main_data->AddMoreFile(CZR_Path("/x"));
+    ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist />"));
+    L fresh;
+    mt::ExpectSameProject(fresh, project);
+}
+
+TEST_F(ProjectXml, SeveralWindowElementsMergeIntoTheMainWindow) {
+    L project;
+    ASSERT_TRUE(ReadElement(
+        project, "<vistrobe_datalist current_data=\"2\">"
+                 "<vistrobe window_title=\"A\" window_x=\"1\"><more_files><path src=\"/a\" />"
+                 "</more_files><sub_data><vistrobe window_name=\"s1\" /></sub_data></vistrobe>"
+                 "<other><vistrobe window_title=\"ignored\" /></other>"
+                 "<vistrobe window_title=\"B\"><more_files><path src=\"/b\" /><path /><pathx "
+                 "src=\"/c\" /><path src=\"/d\" /></more_files>"
+                 "<sub_data><vistrobe window_name=\"s2\" /><window window_name=\"no\" />"
+                 "</sub_data></vistrobe></vistrobe_datalist>"));
+    const D& main = *project.main_data;
+    EXPECT_EQ(main.window_title, "B");
+    EXPECT_EQ(main.window_x, 1);
+    ASSERT_EQ(main.more_files.GetCount(), 2);
+    EXPECT_EQ(main.more_files.GetPaths()[0]->GetText(), "/b");
+    EXPECT_EQ(main.more_files.GetPaths()[1]->GetText(), "/d");
+    ASSERT_EQ(main.sub_data.size(), 2u);
+    EXPECT_EQ(main.sub_data[0]->window_name, "s1");
+    EXPECT_EQ(main.sub_data[1]->window_name, "s2");
+    EXPECT_EQ(project.current_data, main.sub_data[1].get());
+}
+
+TEST_F(ProjectXml, OutOfRangeEnumerationsAreWrittenEmptyAndReadAsDefaults) {
+    L original;
+    original.main_data->window_style = 9;
+    original.main_data->flash_quality = 6;
+    original.main_data->left_mouse_action = -1;
+    const auto file = File("p.vntl");
+    ASSERT_TRUE(mt::WriteProjectFile(original, file));
+    const std::string text = zr::test::readFile(file);
+    EXPECT_NE(text.find(" window_style=\"\" "), std::string::npos);
+    EXPECT_NE(text.find(" flash_quality=\"\" "), std::string::npos);
+    EXPECT_NE(text.find(" left_mouse_action=\"\" "), std::string::npos);
+    L copy;
+    ASSERT_TRUE(mt::ReadProjectFile(copy, file));
+    EXPECT_EQ(copy.main_data->window_style, D::kStyleNormal);
+    EXPECT_EQ(copy.main_data->flash_quality, static_cast<uint32_t>(D::kQualityHigh));
+    EXPECT_EQ(copy.main_data->left_mouse_action, D::kMouseFlash);
+}
+
+TEST_F(ProjectXml, FailedSaveIsReportedAndKeepsTheOldFile) {
+    L project;
+    mt::BuildGoldenProject(project, dir.path());
+    const auto file = File("full.vntl");
+    ASSERT_TRUE(zr::test::writeFile(file, "old project"));
+    {
+        mt::FileSizeLimit limit(64);
+        EXPECT_FALSE(mt::WriteProjectFile(project, file));
+    }
+    EXPECT_EQ(zr::test::readFile(file), "old project");
+}
+
+} // namespace
