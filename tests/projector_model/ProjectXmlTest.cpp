@@ -224,6 +224,24 @@ TEST_F(ProjectXml, OutOfRangeEnumerationsAreWrittenEmptyAndReadAsDefaults) {
     EXPECT_EQ(copy.main_data->left_mouse_action, D::kMouseFlash);
 }
 
+TEST_F(ProjectXml, TooDeepATreeIsCutOffWithoutCrashing) {
+    const int depth = 2000;
+    std::string inner;
+    for (int i = 0; i < depth; ++i) {
+        inner = "<sub_data><vistrobe>" + inner + "</vistrobe></sub_data>";
+    }
+    L project;
+    ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe window_title=\"deep\">" +
+                                         inner + "</vistrobe></vistrobe_datalist>"));
+    EXPECT_EQ(project.main_data->window_title, "deep");
+    int levels = 0;
+    for (const D* d = project.main_data.get(); !d->sub_data.empty(); d = d->sub_data[0].get()) {
+        ++levels;
+    }
+    EXPECT_GT(levels, 10);
+    EXPECT_LT(levels, depth);
+}
+
 TEST_F(ProjectXml, FailedSaveIsReportedAndKeepsTheOldFile) {
     L project;
     mt::BuildGoldenProject(project, dir.path());
