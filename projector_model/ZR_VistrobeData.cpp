@@ -200,7 +200,7 @@ bool CZR_VistrobeData::RemoveMoreFileAt(int32_t index) {
 }
 
 bool CZR_VistrobeData::ClearMoreFiles() {
-    if (more_files.GetCount() > 0) {
+    if (!more_files.paths.empty()) {
         CountChange();
         more_files.Clear();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/ZR_FolderEnum.h"
 #include "foundation/ZR_Path.h"
-#include "foundation/ZR_PathList.h"
 
 #include <cstdint>
 #include <memory>

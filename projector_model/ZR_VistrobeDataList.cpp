@@ -1,5 +1,7 @@
 #include "projector_model/ZR_VistrobeDataList.h"
 
+#include "foundation/ZR_SpecialFolders.h"
+
 #include <algorithm>
 
 CZR_VistrobeDataList::CZR_VistrobeDataList()

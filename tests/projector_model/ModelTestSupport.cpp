@@ -119,14 +119,14 @@ std::string AsReadBack(const std::string& text) {
 void ExpectSameRecord(const CZR_VistrobeData& e, const CZR_VistrobeData& a, bool compareNative,
                       const std::string& where) {
     SCOPED_TRACE(where);
-    EXPECT_EQ(e.swf.GetText(), a.swf.GetText());
-    ASSERT_EQ(e.more_files.GetCount(), a.more_files.GetCount());
-    for (int i = 0; i < e.more_files.GetCount(); ++i) {
-        EXPECT_EQ(e.more_files.GetPaths()[i]->GetText(), a.more_files.GetPaths()[i]->GetText());
+    EXPECT_EQ(e.swf.text, a.swf.text);
+    ASSERT_EQ(e.more_files.paths.size(), a.more_files.paths.size());
+    for (size_t i = 0; i < e.more_files.paths.size(); ++i) {
+        EXPECT_EQ(e.more_files.paths[i]->text, a.more_files.paths[i]->text);
     }
     EXPECT_EQ(AsReadBack(e.window_name), a.window_name);
     EXPECT_EQ(AsReadBack(e.window_title), a.window_title);
-    EXPECT_EQ(e.window_mask.GetText(), a.window_mask.GetText());
+    EXPECT_EQ(e.window_mask.text, a.window_mask.text);
     EXPECT_EQ(e.window_x, a.window_x);
     EXPECT_EQ(e.window_y, a.window_y);
     EXPECT_EQ(e.window_width, a.window_width);
@@ -167,8 +167,8 @@ void ExpectSameRecord(const CZR_VistrobeData& e, const CZR_VistrobeData& a, bool
 
 void ExpectSameProject(const CZR_VistrobeDataList& e, const CZR_VistrobeDataList& a) {
     EXPECT_EQ(e.IndexOfData(e.current_data), a.IndexOfData(a.current_data));
-    EXPECT_EQ(e.output_folder.GetText(), a.output_folder.GetText());
-    EXPECT_EQ(e.output_mac_appicon_path.GetText(), a.output_mac_appicon_path.GetText());
+    EXPECT_EQ(e.output_folder.text, a.output_folder.text);
+    EXPECT_EQ(e.output_mac_appicon_path.text, a.output_mac_appicon_path.text);
     EXPECT_EQ(AsReadBack(e.output_macppc_filename), a.output_macppc_filename);
     EXPECT_EQ(AsReadBack(e.output_macintel_filename), a.output_macintel_filename);
     EXPECT_EQ(AsReadBack(e.output_macuniversal_filename), a.output_macuniversal_filename);
@@ -176,11 +176,11 @@ void ExpectSameProject(const CZR_VistrobeDataList& e, const CZR_VistrobeDataList
     EXPECT_EQ(e.output_macppc, a.output_macppc);
     EXPECT_EQ(e.output_macintel, a.output_macintel);
     EXPECT_EQ(e.output_macuniversal, a.output_macuniversal);
-    EXPECT_EQ(e.output_win_appicon_path.GetText(), a.output_win_appicon_path.GetText());
+    EXPECT_EQ(e.output_win_appicon_path.text, a.output_win_appicon_path.text);
     EXPECT_EQ(AsReadBack(e.output_win_filename), a.output_win_filename);
     EXPECT_EQ(e.output_win_appicon, a.output_win_appicon);
     EXPECT_EQ(e.output_win, a.output_win);
-    EXPECT_EQ(e.output_linux_appicon_path.GetText(), a.output_linux_appicon_path.GetText());
+    EXPECT_EQ(e.output_linux_appicon_path.text, a.output_linux_appicon_path.text);
     EXPECT_EQ(AsReadBack(e.output_linux_filename), a.output_linux_filename);
     EXPECT_EQ(e.output_linux_appicon, a.output_linux_appicon);
     EXPECT_EQ(e.output_linux, a.output_linux);

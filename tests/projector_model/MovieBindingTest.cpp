@@ -32,7 +32,7 @@ TEST_F(MovieBinding, MovieOnFreshRecordSizesTheWindowAndCountsThree) {
         D::ResetChangeCount();
         ASSERT_TRUE(data.SetSwf(movie));
         EXPECT_EQ(D::GetChangeCount(false), 3); // path, width, height
-        EXPECT_EQ(data.swf.GetText(), movie.GetText());
+        EXPECT_EQ(data.swf.text, movie.text);
         EXPECT_EQ(data.native_width, 550);
         EXPECT_EQ(data.native_height, 400);
         EXPECT_EQ(data.window_width, 550);
@@ -60,7 +60,7 @@ TEST_F(MovieBinding, SameMovieAgainIsMeasuredAgainWithoutCounting) {
     D::ResetChangeCount();
     ASSERT_TRUE(data.SetSwf(movie));
     EXPECT_EQ(data.native_width, 100); // stored again even though the path did not change
-    EXPECT_EQ(data.swf.GetText(), movie.GetText());
+    EXPECT_EQ(data.swf.text, movie.text);
     EXPECT_EQ(D::GetChangeCount(false), 0);
 }
 
@@ -101,7 +101,7 @@ TEST_F(MovieBinding, FilesThatAreNoMovieChangeNothing) {
         D::ResetChangeCount();
         EXPECT_FALSE(data.SetSwf(path));
         EXPECT_EQ(D::GetChangeCount(false), 0);
-        EXPECT_EQ(data.swf.GetText(), good.GetText());
+        EXPECT_EQ(data.swf.text, good.text);
         EXPECT_EQ(data.native_width, 550);
         EXPECT_EQ(data.native_height, 400);
         EXPECT_EQ(data.window_width, 550);

@@ -132,7 +132,7 @@ TEST_F(ProjectXml, ReadingBindsTheMovieAndMeasuresIt) {
     ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe swf=\"" + movie.string() +
                                          "\" window_size=\"custom\" window_width=\"7\" />"
                                          "</vistrobe_datalist>"));
-    EXPECT_EQ(project.main_data->swf.GetText(), movie.string());
+    EXPECT_EQ(project.main_data->swf.text, movie.string());
     EXPECT_EQ(project.main_data->native_width, 100);
     EXPECT_EQ(project.main_data->native_height, 50);
     EXPECT_EQ(project.main_data->window_width, 7);
@@ -197,9 +197,9 @@ TEST_F(ProjectXml, SeveralWindowElementsMergeIntoTheMainWindow) {
     const D& main = *project.main_data;
     EXPECT_EQ(main.window_title, "B");
     EXPECT_EQ(main.window_x, 1);
-    ASSERT_EQ(main.more_files.GetCount(), 2);
-    EXPECT_EQ(main.more_files.GetPaths()[0]->GetText(), "/b");
-    EXPECT_EQ(main.more_files.GetPaths()[1]->GetText(), "/d");
+    ASSERT_EQ(main.more_files.paths.size(), 2u);
+    EXPECT_EQ(main.more_files.paths[0]->text, "/b");
+    EXPECT_EQ(main.more_files.paths[1]->text, "/d");
     ASSERT_EQ(main.sub_data.size(), 2u);
     EXPECT_EQ(main.sub_data[0]->window_name, "s1");
     EXPECT_EQ(main.sub_data[1]->window_name, "s2");
@@ -231,8 +231,8 @@ TEST_F(ProjectXml, TooDeepATreeIsCutOffWithoutCrashing) {
         inner = "<sub_data><vistrobe>" + inner + "</vistrobe></sub_data>";
     }
     L project;
-    ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe window_title=\"deep\">" +
-                                         inner + "</vistrobe></vistrobe_datalist>"));
+    ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe window_title=\"deep\">" + inner +
+                                         "</vistrobe></vistrobe_datalist>"));
     EXPECT_EQ(project.main_data->window_title, "deep");
     int levels = 0;
     for (const D* d = project.main_data.get(); !d->sub_data.empty(); d = d->sub_data[0].get()) {

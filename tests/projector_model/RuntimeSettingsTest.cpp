@@ -1,6 +1,8 @@
 #include "tests/projector_model/ModelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "foundation/ZR_SpecialFolders.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -33,7 +35,7 @@ protected:
         ZR_GetBundleResourcePath(folder, "_mask_");
         CZR_Path mask;
         ZR_PathCombine(mask, name.c_str(), folder);
-        return mask.GetText();
+        return mask.text;
     }
 
     // The golden project as the runtime reads it back from a "vs.dat" in `folder`: movies next
@@ -81,7 +83,7 @@ TEST_F(RuntimeSettings, GoldenFixtureReadsBackAsTheRuntimeSeesIt) {
     mt::ExpectSameRecord(*expected.main_data, *project.main_data, false);
     EXPECT_EQ(project.main_data->native_width, 100); // the runtime never opens the movie
     EXPECT_EQ(project.main_data->sub_data[0]->sub_data[0]->native_width, 100);
-    EXPECT_EQ(D::GetMovieBaseFolder().GetText(), dir.str());
+    EXPECT_EQ(D::GetMovieBaseFolder().text, dir.str());
 }
 
 TEST_F(RuntimeSettings, SerialNumbersFollowDocumentOrderAndRestartWithEachRead) {
@@ -126,8 +128,8 @@ TEST_F(RuntimeSettings, MovieAndMaskAreNamedByFileName) {
 
     L copy;
     ASSERT_TRUE(copy.ReadRuntimeSettings(mt::PathOf(file)));
-    EXPECT_EQ(copy.main_data->swf.GetText(), dir.str() + "/Intro Movie.swf");
-    EXPECT_EQ(copy.main_data->window_mask.GetText(), MaskPath("r&d.png"));
+    EXPECT_EQ(copy.main_data->swf.text, dir.str() + "/Intro Movie.swf");
+    EXPECT_EQ(copy.main_data->window_mask.text, MaskPath("r&d.png"));
 }
 
 TEST_F(RuntimeSettings, MalformedFilesGiveErrorOne) {

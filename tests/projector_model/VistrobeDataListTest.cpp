@@ -1,6 +1,8 @@
 #include "projector_model/ZR_VistrobeDataList.h"
 
+#include "foundation/ZR_SpecialFolders.h"
 #include <functional>
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -50,7 +52,7 @@ TEST(VistrobeDataList, NewProjectState) {
     EXPECT_TRUE(project.output_mac_appicon_path.IsEmpty());
     EXPECT_TRUE(project.output_win_appicon_path.IsEmpty());
     EXPECT_TRUE(project.output_linux_appicon_path.IsEmpty());
-    EXPECT_EQ(project.output_folder.GetText(), ZR_GetDesktopFolder().GetText());
+    EXPECT_EQ(project.output_folder.text, ZR_GetDesktopFolder().text);
     EXPECT_FALSE(project.output_folder.IsEmpty());
     EXPECT_TRUE(project.output_default_filenames);
     EXPECT_EQ(project.project_name, "Untitled");
@@ -207,15 +209,15 @@ TEST(VistrobeDataList, OutputPathsJoinTheFolderAndTheFileNames) {
         project.output_folder = CZR_Path(folder);
         CZR_Path out;
         EXPECT_TRUE(project.GetWinOutputPath(out));
-        EXPECT_EQ(out.GetText(), "/Users/a/Desktop/Demo.exe");
+        EXPECT_EQ(out.text, "/Users/a/Desktop/Demo.exe");
         EXPECT_TRUE(project.GetMacPpcOutputPath(out));
-        EXPECT_EQ(out.GetText(), "/Users/a/Desktop/DemoPPC.app");
+        EXPECT_EQ(out.text, "/Users/a/Desktop/DemoPPC.app");
         EXPECT_TRUE(project.GetMacIntelOutputPath(out));
-        EXPECT_EQ(out.GetText(), "/Users/a/Desktop/DemoIntel.app");
+        EXPECT_EQ(out.text, "/Users/a/Desktop/DemoIntel.app");
         EXPECT_TRUE(project.GetMacUniversalOutputPath(out));
-        EXPECT_EQ(out.GetText(), "/Users/a/Desktop/Demo.app");
+        EXPECT_EQ(out.text, "/Users/a/Desktop/Demo.app");
         EXPECT_TRUE(project.GetLinuxOutputPath(out));
-        EXPECT_EQ(out.GetText(), "/Users/a/Desktop/Demorh");
+        EXPECT_EQ(out.text, "/Users/a/Desktop/Demorh");
     }
 }
 

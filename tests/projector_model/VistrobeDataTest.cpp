@@ -14,7 +14,7 @@ TEST(VistrobeData, FreshRecordHasTheDefaults) {
     D data(&parent);
     EXPECT_EQ(data.parent, &parent);
     EXPECT_TRUE(data.swf.IsEmpty());
-    EXPECT_EQ(data.more_files.GetCount(), 0);
+    EXPECT_EQ(data.more_files.paths.size(), 0u);
     EXPECT_EQ(data.window_name, "");
     EXPECT_EQ(data.window_title, "Window");
     EXPECT_TRUE(data.window_mask.IsEmpty());
@@ -182,7 +182,7 @@ const std::vector<CountCase>& CountCases() {
         {"remove entry",
          [](D& d) {
              d.more_files.Append(CZR_Path("/a"));
-             d.RemoveMoreFile(d.more_files.GetPaths()[0]);
+             d.RemoveMoreFile(d.more_files.paths[0]);
          },
          1},
         {"remove foreign entry",
@@ -217,7 +217,7 @@ TEST(VistrobeData, SettersStoreTheirValues) {
     EXPECT_EQ(data.window_x, -3);
     EXPECT_EQ(data.window_title, "T\xc3\xa9");
     EXPECT_EQ(data.flash_bgcolor, 0xFFFFFFFFu);
-    EXPECT_EQ(data.window_mask.GetText(), "/m/Mask.png");
+    EXPECT_EQ(data.window_mask.text, "/m/Mask.png");
 }
 
 TEST(VistrobeData, SwfSizeModeMakesTheWindowAsLargeAsTheMovie) {
@@ -239,22 +239,22 @@ TEST(VistrobeData, ExtraFilesKeepOrderDuplicatesAndAbsoluteCopies) {
     EXPECT_TRUE(data.AddMoreFile(a));
     EXPECT_TRUE(data.AddMoreFile(CZR_Path("/x/b.txt")));
     EXPECT_TRUE(data.AddMoreFile(a));
-    ASSERT_EQ(data.more_files.GetCount(), 3);
-    EXPECT_NE(data.more_files.GetPaths()[0], &a);
-    EXPECT_EQ(data.more_files.GetPaths()[0]->GetText(), "/x/a.txt");
-    EXPECT_EQ(data.more_files.GetPaths()[1]->GetText(), "/x/b.txt");
-    EXPECT_EQ(data.more_files.GetPaths()[2]->GetText(), "/x/a.txt");
+    ASSERT_EQ(data.more_files.paths.size(), 3u);
+    EXPECT_NE(data.more_files.paths[0], &a);
+    EXPECT_EQ(data.more_files.paths[0]->text, "/x/a.txt");
+    EXPECT_EQ(data.more_files.paths[1]->text, "/x/b.txt");
+    EXPECT_EQ(data.more_files.paths[2]->text, "/x/a.txt");
 
     EXPECT_FALSE(data.RemoveMoreFileAt(3));
     EXPECT_FALSE(data.RemoveMoreFileAt(-1));
     EXPECT_TRUE(data.RemoveMoreFileAt(1));
-    ASSERT_EQ(data.more_files.GetCount(), 2);
-    EXPECT_EQ(data.more_files.GetPaths()[1]->GetText(), "/x/a.txt");
+    ASSERT_EQ(data.more_files.paths.size(), 2u);
+    EXPECT_EQ(data.more_files.paths[1]->text, "/x/a.txt");
     EXPECT_FALSE(data.RemoveMoreFile(nullptr));
-    EXPECT_TRUE(data.RemoveMoreFile(data.more_files.GetPaths()[1]));
-    ASSERT_EQ(data.more_files.GetCount(), 1);
+    EXPECT_TRUE(data.RemoveMoreFile(data.more_files.paths[1]));
+    ASSERT_EQ(data.more_files.paths.size(), 1u);
     EXPECT_TRUE(data.ClearMoreFiles());
-    EXPECT_EQ(data.more_files.GetCount(), 0);
+    EXPECT_EQ(data.more_files.paths.size(), 0u);
     EXPECT_TRUE(data.ClearMoreFiles());
 }
 
