@@ -47,7 +47,7 @@ TEST_F(ProjectXml, GoldenFixtureReadsBackToTheSameProject) {
     ASSERT_TRUE(mt::ReadProjectFile(project, file));
     mt::ExpectSameProject(expected, project);
     EXPECT_EQ(project.current_data, project.main_data->sub_data[1].get());
-    EXPECT_EQ(project.project_name, "Kept"); // not stored in the file
+    EXPECT_EQ(project.project_name, "Untitled"); // not stored: reading starts from a new project
 }
 
 TEST_F(ProjectXml, EveryRecordValueSurvivesARoundTrip) {
