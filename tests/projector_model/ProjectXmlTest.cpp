@@ -2,6 +2,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -44,7 +45,12 @@ TEST_F(ProjectXml, GoldenFixtureReadsBackToTheSameProject) {
     ASSERT_TRUE(zr::test::writeFile(file, mt::ReadFixture("golden.project.xml", dir.str())));
     L project;
     project.SetProjectName("Kept");
+    D::ResetChangeCount();
     ASSERT_TRUE(mt::ReadProjectFile(project, file));
+    // Only the counting steps of reading count: the new project's name and visibility (2), and
+    // each movie binding: path, width and height (3 each; the movie comes first, while the
+    // window is still in the new record's swf_size mode). Every other value is stored directly.
+    EXPECT_EQ(D::GetChangeCount(false), 8);
     mt::ExpectSameProject(expected, project);
     EXPECT_EQ(project.current_data, project.main_data->sub_data[1].get());
     EXPECT_EQ(project.project_name, "Untitled"); // not stored: reading starts from a new project
@@ -222,6 +228,28 @@ TEST_F(ProjectXml, OutOfRangeEnumerationsAreWrittenEmptyAndReadAsDefaults) {
     EXPECT_EQ(copy.main_data->window_style, D::kStyleNormal);
     EXPECT_EQ(copy.main_data->flash_quality, static_cast<uint32_t>(D::kQualityHigh));
     EXPECT_EQ(copy.main_data->left_mouse_action, D::kMouseFlash);
+}
+
+TEST_F(ProjectXml, DamagedProjectFilesNeverCrash) {
+    L golden;
+    mt::BuildGoldenProject(golden, dir.path());
+    const std::string full = mt::ReadFixture("golden.project.xml", dir.str());
+    std::mt19937 random(54321);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = full;
+        const int damage = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < damage; ++i) {
+            bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+        }
+        if (round % 3 == 0) {
+            bytes.resize(random() % bytes.size());
+        }
+        L project;
+        const auto file = File("damaged.vntl");
+        ASSERT_TRUE(zr::test::writeFile(file, bytes));
+        mt::ReadProjectFile(project, file);
+        EXPECT_NE(project.main_data, nullptr);
+    }
 }
 
 TEST_F(ProjectXml, TooDeepATreeIsCutOffWithoutCrashing) {

@@ -78,7 +78,9 @@ TEST_F(RuntimeSettings, GoldenFixtureReadsBackAsTheRuntimeSeesIt) {
     AsReadByTheRuntime(*expected.main_data, dir.str());
 
     L project;
+    D::ResetChangeCount();
     ASSERT_TRUE(ReadBytes(project, mt::ReadFixture("golden.vs.dat")));
+    EXPECT_EQ(D::GetChangeCount(false), 0); // the runtime reader counts nothing
     EXPECT_EQ(project.load_error, 0);
     mt::ExpectSameRecord(*expected.main_data, *project.main_data, false);
     EXPECT_EQ(project.main_data->native_width, 100); // the runtime never opens the movie
