@@ -1,0 +1,41 @@
+#pragma once
+
+// Shared by the dialog, control, message box and window tests: a fresh toolbox model with a
+// scripted harness per test, the test nib, and four-character codes from strings.
+
+#include "platform/toolbox/Nib.h"
+#include "platform/toolbox/TestHarness.h"
+#include "ui/ZR_Nib.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string_view>
+
+namespace zr::ui_test {
+
+namespace tb = zr::tb;
+
+inline tb::OSType Code(std::string_view s) {
+    tb::OSType code = 0;
+    for (size_t i = 0; i < 4; ++i)
+        code = (code << 8) | (i < s.size() ? uint8_t(s[i]) : uint8_t(' '));
+    return code;
+}
+
+// The folder of the test nib (beside this header).
+inline std::string TestNibFolder() {
+    return std::filesystem::path(__FILE__).parent_path().string();
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() {
+        harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
+        tb::SetNibResourceFolder(TestNibFolder());
+        nib.Open("dialog_tests");
+    }
+    tb::TestHarness harness;
+    CZR_Nib nib;
+};
+
+} // namespace zr::ui_test
