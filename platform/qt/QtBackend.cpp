@@ -1,0 +1,903 @@
+#include "platform/qt/QtBackend.h"
+
+#include "platform/qt/QtPeers.h"
+#include "platform/qt/QtServices.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DataBrowser.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Input.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/toolbox/QuickDraw.h"
+#include "platform/toolbox/Windows.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace zr::qt {
+
+namespace {
+
+// The file-drag events a window that accepts drops listens for (class, kinds, paths parameter).
+constexpr tb::EventClass kDragClass = tb::FourCC("drag");
+constexpr tb::EventKind kDragEnter = 1;
+constexpr tb::EventKind kDragInWindow = 3;
+constexpr tb::EventKind kDragReceive = 4;
+constexpr tb::EventParamName kDragPaths = tb::FourCC("fils");
+
+tb::Rect Content(tb::WindowRef w) {
+    tb::Rect r;
+    tb::GetWindowBounds(w, tb::kWindowContentRgn, &r);
+    return r;
+}
+
+tb::Point ModelPoint(const QPointF& global) {
+    return tb::Point{int16_t(global.y()), int16_t(global.x())};
+}
+
+QImage ImageOfPort(tb::GrafPtr port) {
+    tb::Rect bounds = tb::GetPortBounds(port);
+    int width = bounds.Width();
+    int height = bounds.Height();
+    const uint8_t* pixels = tb::GetPixBaseAddr(port);
+    if (!pixels || width <= 0 || height <= 0)
+        return {};
+    long rowBytes = tb::GetPixRowBytes(port);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = pixels + y * rowBytes;
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, src += 4)
+            dst[x] = qRgba(src[1], src[2], src[3], src[0]);
+    }
+    return image;
+}
+
+class Presenter;
+Presenter* g_presenter = nullptr;
+
+// The widget of a window's content: paints the window's port and takes the mouse.
+class ContentWidget : public QWidget {
+public:
+    ContentWidget(tb::WindowRef w, QWidget* parent) : QWidget(parent), window_(w) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        tb::RGBColor c{0xFFFF, 0xFFFF, 0xFFFF};
+        tb::GetWindowContentColor(window_, &c);
+        tb::WindowClass cls = 0;
+        tb::GetWindowClass(window_, &cls);
+        if (cls == tb::kOverlayWindowClass)
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        else
+            painter.fillRect(rect(), QColor(c.red >> 8, c.green >> 8, c.blue >> 8));
+        QImage port = ImageOfPort(tb::GetWindowPort(window_));
+        if (!port.isNull())
+            painter.drawImage(0, 0, port);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        tb::input::MouseDown(window_, ModelPoint(e->globalPosition()), Button(e),
+                             MacModifiersFromQt(uint32_t(e->modifiers())));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        tb::input::MouseUp(window_, ModelPoint(e->globalPosition()), Button(e),
+                           MacModifiersFromQt(uint32_t(e->modifiers())));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        tb::input::MouseMoved(window_, ModelPoint(e->globalPosition()),
+                              MacModifiersFromQt(uint32_t(e->modifiers())));
+    }
+
+private:
+    static tb::UInt16 Button(QMouseEvent* e) {
+        switch (e->button()) {
+        case Qt::RightButton:
+            return tb::kEventMouseButtonSecondary;
+        case Qt::MiddleButton:
+            return tb::kEventMouseButtonTertiary;
+        default:
+            return tb::kEventMouseButtonPrimary;
+        }
+    }
+    tb::WindowRef window_;
+};
+
+// Keys for the model: every key the peers do not take for themselves.
+void SendKey(QKeyEvent* e) {
+    char16_t text = e->text().isEmpty() ? 0 : char16_t(e->text().at(0).unicode());
+    MacKey key = MacKeyFromQt(e->key(), text);
+    if (key.keyCode == 0xFFFF && key.charCode == 0)
+        return;
+    tb::input::KeyPress(key.keyCode == 0xFFFF ? 0 : key.keyCode, key.charCode,
+                        MacModifiersFromQt(uint32_t(e->modifiers())));
+}
+
+// The top-level widget of a window: an optional menu bar above the content.
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(tb::WindowRef w) : window_(w) {
+        content = new ContentWidget(w, this);
+        setAcceptDrops(true);
+    }
+
+    tb::WindowRef window_;
+    ContentWidget* content = nullptr;
+    QMenuBar* bar = nullptr;
+    bool mirroring = false;
+
+    int BarHeight() const { return bar && bar->isVisible() ? bar->sizeHint().height() : 0; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        tb::input::CloseBox(window_);
+    }
+    // Only the user's moves and resizes go to the model; the platform's echo of a geometry the
+    // model set itself matches the model already.
+    void moveEvent(QMoveEvent* e) override {
+        if (mirroring || !e->spontaneous())
+            return;
+        QPoint origin = content->mapToGlobal(QPoint(0, 0));
+        tb::Rect now = Content(window_);
+        if (origin == QPoint(now.left, now.top))
+            return;
+        tb::input::MoveWindowTo(window_, origin.x(), origin.y());
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        content->setGeometry(0, BarHeight(), width(), height() - BarHeight());
+        if (bar)
+            bar->setGeometry(0, 0, width(), BarHeight());
+        if (mirroring || !e->spontaneous())
+            return;
+        tb::Rect now = Content(window_);
+        if (now.Width() == width() && now.Height() == height() - BarHeight())
+            return;
+        tb::input::ResizeWindowTo(window_, width(), height() - BarHeight());
+    }
+    void keyPressEvent(QKeyEvent* e) override { SendKey(e); }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (SendDrag(kDragEnter, e->mimeData(), e->position(), true))
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (SendDrag(kDragInWindow, e->mimeData(), e->position(), true))
+            e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (SendDrag(kDragReceive, e->mimeData(), e->position(), false))
+            e->acceptProposedAction();
+    }
+
+private:
+    // Enter and move are asked now (their answer decides the cursor); the drop is queued.
+    bool SendDrag(tb::EventKind kind, const QMimeData* mime, const QPointF& local, bool now) {
+        if (!mime || !mime->hasUrls())
+            return false;
+        std::vector<std::string> paths;
+        for (const QUrl& url : mime->urls()) {
+            if (url.isLocalFile())
+                paths.push_back(url.toLocalFile().toStdString());
+        }
+        if (paths.empty())
+            return false;
+        tb::Event e = tb::CreateEvent(kDragClass, kind);
+        e.Set(kDragPaths, paths);
+        e.Set(tb::kEventParamMouseLocation, ModelPoint(mapToGlobal(local)));
+        if (!now)
+            return tb::PostEventToQueue(std::move(e), tb::kEventPriorityStandard,
+                                        tb::GetWindowEventTarget(window_)) == tb::noErr;
+        return tb::SendEventToEventTarget(&e, tb::GetWindowEventTarget(window_)) !=
+               tb::eventNotHandledErr;
+    }
+};
+
+// An edit field whose keys go through the model (key filter, selection), which then mirrors the
+// new text back.
+class FieldWidget : public QLineEdit {
+public:
+    FieldWidget(tb::ControlRef c, QWidget* parent) : QLineEdit(parent), control_(c) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        tb::SetKeyboardFocus(tb::GetControlOwner(control_), control_, tb::kControlFocusNextPart);
+        SendKey(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        tb::SetKeyboardFocus(tb::GetControlOwner(control_), control_, tb::kControlFocusNextPart);
+    }
+
+private:
+    tb::ControlRef control_;
+};
+
+QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen);
+
+void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
+    tb::UInt16 count = tb::CountMenuItems(m);
+    for (tb::MenuItemIndex i = 1; i <= count; ++i) {
+        tb::MenuItemAttributes attrs = 0;
+        tb::GetMenuItemAttributes(m, i, &attrs);
+        if (attrs & tb::kMenuItemAttrSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        std::string text;
+        tb::GetMenuItemText(m, i, &text);
+        tb::MenuRef sub;
+        if (tb::GetMenuItemHierarchicalMenu(m, i, &sub) == tb::noErr && sub) {
+            QMenu* child = BuildMenu(sub, menu, popUp, chosen);
+            child->setTitle(QString::fromStdString(text));
+            menu->addMenu(child);
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(text));
+        action->setEnabled(tb::IsMenuItemEnabled(m, i));
+        char16_t mark = 0;
+        tb::GetItemMark(m, i, &mark);
+        if (mark) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        tb::MenuCommand command = 0;
+        tb::GetMenuItemCommandID(m, i, &command);
+        if (popUp) {
+            tb::SInt32 choice = (tb::SInt32(tb::GetMenuID(m)) << 16) | i;
+            QObject::connect(action, &QAction::triggered, [chosen, choice] { *chosen = choice; });
+            continue;
+        }
+        tb::UInt16 key = 0;
+        if (tb::GetMenuItemCommandKey(m, i, false, &key) == tb::noErr && key) {
+            uint8_t mods = 0;
+            tb::GetMenuItemModifiers(m, i, &mods);
+            QString sequence = (mods & tb::kMenuNoCommandModifier) ? "" : "Ctrl+";
+            if (mods & tb::kMenuShiftModifier)
+                sequence += "Shift+";
+            if (mods & tb::kMenuOptionModifier)
+                sequence += "Alt+";
+            sequence += QChar(key);
+            // Keys reach the model as key events, which pick the item; the text only shows it.
+            action->setText(action->text() + "\t" + sequence);
+        }
+        if (command)
+            QObject::connect(action, &QAction::triggered,
+                             [command] { tb::input::PickMenuCommand(command); });
+    }
+}
+
+QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen) {
+    auto* menu = new QMenu(QString::fromStdString(tb::GetMenuTitle(m)), parent);
+    FillMenu(menu, m, popUp, chosen);
+    return menu;
+}
+
+class Presenter final : public tb::Backend {
+public:
+    Presenter() { clock_.start(); }
+    ~Presenter() override {
+        for (auto& [id, peer] : windows_)
+            delete peer.data();
+    }
+
+    // ---- Backend ----
+    double Now() override { return double(clock_.nsecsElapsed()) / 1e9; }
+
+    void WaitForInput(double timeoutSeconds) override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTimer timer;
+        if (timeoutSeconds >= 0) {
+            timer.setSingleShot(true);
+            timer.start(int(std::min(timeoutSeconds * 1000.0, 3600000.0)) + 1);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    void Wake() override {
+        // A queued call posted through Qt's event queue: safe from any thread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] {}, Qt::QueuedConnection);
+    }
+
+    tb::Rect MainScreenBounds() override {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return tb::MakeRect(0, 0, 1024, 768);
+        QRect g = screen->geometry();
+        return tb::MakeRect(g.x(), g.y(), g.width(), g.height());
+    }
+
+    tb::FrameMetrics FrameFor(tb::WindowClass cls, tb::WindowAttributes attributes) override {
+        tb::FrameMetrics f;
+        if (HasTitleBar(cls, attributes))
+            f.top = 22;
+        return f;
+    }
+
+    void WindowChanged(tb::WindowRef w, tb::WindowChange what) override {
+        if (what == tb::WindowChange::Created) {
+            CreateWindowPeer(w);
+            return;
+        }
+        if (what == tb::WindowChange::Disposed) {
+            DisposeWindowPeer(w);
+            return;
+        }
+        if (what == tb::WindowChange::Modality)
+            return;
+        MirrorWindow(w);
+    }
+
+    void ControlChanged(tb::ControlRef c, tb::ControlChange what) override {
+        switch (what) {
+        case tb::ControlChange::Created:
+            CreateControlPeer(c);
+            break;
+        case tb::ControlChange::Disposed:
+            if (QWidget* widget = ControlWidget(c)) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            controls_.erase(c.Id());
+            break;
+        case tb::ControlChange::Embedding:
+            Reparent(c);
+            MirrorControl(c);
+            break;
+        default:
+            MirrorControl(c);
+            break;
+        }
+    }
+
+    void MenuChanged(tb::MenuRef) override { RebuildMenuBars(); }
+    void MenuBarChanged() override { RebuildMenuBars(); }
+
+    void PortChanged(tb::WindowRef w, const tb::Rect& r) override {
+        if (WindowWidget* peer = Peer(w))
+            peer->content->update(r.left, r.top, r.Width(), r.Height());
+    }
+
+    tb::SInt32 PopUpMenu(tb::MenuRef m, tb::Point where, tb::MenuItemIndex) override {
+        tb::SInt32 chosen = 0;
+        std::unique_ptr<QMenu> menu(BuildMenu(m, nullptr, true, &chosen));
+        menu->exec(QPoint(where.h, where.v));
+        return chosen;
+    }
+
+    // ---- Peers ----
+    WindowWidget* Peer(tb::WindowRef w) {
+        auto it = windows_.find(w.Id());
+        return it == windows_.end() ? nullptr : it->second.data();
+    }
+
+    QWidget* ControlWidget(tb::ControlRef c) {
+        auto it = controls_.find(c.Id());
+        return it == controls_.end() ? nullptr : it->second.data();
+    }
+
+    void SetShape(tb::WindowRef w, const tb::Region* shape) {
+        if (shape)
+            shapes_[w.Id()] = *shape;
+        else
+            shapes_.erase(w.Id());
+        MirrorWindow(w);
+    }
+
+    void SyncAll() {
+        for (tb::WindowRef w : tb::GetWindowList()) {
+            CreateWindowPeer(w);
+            tb::ControlRef root;
+            if (tb::GetRootControl(w, &root) == tb::noErr)
+                SyncTree(root);
+            MirrorWindow(w);
+        }
+        RebuildMenuBars();
+    }
+
+private:
+    static bool HasTitleBar(tb::WindowClass cls, tb::WindowAttributes attributes) {
+        switch (cls) {
+        case tb::kSheetWindowClass:
+        case tb::kSimpleWindowClass:
+        case tb::kOverlayWindowClass:
+        case tb::kModalWindowClass:
+        case tb::kAlertWindowClass:
+            return false;
+        default:
+            return (attributes & tb::kWindowNoTitleBarAttribute) == 0;
+        }
+    }
+
+    void SyncTree(tb::ControlRef parent) {
+        tb::UInt16 count = 0;
+        tb::CountSubControls(parent, &count);
+        for (tb::UInt16 i = 1; i <= count; ++i) {
+            tb::ControlRef child;
+            if (tb::GetIndexedSubControl(parent, i, &child) != tb::noErr)
+                continue;
+            CreateControlPeer(child);
+            SyncTree(child);
+        }
+    }
+
+    void CreateWindowPeer(tb::WindowRef w) {
+        if (Peer(w))
+            return;
+        auto* peer = new WindowWidget(w);
+        windows_[w.Id()] = peer;
+        MirrorWindow(w);
+        RebuildMenuBar(peer);
+    }
+
+    void DisposeWindowPeer(tb::WindowRef w) {
+        auto it = windows_.find(w.Id());
+        if (it == windows_.end())
+            return;
+        if (QWidget* peer = it->second.data()) {
+            peer->hide();
+            peer->deleteLater();
+        }
+        windows_.erase(it);
+        shapes_.erase(w.Id());
+    }
+
+    Qt::WindowFlags FlagsFor(tb::WindowRef w) {
+        tb::WindowClass cls = 0;
+        tb::WindowAttributes attrs = 0;
+        tb::GetWindowClass(w, &cls);
+        tb::GetWindowAttributes(w, &attrs);
+        Qt::WindowFlags flags = Qt::Window;
+        switch (cls) {
+        case tb::kSheetWindowClass:
+            flags = Qt::Sheet;
+            break;
+        case tb::kMovableModalWindowClass:
+        case tb::kModalWindowClass:
+        case tb::kAlertWindowClass:
+        case tb::kMovableAlertWindowClass:
+            flags = Qt::Dialog;
+            break;
+        case tb::kFloatingWindowClass:
+        case tb::kUtilityWindowClass:
+            flags = Qt::Tool;
+            break;
+        default:
+            break;
+        }
+        if (!HasTitleBar(cls, attrs))
+            flags |= Qt::FramelessWindowHint;
+        if (cls == tb::kOverlayWindowClass || cls == tb::kSimpleWindowClass)
+            flags |= Qt::FramelessWindowHint;
+        return flags;
+    }
+
+    bool IsFullScreen(tb::WindowRef w) {
+        tb::WindowAttributes attrs = 0;
+        tb::GetWindowAttributes(w, &attrs);
+        return (attrs & tb::kWindowNoTitleBarAttribute) && Content(w) == MainScreenBounds();
+    }
+
+    void MirrorWindow(tb::WindowRef w) {
+        WindowWidget* peer = Peer(w);
+        if (!peer || !tb::IsValidWindowPtr(w))
+            return;
+        QSignalBlocker block(peer);
+        peer->mirroring = true;
+        tb::WindowClass cls = 0;
+        tb::GetWindowClass(w, &cls);
+        // Flags and the parent of a sheet: changing them hides the widget, so only when needed.
+        QWidget* parentPeer = nullptr;
+        tb::WindowRef sheetParent;
+        if (cls == tb::kSheetWindowClass && tb::GetSheetWindowParent(w, &sheetParent) == tb::noErr)
+            parentPeer = Peer(sheetParent);
+        Qt::WindowFlags flags = FlagsFor(w);
+        if (peer->windowFlags() != flags || peer->parentWidget() != parentPeer)
+            peer->setParent(parentPeer, flags);
+        bool translucent = cls == tb::kOverlayWindowClass;
+        if (peer->testAttribute(Qt::WA_TranslucentBackground) != translucent)
+            peer->setAttribute(Qt::WA_TranslucentBackground, translucent);
+
+        std::string title;
+        tb::CopyWindowTitle(w, &title);
+        peer->setWindowTitle(QString::fromStdString(title));
+        float alpha = 1.0f;
+        tb::GetWindowAlpha(w, &alpha);
+        peer->setWindowOpacity(alpha);
+
+        tb::Rect r = Content(w);
+        int bar = peer->BarHeight();
+        peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
+        peer->content->setGeometry(0, bar, r.Width(), r.Height());
+        auto shape = shapes_.find(w.Id());
+        if (shape != shapes_.end()) {
+            QRegion mask;
+            for (const tb::Rect& part : shape->second.Rects())
+                mask += QRect(part.left, part.top + bar, part.Width(), part.Height());
+            peer->setMask(mask);
+        } else if (!peer->mask().isEmpty()) {
+            peer->clearMask();
+        }
+
+        if (!tb::IsWindowVisible(w)) {
+            peer->hide();
+        } else if (tb::IsWindowCollapsed(w)) {
+            peer->showMinimized();
+        } else if (IsFullScreen(w)) {
+            peer->showFullScreen();
+        } else {
+            if (peer->isFullScreen() || peer->isMinimized())
+                peer->showNormal();
+            peer->show();
+            if (tb::FrontWindow() == w)
+                peer->raise();
+        }
+        peer->content->update();
+        peer->mirroring = false;
+    }
+
+    void RebuildMenuBars() {
+        for (auto& [id, peer] : windows_) {
+            if (peer)
+                RebuildMenuBar(peer.data());
+        }
+    }
+
+    // The menu bar shows in each document window: Linux has no global bar.
+    void RebuildMenuBar(WindowWidget* peer) {
+        tb::WindowClass cls = 0;
+        tb::GetWindowClass(peer->window_, &cls);
+        std::vector<tb::MenuRef> menus = tb::GetCurrentMenuBarMenus();
+        bool wanted = cls == tb::kDocumentWindowClass && tb::IsMenuBarVisible() && !menus.empty();
+        delete peer->bar;
+        peer->bar = nullptr;
+        if (wanted) {
+            peer->bar = new QMenuBar(peer);
+            if (tb::MenuRef app = tb::GetApplicationMenu())
+                peer->bar->addMenu(BuildMenu(app, peer->bar, false, nullptr));
+            for (tb::MenuRef m : menus)
+                peer->bar->addMenu(BuildMenu(m, peer->bar, false, nullptr));
+            peer->bar->show();
+        }
+        MirrorWindow(peer->window_);
+    }
+
+    QWidget* ParentWidgetOf(tb::ControlRef c, tb::Rect* origin) {
+        *origin = tb::Rect{};
+        tb::ControlRef super;
+        tb::ControlRef root;
+        tb::WindowRef w = tb::GetControlOwner(c);
+        tb::GetRootControl(w, &root);
+        if (tb::GetSuperControl(c, &super) == tb::noErr && super && super != root) {
+            if (QWidget* widget = ControlWidget(super)) {
+                tb::GetControlBounds(super, origin);
+                return widget;
+            }
+        }
+        WindowWidget* peer = Peer(w);
+        return peer ? peer->content : nullptr;
+    }
+
+    void CreateControlPeer(tb::ControlRef c) {
+        if (ControlWidget(c))
+            return;
+        tb::Rect origin;
+        QWidget* parent = ParentWidgetOf(c, &origin);
+        if (!parent)
+            return;
+        QWidget* widget = MakeWidget(c, parent);
+        controls_[c.Id()] = widget;
+        MirrorControl(c);
+        // The model announces a control before its creator has set all of its state (a range,
+        // for one): look again once the creating call has returned.
+        QTimer::singleShot(0, widget, [this, c] { MirrorControl(c); });
+    }
+
+    void Reparent(tb::ControlRef c) {
+        QWidget* widget = ControlWidget(c);
+        if (!widget)
+            return CreateControlPeer(c);
+        tb::Rect origin;
+        QWidget* parent = ParentWidgetOf(c, &origin);
+        if (parent && widget->parentWidget() != parent)
+            widget->setParent(parent);
+    }
+
+    QWidget* MakeWidget(tb::ControlRef c, QWidget* parent) {
+        switch (tb::GetControlKind(c)) {
+        case tb::ControlKind::PushButton: {
+            auto* button = new QPushButton(parent);
+            QObject::connect(button, &QPushButton::clicked, [c] { tb::input::ClickControl(c); });
+            return button;
+        }
+        case tb::ControlKind::BevelButton: {
+            auto* button = new QToolButton(parent);
+            QObject::connect(button, &QToolButton::clicked, [c] { tb::input::ClickControl(c); });
+            return button;
+        }
+        case tb::ControlKind::CheckBox:
+        case tb::ControlKind::RadioButton: {
+            QAbstractButton* button = tb::GetControlKind(c) == tb::ControlKind::CheckBox
+                                          ? static_cast<QAbstractButton*>(new QCheckBox(parent))
+                                          : new QRadioButton(parent);
+            button->setAutoExclusive(false);
+            // The model decides the new value: put the widget back, then tell the model.
+            QObject::connect(button, &QAbstractButton::clicked, [this, c] {
+                MirrorControl(c);
+                tb::input::ClickControl(c);
+            });
+            return button;
+        }
+        case tb::ControlKind::GroupBox:
+            return new QGroupBox(parent);
+        case tb::ControlKind::StaticText:
+            return new QLabel(parent);
+        case tb::ControlKind::EditText:
+            return new FieldWidget(c, parent);
+        case tb::ControlKind::PopupButton: {
+            auto* combo = new QComboBox(parent);
+            QObject::connect(combo, &QComboBox::activated, [this, c](int index) {
+                MirrorControl(c);
+                tb::input::ClickControl(c, index + 1);
+            });
+            return combo;
+        }
+        case tb::ControlKind::Tabs: {
+            auto* tabs = new QTabBar(parent);
+            QObject::connect(tabs, &QTabBar::tabBarClicked, [this, c](int index) {
+                MirrorControl(c);
+                if (index >= 0)
+                    tb::input::ClickControl(c, index + 1);
+            });
+            return tabs;
+        }
+        case tb::ControlKind::ProgressBar:
+            return new QProgressBar(parent);
+        case tb::ControlKind::Slider:
+        case tb::ControlKind::ScrollBar: {
+            QAbstractSlider* slider =
+                tb::GetControlKind(c) == tb::ControlKind::Slider
+                    ? static_cast<QAbstractSlider*>(new QSlider(Qt::Horizontal, parent))
+                    : new QScrollBar(Qt::Horizontal, parent);
+            QObject::connect(slider, &QAbstractSlider::valueChanged,
+                             [c](int value) { tb::input::ClickControl(c, value); });
+            return slider;
+        }
+        case tb::ControlKind::DataBrowser: {
+            auto* list = new QTreeWidget(parent);
+            list->setRootIsDecorated(false);
+            QObject::connect(list, &QTreeWidget::itemClicked, [this, c](QTreeWidgetItem* item) {
+                tb::UInt32 id = item->data(0, Qt::UserRole).toUInt();
+                MirrorControl(c);
+                tb::input::ClickDataBrowserItem(c, id);
+            });
+            return list;
+        }
+        case tb::ControlKind::ImageWell:
+        case tb::ControlKind::Picture: {
+            auto* label = new QLabel(parent);
+            label->setFrameShape(QFrame::StyledPanel);
+            return label;
+        }
+        case tb::ControlKind::Separator: {
+            auto* line = new QFrame(parent);
+            line->setFrameShape(QFrame::HLine);
+            return line;
+        }
+        case tb::ControlKind::UserPane:
+        case tb::ControlKind::Root:
+            break;
+        }
+        // User panes draw into the window's port, which the content widget shows beneath.
+        auto* pane = new QWidget(parent);
+        pane->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return pane;
+    }
+
+    void MirrorControl(tb::ControlRef c) {
+        QWidget* widget = ControlWidget(c);
+        if (!widget || !tb::IsValidControlHandle(c))
+            return;
+        QSignalBlocker block(widget);
+        tb::Rect origin;
+        ParentWidgetOf(c, &origin);
+        tb::Rect r;
+        tb::GetControlBounds(c, &r);
+        widget->setGeometry(r.left - origin.left, r.top - origin.top, r.Width(), r.Height());
+        widget->setEnabled(tb::IsControlActive(c) && tb::IsControlEnabled(c));
+        std::string title;
+        tb::CopyControlTitle(c, &title);
+        QString qtitle = QString::fromStdString(title);
+        QString text = QString::fromStdString(tb::GetControlText(c));
+        tb::SInt32 value = tb::GetControl32BitValue(c);
+
+        if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+            button->setText(qtitle);
+            if (button->isCheckable() || dynamic_cast<QCheckBox*>(button) ||
+                dynamic_cast<QRadioButton*>(button)) {
+                if (auto* check = dynamic_cast<QCheckBox*>(button)) {
+                    check->setTristate(value == tb::kControlCheckBoxMixedValue);
+                    check->setCheckState(value == 0   ? Qt::Unchecked
+                                         : value == 1 ? Qt::Checked
+                                                      : Qt::PartiallyChecked);
+                } else {
+                    button->setChecked(value != 0);
+                }
+            }
+        } else if (auto* group = dynamic_cast<QGroupBox*>(widget)) {
+            group->setTitle(qtitle);
+        } else if (auto* field = dynamic_cast<QLineEdit*>(widget)) {
+            field->setText(text);
+            bool password = false;
+            tb::GetControlData(c, 0, tb::kControlEditTextPasswordTag, &password);
+            field->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+            tb::ControlEditTextSelectionRec sel;
+            if (tb::GetControlData(c, 0, tb::kControlEditTextSelectionTag, &sel) == tb::noErr)
+                field->setSelection(sel.selStart, sel.selEnd - sel.selStart);
+        } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
+            if (tb::GetControlKind(c) == tb::ControlKind::StaticText)
+                label->setText(text);
+        } else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
+            combo->clear();
+            tb::MenuRef menu;
+            if (tb::GetControlData(c, 0, tb::kControlPopupButtonMenuRefTag, &menu) == tb::noErr) {
+                for (tb::MenuItemIndex i = 1; i <= tb::CountMenuItems(menu); ++i) {
+                    std::string item;
+                    tb::GetMenuItemText(menu, i, &item);
+                    combo->addItem(QString::fromStdString(item));
+                }
+            }
+            combo->setCurrentIndex(value - 1);
+        } else if (auto* tabs = dynamic_cast<QTabBar*>(widget)) {
+            while (tabs->count())
+                tabs->removeTab(0);
+            for (const std::string& tab : tb::GetTabTitles(c))
+                tabs->addTab(QString::fromStdString(tab));
+            tabs->setCurrentIndex(value - 1);
+        } else if (auto* progress = dynamic_cast<QProgressBar*>(widget)) {
+            progress->setRange(tb::GetControl32BitMinimum(c), tb::GetControl32BitMaximum(c));
+            progress->setValue(value);
+        } else if (auto* slider = dynamic_cast<QAbstractSlider*>(widget)) {
+            slider->setRange(tb::GetControl32BitMinimum(c), tb::GetControl32BitMaximum(c));
+            slider->setValue(value);
+        } else if (auto* list = dynamic_cast<QTreeWidget*>(widget)) {
+            MirrorList(c, list);
+        }
+        widget->setVisible(tb::IsControlVisible(c));
+        widget->update();
+    }
+
+    void MirrorList(tb::ControlRef c, QTreeWidget* list) {
+        std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
+        QStringList headers;
+        for (const auto& column : columns)
+            headers << QString::fromStdString(column.title);
+        list->clear();
+        list->setColumnCount(int(columns.size()));
+        list->setHeaderLabels(headers);
+        std::vector<tb::DataBrowserItemID> items;
+        tb::GetDataBrowserItems(c, 0, false, 0, &items);
+        for (tb::DataBrowserItemID id : items) {
+            auto* row = new QTreeWidgetItem(list);
+            row->setData(0, Qt::UserRole, id);
+            for (size_t col = 0; col < columns.size(); ++col) {
+                std::string cell;
+                tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
+                row->setText(int(col), QString::fromStdString(cell));
+            }
+            row->setSelected(tb::IsDataBrowserItemSelected(c, id));
+        }
+    }
+
+    QElapsedTimer clock_;
+    std::map<uint64_t, QPointer<WindowWidget>> windows_;
+    std::unordered_map<uint64_t, QPointer<QWidget>> controls_;
+    std::unordered_map<uint64_t, tb::Region> shapes_;
+};
+
+// Created when the program has no application object of its own; lives until the process ends.
+QApplication* g_ownApplication = nullptr;
+
+} // namespace
+
+bool StartQtBackend(int& argc, char** argv) {
+    if (g_presenter)
+        return true;
+    if (!QApplication::instance()) {
+        if (!qEnvironmentVariableIsSet("DISPLAY") &&
+            !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+            !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            return false;
+        g_ownApplication = new QApplication(argc, argv);
+    }
+    g_presenter = new Presenter;
+    tb::SetBackend(g_presenter);
+    InstallQtServices();
+    g_presenter->SyncAll();
+    return true;
+}
+
+void StopQtBackend() {
+    if (!g_presenter)
+        return;
+    UninstallQtServices();
+    tb::SetBackend(nullptr);
+    delete g_presenter;
+    g_presenter = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool IsQtBackendRunning() {
+    return g_presenter != nullptr;
+}
+
+uint64_t NativeWindowId(tb::WindowRef w) {
+    QWidget* peer = WindowPeer(w);
+    return peer ? uint64_t(peer->winId()) : 0;
+}
+
+void SetWindowShape(tb::WindowRef w, const tb::Region* shape) {
+    if (g_presenter)
+        g_presenter->SetShape(w, shape);
+}
+
+QWidget* WindowPeer(tb::WindowRef w) {
+    return g_presenter ? g_presenter->Peer(w) : nullptr;
+}
+
+QWidget* ContentPeer(tb::WindowRef w) {
+    WindowWidget* peer = g_presenter ? g_presenter->Peer(w) : nullptr;
+    return peer ? peer->content : nullptr;
+}
+
+QWidget* ControlPeer(tb::ControlRef c) {
+    if (!g_presenter)
+        return nullptr;
+    tb::ControlRef root;
+    if (tb::GetRootControl(tb::GetControlOwner(c), &root) == tb::noErr && root == c)
+        return ContentPeer(tb::GetControlOwner(c));
+    return g_presenter->ControlWidget(c);
+}
+
+QImage PortImage(tb::WindowRef w) {
+    return ImageOfPort(tb::GetWindowPort(w));
+}
+
+} // namespace zr::qt

@@ -1,0 +1,160 @@
+#include "platform/qt/QtServices.h"
+
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zr::qt {
+
+namespace {
+
+QMessageBox::Icon IconOf(tb::AlertType type) {
+    switch (type) {
+    case tb::kAlertStopAlert:
+        return QMessageBox::Critical;
+    case tb::kAlertCautionAlert:
+        return QMessageBox::Warning;
+    case tb::kAlertNoteAlert:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+tb::DialogItemIndex ShowAlert(const tb::AlertRequest& request) {
+    if (!QApplication::instance())
+        return tb::DialogItemIndex(0);
+    QWidget* parent = request.parent ? WindowPeer(request.parent) : nullptr;
+    if (request.parent && (!parent || !parent->isVisible()))
+        return tb::DialogItemIndex(0); // no window to carry the sheet
+    QMessageBox box(IconOf(request.type), QString(), QString::fromStdString(request.title),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QString::fromStdString(request.text));
+    QString defaultText = request.defaultText.empty() ? QStringLiteral("OK")
+                                                      : QString::fromStdString(request.defaultText);
+    QPushButton* ok = box.addButton(defaultText, QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    QPushButton* other = nullptr;
+    if (!request.cancelText.empty())
+        cancel = box.addButton(QString::fromStdString(request.cancelText), QMessageBox::RejectRole);
+    if (!request.otherText.empty())
+        other =
+            box.addButton(QString::fromStdString(request.otherText), QMessageBox::DestructiveRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel ? cancel : ok);
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == ok)
+        return tb::kAlertStdAlertOKButton;
+    if (cancel && clicked == cancel)
+        return tb::kAlertStdAlertCancelButton;
+    if (other && clicked == other)
+        return tb::kAlertStdAlertOtherButton;
+    return cancel ? tb::kAlertStdAlertCancelButton : tb::kAlertStdAlertOKButton;
+}
+
+QString FilterText(const tb::FilePanelFilter& filter) {
+    QStringList patterns;
+    for (const std::string& ext : filter.extensions)
+        patterns << "*." + QString::fromStdString(ext);
+    if (patterns.isEmpty())
+        patterns << "*";
+    return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
+}
+
+bool ShowFilePanel(const tb::FilePanelRequest& request, tb::FilePanelResult* out) {
+    if (!QApplication::instance())
+        return false;
+    QFileDialog dialog(request.parent ? WindowPeer(request.parent) : nullptr,
+                       QString::fromStdString(request.windowTitle),
+                       QString::fromStdString(request.startFolder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!request.message.empty())
+        dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(request.message));
+    if (!request.actionButtonLabel.empty())
+        dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.actionButtonLabel));
+    if (!request.cancelButtonLabel.empty())
+        dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(request.cancelButtonLabel));
+    switch (request.mode) {
+    case tb::FilePanelMode::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.selectFile(QString::fromStdString(request.saveFileName));
+        break;
+    case tb::FilePanelMode::Open:
+        dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
+                                                 : QFileDialog::ExistingFile);
+        break;
+    case tb::FilePanelMode::ChooseFile:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case tb::FilePanelMode::ChooseFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    QStringList filters;
+    for (const tb::FilePanelFilter& filter : request.filters)
+        filters << FilterText(filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+            dialog.selectNameFilter(filters[request.selectedFilter]);
+        if (request.filterChanged) {
+            QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& chosen) {
+                request.filterChanged(int(filters.indexOf(chosen)));
+            });
+        }
+    }
+    out->accepted = dialog.exec() == QDialog::Accepted;
+    out->selectedFilter = filters.isEmpty() ? 0 : int(filters.indexOf(dialog.selectedNameFilter()));
+    if (!out->accepted)
+        return true;
+    QStringList chosen = dialog.selectedFiles();
+    if (request.mode == tb::FilePanelMode::Save && !chosen.isEmpty()) {
+        QFileInfo info(chosen.first());
+        out->paths = {info.absolutePath().toStdString() + "/"};
+        out->saveFileName = info.fileName().toStdString();
+        return true;
+    }
+    for (const QString& path : chosen)
+        out->paths.push_back(path.toStdString());
+    return true;
+}
+
+bool ShowColorPicker(const std::string& prompt, const tb::RGBColor& initial, tb::RGBColor* out) {
+    if (!QApplication::instance())
+        return false;
+    QColor start = QColor::fromRgba64(initial.red, initial.green, initial.blue);
+    QColor chosen =
+        QColorDialog::getColor(start, QApplication::activeWindow(), QString::fromStdString(prompt));
+    if (!chosen.isValid())
+        return false;
+    QRgba64 c = chosen.rgba64();
+    *out = tb::RGBColor{c.red(), c.green(), c.blue()};
+    return true;
+}
+
+} // namespace
+
+void InstallQtServices() {
+    tb::SetAlertService(&ShowAlert);
+    tb::SetFilePanelService(&ShowFilePanel);
+    tb::SetColorPickerService(&ShowColorPicker);
+}
+
+void UninstallQtServices() {
+    tb::SetAlertService(nullptr);
+    tb::SetFilePanelService(nullptr);
+    tb::SetColorPickerService(nullptr);
+}
+
+} // namespace zr::qt

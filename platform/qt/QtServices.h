@@ -1,0 +1,11 @@
+#pragma once
+
+// Alerts, file panels and the colour picker as Qt dialogs behind the model's service interfaces.
+// A sheet is a window-modal box on its parent's peer; every dialog runs its own nested loop.
+
+namespace zr::qt {
+
+void InstallQtServices();
+void UninstallQtServices();
+
+} // namespace zr::qt

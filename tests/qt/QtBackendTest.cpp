@@ -1,0 +1,477 @@
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DataBrowser.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Nib.h"
+#include "platform/toolbox/QuickDraw.h"
+#include "platform/toolbox/Services.h"
+#include "platform/toolbox/Windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zr::qt {
+namespace {
+
+int g_argc = 1;
+char g_name[] = "zr_qt_tests";
+char* g_argv[] = {g_name, nullptr};
+
+std::string Sig(tb::ControlRef c) {
+    tb::ControlID id;
+    tb::GetControlID(c, &id);
+    return tb::FourCCString(id.signature);
+}
+
+class QtBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        tb::ResetToolbox();
+        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        static constexpr tb::EventTypeSpec kRecorded[] = {
+            {tb::kEventClassControl, tb::kEventControlHit},
+            {tb::kEventClassCommand, tb::kEventCommandProcess},
+            {tb::kEventClassKeyboard, tb::kEventRawKeyDown},
+            {tb::kEventClassMouse, tb::kEventMouseDown},
+            {tb::kEventClassWindow, tb::kEventWindowClose},
+            {tb::kEventClassWindow, tb::kEventWindowBoundsChanged},
+            {tb::FourCC("test"), 1},
+        };
+        tb::InstallEventHandler(
+            tb::GetApplicationEventTarget(),
+            [this](tb::EventHandlerCallRef, tb::EventRef e) { return Record(e); }, kRecorded,
+            nullptr);
+    }
+    void TearDown() override {
+        StopQtBackend();
+        tb::ResetToolbox();
+    }
+
+    tb::OSStatus Record(tb::EventRef e) {
+        switch (tb::GetEventClass(e)) {
+        case tb::kEventClassControl: {
+            tb::ControlRef c;
+            tb::GetEventParameter(e, tb::kEventParamDirectObject, &c);
+            events.push_back("hit " + Sig(c));
+            return tb::eventNotHandledErr;
+        }
+        case tb::kEventClassCommand: {
+            tb::HICommand cmd;
+            tb::GetEventParameter(e, tb::kEventParamDirectObject, &cmd);
+            events.push_back("command " + tb::FourCCString(cmd.commandID));
+            return tb::noErr;
+        }
+        case tb::kEventClassKeyboard: {
+            tb::UInt32 code = 0;
+            char ch = 0;
+            tb::GetEventParameter(e, tb::kEventParamKeyCode, &code);
+            tb::GetEventParameter(e, tb::kEventParamKeyMacCharCodes, &ch);
+            events.push_back("key " + std::to_string(code) + " " + std::to_string(int(ch)));
+            return tb::eventNotHandledErr;
+        }
+        case tb::kEventClassMouse: {
+            tb::Point where;
+            tb::UInt16 button = 0;
+            tb::GetEventParameter(e, tb::kEventParamMouseLocation, &where);
+            tb::GetEventParameter(e, tb::kEventParamMouseButton, &button);
+            events.push_back("mouse " + std::to_string(button) + " " + std::to_string(where.h) +
+                             "," + std::to_string(where.v));
+            return tb::noErr;
+        }
+        case tb::kEventClassWindow:
+            events.push_back(tb::GetEventKind(e) == tb::kEventWindowClose ? "close" : "bounds");
+            return tb::noErr;
+        default:
+            events.push_back("posted");
+            return tb::noErr;
+        }
+    }
+
+    // Lets Qt and the model catch up with each other.
+    void Pump() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            tb::RunPendingEvents();
+        }
+    }
+
+    tb::WindowRef NewWindow(tb::WindowClass cls = tb::kDocumentWindowClass) {
+        tb::WindowRef w;
+        tb::CreateNewWindow(cls, tb::kWindowCloseBoxAttribute, tb::MakeRect(30, 50, 400, 300), &w);
+        tb::ShowWindow(w);
+        return w;
+    }
+
+    static tb::ControlRef Tag(tb::ControlRef c, const char* sig) {
+        tb::OSType code = 0;
+        for (int i = 0; i < 4; ++i)
+            code = (code << 8) | uint8_t(sig[i]);
+        tb::SetControlID(c, tb::ControlID{code, 1});
+        return c;
+    }
+
+    std::vector<std::string> events;
+};
+
+template <class T> T* As(tb::ControlRef c) {
+    return dynamic_cast<T*>(ControlPeer(c));
+}
+
+TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
+    tb::WindowRef w = NewWindow();
+    tb::ControlRef push, check, radio, group, label, field, popup, tabs, progress, slider, list;
+    tb::CreatePushButtonControl(w, tb::MakeRect(10, 10, 80, 20), "Push", &push);
+    tb::CreateCheckBoxControl(w, tb::MakeRect(10, 40, 80, 20), "Check", 0, true, &check);
+    tb::CreateRadioButtonControl(w, tb::MakeRect(10, 70, 80, 20), "Radio", 0, false, &radio);
+    tb::CreateGroupBoxControl(w, tb::MakeRect(200, 10, 150, 100), "Group", true, &group);
+    tb::CreateStaticTextControl(w, tb::MakeRect(10, 100, 80, 16), "Static", nullptr, &label);
+    tb::CreateEditTextControl(w, tb::MakeRect(10, 130, 120, 22), "edit", false, false, nullptr,
+                              &field);
+    tb::CreatePopupButtonControl(w, tb::MakeRect(10, 160, 120, 20), "Pop", -1, false, 0, &popup);
+    tb::MenuRef menu = tb::NewMenu(300, "Pop");
+    tb::AppendMenuItemText(menu, "One", 0, 0, nullptr);
+    tb::AppendMenuItemText(menu, "Two", 0, 0, nullptr);
+    tb::SetControlData(popup, 0, tb::kControlPopupButtonMenuRefTag, menu);
+    tb::SetControl32BitMaximum(popup, 2);
+    tb::SetControl32BitMinimum(popup, 1);
+    tb::CreateTabsControl(w, tb::MakeRect(200, 120, 180, 24), {"A", "B", "C"}, &tabs);
+    tb::CreateProgressBarControl(w, tb::MakeRect(10, 190, 200, 12), 10, 0, 100, false, &progress);
+    tb::CreateSliderControl(w, tb::MakeRect(10, 210, 200, 20), 1, 0, 10, 0, &slider);
+    tb::CreateDataBrowserControl(w, tb::MakeRect(200, 150, 180, 100), 0, &list);
+    tb::DataBrowserListViewColumnDesc column;
+    column.propertyID = 1;
+    column.title = "Name";
+    tb::AddDataBrowserListViewColumn(list, column, 0);
+    Pump();
+    events.clear();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"push title", [&] { tb::SetControlTitle(push, "Pressed"); },
+         [&] { return As<QPushButton>(push)->text() == "Pressed"; }},
+        {"push bounds", [&] { tb::MoveControl(push, 15, 12); },
+         [&] { return As<QPushButton>(push)->geometry() == QRect(15, 12, 80, 20); }},
+        {"push deactivated", [&] { tb::DeactivateControl(push); },
+         [&] { return !As<QPushButton>(push)->isEnabled(); }},
+        {"push hidden", [&] { tb::HideControl(push); },
+         [&] { return As<QPushButton>(push)->isHidden(); }},
+        {"check value", [&] { tb::SetControl32BitValue(check, 1); },
+         [&] { return As<QCheckBox>(check)->checkState() == Qt::Checked; }},
+        {"check mixed", [&] { tb::SetControl32BitValue(check, 2); },
+         [&] { return As<QCheckBox>(check)->checkState() == Qt::PartiallyChecked; }},
+        {"radio value", [&] { tb::SetControl32BitValue(radio, 1); },
+         [&] { return As<QRadioButton>(radio)->isChecked(); }},
+        {"group title", [&] { tb::SetControlTitle(group, "Box"); },
+         [&] { return As<QGroupBox>(group)->title() == "Box"; }},
+        {"static text", [&] { tb::SetControlText(label, "Changed"); },
+         [&] { return As<QLabel>(label)->text() == "Changed"; }},
+        {"edit text", [&] { tb::SetControlText(field, "typed"); },
+         [&] { return As<QLineEdit>(field)->text() == "typed"; }},
+        {"popup value", [&] { tb::SetControl32BitValue(popup, 2); },
+         [&] {
+             auto* combo = As<QComboBox>(popup);
+             return combo->count() == 2 && combo->currentText() == "Two";
+         }},
+        {"tab value", [&] { tb::SetControl32BitValue(tabs, 3); },
+         [&] { return As<QTabBar>(tabs)->currentIndex() == 2 && As<QTabBar>(tabs)->count() == 3; }},
+        {"progress value", [&] { tb::SetControl32BitValue(progress, 60); },
+         [&] { return As<QProgressBar>(progress)->value() == 60; }},
+        {"slider value", [&] { tb::SetControl32BitValue(slider, 8); },
+         [&] { return As<QSlider>(slider)->value() == 8; }},
+        {"list rows",
+         [&] {
+             tb::AddDataBrowserItems(list, 0, {1, 2, 3}, 0);
+         },
+         [&] { return As<QTreeWidget>(list)->topLevelItemCount() == 3; }},
+        {"control disposed", [&] { tb::DisposeControl(radio); },
+         [&] { return ControlPeer(radio) == nullptr; }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        Pump();
+        EXPECT_TRUE(c.shown()) << c.what;
+        EXPECT_TRUE(events.empty()) << c.what << ": " << events.front();
+        events.clear();
+    }
+}
+
+TEST_F(QtBackendTest, ClicksAndKeysOnPeersReachTheModelAsEvents) {
+    tb::WindowRef w = NewWindow();
+    tb::ControlRef push, check, radio, field, popup, tabs, slider;
+    tb::CreatePushButtonControl(w, tb::MakeRect(10, 10, 80, 20), "Push", &push);
+    tb::SetControlCommandID(Tag(push, "pshB"), tb::FourCC("doIt"));
+    tb::CreateCheckBoxControl(w, tb::MakeRect(10, 40, 80, 20), "Check", 0, true, &check);
+    Tag(check, "chkB");
+    tb::CreateRadioButtonControl(w, tb::MakeRect(10, 70, 80, 20), "Radio", 0, false, &radio);
+    Tag(radio, "radB");
+    tb::CreateEditTextControl(w, tb::MakeRect(10, 130, 120, 22), "", false, false, nullptr, &field);
+    tb::CreatePopupButtonControl(w, tb::MakeRect(10, 160, 120, 20), "Pop", -1, false, 0, &popup);
+    Tag(popup, "popB");
+    tb::MenuRef menu = tb::NewMenu(300, "Pop");
+    tb::AppendMenuItemText(menu, "One", 0, 0, nullptr);
+    tb::AppendMenuItemText(menu, "Two", 0, 0, nullptr);
+    tb::SetControlData(popup, 0, tb::kControlPopupButtonMenuRefTag, menu);
+    tb::SetControl32BitMaximum(popup, 2);
+    tb::SetControl32BitMinimum(popup, 1);
+    tb::CreateTabsControl(w, tb::MakeRect(200, 120, 180, 24), {"A", "B"}, &tabs);
+    Tag(tabs, "tabB");
+    tb::CreateSliderControl(w, tb::MakeRect(10, 210, 200, 20), 1, 0, 10, 0, &slider);
+    Tag(slider, "sldB");
+    Pump();
+    ASSERT_TRUE(WindowPeer(w)->isVisible());
+
+    QTest::mouseClick(As<QPushButton>(push), Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"hit pshB", "command doIt"}));
+    events.clear();
+
+    QTest::mouseClick(As<QCheckBox>(check), Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(tb::GetControl32BitValue(check), 1);
+    EXPECT_TRUE(As<QCheckBox>(check)->isChecked());
+    // A radio button without auto-toggle: the hit arrives and the widget keeps the model's value.
+    QTest::mouseClick(As<QRadioButton>(radio), Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(tb::GetControl32BitValue(radio), 0);
+    EXPECT_FALSE(As<QRadioButton>(radio)->isChecked());
+
+    emit As<QComboBox>(popup)->activated(1);
+    emit As<QTabBar>(tabs)->tabBarClicked(1);
+    As<QSlider>(slider)->setValue(7);
+    Pump();
+    EXPECT_EQ(tb::GetControl32BitValue(popup), 2);
+    EXPECT_EQ(tb::GetControl32BitValue(tabs), 2);
+    EXPECT_EQ(tb::GetControl32BitValue(slider), 7);
+    EXPECT_EQ(events, (std::vector<std::string>{"hit chkB", "hit radB", "hit popB", "hit tabB",
+                                                "hit sldB"}));
+    events.clear();
+
+    // Keys typed in a field go through the model, which mirrors the text back.
+    QTest::keyClicks(As<QLineEdit>(field), "hi");
+    Pump();
+    EXPECT_EQ(tb::GetControlText(field), "hi");
+    EXPECT_EQ(As<QLineEdit>(field)->text(), "hi");
+    EXPECT_EQ(events, (std::vector<std::string>{"key 4 104", "key 34 105"}));
+    events.clear();
+
+    QTest::keyClick(WindowPeer(w), Qt::Key_Escape);
+    QTest::mouseClick(ContentPeer(w), Qt::RightButton, {}, QPoint(5, 6));
+    Pump();
+    QPoint origin = ContentPeer(w)->mapToGlobal(QPoint(5, 6));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"key 53 27", "mouse 2 " + std::to_string(origin.x()) + "," +
+                                                         std::to_string(origin.y())}));
+    events.clear();
+
+    WindowPeer(w)->close();
+    Pump();
+    EXPECT_EQ(events, std::vector<std::string>{"close"});
+    EXPECT_TRUE(tb::IsValidWindowPtr(w)); // the handler kept it
+}
+
+TEST_F(QtBackendTest, NibWindowIsShownAndGrabbedAtItsBounds) {
+    tb::NibRef nib;
+    ASSERT_EQ(tb::CreateNibReferenceInFolder(ZR_TEST_NIB_DIR, "qt_tests", &nib), tb::noErr)
+        << tb::GetLastNibError();
+    tb::WindowRef w;
+    ASSERT_EQ(tb::CreateWindowFromNib(nib, "IDD_QT_TEST", &w), tb::noErr);
+    tb::ShowWindow(w);
+    Pump();
+    QWidget* peer = WindowPeer(w);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->isVisible());
+    EXPECT_EQ(peer->windowTitle(), "Qt Test");
+    EXPECT_EQ(peer->geometry(), QRect(40, 60, 360, 240));
+    QImage image = peer->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(360, 240));
+    EXPECT_EQ(ContentPeer(w)->grab().size(), QSize(360, 240));
+    tb::ControlRef label;
+    tb::GetControlByID(w, tb::ControlID{tb::FourCC("sLbl"), 1}, &label);
+    EXPECT_EQ(As<QLabel>(label)->text(), "Label");
+    tb::ControlRef edit;
+    tb::GetControlByID(w, tb::ControlID{tb::FourCC("eTxt"), 1}, &edit);
+    EXPECT_EQ(As<QLineEdit>(edit)->geometry(), QRect(10, 70, 160, 22));
+    tb::DisposeNibReference(nib);
+}
+
+TEST_F(QtBackendTest, PortDrawingShowsInTheWindow) {
+    tb::WindowRef w = NewWindow();
+    tb::SetPortWindowPort(w);
+    tb::FillRect(tb::MakeRect(0, 0, 10, 10), tb::RGBColor{0xFFFF, 0, 0});
+    Pump();
+    QImage port = PortImage(w);
+    EXPECT_EQ(port.size(), QSize(400, 300));
+    EXPECT_EQ(QColor(port.pixel(5, 5)), QColor(255, 0, 0));
+    QImage shown = ContentPeer(w)->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shown.pixel(50, 50)), QColor(255, 255, 255));
+}
+
+TEST_F(QtBackendTest, WindowStateIsMirrored) {
+    tb::WindowRef w = NewWindow();
+    Pump();
+    QWidget* peer = WindowPeer(w);
+    tb::SetWindowTitle(w, "Titled");
+    tb::SetWindowAlpha(w, 0.5f);
+    tb::MoveWindow(w, 70, 80, false);
+    Pump();
+    EXPECT_EQ(peer->windowTitle(), "Titled");
+    EXPECT_NEAR(peer->windowOpacity(), 0.5, 0.01);
+    EXPECT_EQ(peer->geometry().topLeft(), QPoint(70, 80));
+    EXPECT_TRUE(events.empty());
+
+    tb::Region shape(tb::MakeRect(0, 0, 50, 40));
+    SetWindowShape(w, &shape);
+    EXPECT_EQ(peer->mask(), QRegion(0, 0, 50, 40));
+    SetWindowShape(w, nullptr);
+    EXPECT_TRUE(peer->mask().isEmpty());
+
+    // Full screen: no title bar and the screen's bounds.
+    tb::ChangeWindowAttributes(w, tb::kWindowNoTitleBarAttribute, 0);
+    tb::SetWindowBounds(w, tb::kWindowContentRgn, tb::GetMainScreenBounds());
+    Pump();
+    EXPECT_TRUE(peer->isFullScreen());
+    tb::HideWindow(w);
+    Pump();
+    EXPECT_FALSE(peer->isVisible());
+
+    tb::WindowRef overlay = NewWindow(tb::kOverlayWindowClass);
+    Pump();
+    EXPECT_TRUE(WindowPeer(overlay)->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(WindowPeer(overlay)->windowFlags() & Qt::FramelessWindowHint);
+
+    tb::WindowRef parent = NewWindow();
+    tb::WindowRef sheet;
+    tb::CreateNewWindow(tb::kSheetWindowClass, 0, tb::MakeRect(0, 0, 200, 100), &sheet);
+    tb::ShowSheetWindow(sheet, parent);
+    Pump();
+    EXPECT_EQ(WindowPeer(sheet)->parentWidget(), WindowPeer(parent));
+    EXPECT_TRUE(WindowPeer(sheet)->isVisible());
+
+    tb::DisposeWindow(w);
+    Pump();
+    EXPECT_EQ(WindowPeer(w), nullptr);
+    EXPECT_NE(NativeWindowId(parent), 0u);
+}
+
+TEST_F(QtBackendTest, ModalLoopsWaitInQtWhileTimersAndOtherThreadsEndThem) {
+    tb::WindowRef w = NewWindow();
+    std::thread poster([] { tb::PostEventToQueue(tb::CreateEvent(tb::FourCC("test"), 1)); });
+    tb::EventLoopTimerRef timer;
+    int ticks = 0;
+    tb::InstallEventLoopTimer(
+        0.02, 0.02,
+        [&](tb::EventLoopTimerRef) {
+            if (++ticks == 3)
+                tb::QuitAppModalLoopForWindow(w);
+        },
+        &timer);
+    EXPECT_EQ(tb::RunAppModalLoopForWindow(w), tb::noErr);
+    poster.join();
+    Pump();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(events, std::vector<std::string>{"posted"});
+}
+
+TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
+    tb::WindowRef parent = NewWindow();
+    Pump();
+    for (bool sheet : {false, true}) {
+        QString seenText;
+        QWidget* seenParent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seenText = box->text() + "|" + box->informativeText();
+            seenParent = box->parentWidget();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == "No")
+                    b->click();
+            }
+        });
+        tb::AlertRequest request;
+        request.title = "Save?";
+        request.text = "100% sure";
+        request.defaultText = "Yes";
+        request.cancelText = "No";
+        request.parent = sheet ? parent : tb::WindowRef();
+        tb::DialogItemIndex item = tb::DialogItemIndex(0);
+        EXPECT_EQ(tb::RunStandardAlert(request, &item), tb::noErr);
+        EXPECT_EQ(item, tb::kAlertStdAlertCancelButton);
+        EXPECT_EQ(seenText, "Save?|100% sure");
+        EXPECT_EQ(seenParent, sheet ? WindowPeer(parent) : nullptr);
+    }
+    // A sheet on a window that is not shown cannot be carried: the service says so.
+    tb::HideWindow(parent);
+    Pump();
+    tb::AlertRequest request;
+    request.parent = parent;
+    tb::DialogItemIndex item = tb::DialogItemIndex(0);
+    EXPECT_NE(tb::RunStandardAlert(request, &item), tb::noErr);
+}
+
+TEST(QtKeys, QtKeysMapToMacKeyAndCharacterCodes) {
+    struct Case {
+        int qt;
+        char16_t text;
+        uint32_t keyCode;
+        char16_t charCode;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, u'a', 0, u'a'},
+        {Qt::Key_Q, u'Q', 12, u'Q'},
+        {Qt::Key_Return, u'\r', 36, 13},
+        {Qt::Key_Enter, u'\r', 76, 3},
+        {Qt::Key_Tab, u'\t', 48, 9},
+        {Qt::Key_Backspace, 8, 51, 8},
+        {Qt::Key_Escape, 27, 53, 27},
+        {Qt::Key_Delete, 127, 117, 127},
+        {Qt::Key_Left, 0, 123, 28},
+        {Qt::Key_Right, 0, 124, 29},
+        {Qt::Key_Up, 0, 126, 30},
+        {Qt::Key_Down, 0, 125, 31},
+        {Qt::Key_F1, 0, 122, 16},
+        {Qt::Key_Comma, u',', 43, u','},
+        {Qt::Key_Eacute, u'é', 0xFFFF, u'é'},
+    };
+    for (const Case& c : cases) {
+        MacKey key = MacKeyFromQt(c.qt, c.text);
+        EXPECT_EQ(key.keyCode, c.keyCode) << c.qt;
+        EXPECT_EQ(key.charCode, c.charCode) << c.qt;
+    }
+    EXPECT_EQ(MacModifiersFromQt(Qt::ControlModifier | Qt::ShiftModifier),
+              tb::cmdKey | tb::shiftKey);
+    EXPECT_EQ(MacModifiersFromQt(Qt::AltModifier | Qt::MetaModifier),
+              tb::optionKey | tb::controlKey);
+}
+
+} // namespace
+} // namespace zr::qt
