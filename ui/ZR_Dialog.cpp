@@ -4,6 +4,7 @@
 #include "foundation/ZR_String.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
+#include "ui/ZR_CarbonFunctions.h"
 #include "ui/ZR_Control.h"
 #include "ui/ZR_Nib.h"
 
@@ -570,8 +571,14 @@ tb::OSStatus CZR_Dialog::DispatchWindow(tb::EventRef event) {
     }
 }
 
-tb::OSStatus ZR_ToggleFontPanel(CZR_Dialog*) {
-    return tb::noErr;
+tb::OSStatus ZR_ToggleFontPanel(CZR_Dialog* dialog) {
+    tb::OSStatus status = ZR_FPShowHideFontPanel();
+    if (dialog && ZR_FPIsFontPanelVisible()) {
+        ZR_FontPanelStyle style;
+        ZR_SetFontInfoForSelection(kZR_FontSelectionStyleType, 1, &style,
+                                   tb::GetWindowEventTarget(*dialog->GetWindowRef()));
+    }
+    return status;
 }
 
 // ---- Window operations ----

@@ -201,6 +201,14 @@ bool ZR_DisposeWindowRef(zr::tb::WindowRef* window);
 bool ZR_ShowWindowRef(zr::tb::WindowRef* window);
 bool ZR_HideWindowRef(zr::tb::WindowRef* window);
 
-// The font panel toggle of the 'shfp' command; there is no font panel here, so it answers the
-// status of a missing panel function (0).
+// The style a dialog hands the font panel when the panel shows: font 0 and a 32-bit size value
+// of 4 (what it should mean to the panel is not settled).
+struct ZR_FontPanelStyle {
+    uint32_t font = 0;
+    uint32_t size = 4;
+};
+constexpr zr::tb::OSType kZR_FontSelectionStyleType = zr::tb::FourCC("astl");
+
+// The font panel toggle of the 'shfp' command: shows or hides the panel through the late-bound
+// panel functions (0 when there is no panel) and, when it is now visible, tells it the style.
 zr::tb::OSStatus ZR_ToggleFontPanel(CZR_Dialog* dialog);

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include <map>
 #include <memory>
@@ -402,6 +403,39 @@ public:
         return chosen;
     }
 
+    void CursorChanged() override {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        switch (tb::GetThemeCursor()) {
+        case tb::kThemeIBeamCursor:
+            shape = Qt::IBeamCursor;
+            break;
+        case tb::kThemeWatchCursor:
+            shape = Qt::WaitCursor;
+            break;
+        case tb::kThemeCopyArrowCursor:
+            shape = Qt::DragCopyCursor;
+            break;
+        case tb::kThemeAliasArrowCursor:
+            shape = Qt::DragLinkCursor;
+            break;
+        default:
+            break;
+        }
+        if (cursorOverridden_)
+            QGuiApplication::restoreOverrideCursor();
+        cursorOverridden_ = shape != Qt::ArrowCursor;
+        if (cursorOverridden_)
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+    }
+
+    // The only system furniture here is the menu bar of each window.
+    void SystemUIModeChanged() override { RebuildMenuBars(); }
+
+    void BeginWindowDrag(tb::WindowRef w, tb::Point) override {
+        if (WindowWidget* peer = Peer(w); peer && peer->windowHandle())
+            peer->windowHandle()->startSystemMove();
+    }
+
     // ---- Peers ----
     WindowWidget* Peer(tb::WindowRef w) {
         auto it = windows_.find(w.Id());
@@ -411,14 +445,6 @@ public:
     QWidget* ControlWidget(tb::ControlRef c) {
         auto it = controls_.find(c.Id());
         return it == controls_.end() ? nullptr : it->second.data();
-    }
-
-    void SetShape(tb::WindowRef w, const tb::Region* shape) {
-        if (shape)
-            shapes_[w.Id()] = *shape;
-        else
-            shapes_.erase(w.Id());
-        MirrorWindow(w);
     }
 
     void SyncAll() {
@@ -476,7 +502,6 @@ private:
             peer->deleteLater();
         }
         windows_.erase(it);
-        shapes_.erase(w.Id());
     }
 
     Qt::WindowFlags FlagsFor(tb::WindowRef w) {
@@ -546,10 +571,11 @@ private:
         int bar = peer->BarHeight();
         peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
         peer->content->setGeometry(0, bar, r.Width(), r.Height());
-        auto shape = shapes_.find(w.Id());
-        if (shape != shapes_.end()) {
+        tb::Region shape;
+        tb::GetWindowShape(w, &shape);
+        if (!shape.IsEmpty()) {
             QRegion mask;
-            for (const tb::Rect& part : shape->second.Rects())
+            for (const tb::Rect& part : shape.Rects())
                 mask += QRect(part.left, part.top + bar, part.Width(), part.Height());
             peer->setMask(mask);
         } else if (!peer->mask().isEmpty()) {
@@ -585,7 +611,10 @@ private:
         tb::WindowClass cls = 0;
         tb::GetWindowClass(peer->window_, &cls);
         std::vector<tb::MenuRef> menus = tb::GetCurrentMenuBarMenus();
-        bool wanted = cls == tb::kDocumentWindowClass && tb::IsMenuBarVisible() && !menus.empty();
+        tb::SystemUIMode mode = tb::kUIModeNormal;
+        tb::GetSystemUIMode(&mode, nullptr);
+        bool wanted = cls == tb::kDocumentWindowClass && tb::IsMenuBarVisible() && !menus.empty() &&
+                      mode != tb::kUIModeAllHidden;
         delete peer->bar;
         peer->bar = nullptr;
         if (wanted) {
@@ -829,7 +858,7 @@ private:
     QElapsedTimer clock_;
     std::map<uint64_t, QPointer<WindowWidget>> windows_;
     std::unordered_map<uint64_t, QPointer<QWidget>> controls_;
-    std::unordered_map<uint64_t, tb::Region> shapes_;
+    bool cursorOverridden_ = false;
 };
 
 // Created when the program has no application object of its own; lives until the process ends.
@@ -871,11 +900,6 @@ bool IsQtBackendRunning() {
 uint64_t NativeWindowId(tb::WindowRef w) {
     QWidget* peer = WindowPeer(w);
     return peer ? uint64_t(peer->winId()) : 0;
-}
-
-void SetWindowShape(tb::WindowRef w, const tb::Region* shape) {
-    if (g_presenter)
-        g_presenter->SetShape(w, shape);
 }
 
 QWidget* WindowPeer(tb::WindowRef w) {

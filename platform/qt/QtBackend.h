@@ -7,8 +7,10 @@
 // model's loops wait in nested Qt event processing and its timers wake them.
 //
 // This header names no Qt type: the programs choose the backend at start with StartQtBackend.
+// Masked windows take their shape (tb::SetWindowShape) as the widget mask, overlay windows are
+// translucent top levels, and a window without title bar covering the main screen is shown full
+// screen.
 
-#include "platform/toolbox/Region.h"
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
@@ -24,10 +26,6 @@ bool IsQtBackendRunning();
 
 // The native window id of the window's peer (for a plug-in host); 0 when it has none.
 uint64_t NativeWindowId(tb::WindowRef w);
-
-// The shape of a masked window, in content coordinates (null: back to a rectangle). The shape is
-// kept with the window and applied whenever its peer is (re)built.
-void SetWindowShape(tb::WindowRef w, const tb::Region* shape);
 
 // Mac virtual key code and Mac character code of a Qt key (Qt::Key value and its text), for the
 // tests and for peers that take keys themselves.

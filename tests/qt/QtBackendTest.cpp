@@ -348,10 +348,11 @@ TEST_F(QtBackendTest, WindowStateIsMirrored) {
     EXPECT_EQ(peer->geometry().topLeft(), QPoint(70, 80));
     EXPECT_TRUE(events.empty());
 
-    tb::Region shape(tb::MakeRect(0, 0, 50, 40));
-    SetWindowShape(w, &shape);
+    tb::SetWindowShape(w, tb::Region(tb::MakeRect(0, 0, 50, 40)));
+    Pump();
     EXPECT_EQ(peer->mask(), QRegion(0, 0, 50, 40));
-    SetWindowShape(w, nullptr);
+    tb::SetWindowShape(w, tb::Region());
+    Pump();
     EXPECT_TRUE(peer->mask().isEmpty());
 
     // Full screen: no title bar and the screen's bounds.

@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
+#include "ui/ZR_CarbonFunctions.h"
 #include "ui/ZR_Control.h"
 #include "ui/ZR_Dialog.h"
 
@@ -414,6 +415,34 @@ TEST_F(DialogTest, NotifyControlChangedAppliesTheSameRule) {
               (Log{"OnInitDialog", "OnControlChanged(cChk,null)", "OnControlChanged(eTxt,cChk)"}));
 }
 
+// A font panel registered for the late-bound lookups.
+struct FontPanel {
+    int toggles = 0;
+    bool visible = false;
+    int told = 0;
+    tb::OSType styleType = 0;
+    uint32_t size = 0;
+    tb::EventTargetRef target;
+};
+FontPanel g_panel;
+tb::OSStatus FakeShowHide() {
+    ++g_panel.toggles;
+    g_panel.visible = !g_panel.visible;
+    return 77;
+}
+bool FakeVisible() {
+    return g_panel.visible;
+}
+tb::OSStatus FakeSetInfo(tb::OSType type, tb::UInt32 count, void* styles,
+                         tb::EventTargetRef target) {
+    ++g_panel.told;
+    g_panel.styleType = type;
+    if (count == 1)
+        g_panel.size = static_cast<ZR_FontPanelStyle*>(styles)->size;
+    g_panel.target = target;
+    return 0;
+}
+
 TEST_F(DialogTest, CommandEventsReachOnCommandAndHandledCommandsStop) {
     RecordingDialog dialog;
     ASSERT_TRUE(dialog.CreateFromNib(&nib, "IDD_TEST_MODAL", nullptr, 60));
@@ -427,11 +456,30 @@ TEST_F(DialogTest, CommandEventsReachOnCommandAndHandledCommandsStop) {
         return tb::SendEventToEventTarget(&e, tb::GetWindowEventTarget(w));
     };
     EXPECT_EQ(command(Code("abcd")), tb::eventNotHandledErr);
-    // The font panel command: there is no font panel, the toggle answers its status.
+    // The font panel command: with no font panel the toggle answers 0.
     EXPECT_EQ(command(kZR_CommandShowFontPanel), tb::noErr);
+    // With one, the toggle's status comes back and a visible panel is told the style.
+    g_panel = FontPanel{};
+    ZR_RegisterCarbonFunction("FPShowHideFontPanel", reinterpret_cast<void*>(&FakeShowHide));
+    ZR_RegisterCarbonFunction("FPIsFontPanelVisible", reinterpret_cast<void*>(&FakeVisible));
+    ZR_RegisterCarbonFunction("SetFontInfoForSelection", reinterpret_cast<void*>(&FakeSetInfo));
+    ZR_ForgetCarbonFunctions();
+    EXPECT_EQ(command(kZR_CommandShowFontPanel), 77);
+    EXPECT_EQ(command(kZR_CommandShowFontPanel), 77);
+    EXPECT_EQ(g_panel.toggles, 2);
+    EXPECT_EQ(g_panel.told, 1); // only when it was shown
+    EXPECT_EQ(g_panel.styleType, Code("astl"));
+    EXPECT_EQ(g_panel.size, 4u);
+    EXPECT_EQ(g_panel.target, tb::GetWindowEventTarget(w));
+    // A dialog that handles the command itself: no toggle.
     dialog.answers["OnCommand"] = true;
     EXPECT_EQ(command(Code("abcd")), 1);
     EXPECT_EQ(command(kZR_CommandShowFontPanel), 1);
+    EXPECT_EQ(g_panel.toggles, 2);
+    for (const char* name :
+         {"FPShowHideFontPanel", "FPIsFontPanelVisible", "SetFontInfoForSelection"})
+        ZR_RegisterCarbonFunction(name, nullptr);
+    ZR_ForgetCarbonFunctions();
 }
 
 // ---- Keys, mouse, window events ----
