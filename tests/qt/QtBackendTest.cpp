@@ -32,6 +32,11 @@
 #include <thread>
 #include <vector>
 
+// The font configuration library keeps a cache for the life of the process: not a leak of ours.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace zr::qt {
 namespace {
 

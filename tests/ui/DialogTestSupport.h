@@ -29,11 +29,13 @@ inline std::string TestNibFolder() {
 
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() {
+    UiTest() : savedNibFolder(tb::GetNibResourceFolder()) {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
         tb::SetNibResourceFolder(TestNibFolder());
         nib.Open("dialog_tests");
     }
+    ~UiTest() override { tb::SetNibResourceFolder(savedNibFolder); }
+    std::string savedNibFolder;
     tb::TestHarness harness;
     CZR_Nib nib;
 };
