@@ -10,24 +10,42 @@ using namespace detail;
 
 const char* ControlKindName(ControlKind kind) {
     switch (kind) {
-    case ControlKind::Root: return "root";
-    case ControlKind::PushButton: return "push";
-    case ControlKind::CheckBox: return "check";
-    case ControlKind::RadioButton: return "radio";
-    case ControlKind::GroupBox: return "group";
-    case ControlKind::StaticText: return "static";
-    case ControlKind::EditText: return "edit";
-    case ControlKind::PopupButton: return "popup";
-    case ControlKind::Tabs: return "tab";
-    case ControlKind::UserPane: return "userpane";
-    case ControlKind::DataBrowser: return "databrowser";
-    case ControlKind::ProgressBar: return "progress";
-    case ControlKind::Slider: return "slider";
-    case ControlKind::ScrollBar: return "scrollbar";
-    case ControlKind::BevelButton: return "bevel";
-    case ControlKind::ImageWell: return "imagewell";
-    case ControlKind::Picture: return "picture";
-    case ControlKind::Separator: return "separator";
+    case ControlKind::Root:
+        return "root";
+    case ControlKind::PushButton:
+        return "push";
+    case ControlKind::CheckBox:
+        return "check";
+    case ControlKind::RadioButton:
+        return "radio";
+    case ControlKind::GroupBox:
+        return "group";
+    case ControlKind::StaticText:
+        return "static";
+    case ControlKind::EditText:
+        return "edit";
+    case ControlKind::PopupButton:
+        return "popup";
+    case ControlKind::Tabs:
+        return "tab";
+    case ControlKind::UserPane:
+        return "userpane";
+    case ControlKind::DataBrowser:
+        return "databrowser";
+    case ControlKind::ProgressBar:
+        return "progress";
+    case ControlKind::Slider:
+        return "slider";
+    case ControlKind::ScrollBar:
+        return "scrollbar";
+    case ControlKind::BevelButton:
+        return "bevel";
+    case ControlKind::ImageWell:
+        return "imagewell";
+    case ControlKind::Picture:
+        return "picture";
+    case ControlKind::Separator:
+        return "separator";
     }
     return "?";
 }
@@ -241,7 +259,9 @@ OSStatus DisposeControl(ControlRef c) {
     return noErr;
 }
 
-bool IsValidControlHandle(ControlRef c) { return LiveCtl(c) != nullptr; }
+bool IsValidControlHandle(ControlRef c) {
+    return LiveCtl(c) != nullptr;
+}
 
 ControlKind GetControlKind(ControlRef c) {
     ControlObj* ctl = Ctl(c);
@@ -442,12 +462,24 @@ void SetControl32BitMaximum(ControlRef c, SInt32 maximum) {
     NotifyControl(ctl->id, ControlChange::Range);
 }
 
-SInt16 GetControlValue(ControlRef c) { return SInt16(GetControl32BitValue(c)); }
-void SetControlValue(ControlRef c, SInt16 value) { SetControl32BitValue(c, value); }
-SInt16 GetControlMinimum(ControlRef c) { return SInt16(GetControl32BitMinimum(c)); }
-void SetControlMinimum(ControlRef c, SInt16 minimum) { SetControl32BitMinimum(c, minimum); }
-SInt16 GetControlMaximum(ControlRef c) { return SInt16(GetControl32BitMaximum(c)); }
-void SetControlMaximum(ControlRef c, SInt16 maximum) { SetControl32BitMaximum(c, maximum); }
+SInt16 GetControlValue(ControlRef c) {
+    return SInt16(GetControl32BitValue(c));
+}
+void SetControlValue(ControlRef c, SInt16 value) {
+    SetControl32BitValue(c, value);
+}
+SInt16 GetControlMinimum(ControlRef c) {
+    return SInt16(GetControl32BitMinimum(c));
+}
+void SetControlMinimum(ControlRef c, SInt16 minimum) {
+    SetControl32BitMinimum(c, minimum);
+}
+SInt16 GetControlMaximum(ControlRef c) {
+    return SInt16(GetControl32BitMaximum(c));
+}
+void SetControlMaximum(ControlRef c, SInt16 maximum) {
+    SetControl32BitMaximum(c, maximum);
+}
 
 OSStatus SetControlViewSize(ControlRef c, SInt32 viewSize) {
     ControlObj* ctl = Ctl(c);
@@ -491,8 +523,12 @@ OSStatus SetControlVisibility(ControlRef c, bool visible, bool) {
     return noErr;
 }
 
-OSStatus ShowControl(ControlRef c) { return SetControlVisibility(c, true, true); }
-OSStatus HideControl(ControlRef c) { return SetControlVisibility(c, false, true); }
+OSStatus ShowControl(ControlRef c) {
+    return SetControlVisibility(c, true, true);
+}
+OSStatus HideControl(ControlRef c) {
+    return SetControlVisibility(c, false, true);
+}
 
 bool IsControlVisible(ControlRef c) {
     ControlObj* ctl = LiveCtl(c);
@@ -516,10 +552,18 @@ static OSStatus SetFlag(ControlRef c, bool ControlObj::*flag, bool on) {
     return noErr;
 }
 
-OSStatus ActivateControl(ControlRef c) { return SetFlag(c, &ControlObj::active, true); }
-OSStatus DeactivateControl(ControlRef c) { return SetFlag(c, &ControlObj::active, false); }
-OSStatus EnableControl(ControlRef c) { return SetFlag(c, &ControlObj::enabled, true); }
-OSStatus DisableControl(ControlRef c) { return SetFlag(c, &ControlObj::enabled, false); }
+OSStatus ActivateControl(ControlRef c) {
+    return SetFlag(c, &ControlObj::active, true);
+}
+OSStatus DeactivateControl(ControlRef c) {
+    return SetFlag(c, &ControlObj::active, false);
+}
+OSStatus EnableControl(ControlRef c) {
+    return SetFlag(c, &ControlObj::enabled, true);
+}
+OSStatus DisableControl(ControlRef c) {
+    return SetFlag(c, &ControlObj::enabled, false);
+}
 
 // A control takes part only when it and all its containers are active and enabled.
 static bool ChainHas(ControlRef c, bool ControlObj::*flag) {
@@ -533,8 +577,12 @@ static bool ChainHas(ControlRef c, bool ControlObj::*flag) {
     return true;
 }
 
-bool IsControlActive(ControlRef c) { return ChainHas(c, &ControlObj::active); }
-bool IsControlEnabled(ControlRef c) { return ChainHas(c, &ControlObj::enabled); }
+bool IsControlActive(ControlRef c) {
+    return ChainHas(c, &ControlObj::active);
+}
+bool IsControlEnabled(ControlRef c) {
+    return ChainHas(c, &ControlObj::enabled);
+}
 
 OSStatus GetControlBounds(ControlRef c, Rect* out) {
     ControlObj* ctl = Ctl(c);
@@ -696,8 +744,7 @@ OSStatus SetControlDataAny(ControlRef c, ControlPartCode part, OSType tag, std::
     } else if (tag == kControlPopupButtonMenuRefTag && ctl->kind == ControlKind::PopupButton) {
         status = Store(value, &ctl->menu);
         change = ControlChange::Items;
-    } else if (tag == kControlPopupButtonCheckCurrentTag &&
-               ctl->kind == ControlKind::PopupButton) {
+    } else if (tag == kControlPopupButtonCheckCurrentTag && ctl->kind == ControlKind::PopupButton) {
         status = Store(value, &ctl->checkCurrent);
     } else if (tag == kControlBevelButtonContentTag) {
         status = Store(value, &ctl->content);

@@ -92,7 +92,10 @@ struct ControlEditTextSelectionRec {
 enum class TextAlignment : int8_t { Left = 0, Center = 1, Right = -1 };
 
 // Key filter: sees each typed key before an edit field takes it.
-enum ControlKeyFilterResult : SInt16 { kControlKeyFilterBlockKey = 0, kControlKeyFilterPassKey = 1 };
+enum ControlKeyFilterResult : SInt16 {
+    kControlKeyFilterBlockKey = 0,
+    kControlKeyFilterPassKey = 1
+};
 using ControlKeyFilterProcPtr = ControlKeyFilterResult (*)(ControlRef c, SInt16* keyCode,
                                                            SInt16* charCode,
                                                            EventModifiers* modifiers);
@@ -107,8 +110,8 @@ constexpr SInt16 kControlContentPictHandle = 131;
 constexpr SInt16 kControlContentIconRef = 132;
 struct ControlButtonContentInfo {
     SInt16 contentType = kControlContentTextOnly;
-    GWorldPtr picture;     // kControlContentPictHandle: a recorded image
-    uint64_t iconRef = 0;  // kControlContentIconRef: the icon layer's handle
+    GWorldPtr picture;    // kControlContentPictHandle: a recorded image
+    uint64_t iconRef = 0; // kControlContentIconRef: the icon layer's handle
 };
 
 // Font style.
@@ -248,8 +251,8 @@ OSStatus ClearKeyboardFocus(WindowRef w);
 // Other tags keep any type. Reading with a wrong type answers errDataNotSupported.
 OSStatus SetControlDataAny(ControlRef c, ControlPartCode part, OSType tag, std::any value);
 OSStatus GetControlDataAny(ControlRef c, ControlPartCode part, OSType tag, std::any* out);
-template <class T> OSStatus SetControlData(ControlRef c, ControlPartCode part, OSType tag,
-                                           const T& value) {
+template <class T>
+OSStatus SetControlData(ControlRef c, ControlPartCode part, OSType tag, const T& value) {
     return SetControlDataAny(c, part, tag, std::any(value));
 }
 template <class T> OSStatus GetControlData(ControlRef c, ControlPartCode part, OSType tag, T* out) {

@@ -60,8 +60,12 @@ bool PtInRect(Point p, const Rect& r) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-void SetBackend(Backend* backend) { detail::S().backend = backend; }
-Backend* GetBackend() { return detail::S().backend; }
+void SetBackend(Backend* backend) {
+    detail::S().backend = backend;
+}
+Backend* GetBackend() {
+    return detail::S().backend;
+}
 
 namespace detail {
 
@@ -70,7 +74,9 @@ State& S() {
     return state;
 }
 
-uint64_t NewId() { return S().nextId++; }
+uint64_t NewId() {
+    return S().nextId++;
+}
 
 void Fail(const std::string& message) {
     if (S().failure) {
@@ -85,15 +91,25 @@ template <class Map> static auto* Find(Map& map, uint64_t id) {
     return it == map.end() ? nullptr : it->second.get();
 }
 
-WindowObj* Win(WindowRef w) { return Find(S().windows, w.Id()); }
-WindowObj* WinById(uint64_t id) { return Find(S().windows, id); }
-ControlObj* Ctl(ControlRef c) { return Find(S().controls, c.Id()); }
-ControlObj* CtlById(uint64_t id) { return Find(S().controls, id); }
+WindowObj* Win(WindowRef w) {
+    return Find(S().windows, w.Id());
+}
+WindowObj* WinById(uint64_t id) {
+    return Find(S().windows, id);
+}
+ControlObj* Ctl(ControlRef c) {
+    return Find(S().controls, c.Id());
+}
+ControlObj* CtlById(uint64_t id) {
+    return Find(S().controls, id);
+}
 MenuObj* Mnu(MenuRef m) {
     MenuObj* menu = Find(S().menus, m.Id());
     return menu && !menu->disposed ? menu : nullptr;
 }
-PortObj* PortById(uint64_t id) { return Find(S().ports, id); }
+PortObj* PortById(uint64_t id) {
+    return Find(S().ports, id);
+}
 
 WindowObj* LiveWin(WindowRef w) {
     WindowObj* win = Win(w);
@@ -216,6 +232,9 @@ void ResetToolbox() {
     s.uiMode = 0;
     s.uiOptions = 0;
     s.cursor = 0;
+    s.mouse = Point{};
+    s.mouseDown = false;
+    s.mouseModifiers = 0;
     ResetMenus();
 }
 

@@ -8,7 +8,6 @@ namespace zr::tb {
 
 using namespace detail;
 
-
 namespace {
 
 DataBrowserModel* Model(ControlRef c) {
@@ -285,7 +284,8 @@ OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,
     return status;
 }
 
-OSStatus SetDataBrowserSelectedItems(ControlRef browser, const std::vector<DataBrowserItemID>& items,
+OSStatus SetDataBrowserSelectedItems(ControlRef browser,
+                                     const std::vector<DataBrowserItemID>& items,
                                      DataBrowserSetOption operation) {
     DataBrowserModel* m = Model(browser);
     if (!m)

@@ -139,7 +139,8 @@ OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container
 OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,
                                 DataBrowserPropertyID property, std::string* out);
 
-OSStatus SetDataBrowserSelectedItems(ControlRef browser, const std::vector<DataBrowserItemID>& items,
+OSStatus SetDataBrowserSelectedItems(ControlRef browser,
+                                     const std::vector<DataBrowserItemID>& items,
                                      DataBrowserSetOption operation);
 bool IsDataBrowserItemSelected(ControlRef browser, DataBrowserItemID item);
 OSStatus SetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags flags);

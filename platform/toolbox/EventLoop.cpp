@@ -106,26 +106,11 @@ std::string DescribeLoop(const Loop& loop) {
 OSStatus RunLoop(Loop& loop) {
     S().loops.push_back(&loop);
     NotifyWindow(loop.window, WindowChange::Modality);
-    OSStatus status = noErr;
-    while (!loop.quit) {
-        if (Step())
-            continue;
-        if (Backend* backend = S().backend) {
-            TimerObj* next = NextTimer(false);
-            double timeout = -1;
-            if (next && next->next != std::numeric_limits<EventTime>::infinity())
-                timeout = std::max(0.0, next->next - backend->Now());
-            backend->WaitForInput(timeout);
-            continue;
-        }
-        Fail("event loop ran dry without being quit: " + DescribeLoop(loop));
-        status = errEventLoopRanDry;
-        break;
-    }
+    bool ended = RunUntil([&] { return loop.quit; }, DescribeLoop(loop));
     std::erase(S().loops, &loop);
     if (loop.window)
         NotifyWindow(loop.window, WindowChange::Modality);
-    return status;
+    return ended ? noErr : errEventLoopRanDry;
 }
 
 } // namespace
@@ -171,7 +156,9 @@ bool IsInModalLoop(WindowRef w) {
                        [&](const Loop* l) { return w && l->window == w.Id() && !l->quit; });
 }
 
-int GetEventLoopDepth() { return int(S().loops.size()); }
+int GetEventLoopDepth() {
+    return int(S().loops.size());
+}
 
 int RunPendingEvents() {
     int handled = 0;
@@ -190,7 +177,27 @@ int RunPendingEvents() {
     }
 }
 
-void detail::Enqueue(QueueItem item) { InsertByPriority(S().queue, std::move(item)); }
+bool detail::RunUntil(const std::function<bool()>& done, const std::string& what) {
+    while (!done()) {
+        if (Step())
+            continue;
+        if (Backend* backend = S().backend) {
+            TimerObj* next = NextTimer(false);
+            double timeout = -1;
+            if (next && next->next != std::numeric_limits<EventTime>::infinity())
+                timeout = std::max(0.0, next->next - backend->Now());
+            backend->WaitForInput(timeout);
+            continue;
+        }
+        Fail("event loop ran dry without being quit: " + what);
+        return false;
+    }
+    return true;
+}
+
+void detail::Enqueue(QueueItem item) {
+    InsertByPriority(S().queue, std::move(item));
+}
 
 OSStatus PostEventToQueue(Event event, EventPriority priority, EventTargetRef target) {
     QueueItem item;
@@ -219,9 +226,13 @@ void PostToMainThread(std::function<void()> fn) {
         S().backend->Wake();
 }
 
-bool IsMainThread() { return std::this_thread::get_id() == S().mainThread; }
+bool IsMainThread() {
+    return std::this_thread::get_id() == S().mainThread;
+}
 
-EventTime GetCurrentEventTime() { return S().backend ? S().backend->Now() : S().clock; }
+EventTime GetCurrentEventTime() {
+    return S().backend ? S().backend->Now() : S().clock;
+}
 
 static OSStatus AddTimer(EventTime delay, EventTime interval, bool idle, EventLoopTimerFunction fn,
                          EventLoopTimerRef* out) {
@@ -262,8 +273,8 @@ OSStatus InstallEventLoopIdleTimer(EventTime firstFireDelay, EventTime interval,
     if (!proc)
         return paramErr;
     return AddTimer(
-        firstFireDelay, interval, true, [proc, userData](EventLoopTimerRef t) { proc(t, userData); },
-        outTimer);
+        firstFireDelay, interval, true,
+        [proc, userData](EventLoopTimerRef t) { proc(t, userData); }, outTimer);
 }
 
 OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer) {
@@ -278,13 +289,17 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTime nextFi
     return noErr;
 }
 
-bool IsValidEventLoopTimer(EventLoopTimerRef timer) { return S().timers.count(timer.Id()) != 0; }
+bool IsValidEventLoopTimer(EventLoopTimerRef timer) {
+    return S().timers.count(timer.Id()) != 0;
+}
 
 void SetEventLoopFailureHandler(std::function<void(const std::string&)> handler) {
     S().failure = std::move(handler);
 }
 
-void SetEventLoopDryLimit(EventTime seconds) { S().dryLimit = seconds; }
+void SetEventLoopDryLimit(EventTime seconds) {
+    S().dryLimit = seconds;
+}
 
 namespace detail {
 
@@ -334,7 +349,9 @@ bool InputAllowed(uint64_t windowId) {
     return false;
 }
 
-bool MenuInputAllowed() { return InnermostModalWindow() == 0; }
+bool MenuInputAllowed() {
+    return InnermostModalWindow() == 0;
+}
 
 void EndModalLoopsFor(uint64_t windowId) {
     for (Loop* loop : S().loops) {

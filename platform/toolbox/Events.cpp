@@ -102,7 +102,9 @@ OSStatus RemoveEventHandler(EventHandlerRef ref) {
     return noErr;
 }
 
-bool IsValidEventHandler(EventHandlerRef ref) { return S().handlers.count(ref.Id()) != 0; }
+bool IsValidEventHandler(EventHandlerRef ref) {
+    return S().handlers.count(ref.Id()) != 0;
+}
 
 OSStatus AddEventTypesToHandler(EventHandlerRef ref, std::span<const EventTypeSpec> types) {
     auto it = S().handlers.find(ref.Id());

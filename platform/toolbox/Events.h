@@ -126,8 +126,12 @@ using EventRef = Event*;
 
 // A new event stamped with the current event time.
 Event CreateEvent(EventClass eventClass, EventKind kind);
-inline EventClass GetEventClass(EventRef e) { return e ? e->Class() : 0; }
-inline EventKind GetEventKind(EventRef e) { return e ? e->Kind() : 0; }
+inline EventClass GetEventClass(EventRef e) {
+    return e ? e->Class() : 0;
+}
+inline EventKind GetEventKind(EventRef e) {
+    return e ? e->Kind() : 0;
+}
 template <class T> OSStatus SetEventParameter(EventRef e, EventParamName name, const T& value) {
     if (!e)
         return paramErr;

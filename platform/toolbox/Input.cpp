@@ -209,8 +209,8 @@ void DefaultKey(UInt32 keyCode, char16_t charCode, EventModifiers modifiers) {
     ControlObj* focus = CtlById(w->focus);
     if (focus && focus->disposed)
         focus = nullptr;
-    bool isReturn = charCode == 13 || charCode == 3 || keyCode == kVK_Return ||
-                    keyCode == kVK_ANSI_KeypadEnter;
+    bool isReturn =
+        charCode == 13 || charCode == 3 || keyCode == kVK_Return || keyCode == kVK_ANSI_KeypadEnter;
     if (isReturn && w->defaultButton && LiveCtl(ControlRef(w->defaultButton))) {
         ActOutClick(ControlRef(w->defaultButton), 0);
         return;
@@ -274,8 +274,14 @@ void SendWindowEvent(WindowRef w, EventKind kind) {
     SendEventToEventTarget(&e, GetWindowEventTarget(w));
 }
 
-void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button,
-               EventModifiers modifiers) {
+void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventModifiers modifiers) {
+    S().mouse = where;
+    S().mouseModifiers = modifiers;
+    if (kind == kEventMouseDown)
+        S().mouseDown = true;
+    else if (kind == kEventMouseUp)
+        S().mouseDown = false;
+    ++S().mouseSerial;
     Event e = CreateEvent(kEventClassMouse, kind);
     e.Set(kEventParamMouseLocation, where);
     e.Set(kEventParamKeyModifiers, modifiers);

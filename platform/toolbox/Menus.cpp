@@ -15,7 +15,9 @@ MenuItem* Item(MenuRef m, MenuItemIndex item) {
     return &menu->items[item - 1];
 }
 
-void Changed(MenuRef m) { NotifyMenu(m); }
+void Changed(MenuRef m) {
+    NotifyMenu(m);
+}
 
 // Menus searched for a command: the menu and its submenus, or the whole bar for a null menu.
 std::vector<MenuRef> SearchRoots(MenuRef m) {
@@ -92,7 +94,9 @@ OSStatus DisposeMenu(MenuRef m) {
     return noErr;
 }
 
-bool IsValidMenu(MenuRef m) { return Mnu(m) != nullptr; }
+bool IsValidMenu(MenuRef m) {
+    return Mnu(m) != nullptr;
+}
 
 MenuID GetMenuID(MenuRef m) {
     MenuObj* menu = Mnu(m);
@@ -142,7 +146,9 @@ OSStatus InsertMenuItemText(MenuRef m, const std::string& text, MenuItemIndex af
     return noErr;
 }
 
-OSStatus DeleteMenuItem(MenuRef m, MenuItemIndex item) { return DeleteMenuItems(m, item, 1); }
+OSStatus DeleteMenuItem(MenuRef m, MenuItemIndex item) {
+    return DeleteMenuItems(m, item, 1);
+}
 
 OSStatus DeleteMenuItems(MenuRef m, MenuItemIndex first, UInt32 count) {
     MenuObj* menu = Mnu(m);
@@ -357,7 +363,9 @@ MenuBarHandle NewMenuBar() {
     return h;
 }
 
-OSStatus DisposeMenuBar(MenuBarHandle bar) { return S().bars.erase(bar.Id()) ? noErr : paramErr; }
+OSStatus DisposeMenuBar(MenuBarHandle bar) {
+    return S().bars.erase(bar.Id()) ? noErr : paramErr;
+}
 
 OSStatus AddMenuToMenuBar(MenuBarHandle bar, MenuRef m) {
     auto it = S().bars.find(bar.Id());
@@ -412,7 +420,9 @@ MenuRef GetMenuHandle(MenuID id) {
     return nullptr;
 }
 
-std::vector<MenuRef> GetCurrentMenuBarMenus() { return S().barMenus; }
+std::vector<MenuRef> GetCurrentMenuBarMenus() {
+    return S().barMenus;
+}
 
 void ShowMenuBar() {
     S().barVisible = true;
@@ -424,12 +434,20 @@ void HideMenuBar() {
     NotifyMenuBar();
 }
 
-bool IsMenuBarVisible() { return S().barVisible; }
-void DrawMenuBar() { NotifyMenuBar(); }
+bool IsMenuBarVisible() {
+    return S().barVisible;
+}
+void DrawMenuBar() {
+    NotifyMenuBar();
+}
 
-MenuRef GetApplicationMenu() { return S().appMenu; }
+MenuRef GetApplicationMenu() {
+    return S().appMenu;
+}
 
-void SetApplicationMenuTitle(const std::string& title) { SetMenuTitle(S().appMenu, title); }
+void SetApplicationMenuTitle(const std::string& title) {
+    SetMenuTitle(S().appMenu, title);
+}
 
 SInt32 PopUpMenuSelect(MenuRef m, SInt16 top, SInt16 left, MenuItemIndex popUpItem) {
     if (!Mnu(m))

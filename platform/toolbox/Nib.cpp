@@ -174,8 +174,8 @@ bool Reader::Decode(std::string_view raw, std::string* out) {
             bool hex = ref[1] == 'x' || ref[1] == 'X';
             std::string_view digits = ref.substr(hex ? 2 : 1);
             uint32_t cp = 0;
-            auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp,
-                                             hex ? 16 : 10);
+            auto [ptr, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
             if (ec != std::errc() || ptr != digits.data() + digits.size() || cp == 0 ||
                 cp > 0x10FFFF)
                 return Fail("bad character reference &" + std::string(ref) + ";");
@@ -329,9 +329,10 @@ bool Reader::ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
                          std::set<std::pair<OSType, SInt32>>& ids) {
     if (node.string != "control")
         return Fail("unexpected <" + std::string(node.string) + "> in a window");
-    if (!Check(node, {"kind", "sig", "id", "command", "x", "y", "width", "height", "title", "text",
-                      "value", "min", "max", "visible", "enabled", "autotoggle", "default",
-                      "cancel", "password", "viewsize"}))
+    if (!Check(node,
+               {"kind",    "sig",        "id",      "command", "x",        "y",       "width",
+                "height",  "title",      "text",    "value",   "min",      "max",     "visible",
+                "enabled", "autotoggle", "default", "cancel",  "password", "viewsize"}))
         return false;
     std::string kindName = Attr(node, "kind").value_or("");
     std::optional<ControlKind> kind = KindByName(kindName);
@@ -345,9 +346,8 @@ bool Reader::ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
     SInt32 value = 0, minimum = 0, maximum = 0;
     if (!Int(node, "id", &out->cid.id) || !ReadBounds(node, &out->bounds) ||
         !Int(node, "viewsize", &out->viewSize) || !Bool(node, "visible", &out->visible) ||
-        !Bool(node, "enabled", &out->enabled) ||
-        !Bool(node, "default", &out->isDefault) || !Bool(node, "cancel", &out->isCancel) ||
-        !Bool(node, "password", &out->password))
+        !Bool(node, "enabled", &out->enabled) || !Bool(node, "default", &out->isDefault) ||
+        !Bool(node, "cancel", &out->isCancel) || !Bool(node, "password", &out->password))
         return false;
     bool autoToggle = false;
     if (node.attributes.count("autotoggle") && Bool(node, "autotoggle", &autoToggle))
@@ -412,8 +412,8 @@ std::optional<WindowClass> ClassByName(const std::string& name) {
 }
 
 bool Reader::ReadWindow(const cf::XmlTreeNode& node, WindowDesc* out) {
-    if (!Check(node, {"name", "class", "attributes", "x", "y", "width", "height", "title",
-                      "visible"}))
+    if (!Check(node,
+               {"name", "class", "attributes", "x", "y", "width", "height", "title", "visible"}))
         return false;
     out->name = Attr(node, "name").value_or("");
     std::string className = Attr(node, "class").value_or("document");
@@ -594,9 +594,15 @@ bool IsPlainName(const std::string& name) {
 
 } // namespace
 
-void SetNibResourceFolder(const std::string& folder) { Nibs().folder = folder; }
-std::string GetNibResourceFolder() { return Nibs().folder; }
-std::string GetLastNibError() { return Nibs().lastError; }
+void SetNibResourceFolder(const std::string& folder) {
+    Nibs().folder = folder;
+}
+std::string GetNibResourceFolder() {
+    return Nibs().folder;
+}
+std::string GetLastNibError() {
+    return Nibs().lastError;
+}
 
 OSStatus CreateNibReference(const std::string& nibName, NibRef* out) {
     return CreateNibReferenceInFolder(Nibs().folder, nibName, out);
@@ -642,7 +648,9 @@ OSStatus CreateNibReferenceInFolder(const std::string& folder, const std::string
     return noErr;
 }
 
-OSStatus DisposeNibReference(NibRef nib) { return Nibs().nibs.erase(nib.Id()) ? noErr : paramErr; }
+OSStatus DisposeNibReference(NibRef nib) {
+    return Nibs().nibs.erase(nib.Id()) ? noErr : paramErr;
+}
 
 OSStatus CreateWindowFromNib(NibRef nib, const std::string& name, WindowRef* out) {
     std::shared_ptr<NibDesc> desc = Find(nib);

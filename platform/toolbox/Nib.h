@@ -2,7 +2,8 @@
 
 // Nib files: our own XML description of windows (class, attributes, bounds, title) with their
 // controls (kind, ControlID, command, bounds, title, items, embedding), menu bars and menus (items
-// with commands, keys and modifiers), loaded by name from a resources folder: "<folder>/<name>.nib.xml".
+// with commands, keys and modifiers), loaded by name from a resources folder:
+// "<folder>/<name>.nib.xml".
 //
 //   <nib>
 //     <menubar name="IDR_MENU">

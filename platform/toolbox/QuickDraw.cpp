@@ -11,7 +11,9 @@ using namespace detail;
 
 namespace {
 
-PortObj* Current() { return PortById(S().currentPort); }
+PortObj* Current() {
+    return PortById(S().currentPort);
+}
 
 uint32_t Pack(const RGBColor& c) {
     return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) |
@@ -166,18 +168,28 @@ void DisposeGWorld(GWorldPtr world) {
     S().ports.erase(p->id);
 }
 
-bool IsValidPort(GrafPtr port) { return PortById(port.Id()) != nullptr; }
+bool IsValidPort(GrafPtr port) {
+    return PortById(port.Id()) != nullptr;
+}
 
 void GetPort(GrafPtr* out) {
     if (out)
         *out = GrafPtr(S().currentPort);
 }
 
-void SetPort(GrafPtr port) { S().currentPort = PortById(port.Id()) ? port.Id() : 0; }
+void SetPort(GrafPtr port) {
+    S().currentPort = PortById(port.Id()) ? port.Id() : 0;
+}
 
-void SetPortWindowPort(WindowRef w) { SetPort(GetWindowPort(w)); }
-void GetGWorld(CGrafPtr* out) { GetPort(out); }
-void SetGWorld(CGrafPtr port) { SetPort(port); }
+void SetPortWindowPort(WindowRef w) {
+    SetPort(GetWindowPort(w));
+}
+void GetGWorld(CGrafPtr* out) {
+    GetPort(out);
+}
+void SetGWorld(CGrafPtr port) {
+    SetPort(port);
+}
 
 GrafPtr QDSwapPort(GrafPtr port) {
     GrafPtr old(S().currentPort);
@@ -251,19 +263,31 @@ void GetBackColor(RGBColor* out) {
 
 static RGBColor Classic(int32_t color) {
     switch (color) {
-    case whiteColor: return {0xFFFF, 0xFFFF, 0xFFFF};
-    case redColor: return {0xFFFF, 0, 0};
-    case greenColor: return {0, 0xFFFF, 0};
-    case blueColor: return {0, 0, 0xFFFF};
-    case cyanColor: return {0, 0xFFFF, 0xFFFF};
-    case magentaColor: return {0xFFFF, 0, 0xFFFF};
-    case yellowColor: return {0xFFFF, 0xFFFF, 0};
-    default: return {0, 0, 0};
+    case whiteColor:
+        return {0xFFFF, 0xFFFF, 0xFFFF};
+    case redColor:
+        return {0xFFFF, 0, 0};
+    case greenColor:
+        return {0, 0xFFFF, 0};
+    case blueColor:
+        return {0, 0, 0xFFFF};
+    case cyanColor:
+        return {0, 0xFFFF, 0xFFFF};
+    case magentaColor:
+        return {0xFFFF, 0, 0xFFFF};
+    case yellowColor:
+        return {0xFFFF, 0xFFFF, 0};
+    default:
+        return {0, 0, 0};
     }
 }
 
-void ForeColor(int32_t classicColor) { RGBForeColor(Classic(classicColor)); }
-void BackColor(int32_t classicColor) { RGBBackColor(Classic(classicColor)); }
+void ForeColor(int32_t classicColor) {
+    RGBForeColor(Classic(classicColor));
+}
+void BackColor(int32_t classicColor) {
+    RGBBackColor(Classic(classicColor));
+}
 
 void PenMode(int16_t mode) {
     if (PortObj* p = Current())
@@ -343,10 +367,16 @@ void FrameRect(const Rect& r) {
         PaintArea(FrameOf(r, p->penSize), false);
 }
 
-void PaintRect(const Rect& r) { PaintArea(Region(r), false); }
-void EraseRect(const Rect& r) { PaintArea(Region(r), true); }
+void PaintRect(const Rect& r) {
+    PaintArea(Region(r), false);
+}
+void EraseRect(const Rect& r) {
+    PaintArea(Region(r), true);
+}
 
-void InvertRect(const Rect& r) { InvertRgn(Region(r)); }
+void InvertRect(const Rect& r) {
+    InvertRgn(Region(r));
+}
 
 void FillRect(const Rect& r, const RGBColor& c) {
     PortObj* p = Current();
@@ -354,8 +384,12 @@ void FillRect(const Rect& r, const RGBColor& c) {
         Apply(p, Drawable(p, r), Op::Set, Pack(c));
 }
 
-void PaintRgn(const Region& rgn) { PaintArea(rgn, false); }
-void EraseRgn(const Region& rgn) { PaintArea(rgn, true); }
+void PaintRgn(const Region& rgn) {
+    PaintArea(rgn, false);
+}
+void EraseRgn(const Region& rgn) {
+    PaintArea(rgn, true);
+}
 
 void FrameRgn(const Region& rgn) {
     PortObj* p = Current();
@@ -363,8 +397,8 @@ void FrameRgn(const Region& rgn) {
         return;
     // A pixel is inside the frame's hole when its neighbours a pen width away are in the region.
     Region inner = rgn;
-    const int offsets[4][2] = {{-p->penSize.h, 0}, {p->penSize.h, 0}, {0, -p->penSize.v},
-                               {0, p->penSize.v}};
+    const int offsets[4][2] = {
+        {-p->penSize.h, 0}, {p->penSize.h, 0}, {0, -p->penSize.v}, {0, p->penSize.v}};
     for (const auto& offset : offsets) {
         Region shifted = rgn;
         shifted.Offset(offset[0], offset[1]);
@@ -421,10 +455,10 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRect
     for (const Rect& r : area.Rects()) {
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
-                int sx = srcRect.left + int(long(x - dstRect.left) * srcRect.Width() /
-                                            dstRect.Width());
-                int sy = srcRect.top + int(long(y - dstRect.top) * srcRect.Height() /
-                                           dstRect.Height());
+                int sx =
+                    srcRect.left + int(long(x - dstRect.left) * srcRect.Width() / dstRect.Width());
+                int sy =
+                    srcRect.top + int(long(y - dstRect.top) * srcRect.Height() / dstRect.Height());
                 copy.push_back(GetPixel32(src, sx, sy));
             }
         }
@@ -486,6 +520,58 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
         }
     }
     return Region::FromDisjoint(std::move(runs));
+}
+
+static TextRenderer& Renderer() {
+    static TextRenderer renderer;
+    return renderer;
+}
+
+void SetTextRenderer(TextRenderer renderer) {
+    Renderer() = std::move(renderer);
+}
+
+void TextFont(int16_t font) {
+    if (PortObj* p = Current())
+        p->textFont = font;
+}
+
+void TextSize(int16_t size) {
+    if (PortObj* p = Current())
+        p->textSize = size;
+}
+
+void TextFace(uint8_t face) {
+    if (PortObj* p = Current())
+        p->textFace = face;
+}
+
+static TextStyle StyleOf(const PortObj* p) {
+    TextStyle style;
+    style.font = p->textFont;
+    style.size = p->textSize;
+    style.face = p->textFace;
+    style.color = p->fore;
+    return style;
+}
+
+int16_t TextWidth(const std::string& text) {
+    PortObj* p = Current();
+    TextStyle style = p ? StyleOf(p) : TextStyle{};
+    long width = Renderer().width ? Renderer().width(text, style) : long(text.size()) * 6;
+    return int16_t(std::clamp<long>(width, 0, 0x7FFF));
+}
+
+void DrawText(const std::string& text) {
+    PortObj* p = Current();
+    if (!p)
+        return;
+    int16_t width = TextWidth(text);
+    if (Renderer().draw) {
+        Renderer().draw(GrafPtr(p->id), p->pen, text, StyleOf(p));
+        Touched(p, MakeRect(p->pen.h, p->pen.v - p->textSize, width, p->textSize * 2));
+    }
+    p->pen.h = int16_t(p->pen.h + width);
 }
 
 void LocalToGlobal(Point* p) {

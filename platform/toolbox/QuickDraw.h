@@ -9,6 +9,8 @@
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace zr::tb {
 
@@ -96,6 +98,34 @@ void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect& srcRect, const
               const Rect& dstRect);
 // The region of the port's pixels that are dark (luminance below one half) inside the rectangle.
 Region BitMapToRegion(GrafPtr port, const Rect& area);
+
+// Text. The current port keeps a font family number, size and face; drawing and measuring go to
+// the installed text renderer (the backend's). Without one, text is measured at 6 pixels per byte
+// and drawn as nothing.
+constexpr int16_t kFontIDSystem = 0;
+constexpr int16_t kFontIDApplication = 1;
+constexpr uint8_t bold = 1;
+constexpr uint8_t italic = 2;
+constexpr uint8_t underline = 4;
+struct TextStyle {
+    int16_t font = kFontIDSystem;
+    int16_t size = 12;
+    uint8_t face = 0;
+    RGBColor color;
+};
+struct TextRenderer {
+    // Draws UTF-8 text with its baseline starting at the pen (port coordinates) into the pixels.
+    std::function<void(GrafPtr port, Point pen, const std::string& text, const TextStyle& style)>
+        draw;
+    std::function<int(const std::string& text, const TextStyle& style)> width;
+};
+void SetTextRenderer(TextRenderer renderer);
+void TextFont(int16_t font);
+void TextSize(int16_t size);
+void TextFace(uint8_t face);
+// Draws at the pen and moves the pen to the end of the text.
+void DrawText(const std::string& text);
+int16_t TextWidth(const std::string& text);
 
 // Coordinates: window-local to global and back, for the current port's window.
 void LocalToGlobal(Point* p);

@@ -148,17 +148,41 @@ bool operator==(const Region& a, const Region& b) {
     return a.Area() == b.Area() && a.Xor(b).IsEmpty();
 }
 
-void RectRgn(Region* rgn, const Rect& r) { *rgn = Region(r); }
-void SetEmptyRgn(Region* rgn) { *rgn = Region(); }
-void UnionRgn(const Region& a, const Region& b, Region* out) { *out = a.Union(b); }
-void SectRgn(const Region& a, const Region& b, Region* out) { *out = a.Intersect(b); }
-void DiffRgn(const Region& a, const Region& b, Region* out) { *out = a.Subtract(b); }
-void XorRgn(const Region& a, const Region& b, Region* out) { *out = a.Xor(b); }
-void OffsetRgn(Region* rgn, int dh, int dv) { rgn->Offset(dh, dv); }
-void MapRgn(Region* rgn, const Rect& from, const Rect& to) { *rgn = rgn->Map(from, to); }
-bool PtInRgn(Point p, const Region& rgn) { return rgn.Contains(p); }
-bool EmptyRgn(const Region& rgn) { return rgn.IsEmpty(); }
-bool EqualRgn(const Region& a, const Region& b) { return a == b; }
-Rect GetRegionBounds(const Region& rgn) { return rgn.Bounds(); }
+void RectRgn(Region* rgn, const Rect& r) {
+    *rgn = Region(r);
+}
+void SetEmptyRgn(Region* rgn) {
+    *rgn = Region();
+}
+void UnionRgn(const Region& a, const Region& b, Region* out) {
+    *out = a.Union(b);
+}
+void SectRgn(const Region& a, const Region& b, Region* out) {
+    *out = a.Intersect(b);
+}
+void DiffRgn(const Region& a, const Region& b, Region* out) {
+    *out = a.Subtract(b);
+}
+void XorRgn(const Region& a, const Region& b, Region* out) {
+    *out = a.Xor(b);
+}
+void OffsetRgn(Region* rgn, int dh, int dv) {
+    rgn->Offset(dh, dv);
+}
+void MapRgn(Region* rgn, const Rect& from, const Rect& to) {
+    *rgn = rgn->Map(from, to);
+}
+bool PtInRgn(Point p, const Region& rgn) {
+    return rgn.Contains(p);
+}
+bool EmptyRgn(const Region& rgn) {
+    return rgn.IsEmpty();
+}
+bool EqualRgn(const Region& a, const Region& b) {
+    return a == b;
+}
+Rect GetRegionBounds(const Region& rgn) {
+    return rgn.Bounds();
+}
 
 } // namespace zr::tb

@@ -19,8 +19,12 @@ Services& Current() {
 
 } // namespace
 
-void SetAlertService(AlertService service) { Current().alert = std::move(service); }
-void SetFilePanelService(FilePanelService service) { Current().filePanel = std::move(service); }
+void SetAlertService(AlertService service) {
+    Current().alert = std::move(service);
+}
+void SetFilePanelService(FilePanelService service) {
+    Current().filePanel = std::move(service);
+}
 void SetColorPickerService(ColorPickerService service) {
     Current().colorPicker = std::move(service);
 }

@@ -13,10 +13,18 @@
 namespace zr::tb {
 
 // Alerts.
-enum AlertType : int16_t { kAlertStopAlert = 0, kAlertNoteAlert = 1, kAlertCautionAlert = 2,
-                           kAlertPlainAlert = 3 };
-enum DialogItemIndex : int16_t { kAlertStdAlertOKButton = 1, kAlertStdAlertCancelButton = 2,
-                                 kAlertStdAlertOtherButton = 3, kAlertStdAlertHelpButton = 4 };
+enum AlertType : int16_t {
+    kAlertStopAlert = 0,
+    kAlertNoteAlert = 1,
+    kAlertCautionAlert = 2,
+    kAlertPlainAlert = 3
+};
+enum DialogItemIndex : int16_t {
+    kAlertStdAlertOKButton = 1,
+    kAlertStdAlertCancelButton = 2,
+    kAlertStdAlertOtherButton = 3,
+    kAlertStdAlertHelpButton = 4
+};
 
 struct AlertRequest {
     AlertType type = kAlertPlainAlert;
@@ -62,9 +70,9 @@ struct FilePanelRequest {
 };
 
 struct FilePanelResult {
-    bool accepted = false;           // false: cancelled
-    std::vector<std::string> paths;  // chosen items (open, choose); save: the folder
-    std::string saveFileName;        // save: the typed name
+    bool accepted = false;          // false: cancelled
+    std::vector<std::string> paths; // chosen items (open, choose); save: the folder
+    std::string saveFileName;       // save: the typed name
     int selectedFilter = 0;
 };
 

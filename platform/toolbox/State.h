@@ -163,6 +163,9 @@ struct PortObj : Object {
     Point penSize{1, 1};
     Region clip;
     bool hasClip = false;
+    int16_t textFont = 0;
+    int16_t textSize = 12;
+    uint8_t textFace = 0;
 };
 
 struct Loop {
@@ -175,8 +178,8 @@ struct QueueItem {
     EventTargetRef target; // none: the user focus target at delivery
     int priority = kEventPriorityStandard;
     bool isInput = false;
-    uint64_t inputWindow = 0;    // the window the input is aimed at (0: the focus)
-    bool menuInput = false;      // blocked by application-modal loops
+    uint64_t inputWindow = 0;     // the window the input is aimed at (0: the focus)
+    bool menuInput = false;       // blocked by application-modal loops
     std::function<void()> action; // input acted out at delivery, or a posted function
 };
 
@@ -215,6 +218,10 @@ struct State {
     UInt32 uiMode = 0;
     UInt32 uiOptions = 0;
     UInt32 cursor = 0;
+    Point mouse; // global
+    bool mouseDown = false;
+    EventModifiers mouseModifiers = 0;
+    uint64_t mouseSerial = 0; // counts mouse input acted out
 };
 
 State& S();
@@ -270,5 +277,8 @@ void ResizePort(uint64_t portId, int width, int height);
 void ResetMenus();
 void ClickDataBrowserRow(ControlRef browser, DataBrowserItemID item);
 void Enqueue(QueueItem item);
+// Runs the queue (waiting for the backend, or moving the virtual clock) until done() answers
+// true; false when it ran dry first (reported as a failure naming `what`).
+bool RunUntil(const std::function<bool()>& done, const std::string& what);
 
 } // namespace zr::tb::detail

@@ -196,6 +196,28 @@ TestHarness& TestHarness::ResizeTo(WindowRef w, int width, int height) {
     });
 }
 
+TestHarness& TestHarness::MouseDown(WindowRef w, Point where, UInt16 button,
+                                    EventModifiers modifiers) {
+    return Add([=] {
+        input::MouseDown(w, where, button, modifiers);
+        return true;
+    });
+}
+
+TestHarness& TestHarness::MouseMove(WindowRef w, Point where) {
+    return Add([=] {
+        input::MouseMoved(w, where, S().mouseDown ? S().mouseModifiers : 0);
+        return true;
+    });
+}
+
+TestHarness& TestHarness::MouseUp(WindowRef w, Point where, UInt16 button) {
+    return Add([=] {
+        input::MouseUp(w, where, button);
+        return true;
+    });
+}
+
 TestHarness& TestHarness::Wait(EventTime seconds) {
     auto until = std::make_shared<std::optional<EventTime>>();
     return Add([until, seconds] {
@@ -220,12 +242,18 @@ TestHarness& TestHarness::QuitApplication() {
     return Do([] { QuitApplicationEventLoop(); });
 }
 
-void TestHarness::AnswerAlert(DialogItemIndex item) { alertAnswers_.push_back(item); }
+void TestHarness::AnswerAlert(DialogItemIndex item) {
+    alertAnswers_.push_back(item);
+}
 void TestHarness::AnswerFilePanel(const FilePanelResult& result) {
     panelAnswers_.push_back(result);
 }
-void TestHarness::CancelFilePanel() { panelAnswers_.push_back(std::nullopt); }
-void TestHarness::AnswerColor(std::optional<RGBColor> color) { colorAnswers_.push_back(color); }
+void TestHarness::CancelFilePanel() {
+    panelAnswers_.push_back(std::nullopt);
+}
+void TestHarness::AnswerColor(std::optional<RGBColor> color) {
+    colorAnswers_.push_back(color);
+}
 
 void TestHarness::AnswerPopUp(SInt32 choice) {
     popUpAnswers_.push_back([choice](MenuRef) { return choice; });
@@ -243,8 +271,8 @@ void TestHarness::AnswerPopUpCommand(MenuCommand command) {
 
 void TestHarness::RunFor(EventTime seconds) {
     EventLoopTimerRef timer;
-    InstallEventLoopTimer(seconds, 0, [](EventLoopTimerRef) { QuitApplicationEventLoop(); },
-                          &timer);
+    InstallEventLoopTimer(
+        seconds, 0, [](EventLoopTimerRef) { QuitApplicationEventLoop(); }, &timer);
     RunApplicationEventLoop();
     RemoveEventLoopTimer(timer);
 }

@@ -46,6 +46,11 @@ public:
     TestHarness& Activate(WindowRef w);
     TestHarness& MoveTo(WindowRef w, int left, int top);
     TestHarness& ResizeTo(WindowRef w, int width, int height);
+    // Mouse input in a window (global points).
+    TestHarness& MouseDown(WindowRef w, Point where, UInt16 button = 1,
+                           EventModifiers modifiers = 0);
+    TestHarness& MouseMove(WindowRef w, Point where);
+    TestHarness& MouseUp(WindowRef w, Point where, UInt16 button = 1);
     TestHarness& Wait(EventTime seconds); // lets the virtual clock run
     TestHarness& Do(std::function<void()> step);
     TestHarness& QuitApplication();

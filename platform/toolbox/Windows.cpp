@@ -113,7 +113,9 @@ OSStatus DisposeWindow(WindowRef w) {
     return noErr;
 }
 
-bool IsValidWindowPtr(WindowRef w) { return LiveWin(w) != nullptr; }
+bool IsValidWindowPtr(WindowRef w) {
+    return LiveWin(w) != nullptr;
+}
 
 std::vector<WindowRef> GetWindowList() {
     std::vector<WindowRef> list;
@@ -304,9 +306,13 @@ OSStatus SizeWindow(WindowRef w, int width, int height, bool) {
     return noErr;
 }
 
-Rect GetMainScreenBounds() { return S().backend ? S().backend->MainScreenBounds() : S().screen; }
+Rect GetMainScreenBounds() {
+    return S().backend ? S().backend->MainScreenBounds() : S().screen;
+}
 
-void SetMainScreenBoundsForTesting(const Rect& bounds) { S().screen = bounds; }
+void SetMainScreenBoundsForTesting(const Rect& bounds) {
+    S().screen = bounds;
+}
 
 OSStatus RepositionWindow(WindowRef w, WindowRef parent, UInt32 method) {
     WindowObj* win = LiveWin(w);
@@ -633,7 +639,9 @@ OSStatus SetThemeCursor(ThemeCursor cursor) {
     return noErr;
 }
 
-ThemeCursor GetThemeCursor() { return S().cursor; }
+ThemeCursor GetThemeCursor() {
+    return S().cursor;
+}
 
 static OSStatus SetButton(WindowRef w, ControlRef button, uint64_t WindowObj::*field) {
     WindowObj* win = LiveWin(w);

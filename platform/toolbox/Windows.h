@@ -1,8 +1,8 @@
 #pragma once
 
 // Windows: class, attributes, content and structure bounds (global coordinates), title,
-// visibility, order, alpha, collapse and zoom state, properties and sheets. Setters change state and
-// tell the backend; they never send events. Events come from input (Input.h).
+// visibility, order, alpha, collapse and zoom state, properties and sheets. Setters change state
+// and tell the backend; they never send events. Events come from input (Input.h).
 //
 // The structure region is the content plus the frame the backend reports (without a backend: a
 // 22-pixel title bar above the content for titled classes, none for sheets, simple, overlay and
@@ -86,7 +86,7 @@ OSStatus ActivateWindow(WindowRef w, bool activate);
 bool IsWindowActive(WindowRef w);
 OSStatus BringToFront(WindowRef w);
 OSStatus SendBehind(WindowRef w, WindowRef behind); // null: behind all
-WindowRef FrontWindow();                             // frontmost visible window
+WindowRef FrontWindow();                            // frontmost visible window
 WindowRef ActiveNonFloatingWindow();
 
 OSStatus GetWindowBounds(WindowRef w, WindowRegionCode region, Rect* out);

@@ -19,10 +19,11 @@ protected:
                         MakeRect(100, 100, 300, 200), &window);
         ShowWindow(window);
         // Every event anywhere is counted.
-        static constexpr EventTypeSpec kAll[] = {
-            {kEventClassControl, kEventControlHit}, {kEventClassCommand, kEventCommandProcess},
-            {kEventClassWindow, kEventWindowBoundsChanged}, {kEventClassWindow, kEventWindowClose},
-            {kEventClassKeyboard, kEventRawKeyDown}};
+        static constexpr EventTypeSpec kAll[] = {{kEventClassControl, kEventControlHit},
+                                                 {kEventClassCommand, kEventCommandProcess},
+                                                 {kEventClassWindow, kEventWindowBoundsChanged},
+                                                 {kEventClassWindow, kEventWindowClose},
+                                                 {kEventClassKeyboard, kEventRawKeyDown}};
         InstallEventHandler(
             GetApplicationEventTarget(),
             [this](EventHandlerCallRef, EventRef e) {
@@ -72,18 +73,18 @@ TEST_F(ControlTest, ValuesArePinnedAndRangesStayOrdered) {
         SInt32 wantMin, wantMax, wantValue;
     };
     const Case cases[] = {
-        {"value above max", 0, 100, 0, [](ControlRef c) { SetControl32BitValue(c, 150); }, 0,
-         100, 100},
+        {"value above max", 0, 100, 0, [](ControlRef c) { SetControl32BitValue(c, 150); }, 0, 100,
+         100},
         {"value below min", 10, 20, 15, [](ControlRef c) { SetControl32BitValue(c, -3); }, 10, 20,
          10},
-        {"max below value", 0, 100, 80, [](ControlRef c) { SetControl32BitMaximum(c, 50); }, 0,
-         50, 50},
-        {"min above value", 0, 100, 5, [](ControlRef c) { SetControl32BitMinimum(c, 20); }, 20,
-         100, 20},
-        {"min above max raises max", 0, 10, 5,
-         [](ControlRef c) { SetControl32BitMinimum(c, 30); }, 30, 30, 30},
-        {"max below min lowers min", 10, 20, 15,
-         [](ControlRef c) { SetControl32BitMaximum(c, 5); }, 5, 5, 5},
+        {"max below value", 0, 100, 80, [](ControlRef c) { SetControl32BitMaximum(c, 50); }, 0, 50,
+         50},
+        {"min above value", 0, 100, 5, [](ControlRef c) { SetControl32BitMinimum(c, 20); }, 20, 100,
+         20},
+        {"min above max raises max", 0, 10, 5, [](ControlRef c) { SetControl32BitMinimum(c, 30); },
+         30, 30, 30},
+        {"max below min lowers min", 10, 20, 15, [](ControlRef c) { SetControl32BitMaximum(c, 5); },
+         5, 5, 5},
         {"16-bit max cut", 0, 100, 0, [](ControlRef c) { SetControlMaximum(c, SInt16(40000)); },
          -25536, -25536, -25536},
         {"32-bit max kept", 0, 100, 0, [](ControlRef c) { SetControl32BitMaximum(c, 40000); }, 0,
@@ -339,8 +340,7 @@ TEST_F(ControlTest, WindowGeometryKeepsStructureAndContentApart) {
     uint64_t self = 42;
     SetWindowProperty(window, FourCC("QNon"), FourCC("DlgV"), sizeof self, &self);
     uint64_t back = 0;
-    EXPECT_EQ(GetWindowProperty(window, FourCC("QNon"), FourCC("DlgV"), sizeof back, &back),
-              noErr);
+    EXPECT_EQ(GetWindowProperty(window, FourCC("QNon"), FourCC("DlgV"), sizeof back, &back), noErr);
     EXPECT_EQ(back, 42u);
     EXPECT_EQ(GetWindowProperty(window, FourCC("QNon"), FourCC("none"), sizeof back, &back),
               errWindowPropertyNotFound);

@@ -47,9 +47,9 @@ protected:
         g_rows = &rows;
         CreateNewWindow(kDocumentWindowClass, 0, MakeRect(0, 40, 300, 200), &window);
         ShowWindow(window);
-        ASSERT_EQ(CreateDataBrowserControl(window, MakeRect(0, 0, 300, 200), kDataBrowserListView,
-                                           &list),
-                  noErr);
+        ASSERT_EQ(
+            CreateDataBrowserControl(window, MakeRect(0, 0, 300, 200), kDataBrowserListView, &list),
+            noErr);
         DataBrowserCallbacks callbacks;
         InitDataBrowserCallbacks(&callbacks);
         callbacks.itemDataCallback = ItemData;
@@ -111,7 +111,7 @@ TEST_F(BrowserTest, SelectionSettersNotifyTheOwnerButSendNoEvents) {
         std::span(&kHit, 1), nullptr);
     SetDataBrowserSelectedItems(list, {2}, kDataBrowserItemsAssign);
     SetDataBrowserSelectedItems(list, {3}, kDataBrowserItemsAdd);
-    SetDataBrowserSelectedItems(list, {}, kDataBrowserItemsRemove); // none given: all
+    SetDataBrowserSelectedItems(list, {}, kDataBrowserItemsRemove);  // none given: all
     SetDataBrowserSelectedItems(list, {9}, kDataBrowserItemsAssign); // unknown items are ignored
     using N = std::pair<DataBrowserItemID, DataBrowserItemNotification>;
     EXPECT_EQ(rows.notes, (std::vector<N>{{2, kDataBrowserItemSelected},
@@ -130,7 +130,8 @@ TEST_F(BrowserTest, SelectionSettersNotifyTheOwnerButSendNoEvents) {
 }
 
 TEST_F(BrowserTest, SelectionFlagsLimitTheSelection) {
-    SetDataBrowserSelectionFlags(list, kDataBrowserSelectOnlyOne | kDataBrowserNeverEmptySelectionSet);
+    SetDataBrowserSelectionFlags(list,
+                                 kDataBrowserSelectOnlyOne | kDataBrowserNeverEmptySelectionSet);
     SetDataBrowserSelectedItems(list, {1, 3}, kDataBrowserItemsAssign);
     EXPECT_EQ(Items(kDataBrowserItemIsSelected).size(), 1u);
     SetDataBrowserSelectedItems(list, {}, kDataBrowserItemsRemove);

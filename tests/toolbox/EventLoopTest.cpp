@@ -2,6 +2,8 @@
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
+#include "platform/toolbox/Mouse.h"
+#include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 
 #include <atomic>
@@ -57,16 +59,17 @@ TEST_F(LoopTest, ModalLoopsNestAndEachQuitEndsOnlyItsOwnLoop) {
     harness.Do([&] { QuitAppModalLoopForWindow(outer); });
     EXPECT_EQ(RunAppModalLoopForWindow(outer), noErr);
     order.push_back("outer returned");
-    EXPECT_EQ(order, (std::vector<std::string>{"outer running", "inner returned", "outer returned"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"outer running", "inner returned", "outer returned"}));
     EXPECT_EQ(QuitAppModalLoopForWindow(outer), windowWrongStateErr);
 }
 
 TEST_F(LoopTest, ModalLoopDropsInputToOtherWindowsButNotToItsOwn) {
     WindowRef document = MakeWindow(FourCC("docu"), kDocumentWindowClass);
     WindowRef dialog = MakeWindow(FourCC("dlog"));
-    harness.Click(ControlID{FourCC("docu"), 1})
-        .Click(ControlID{FourCC("dlog"), 1})
-        .Do([&] { QuitAppModalLoopForWindow(dialog); });
+    harness.Click(ControlID{FourCC("docu"), 1}).Click(ControlID{FourCC("dlog"), 1}).Do([&] {
+        QuitAppModalLoopForWindow(dialog);
+    });
     RunAppModalLoopForWindow(dialog);
     EXPECT_EQ(hits, std::vector<OSType>{FourCC("dlog")});
     // After the loop the document takes input again.
@@ -121,7 +124,8 @@ TEST_F(LoopTest, LoopThatRunsDryFailsInsteadOfHanging) {
     // A repeating timer alone does not keep a loop alive for ever.
     EventLoopTimerRef timer;
     int fired = 0;
-    InstallEventLoopTimer(0.5, 0.5, [&](EventLoopTimerRef) { ++fired; }, &timer);
+    InstallEventLoopTimer(
+        0.5, 0.5, [&](EventLoopTimerRef) { ++fired; }, &timer);
     SetEventLoopDryLimit(10);
     EXPECT_EQ(RunApplicationEventLoop(), errEventLoopRanDry);
     EXPECT_EQ(fired, 20);
@@ -131,21 +135,30 @@ TEST_F(LoopTest, LoopThatRunsDryFailsInsteadOfHanging) {
 TEST_F(LoopTest, TimersFireOnTheVirtualClockInOrder) {
     std::vector<std::pair<int, EventTime>> fires;
     EventLoopTimerRef a, b, once;
-    InstallEventLoopTimer(1.0, 1.0, [&](EventLoopTimerRef) {
-        fires.push_back({1, GetCurrentEventTime()});
-    }, &a);
-    InstallEventLoopTimer(0.25, 0.75, [&](EventLoopTimerRef t) {
-        fires.push_back({2, GetCurrentEventTime()});
-        if (fires.size() > 3)
-            RemoveEventLoopTimer(t); // removing itself while it runs
-    }, &b);
-    InstallEventLoopTimer(2.5, 0, [&](EventLoopTimerRef) {
-        fires.push_back({3, GetCurrentEventTime()});
-    }, &once);
+    InstallEventLoopTimer(
+        1.0, 1.0,
+        [&](EventLoopTimerRef) {
+            fires.push_back({1, GetCurrentEventTime()});
+        },
+        &a);
+    InstallEventLoopTimer(
+        0.25, 0.75,
+        [&](EventLoopTimerRef t) {
+            fires.push_back({2, GetCurrentEventTime()});
+            if (fires.size() > 3)
+                RemoveEventLoopTimer(t); // removing itself while it runs
+        },
+        &b);
+    InstallEventLoopTimer(
+        2.5, 0,
+        [&](EventLoopTimerRef) {
+            fires.push_back({3, GetCurrentEventTime()});
+        },
+        &once);
     harness.RunFor(3.5);
     // Timers due at the same time fire in the order they were installed.
-    const std::vector<std::pair<int, EventTime>> expected{
-        {2, 0.25}, {1, 1.0}, {2, 1.0}, {2, 1.75}, {1, 2.0}, {3, 2.5}, {1, 3.0}};
+    const std::vector<std::pair<int, EventTime>> expected{{2, 0.25}, {1, 1.0}, {2, 1.0}, {2, 1.75},
+                                                          {1, 2.0},  {3, 2.5}, {1, 3.0}};
     EXPECT_EQ(fires, expected);
     EXPECT_FALSE(IsValidEventLoopTimer(b));
     EXPECT_TRUE(IsValidEventLoopTimer(a));
@@ -156,10 +169,13 @@ TEST_F(LoopTest, TimersKeepFiringInsideModalLoops) {
     WindowRef dialog = MakeWindow(FourCC("dlog"));
     int fired = 0;
     EventLoopTimerRef t;
-    InstallEventLoopTimer(0.02, 0.02, [&](EventLoopTimerRef) {
-        if (++fired == 5)
-            QuitAppModalLoopForWindow(dialog);
-    }, &t);
+    InstallEventLoopTimer(
+        0.02, 0.02,
+        [&](EventLoopTimerRef) {
+            if (++fired == 5)
+                QuitAppModalLoopForWindow(dialog);
+        },
+        &t);
     EXPECT_EQ(RunAppModalLoopForWindow(dialog), noErr);
     EXPECT_EQ(fired, 5);
 }
@@ -167,7 +183,8 @@ TEST_F(LoopTest, TimersKeepFiringInsideModalLoops) {
 TEST_F(LoopTest, WaitLetsTheClockRunBetweenSteps) {
     int fired = 0;
     EventLoopTimerRef t;
-    InstallEventLoopTimer(1.0, 1.0, [&](EventLoopTimerRef) { ++fired; }, &t);
+    InstallEventLoopTimer(
+        1.0, 1.0, [&](EventLoopTimerRef) { ++fired; }, &t);
     harness.Wait(3.0).QuitApplication();
     harness.Run();
     EXPECT_EQ(fired, 3);
@@ -205,10 +222,10 @@ TEST_F(LoopTest, OtherThreadsPostFunctionsAndEventsThatRunOnTheMainThread) {
                         ++ranOnMain;
                 });
                 Event e(kCustomClass, 1);
-                e.Set(FourCC("func"), +[](void* p) { ++*static_cast<int*>(p); });
+                e.Set(
+                    FourCC("func"), +[](void* p) { ++*static_cast<int*>(p); });
                 e.Set(FourCC("data"), static_cast<void*>(&counter));
-                PostEventToQueue(std::move(e), kEventPriorityStandard,
-                                 GetApplicationEventTarget());
+                PostEventToQueue(std::move(e), kEventPriorityStandard, GetApplicationEventTarget());
             }
         });
     }
@@ -242,14 +259,75 @@ TEST_F(LoopTest, HighPriorityEventsGoFirst) {
             return noErr;
         },
         std::span(&kSpec, 1), nullptr);
-    for (auto [n, priority] : {std::pair{1, kEventPriorityLow}, {2, kEventPriorityStandard},
-                               {3, kEventPriorityHigh}, {4, kEventPriorityStandard}}) {
+    for (auto [n, priority] : {std::pair{1, kEventPriorityLow},
+                               {2, kEventPriorityStandard},
+                               {3, kEventPriorityHigh},
+                               {4, kEventPriorityStandard}}) {
         Event e(FourCC("test"), 1);
         e.Set(FourCC("numb"), n);
         PostEventToQueue(std::move(e), priority, GetApplicationEventTarget());
     }
     harness.Pump();
     EXPECT_EQ(order, (std::vector<int>{3, 2, 4, 1}));
+}
+
+TEST_F(LoopTest, MouseTrackingInsideAHandlerSeesTheFollowingMouseInput) {
+    WindowRef w = MakeWindow(FourCC("trak"), kDocumentWindowClass);
+    MoveWindow(w, 100, 100, false);
+    std::vector<Point> path;
+    std::vector<MouseTrackingResult> results;
+    static constexpr EventTypeSpec kDown{kEventClassMouse, kEventMouseDown};
+    InstallEventHandler(
+        GetWindowEventTarget(w),
+        [&](EventHandlerCallRef, EventRef) {
+            SetPortWindowPort(w);
+            Point p;
+            GetMouse(&p);
+            path.push_back(p);
+            while (StillDown()) {
+                GetMouse(&p);
+                path.push_back(p);
+            }
+            return noErr;
+        },
+        std::span(&kDown, 1), nullptr);
+    harness.MouseDown(w, Point{110, 120})
+        .MouseMove(w, Point{115, 130})
+        .MouseMove(w, Point{118, 140})
+        .MouseUp(w, Point{118, 140})
+        .Do([&] {
+            MouseTrackingResult r;
+            Point where;
+            TrackMouseLocation(GetWindowPort(w), &where, &r);
+            results.push_back(r);
+            path.push_back(where);
+        })
+        .MouseMove(w, Point{130, 130})
+        .QuitApplication();
+    harness.Run();
+    EXPECT_EQ(path, (std::vector<Point>{{10, 20}, {15, 30}, {18, 40}, {30, 30}}));
+    EXPECT_EQ(results, std::vector<MouseTrackingResult>{kMouseTrackingMouseMoved});
+    EXPECT_FALSE(Button());
+}
+
+TEST_F(LoopTest, MouseTrackingWithNoInputLeftEndsAsReleased) {
+    std::vector<std::string> failures;
+    harness.OnFailure([&](const std::string& m) { failures.push_back(m); });
+    WindowRef w = MakeWindow(FourCC("trak"), kDocumentWindowClass);
+    bool stillDown = true;
+    static constexpr EventTypeSpec kDown{kEventClassMouse, kEventMouseDown};
+    InstallEventHandler(
+        GetWindowEventTarget(w),
+        [&](EventHandlerCallRef, EventRef) {
+            stillDown = StillDown();
+            QuitApplicationEventLoop();
+            return noErr;
+        },
+        std::span(&kDown, 1), nullptr);
+    harness.MouseDown(w, Point{60, 60});
+    harness.Run();
+    EXPECT_FALSE(stillDown);
+    EXPECT_EQ(failures.size(), 1u);
 }
 
 } // namespace

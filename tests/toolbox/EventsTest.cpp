@@ -66,13 +66,21 @@ TEST_F(ChainTest, ControlEventsTravelUpTheEmbeddingChainUntilHandled) {
         OSStatus result;
     };
     const Case cases[] = {
-        {eventNotHandledErr, eventNotHandledErr, eventNotHandledErr, eventNotHandledErr,
-         {"button", "pane", "window", "app"}, eventNotHandledErr},
+        {eventNotHandledErr,
+         eventNotHandledErr,
+         eventNotHandledErr,
+         eventNotHandledErr,
+         {"button", "pane", "window", "app"},
+         eventNotHandledErr},
         {noErr, eventNotHandledErr, eventNotHandledErr, eventNotHandledErr, {"button"}, noErr},
         {eventNotHandledErr, 1, noErr, noErr, {"button", "pane"}, 1},
         {eventNotHandledErr, eventNotHandledErr, -50, noErr, {"button", "pane", "window"}, -50},
-        {eventNotHandledErr, eventNotHandledErr, eventNotHandledErr, noErr,
-         {"button", "pane", "window", "app"}, noErr},
+        {eventNotHandledErr,
+         eventNotHandledErr,
+         eventNotHandledErr,
+         noErr,
+         {"button", "pane", "window", "app"},
+         noErr},
     };
     for (const Case& c : cases) {
         RemoveRecorded();
@@ -222,10 +230,8 @@ TEST_F(ChainTest, EventParametersAreTyped) {
     UInt32 button32 = 0;
     EXPECT_EQ(GetEventParameter(&e, kEventParamMouseButton, &button16), noErr);
     EXPECT_EQ(button16, 2);
-    EXPECT_EQ(GetEventParameter(&e, kEventParamMouseButton, &button32),
-              eventParameterNotFoundErr);
-    EXPECT_EQ(GetEventParameter(&e, kEventParamKeyModifiers, &button32),
-              eventParameterNotFoundErr);
+    EXPECT_EQ(GetEventParameter(&e, kEventParamMouseButton, &button32), eventParameterNotFoundErr);
+    EXPECT_EQ(GetEventParameter(&e, kEventParamKeyModifiers, &button32), eventParameterNotFoundErr);
 }
 
 TEST_F(ChainTest, SendingToAMissingTargetFails) {

@@ -50,9 +50,12 @@ TEST_F(MenuTest, CommandsAreFoundAcrossTheBarAndSubmenus) {
         MenuItemIndex index;
     };
     const Case cases[] = {
-        {nullptr, FourCC("new "), 1, file, 1},        {nullptr, 5001, 1, recent, 2},
-        {file, 5000, 1, recent, 1},                   {edit, 5000, 1, nullptr, 0},
-        {nullptr, FourCC("undV"), 2, edit, 2},        {nullptr, FourCC("undV"), 3, nullptr, 0},
+        {nullptr, FourCC("new "), 1, file, 1},
+        {nullptr, 5001, 1, recent, 2},
+        {file, 5000, 1, recent, 1},
+        {edit, 5000, 1, nullptr, 0},
+        {nullptr, FourCC("undV"), 2, edit, 2},
+        {nullptr, FourCC("undV"), 3, nullptr, 0},
         {nullptr, kHICommandQuit, 1, GetApplicationMenu(), 3},
     };
     for (const Case& c : cases) {
@@ -123,9 +126,9 @@ TEST_F(MenuTest, CommandKeysPickTheirItems) {
     SetMenuItemCommandKey(edit, 2, false, 'Z');
     SetMenuItemModifiers(edit, 2, kMenuShiftModifier);
     input::KeyPress(0, 'n', cmdKey);
-    input::KeyPress(0, 'z', cmdKey);           // needs shift: nothing
+    input::KeyPress(0, 'z', cmdKey); // needs shift: nothing
     input::KeyPress(0, 'z', cmdKey | shiftKey);
-    input::KeyPress(0, 'n');                   // no command key: nothing
+    input::KeyPress(0, 'n'); // no command key: nothing
     harness.Pump();
     EXPECT_EQ(commands, (std::vector<UInt32>{FourCC("new "), FourCC("undV")}));
 }

@@ -110,11 +110,10 @@ TEST_F(NibTest, MenuBarCarriesTheCommandsAndSubmenuHosts) {
     MenuRef edit = GetMenuHandle(1001);
     ASSERT_TRUE(file);
     ASSERT_TRUE(edit);
-    for (const char* code : {"new ", "open", "save", "svas", "mExp", "mSet", "mWnd", "mInp",
-                             "mFla", "quit"}) {
+    for (const char* code :
+         {"new ", "open", "save", "svas", "mExp", "mSet", "mWnd", "mInp", "mFla", "quit"}) {
         MenuRef in;
-        EXPECT_EQ(GetIndMenuItemWithCommandID(file, Code(code), 1, &in, nullptr), noErr)
-            << code;
+        EXPECT_EQ(GetIndMenuItemWithCommandID(file, Code(code), 1, &in, nullptr), noErr) << code;
     }
     for (const char* code : {"undV", "redV", "pref"}) {
         EXPECT_EQ(GetIndMenuItemWithCommandID(edit, Code(code), 1, nullptr, nullptr), noErr)

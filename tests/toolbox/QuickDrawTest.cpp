@@ -63,7 +63,7 @@ TEST_F(DrawTest, ShapesPenModesAndClipping) {
     ForeColor(redColor);
     PaintRect(MakeRect(5, 0, 2, 2));
     EXPECT_EQ(Picture(world), (std::vector<std::string>{".....rr.", ".####rr.", ".#..#...",
-                                                         ".#..#...", ".####...", "........"}));
+                                                        ".#..#...", ".####...", "........"}));
     PenMode(patXor);
     ForeColor(whiteColor);
     PaintRect(MakeRect(0, 0, 3, 3)); // xor white inverts
@@ -72,7 +72,7 @@ TEST_F(DrawTest, ShapesPenModesAndClipping) {
     ClipRect(MakeRect(6, 3, 2, 3));
     EraseRect(MakeRect(0, 0, 8, 6)); // only the clip area
     EXPECT_EQ(Picture(world), (std::vector<std::string>{"###..rr.", "#..##rr.", "#.#.#...",
-                                                         ".#..#.rr", ".####.rr", "......rr"}));
+                                                        ".#..#.rr", ".####.rr", "......rr"}));
 }
 
 TEST_F(DrawTest, LinesAndPixels) {
@@ -85,7 +85,7 @@ TEST_F(DrawTest, LinesAndPixels) {
     GetCPixel(7, 5, &c);
     EXPECT_EQ(c, (RGBColor{0xFFFF, 0, 0}));
     EXPECT_EQ(Picture(world), (std::vector<std::string>{"#.......", ".#......", "..#.....",
-                                                         "...#####", "........", ".......r"}));
+                                                        "...#####", "........", ".......r"}));
     Point pen;
     GetPen(&pen);
     EXPECT_EQ(pen, (Point{3, 7}));
@@ -104,7 +104,7 @@ TEST_F(DrawTest, CopyBitsScalesAndHonoursTheMask) {
     Region mask(MakeRect(4, 0, 2, 6));
     CopyBits(src, world, MakeRect(0, 0, 2, 2), MakeRect(4, 2, 4, 4), srcCopy, &mask);
     EXPECT_EQ(Picture(world), (std::vector<std::string>{"##......", "##......", "..rr##..",
-                                                         "..rr##..", "........", "........"}));
+                                                        "..rr##..", "........", "........"}));
     DisposeGWorld(src);
 }
 
@@ -117,6 +117,37 @@ TEST_F(DrawTest, BitMapToRegionTakesTheDarkPixels) {
     EXPECT_EQ(r.Bounds(), MakeRect(2, 1, 6, 5));
     EXPECT_TRUE(r.Contains(Point{5, 7}));
     EXPECT_FALSE(r.Contains(Point{5, 0}));
+}
+
+TEST_F(DrawTest, TextGoesToTheRendererWithThePortsStyleAndMovesThePen) {
+    MoveTo(2, 10);
+    DrawText("abc"); // no renderer: measured, not drawn
+    Point pen;
+    GetPen(&pen);
+    EXPECT_EQ(pen.h, 20);
+    std::vector<std::pair<std::string, TextStyle>> drawn;
+    SetTextRenderer({[&](GrafPtr port, Point at, const std::string& text, const TextStyle& style) {
+                         EXPECT_EQ(port, world);
+                         EXPECT_EQ(at, (Point{10, 20}));
+                         drawn.push_back({text, style});
+                     },
+                     [](const std::string& text, const TextStyle& style) {
+                         return int(text.size()) * style.size / 2;
+                     }});
+    TextFont(kFontIDApplication);
+    TextSize(10);
+    TextFace(bold);
+    ForeColor(redColor);
+    DrawText("Version 1.7");
+    GetPen(&pen);
+    EXPECT_EQ(pen.h, 20 + 55);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].first, "Version 1.7");
+    EXPECT_EQ(drawn[0].second.size, 10);
+    EXPECT_EQ(drawn[0].second.face, bold);
+    EXPECT_EQ(drawn[0].second.color, (RGBColor{0xFFFF, 0, 0}));
+    EXPECT_EQ(TextWidth("ab"), 10);
+    SetTextRenderer({});
 }
 
 TEST(RegionTest, SetOperationsKeepExactPixelSets) {
