@@ -90,8 +90,7 @@ TEST_F(BackendTest, ModelChangesAreMirroredToTheBackend) {
     MenuRef m = NewMenu(7, "M");
     AppendMenuItemText(m, "x", 0, 0, nullptr);
     InsertMenu(m, 0);
-    for (WindowChange what : {WindowChange::Created, WindowChange::Visibility,
-                              WindowChange::Title})
+    for (WindowChange what : {WindowChange::Created, WindowChange::Visibility, WindowChange::Title})
         EXPECT_TRUE(backend.Saw(w, what)) << int(what);
     for (ControlChange what : {ControlChange::Created, ControlChange::Value, ControlChange::Title,
                                ControlChange::Visibility, ControlChange::State,
@@ -117,7 +116,8 @@ TEST_F(BackendTest, FrameAndScreenComeFromTheBackend) {
 TEST_F(BackendTest, LoopsWaitOnTheBackendUntilTimersAreDueAndNeverRunDry) {
     int fired = 0;
     EventLoopTimerRef t;
-    InstallEventLoopTimer(0.5, 0, [&](EventLoopTimerRef) { ++fired; }, &t);
+    InstallEventLoopTimer(
+        0.5, 0, [&](EventLoopTimerRef) { ++fired; }, &t);
     EXPECT_GE(backend.wakes, 1);
     WindowRef w;
     CreateNewWindow(kMovableModalWindowClass, 0, MakeRect(10, 40, 100, 50), &w);

@@ -351,6 +351,34 @@ TEST_F(ControlTest, WindowGeometryKeepsStructureAndContentApart) {
     EXPECT_FLOAT_EQ(alpha, 0.5f);
 }
 
+TEST_F(ControlTest, ShapesUIModeCursorAndHelpAreKeptState) {
+    Region disc = Region(MakeRect(10, 0, 10, 30)).Union(Region(MakeRect(0, 10, 30, 10)));
+    EXPECT_EQ(SetWindowShape(window, disc), noErr);
+    Region back;
+    GetWindowShape(window, &back);
+    EXPECT_EQ(back, disc);
+    EXPECT_EQ(SetSystemUIMode(kUIModeAllHidden, kUIOptionAutoShowMenuBar), noErr);
+    SystemUIMode mode = 0;
+    SystemUIOptions options = 0;
+    GetSystemUIMode(&mode, &options);
+    EXPECT_EQ(mode, kUIModeAllHidden);
+    EXPECT_EQ(options, kUIOptionAutoShowMenuBar);
+    EXPECT_EQ(SetSystemUIMode(9, 0), paramErr);
+    SetThemeCursor(kThemeWatchCursor);
+    EXPECT_EQ(GetThemeCursor(), kThemeWatchCursor);
+    ControlRef b;
+    CreatePushButtonControl(window, MakeRect(0, 0, 10, 10), "", &b);
+    SetControlHelpText(b, "Builds the projector");
+    EXPECT_EQ(GetControlHelpText(b), "Builds the projector");
+    WindowAttributes attrs = 0;
+    ChangeWindowAttributes(window, kWindowNoTitleBarAttribute, 0);
+    GetWindowAttributes(window, &attrs);
+    Rect structure, content;
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    GetWindowBounds(window, kWindowContentRgn, &content);
+    EXPECT_EQ(structure, content); // no title bar any more
+}
+
 TEST_F(ControlTest, UserResizeAndMoveSendBoundsChangedWithBothRectangles) {
     std::vector<std::pair<Rect, Rect>> changes;
     static constexpr EventTypeSpec kChanged{kEventClassWindow, kEventWindowBoundsChanged};

@@ -186,6 +186,34 @@ TEST_F(ChainTest, DisposingTheWindowInsideItsHandlerIsDeferredUntilDispatchRetur
     EXPECT_TRUE(GetWindowList().empty());
 }
 
+TEST_F(ChainTest, AControlDisposedByItsOwnHandlerStaysReadableUntilTheHitReturns) {
+    SetControlCommandID(button, FourCC("go  "));
+    int commands = 0;
+    InstallEventHandler(
+        GetControlEventTarget(button),
+        [&](EventHandlerCallRef, EventRef) {
+            EXPECT_EQ(DisposeControl(button), noErr);
+            UInt32 command = 0;
+            EXPECT_EQ(GetControlCommandID(button, &command), noErr);
+            EXPECT_EQ(command, FourCC("go  "));
+            return eventNotHandledErr; // passes on to the pane and the window
+        },
+        std::span(&kHit, 1), nullptr);
+    Record(GetControlEventTarget(pane), "pane", eventNotHandledErr);
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [&](EventHandlerCallRef, EventRef) {
+            ++commands;
+            return noErr;
+        },
+        std::span(&kCommand, 1), nullptr);
+    EXPECT_EQ(SendHit(), eventNotHandledErr);
+    EXPECT_EQ(log, std::vector<std::string>{"pane"});
+    EXPECT_EQ(commands, 0); // a disposed control sends no command
+    UInt32 command = 0;
+    EXPECT_EQ(GetControlCommandID(button, &command), errUnknownControl);
+}
+
 TEST_F(ChainTest, DisposingAControlOutsideDispatchFreesItAndItsEmbeddedControls) {
     EXPECT_EQ(DisposeControl(pane), noErr);
     EXPECT_FALSE(IsValidControlHandle(pane));
