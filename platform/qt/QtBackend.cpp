@@ -842,7 +842,7 @@ private:
         list->setColumnCount(int(columns.size()));
         list->setHeaderLabels(headers);
         std::vector<tb::DataBrowserItemID> items;
-        tb::GetDataBrowserItems(c, 0, false, 0, &items);
+        tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
         for (tb::DataBrowserItemID id : items) {
             auto* row = new QTreeWidgetItem(list);
             row->setData(0, Qt::UserRole, id);

@@ -13,18 +13,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -65,6 +70,8 @@ protected:
             {tb::kEventClassWindow, tb::kEventWindowClose},
             {tb::kEventClassWindow, tb::kEventWindowBoundsChanged},
             {tb::FourCC("test"), 1},
+            {tb::FourCC("drag"), 1},
+            {tb::FourCC("drag"), 4},
         };
         tb::InstallEventHandler(
             tb::GetApplicationEventTarget(),
@@ -110,6 +117,15 @@ protected:
         case tb::kEventClassWindow:
             events.push_back(tb::GetEventKind(e) == tb::kEventWindowClose ? "close" : "bounds");
             return tb::noErr;
+        case tb::FourCC("drag"): {
+            std::vector<std::string> paths;
+            tb::GetEventParameter(e, tb::FourCC("fils"), &paths);
+            std::string entry = "drag " + std::to_string(tb::GetEventKind(e));
+            for (const std::string& path : paths)
+                entry += " " + path;
+            events.push_back(entry);
+            return tb::noErr;
+        }
         default:
             events.push_back("posted");
             return tb::noErr;
@@ -166,6 +182,11 @@ TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
     tb::CreateTabsControl(w, tb::MakeRect(200, 120, 180, 24), {"A", "B", "C"}, &tabs);
     tb::CreateProgressBarControl(w, tb::MakeRect(10, 190, 200, 12), 10, 0, 100, false, &progress);
     tb::CreateSliderControl(w, tb::MakeRect(10, 210, 200, 20), 1, 0, 10, 0, &slider);
+    tb::ControlRef scroll, bevel, well, pane;
+    tb::CreateScrollBarControl(w, tb::MakeRect(10, 240, 200, 15), 0, 0, 50, 10, &scroll);
+    tb::CreateBevelButtonControl(w, tb::MakeRect(300, 260, 40, 20), "Bev", nullptr, &bevel);
+    tb::CreateImageWellControl(w, tb::MakeRect(350, 260, 32, 32), nullptr, &well);
+    tb::CreateUserPaneControl(w, tb::MakeRect(220, 10, 100, 60), 0, &pane);
     tb::CreateDataBrowserControl(w, tb::MakeRect(200, 150, 180, 100), 0, &list);
     tb::DataBrowserListViewColumnDesc column;
     column.propertyID = 1;
@@ -216,6 +237,19 @@ TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
              tb::AddDataBrowserItems(list, 0, {1, 2, 3}, 0);
          },
          [&] { return As<QTreeWidget>(list)->topLevelItemCount() == 3; }},
+        {"scroll bar value", [&] { tb::SetControl32BitValue(scroll, 30); },
+         [&] { return As<QScrollBar>(scroll)->value() == 30; }},
+        {"bevel title", [&] { tb::SetControlTitle(bevel, "B"); },
+         [&] { return As<QToolButton>(bevel)->text() == "B"; }},
+        {"image well hidden", [&] { tb::HideControl(well); },
+         [&] { return As<QLabel>(well)->isHidden(); }},
+        {"user pane moved", [&] { tb::MoveControl(pane, 230, 20); },
+         [&] { return ControlPeer(pane)->geometry() == QRect(230, 20, 100, 60); }},
+        {"list selection", [&] { tb::SetDataBrowserSelectedItems(list, {2}, 0); },
+         [&] {
+             auto* tree = As<QTreeWidget>(list);
+             return tree->topLevelItemCount() == 3 && tree->topLevelItem(1)->isSelected();
+         }},
         {"control disposed", [&] { tb::DisposeControl(radio); },
          [&] { return ControlPeer(radio) == nullptr; }},
     };
@@ -250,6 +284,10 @@ TEST_F(QtBackendTest, ClicksAndKeysOnPeersReachTheModelAsEvents) {
     Tag(tabs, "tabB");
     tb::CreateSliderControl(w, tb::MakeRect(10, 210, 200, 20), 1, 0, 10, 0, &slider);
     Tag(slider, "sldB");
+    tb::ControlRef list;
+    tb::CreateDataBrowserControl(w, tb::MakeRect(200, 150, 180, 100), 0, &list);
+    Tag(list, "lstB");
+    tb::AddDataBrowserItems(list, 0, {1, 2, 3}, 0);
     Pump();
     ASSERT_TRUE(WindowPeer(w)->isVisible());
 
@@ -271,12 +309,16 @@ TEST_F(QtBackendTest, ClicksAndKeysOnPeersReachTheModelAsEvents) {
     emit As<QComboBox>(popup)->activated(1);
     emit As<QTabBar>(tabs)->tabBarClicked(1);
     As<QSlider>(slider)->setValue(7);
+    auto* tree = As<QTreeWidget>(list);
+    emit tree->itemClicked(tree->topLevelItem(2), 0);
     Pump();
+    EXPECT_TRUE(tb::IsDataBrowserItemSelected(list, 3));
+    EXPECT_TRUE(As<QTreeWidget>(list)->topLevelItem(2)->isSelected());
     EXPECT_EQ(tb::GetControl32BitValue(popup), 2);
     EXPECT_EQ(tb::GetControl32BitValue(tabs), 2);
     EXPECT_EQ(tb::GetControl32BitValue(slider), 7);
     EXPECT_EQ(events, (std::vector<std::string>{"hit chkB", "hit radB", "hit popB", "hit tabB",
-                                                "hit sldB"}));
+                                                "hit sldB", "hit lstB"}));
     events.clear();
 
     // Keys typed in a field go through the model, which mirrors the text back.
@@ -300,6 +342,23 @@ TEST_F(QtBackendTest, ClicksAndKeysOnPeersReachTheModelAsEvents) {
     Pump();
     EXPECT_EQ(events, std::vector<std::string>{"close"});
     EXPECT_TRUE(tb::IsValidWindowPtr(w)); // the handler kept it
+}
+
+TEST_F(QtBackendTest, FilesDroppedOnAWindowReachTheModel) {
+    tb::WindowRef w = NewWindow();
+    Pump();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/a.swf"), QUrl("https://example.invalid/x"),
+                  QUrl::fromLocalFile("/tmp/B.swf")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(WindowPeer(w), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(WindowPeer(w), &drop);
+    Pump();
+    // Only local files travel; the drop itself is queued like any input.
+    EXPECT_EQ(events, (std::vector<std::string>{"drag 1 /tmp/a.swf /tmp/B.swf",
+                                                "drag 4 /tmp/a.swf /tmp/B.swf"}));
 }
 
 TEST_F(QtBackendTest, NibWindowIsShownAndGrabbedAtItsBounds) {
