@@ -33,6 +33,8 @@ function(zr_add_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zr_test_support ${ARG_LIBS})
+  # The test framework headers dominate compile time; parse them once per program.
+  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()

@@ -256,8 +256,10 @@ bool CZR_XmlNode::GetText(CZR_String& out, const char* defaultText) const {
         if (!SetFromView(out, *attributeValue)) {
             return false;
         }
-        ZR_XmlDecodeEntities(out);
+        // Raw line breaks in a value are layout, not content; a line feed the writer escaped
+        // as a reference is the author's and must survive the round trip.
         ZR_XmlStripNewlines(out);
+        ZR_XmlDecodeEntities(out);
         return true;
     }
     if (defaultText) {

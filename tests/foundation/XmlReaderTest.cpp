@@ -60,7 +60,7 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
          "A",
          "\xE9\xC4"
          "A"},
-        {"1&#x0a;2&#x0d;3", "12\r3", "12\r3"},
+        {"1&#x0a;2&#x0d;3", "1\n2\r3", "1\n2\r3"},
         {"&amp;lt;", "&lt;", "<"},
         {"&#x4g1;x", "\x04x", "\x04x"},
         {"&#x123;", "\x23", "\x23"},
@@ -117,10 +117,12 @@ TEST_F(XmlReaderTest, EveryByteWrittenEscapedReadsBack) {
     CZR_XmlNode a;
     ASSERT_TRUE(v.GetAttributes(attributes));
     ASSERT_TRUE(attributes.Find("a", a));
-    std::string withoutLineFeed = text;
-    withoutLineFeed.erase(withoutLineFeed.find('\n'), 1);
-    EXPECT_EQ(a.GetTextString(nullptr), withoutLineFeed); // line feeds are dropped from values
-    EXPECT_EQ(v.GetTextString(nullptr), text);            // but kept in element text
+    EXPECT_EQ(a.GetTextString(nullptr), text); // escaped line feeds survive in values
+    EXPECT_EQ(v.GetTextString(nullptr), text); // and in element text
+}
+
+TEST_F(XmlReaderTest, RawLineBreaksInValuesAreDroppedButEscapedOnesKept) {
+    EXPECT_EQ(Value("one\ntwo&#x0a;three\r\n").GetTextString(nullptr), "onetwo\nthree\r");
 }
 
 TEST_F(XmlReaderTest, TypedValuesWrittenByTheWriterReadBack) {
@@ -158,7 +160,7 @@ TEST_F(XmlReaderTest, TypedValuesWrittenByTheWriterReadBack) {
     EXPECT_EQ(find("l").GetLong(0), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(find("u").GetULong(0), 4294967295u);
     EXPECT_DOUBLE_EQ(find("d").GetDouble(0), 0.1);
-    EXPECT_EQ(find("t").GetTextString(nullptr), "Name <\xE9>\r");
+    EXPECT_EQ(find("t").GetTextString(nullptr), "Name <\xE9>\r\n");
     unsigned char buffer[8] = {};
     int length = -1;
     EXPECT_TRUE(find("data").GetData(buffer, sizeof buffer, &length));

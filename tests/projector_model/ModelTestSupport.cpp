@@ -91,31 +91,6 @@ CZR_Path PathOf(const std::filesystem::path& path) {
     return CZR_Path(path.string().c_str());
 }
 
-std::string AsReadBack(const std::string& text) {
-    static const bool keepsLineFeeds = [] {
-        zr::test::TempDir dir;
-        const auto file = dir.path() / "probe.xml";
-        zr::test::writeFile(file, "<xml v=\"a&#x0a;b\" />");
-        CZR_XmlReader reader;
-        CZR_XmlNode root;
-        CZR_XmlAttributes attributes;
-        CZR_XmlNode value;
-        return reader.Load(PathOf(file)) && reader.GetRoot(root) &&
-               root.GetAttributes(attributes) && attributes.Find("v", value) &&
-               value.GetTextString(nullptr) == "a\nb";
-    }();
-    if (keepsLineFeeds) {
-        return text;
-    }
-    std::string kept;
-    for (const char c : text) {
-        if (c != '\n') {
-            kept.push_back(c);
-        }
-    }
-    return kept;
-}
-
 void ExpectSameRecord(const CZR_VistrobeData& e, const CZR_VistrobeData& a, bool compareNative,
                       const std::string& where) {
     SCOPED_TRACE(where);
@@ -124,8 +99,8 @@ void ExpectSameRecord(const CZR_VistrobeData& e, const CZR_VistrobeData& a, bool
     for (size_t i = 0; i < e.more_files.paths.size(); ++i) {
         EXPECT_EQ(e.more_files.paths[i]->text, a.more_files.paths[i]->text);
     }
-    EXPECT_EQ(AsReadBack(e.window_name), a.window_name);
-    EXPECT_EQ(AsReadBack(e.window_title), a.window_title);
+    EXPECT_EQ(e.window_name, a.window_name);
+    EXPECT_EQ(e.window_title, a.window_title);
     EXPECT_EQ(e.window_mask.text, a.window_mask.text);
     EXPECT_EQ(e.window_x, a.window_x);
     EXPECT_EQ(e.window_y, a.window_y);
@@ -169,19 +144,19 @@ void ExpectSameProject(const CZR_VistrobeDataList& e, const CZR_VistrobeDataList
     EXPECT_EQ(e.IndexOfData(e.current_data), a.IndexOfData(a.current_data));
     EXPECT_EQ(e.output_folder.text, a.output_folder.text);
     EXPECT_EQ(e.output_mac_appicon_path.text, a.output_mac_appicon_path.text);
-    EXPECT_EQ(AsReadBack(e.output_macppc_filename), a.output_macppc_filename);
-    EXPECT_EQ(AsReadBack(e.output_macintel_filename), a.output_macintel_filename);
-    EXPECT_EQ(AsReadBack(e.output_macuniversal_filename), a.output_macuniversal_filename);
+    EXPECT_EQ(e.output_macppc_filename, a.output_macppc_filename);
+    EXPECT_EQ(e.output_macintel_filename, a.output_macintel_filename);
+    EXPECT_EQ(e.output_macuniversal_filename, a.output_macuniversal_filename);
     EXPECT_EQ(e.output_mac_appicon, a.output_mac_appicon);
     EXPECT_EQ(e.output_macppc, a.output_macppc);
     EXPECT_EQ(e.output_macintel, a.output_macintel);
     EXPECT_EQ(e.output_macuniversal, a.output_macuniversal);
     EXPECT_EQ(e.output_win_appicon_path.text, a.output_win_appicon_path.text);
-    EXPECT_EQ(AsReadBack(e.output_win_filename), a.output_win_filename);
+    EXPECT_EQ(e.output_win_filename, a.output_win_filename);
     EXPECT_EQ(e.output_win_appicon, a.output_win_appicon);
     EXPECT_EQ(e.output_win, a.output_win);
     EXPECT_EQ(e.output_linux_appicon_path.text, a.output_linux_appicon_path.text);
-    EXPECT_EQ(AsReadBack(e.output_linux_filename), a.output_linux_filename);
+    EXPECT_EQ(e.output_linux_filename, a.output_linux_filename);
     EXPECT_EQ(e.output_linux_appicon, a.output_linux_appicon);
     EXPECT_EQ(e.output_linux, a.output_linux);
     EXPECT_EQ(e.output_default_filenames, a.output_default_filenames);

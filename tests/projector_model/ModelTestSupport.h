@@ -18,10 +18,6 @@ std::string MakeSwf(int32_t widthTwips, int32_t heightTwips, bool compressed);
 // The bytes of a fixture file, with every "@DIR@" replaced by the given folder.
 std::string ReadFixture(const std::string& name, const std::string& folder = {});
 
-// A text as the XML reader gives an attribute value back. The reader drops line feeds from
-// attribute values; this follows the reader, so the tests keep holding if it ever keeps them.
-std::string AsReadBack(const std::string& text);
-
 // Every stored member of two records and of their subtrees (parents, serials and, when asked,
 // the native size left aside). Reports differences as test failures.
 void ExpectSameRecord(const CZR_VistrobeData& expected, const CZR_VistrobeData& actual,
