@@ -649,7 +649,7 @@ OSStatus Draw1Control(ControlRef c) {
         ctl->drawProc(c, kControlEntireControl);
         SetPort(saved);
         if (S().backend)
-            S().backend->PortChanged(WindowRef(ctl->window), ctl->bounds);
+            S().backend.load()->PortChanged(WindowRef(ctl->window), ctl->bounds);
         return noErr;
     }
     NotifyControl(ctl->id, ControlChange::Draw);

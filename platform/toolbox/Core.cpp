@@ -61,10 +61,10 @@ bool PtInRect(Point p, const Rect& r) {
 }
 
 void SetBackend(Backend* backend) {
-    detail::S().backend = backend;
+    detail::S().backend.store(backend);
 }
 Backend* GetBackend() {
-    return detail::S().backend;
+    return detail::S().backend.load();
 }
 
 namespace detail {
@@ -165,22 +165,22 @@ void FreeIfDone(ControlObj* c) {
 
 void NotifyWindow(uint64_t id, WindowChange what) {
     if (S().backend)
-        S().backend->WindowChanged(WindowRef(id), what);
+        S().backend.load()->WindowChanged(WindowRef(id), what);
 }
 
 void NotifyControl(uint64_t id, ControlChange what) {
     if (S().backend)
-        S().backend->ControlChanged(ControlRef(id), what);
+        S().backend.load()->ControlChanged(ControlRef(id), what);
 }
 
 void NotifyMenu(MenuRef m) {
     if (S().backend)
-        S().backend->MenuChanged(m);
+        S().backend.load()->MenuChanged(m);
 }
 
 void NotifyMenuBar() {
     if (S().backend)
-        S().backend->MenuBarChanged();
+        S().backend.load()->MenuBarChanged();
 }
 
 void RemoveHandlers(HandlerList& list) {

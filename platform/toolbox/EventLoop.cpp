@@ -105,7 +105,8 @@ std::string DescribeLoop(const Loop& loop) {
 
 OSStatus RunLoop(Loop& loop) {
     S().loops.push_back(&loop);
-    NotifyWindow(loop.window, WindowChange::Modality);
+    if (loop.window)
+        NotifyWindow(loop.window, WindowChange::Modality);
     bool ended = RunUntil([&] { return loop.quit; }, DescribeLoop(loop));
     std::erase(S().loops, &loop);
     if (loop.window)
@@ -128,7 +129,7 @@ void QuitApplicationEventLoop() {
         }
     }
     if (S().backend)
-        S().backend->Wake();
+        S().backend.load()->Wake();
 }
 
 OSStatus RunAppModalLoopForWindow(WindowRef w) {
@@ -144,7 +145,7 @@ OSStatus QuitAppModalLoopForWindow(WindowRef w) {
         if ((*it)->window == w.Id() && w) {
             (*it)->quit = true;
             if (S().backend)
-                S().backend->Wake();
+                S().backend.load()->Wake();
             return noErr;
         }
     }
@@ -209,8 +210,8 @@ OSStatus PostEventToQueue(Event event, EventPriority priority, EventTargetRef ta
         S().posted.push_back(std::move(item));
     }
     S().postCv.notify_all();
-    if (S().backend)
-        S().backend->Wake();
+    if (Backend* backend = S().backend.load())
+        backend->Wake();
     return noErr;
 }
 
@@ -222,8 +223,8 @@ void PostToMainThread(std::function<void()> fn) {
         S().posted.push_back(std::move(item));
     }
     S().postCv.notify_all();
-    if (S().backend)
-        S().backend->Wake();
+    if (Backend* backend = S().backend.load())
+        backend->Wake();
 }
 
 bool IsMainThread() {
@@ -231,7 +232,7 @@ bool IsMainThread() {
 }
 
 EventTime GetCurrentEventTime() {
-    return S().backend ? S().backend->Now() : S().clock;
+    return S().backend ? S().backend.load()->Now() : S().clock;
 }
 
 static OSStatus AddTimer(EventTime delay, EventTime interval, bool idle, EventLoopTimerFunction fn,
@@ -248,7 +249,7 @@ static OSStatus AddTimer(EventTime delay, EventTime interval, bool idle, EventLo
         *out = EventLoopTimerRef(t->id);
     S().timers[t->id] = std::move(t);
     if (S().backend)
-        S().backend->Wake();
+        S().backend.load()->Wake();
     return noErr;
 }
 

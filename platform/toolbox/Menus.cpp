@@ -455,7 +455,7 @@ SInt32 PopUpMenuSelect(MenuRef m, SInt16 top, SInt16 left, MenuItemIndex popUpIt
     SInt32 choice = 0;
     Point where{top, left};
     if (S().backend)
-        choice = S().backend->PopUpMenu(m, where, popUpItem);
+        choice = S().backend.load()->PopUpMenu(m, where, popUpItem);
     else if (S().popupAnswer)
         choice = S().popupAnswer(m, where, popUpItem);
     else

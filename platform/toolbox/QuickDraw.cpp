@@ -50,7 +50,7 @@ Region Drawable(const PortObj* p, const Rect& local) {
 
 void Touched(const PortObj* p, const Rect& local) {
     if (p->window && S().backend)
-        S().backend->PortChanged(WindowRef(p->window), local);
+        S().backend.load()->PortChanged(WindowRef(p->window), local);
 }
 
 enum class Op { Set, Xor, Invert };

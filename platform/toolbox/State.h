@@ -12,6 +12,7 @@
 #include "platform/toolbox/Region.h"
 #include "platform/toolbox/Windows.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -208,7 +209,7 @@ struct State {
     EventTime clock = 0;
     EventTime lastActivity = 0;
     EventTime dryLimit = 60;
-    Backend* backend = nullptr;
+    std::atomic<Backend*> backend{nullptr}; // read by posting threads
     std::function<bool()> script;
     std::function<SInt32(MenuRef, Point, MenuItemIndex)> popupAnswer;
     std::function<void(const std::string&)> failure;

@@ -55,7 +55,7 @@ namespace detail {
 
 FrameMetrics FrameOf(const WindowObj* w) {
     if (S().backend)
-        return S().backend->FrameFor(w->windowClass, w->attributes);
+        return S().backend.load()->FrameFor(w->windowClass, w->attributes);
     FrameMetrics f;
     if (HasTitleBar(w))
         f.top = kTitleBarHeight;
@@ -307,7 +307,7 @@ OSStatus SizeWindow(WindowRef w, int width, int height, bool) {
 }
 
 Rect GetMainScreenBounds() {
-    return S().backend ? S().backend->MainScreenBounds() : S().screen;
+    return S().backend ? S().backend.load()->MainScreenBounds() : S().screen;
 }
 
 void SetMainScreenBoundsForTesting(const Rect& bounds) {
@@ -567,7 +567,7 @@ OSStatus InvalWindowRect(WindowRef w, const Rect& bounds) {
     if (!win)
         return errInvalidWindowRef;
     if (S().backend)
-        S().backend->PortChanged(w, bounds);
+        S().backend.load()->PortChanged(w, bounds);
     return noErr;
 }
 
@@ -586,7 +586,8 @@ OSStatus EndUpdate(WindowRef w) {
     if (win->updateDepth > 0)
         --win->updateDepth;
     if (S().backend)
-        S().backend->PortChanged(w, MakeRect(0, 0, win->content.Width(), win->content.Height()));
+        S().backend.load()->PortChanged(
+            w, MakeRect(0, 0, win->content.Width(), win->content.Height()));
     return noErr;
 }
 
@@ -611,7 +612,7 @@ OSStatus DragWindow(WindowRef w, Point start) {
     if (!LiveWin(w))
         return errInvalidWindowRef;
     if (S().backend)
-        S().backend->BeginWindowDrag(w, start);
+        S().backend.load()->BeginWindowDrag(w, start);
     return noErr;
 }
 
@@ -621,7 +622,7 @@ OSStatus SetSystemUIMode(SystemUIMode mode, SystemUIOptions options) {
     S().uiMode = mode;
     S().uiOptions = options;
     if (S().backend)
-        S().backend->SystemUIModeChanged();
+        S().backend.load()->SystemUIModeChanged();
     return noErr;
 }
 
@@ -635,7 +636,7 @@ void GetSystemUIMode(SystemUIMode* mode, SystemUIOptions* options) {
 OSStatus SetThemeCursor(ThemeCursor cursor) {
     S().cursor = cursor;
     if (S().backend)
-        S().backend->CursorChanged();
+        S().backend.load()->CursorChanged();
     return noErr;
 }
 
