@@ -7,8 +7,10 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 
 namespace zr::qt {
 
@@ -61,6 +63,26 @@ tb::DialogItemIndex ShowAlert(const tb::AlertRequest& request) {
     return cancel ? tb::kAlertStdAlertCancelButton : tb::kAlertStdAlertOKButton;
 }
 
+// Asks the request's object filter about every file the panel would show; folders always show.
+class ObjectFilterProxy : public QSortFilterProxyModel {
+public:
+    explicit ObjectFilterProxy(const tb::FilePanelRequest& request) : request_(request) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index))
+            return true;
+        return request_.objectFilter(files->filePath(index).toStdString(), false);
+    }
+
+private:
+    const tb::FilePanelRequest& request_;
+};
+
 QString FilterText(const tb::FilePanelFilter& filter) {
     QStringList patterns;
     for (const std::string& ext : filter.extensions)
@@ -101,6 +123,8 @@ bool ShowFilePanel(const tb::FilePanelRequest& request, tb::FilePanelResult* out
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
+    if (request.objectFilter)
+        dialog.setProxyModel(new ObjectFilterProxy(request));
     QStringList filters;
     for (const tb::FilePanelFilter& filter : request.filters)
         filters << FilterText(filter);

@@ -9,11 +9,13 @@
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Services.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -501,6 +503,47 @@ TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
     request.parent = parent;
     tb::DialogItemIndex item = tb::DialogItemIndex(0);
     EXPECT_NE(tb::RunStandardAlert(request, &item), tb::noErr);
+}
+
+TEST_F(QtBackendTest, FilePanelsAreQtFileDialogs) {
+    zr::test::TempDir dir;
+    zr::test::writeFile(dir.path() / "a.swf", "x");
+    zr::test::writeFile(dir.path() / "b.txt", "x");
+    auto answer = [](const QString& file) {
+        QTimer::singleShot(0, [file] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    };
+    tb::FilePanelRequest open;
+    open.mode = tb::FilePanelMode::Open;
+    open.startFolder = dir.str();
+    open.filters = {{"Movies", {"swf"}}, {"All", {}}};
+    open.objectFilter = [](const std::string&, bool) { return true; };
+    answer(QString::fromStdString((dir.path() / "a.swf").string()));
+    tb::FilePanelResult opened;
+    ASSERT_TRUE(tb::RunFilePanel(open, &opened));
+    EXPECT_TRUE(opened.accepted);
+    EXPECT_EQ(opened.paths, std::vector<std::string>{(dir.path() / "a.swf").string()});
+    EXPECT_EQ(opened.selectedFilter, 0);
+
+    tb::FilePanelRequest save;
+    save.mode = tb::FilePanelMode::Save;
+    save.startFolder = dir.str();
+    save.saveFileName = "Untitled.vntl";
+    answer(QString::fromStdString((dir.path() / "new.vntl").string()));
+    tb::FilePanelResult saved;
+    ASSERT_TRUE(tb::RunFilePanel(save, &saved));
+    EXPECT_TRUE(saved.accepted);
+    EXPECT_EQ(saved.paths, std::vector<std::string>{dir.str(true)});
+    EXPECT_EQ(saved.saveFileName, "new.vntl");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    tb::FilePanelResult cancelled;
+    ASSERT_TRUE(tb::RunFilePanel(open, &cancelled));
+    EXPECT_FALSE(cancelled.accepted);
 }
 
 TEST(QtKeys, QtKeysMapToMacKeyAndCharacterCodes) {
