@@ -233,8 +233,12 @@ OSErr copyForks(const FSRef* source, const FSRef* dest, bool isFolder, CopyParam
 
 OSErr copyFileItem(CopyContext& ctx, const FSRef* source, const FSCatalogInfo& sourceInfo,
                    const FSRef* destFolder, const std::string& name, FSRef* made) {
-    if ((sourceInfo.permissions.mode & kZRModeKindMask) == kZRModeSymbolicLink) {
+    const UInt16 kind = sourceInfo.permissions.mode & kZRModeKindMask;
+    if (kind == kZRModeSymbolicLink) {
         return ZR_FSCopySymlink(source, destFolder, name.c_str(), made);
+    }
+    if (kind != kZRModeRegularFile) {
+        return notAFileErr; // a pipe, socket or device has no data to copy
     }
     FSCatalogInfo info = sourceInfo;
     info.finderInfo.finderFlags &= static_cast<UInt16>(~kHasBeenInited);

@@ -195,6 +195,7 @@ constexpr UInt16 kIsAlias = 0x8000;
 // The file kind bits of FSPermissionInfo.mode.
 constexpr UInt16 kZRModeKindMask = 0xF000;
 constexpr UInt16 kZRModeSymbolicLink = 0xA000;
+constexpr UInt16 kZRModeRegularFile = 0x8000;
 
 // Folder ids of the root: its parent, and the root folder itself.
 constexpr SInt32 fsRtParID = 1;

@@ -196,8 +196,7 @@ OSErr openDataFork(const FSRef* ref, SInt8 permissions, Fork& fork) {
         }
     }
     if (err == noErr) {
-        fcntl(fork.fd, F_SETFL, fcntl(fork.fd, F_GETFL) & ~O_NONBLOCK);
-        return noErr;
+        return noErr; // non-blocking mode changes nothing for a regular file
     }
     close(fork.fd);
     fork.fd = -1;

@@ -242,6 +242,12 @@ TEST_F(CopyEngineTest, AnErrorInsideAFolderFailsTheCopyAndLeavesNoHalfCopy) {
     }
 }
 
+TEST_F(CopyEngineTest, ASpecialFileFailsTheCopyWithoutWaiting) {
+    ASSERT_EQ(mkfifo((src / "sub/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(copyItem(src, dst), notAFileErr);
+    EXPECT_TRUE(fs::is_empty(dst));
+}
+
 TEST_F(CopyEngineTest, AFolderIsNeverCopiedIntoItself) {
     EXPECT_EQ(copyItem(src, src / "sub/deeper"), kZRDestinationInsideSourceErr);
     EXPECT_EQ(copyItem(src, src), kZRDestinationInsideSourceErr);

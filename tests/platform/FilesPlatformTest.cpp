@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -275,6 +276,17 @@ TEST_F(FileManagerTest, ForksReadWriteAndResourceFork) {
                      nullptr);
     EXPECT_EQ(info.rsrcLogicalSize, 4u);
     EXPECT_EQ(info.dataLogicalSize, 4u);
+}
+
+TEST_F(FileManagerTest, OnlyRegularFilesHaveADataFork) {
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "pipe", dir.path() / "link");
+    fs::create_directory(dir.path() / "folder");
+    for (const char* name : {"pipe", "link", "folder"}) {
+        FSRef item = ref(dir.path() / name);
+        SInt16 fork = 0;
+        EXPECT_EQ(FSOpenFork(&item, 0, nullptr, fsRdPerm, &fork), notAFileErr) << name;
+    }
 }
 
 TEST_F(FileManagerTest, CopyForkDataKernelAndBuffered) {
