@@ -58,6 +58,35 @@ std::int32_t FactorTerm(float factor) {
 constexpr int kCountLimit = 31;
 constexpr int kTransformCountLimit = 15;
 
+// Colour transform terms share one signed width; multiply terms come before add terms.
+void WriteTransformTerms(CZR_SwfBitBuffer& buffer, bool hasAdd, bool hasMult,
+                         std::initializer_list<std::int32_t> mult,
+                         std::initializer_list<std::int32_t> add) {
+    const int count =
+        std::max(SignedWidth(mult, kTransformCountLimit), SignedWidth(add, kTransformCountLimit));
+    buffer.WriteBits(hasAdd ? 1 : 0, 1);
+    buffer.WriteBits(hasMult ? 1 : 0, 1);
+    buffer.WriteBits(count, 4);
+    auto writeTerms = [&](std::initializer_list<std::int32_t> terms) {
+        for (std::int32_t term : terms) {
+            buffer.WriteBits(static_cast<std::uint32_t>(term), count);
+        }
+    };
+    if (hasMult) {
+        writeTerms(mult);
+    }
+    if (hasAdd) {
+        writeTerms(add);
+    }
+}
+
+void ReadTransformTerms(CZR_SwfReader& reader, int count,
+                        std::initializer_list<std::int32_t*> terms) {
+    for (std::int32_t* term : terms) {
+        *term = reader.ReadBits(count, true);
+    }
+}
+
 } // namespace
 
 // --- Rectangle
@@ -237,37 +266,20 @@ std::int64_t CZR_SwfColorTransform::Read(CZR_SwfReader& reader) {
     hasMult = reader.ReadBits(1, false) != 0;
     const int count = reader.ReadBits(4, false);
     if (hasMult) {
-        redMult = reader.ReadBits(count, true);
-        greenMult = reader.ReadBits(count, true);
-        blueMult = reader.ReadBits(count, true);
+        ReadTransformTerms(reader, count, {&redMult, &greenMult, &blueMult});
     } else {
         redMult = greenMult = blueMult = 256;
     }
     if (hasAdd) {
-        redAdd = reader.ReadBits(count, true);
-        greenAdd = reader.ReadBits(count, true);
-        blueAdd = reader.ReadBits(count, true);
+        ReadTransformTerms(reader, count, {&redAdd, &greenAdd, &blueAdd});
     }
     return BytesRead(reader, before);
 }
 
 std::int64_t CZR_SwfColorTransform::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    const int count = SignedWidth({redMult, greenMult, blueMult, redAdd, greenAdd, blueAdd},
-                                  kTransformCountLimit);
-    buffer.WriteBits(hasAdd ? 1 : 0, 1);
-    buffer.WriteBits(hasMult ? 1 : 0, 1);
-    buffer.WriteBits(count, 4);
-    if (hasMult) {
-        for (std::int32_t term : {redMult, greenMult, blueMult}) {
-            buffer.WriteBits(static_cast<std::uint32_t>(term), count);
-        }
-    }
-    if (hasAdd) {
-        for (std::int32_t term : {redAdd, greenAdd, blueAdd}) {
-            buffer.WriteBits(static_cast<std::uint32_t>(term), count);
-        }
-    }
+    WriteTransformTerms(buffer, hasAdd, hasMult, {redMult, greenMult, blueMult},
+                        {redAdd, greenAdd, blueAdd});
     return BytesWritten(buffer, before);
 }
 
@@ -313,41 +325,21 @@ std::int64_t CZR_SwfColorTransformAlpha::Read(CZR_SwfReader& reader) {
     hasMult = reader.ReadBits(1, false) != 0;
     const int count = reader.ReadBits(4, false);
     if (hasMult) {
-        redMult = reader.ReadBits(count, true);
-        greenMult = reader.ReadBits(count, true);
-        blueMult = reader.ReadBits(count, true);
-        alphaMult = reader.ReadBits(count, true);
+        ReadTransformTerms(reader, count, {&redMult, &greenMult, &blueMult, &alphaMult});
     } else {
         redMult = greenMult = blueMult = alphaMult = 256;
     }
     SetAlphaMultiply(alphaMult, false);
     if (hasAdd) {
-        redAdd = reader.ReadBits(count, true);
-        greenAdd = reader.ReadBits(count, true);
-        blueAdd = reader.ReadBits(count, true);
-        alphaAdd = reader.ReadBits(count, true);
+        ReadTransformTerms(reader, count, {&redAdd, &greenAdd, &blueAdd, &alphaAdd});
     }
     return BytesRead(reader, before);
 }
 
 std::int64_t CZR_SwfColorTransformAlpha::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    const int count =
-        SignedWidth({redMult, greenMult, blueMult, alphaMult, redAdd, greenAdd, blueAdd, alphaAdd},
-                    kTransformCountLimit);
-    buffer.WriteBits(hasAdd ? 1 : 0, 1);
-    buffer.WriteBits(hasMult ? 1 : 0, 1);
-    buffer.WriteBits(count, 4);
-    if (hasMult) {
-        for (std::int32_t term : {redMult, greenMult, blueMult, alphaMult}) {
-            buffer.WriteBits(static_cast<std::uint32_t>(term), count);
-        }
-    }
-    if (hasAdd) {
-        for (std::int32_t term : {redAdd, greenAdd, blueAdd, alphaAdd}) {
-            buffer.WriteBits(static_cast<std::uint32_t>(term), count);
-        }
-    }
+    WriteTransformTerms(buffer, hasAdd, hasMult, {redMult, greenMult, blueMult, alphaMult},
+                        {redAdd, greenAdd, blueAdd, alphaAdd});
     return BytesWritten(buffer, before);
 }
 
