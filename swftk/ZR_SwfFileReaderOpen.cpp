@@ -7,13 +7,8 @@
 namespace swftk {
 
 bool CZR_SwfFileReader::Open(const CZR_Path& path, bool checkSignature) {
-    Reset();
-    if (stream.is_open()) {
-        stream.close();
-    }
     std::uint64_t size = 0;
-    if (!detail::OpenInput(path, stream, size)) {
-        lastError = kSwfErrorOpen;
+    if (!OpenStream(path, size)) {
         return false;
     }
     fileSize = static_cast<std::int64_t>(size);

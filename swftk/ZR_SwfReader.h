@@ -92,6 +92,8 @@ protected:
     bool LoadMovie(const ByteSource& source, std::uint64_t available, std::uint32_t lengthOverride);
     // Parses the header of the loaded data; fails when it does not fit.
     bool ParseLoadedHeader(bool checkSignature);
+    // Resets the reader and opens path as its stream; size is the file's length.
+    bool OpenStream(const CZR_Path& path, std::uint64_t& size);
     enum class TagMode { None, All, Scan };
     bool OpenFile(const CZR_Path& path, bool checkSignature, std::uint32_t lengthOverride,
                   TagMode mode);

@@ -16,15 +16,22 @@ bool CZR_SwfReader::OpenAndReadTags(const CZR_Path& path) {
     return OpenFile(path, true, 0, TagMode::Scan);
 }
 
-bool CZR_SwfReader::OpenFile(const CZR_Path& path, bool checkSignature,
-                             std::uint32_t lengthOverride, TagMode mode) {
+bool CZR_SwfReader::OpenStream(const CZR_Path& path, std::uint64_t& size) {
     Reset();
     if (stream.is_open()) {
         stream.close();
     }
-    std::uint64_t size = 0;
     if (!detail::OpenInput(path, stream, size)) {
         lastError = kSwfErrorOpen;
+        return false;
+    }
+    return true;
+}
+
+bool CZR_SwfReader::OpenFile(const CZR_Path& path, bool checkSignature,
+                             std::uint32_t lengthOverride, TagMode mode) {
+    std::uint64_t size = 0;
+    if (!OpenStream(path, size)) {
         return false;
     }
     auto source = [this](std::uint8_t* into, std::uint64_t count) {
