@@ -274,11 +274,8 @@ WindowRef GetControlOwner(ControlRef c) {
 }
 
 OSStatus GetRootControl(WindowRef w, ControlRef* out) {
-    WindowObj* win = LiveWin(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = ControlRef(win->root);
-    return noErr;
+    return ReadField(LiveWin(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return ControlRef(win.root); });
 }
 
 OSStatus EmbedControl(ControlRef c, ControlRef container) {
@@ -306,11 +303,8 @@ OSStatus GetSuperControl(ControlRef c, ControlRef* out) {
 }
 
 OSStatus CountSubControls(ControlRef c, UInt16* out) {
-    ControlObj* ctl = Ctl(c);
-    if (!ctl || !out)
-        return errUnknownControl;
-    *out = UInt16(ctl->children.size());
-    return noErr;
+    return ReadField(Ctl(c), out, errUnknownControl,
+                     [](const ControlObj& ctl) { return UInt16(ctl.children.size()); });
 }
 
 OSStatus GetIndexedSubControl(ControlRef c, UInt16 index, ControlRef* out) {
@@ -332,11 +326,7 @@ OSStatus SetControlID(ControlRef c, const ControlID& id) {
 }
 
 OSStatus GetControlID(ControlRef c, ControlID* out) {
-    ControlObj* ctl = Ctl(c);
-    if (!ctl || !out)
-        return errUnknownControl;
-    *out = ctl->cid;
-    return noErr;
+    return ReadField(Ctl(c), out, errUnknownControl, [](const ControlObj& ctl) { return ctl.cid; });
 }
 
 OSStatus GetControlByID(WindowRef w, const ControlID& id, ControlRef* out) {
@@ -357,11 +347,8 @@ OSStatus SetControlCommandID(ControlRef c, UInt32 command) {
 }
 
 OSStatus GetControlCommandID(ControlRef c, UInt32* out) {
-    ControlObj* ctl = Ctl(c);
-    if (!ctl || !out)
-        return errUnknownControl;
-    *out = ctl->command;
-    return noErr;
+    return ReadField(Ctl(c), out, errUnknownControl,
+                     [](const ControlObj& ctl) { return ctl.command; });
 }
 
 void SetControlReference(ControlRef c, intptr_t data) {
@@ -505,11 +492,8 @@ OSStatus SetControlTitle(ControlRef c, const std::string& title) {
 }
 
 OSStatus CopyControlTitle(ControlRef c, std::string* out) {
-    ControlObj* ctl = Ctl(c);
-    if (!ctl || !out)
-        return errUnknownControl;
-    *out = ctl->title;
-    return noErr;
+    return ReadField(Ctl(c), out, errUnknownControl,
+                     [](const ControlObj& ctl) { return ctl.title; });
 }
 
 OSStatus SetControlVisibility(ControlRef c, bool visible, bool) {
@@ -585,11 +569,8 @@ bool IsControlEnabled(ControlRef c) {
 }
 
 OSStatus GetControlBounds(ControlRef c, Rect* out) {
-    ControlObj* ctl = Ctl(c);
-    if (!ctl || !out)
-        return errUnknownControl;
-    *out = ctl->bounds;
-    return noErr;
+    return ReadField(Ctl(c), out, errUnknownControl,
+                     [](const ControlObj& ctl) { return ctl.bounds; });
 }
 
 OSStatus SetControlBounds(ControlRef c, const Rect& bounds) {
@@ -629,11 +610,8 @@ OSStatus SetControlFontStyle(ControlRef c, const ControlFontStyleRec& style) {
 }
 
 OSStatus GetControlFontStyle(ControlRef c, ControlFontStyleRec* out) {
-    ControlObj* ctl = Ctl(c);
-    if (!ctl || !out)
-        return errUnknownControl;
-    *out = ctl->font;
-    return noErr;
+    return ReadField(Ctl(c), out, errUnknownControl,
+                     [](const ControlObj& ctl) { return ctl.font; });
 }
 
 OSStatus Draw1Control(ControlRef c) {

@@ -122,11 +122,8 @@ OSStatus SetDataBrowserCallbacks(ControlRef browser, const DataBrowserCallbacks&
 }
 
 OSStatus GetDataBrowserCallbacks(ControlRef browser, DataBrowserCallbacks* out) {
-    DataBrowserModel* m = Model(browser);
-    if (!m || !out)
-        return errUnknownControl;
-    *out = m->callbacks;
-    return noErr;
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return m.callbacks; });
 }
 
 OSStatus AddDataBrowserListViewColumn(ControlRef browser, const DataBrowserListViewColumnDesc& desc,
@@ -158,11 +155,8 @@ OSStatus RemoveDataBrowserTableViewColumn(ControlRef browser, DataBrowserPropert
 }
 
 OSStatus GetDataBrowserTableViewColumnCount(ControlRef browser, UInt32* out) {
-    DataBrowserModel* m = Model(browser);
-    if (!m || !out)
-        return errUnknownControl;
-    *out = UInt32(m->columns.size());
-    return noErr;
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return UInt32(m.columns.size()); });
 }
 
 std::vector<DataBrowserListViewColumnDesc> GetDataBrowserColumns(ControlRef browser) {
@@ -341,11 +335,8 @@ OSStatus SetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFl
 }
 
 OSStatus GetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags* out) {
-    DataBrowserModel* m = Model(browser);
-    if (!m || !out)
-        return errUnknownControl;
-    *out = m->selectionFlags;
-    return noErr;
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return m.selectionFlags; });
 }
 
 OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID property) {
@@ -358,11 +349,8 @@ OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID pr
 }
 
 OSStatus GetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID* out) {
-    DataBrowserModel* m = Model(browser);
-    if (!m || !out)
-        return errUnknownControl;
-    *out = m->sortProperty;
-    return noErr;
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return m.sortProperty; });
 }
 
 OSStatus SetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder order) {

@@ -174,11 +174,8 @@ OSStatus SetMenuItemText(MenuRef m, MenuItemIndex item, const std::string& text)
 }
 
 OSStatus GetMenuItemText(MenuRef m, MenuItemIndex item, std::string* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = it->text;
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr,
+                     [](const MenuItem& it) { return it.text; });
 }
 
 OSStatus SetMenuItemCommandID(MenuRef m, MenuItemIndex item, MenuCommand command) {
@@ -186,11 +183,8 @@ OSStatus SetMenuItemCommandID(MenuRef m, MenuItemIndex item, MenuCommand command
 }
 
 OSStatus GetMenuItemCommandID(MenuRef m, MenuItemIndex item, MenuCommand* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = it->command;
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr,
+                     [](const MenuItem& it) { return it.command; });
 }
 
 OSStatus SetMenuItemCommandKey(MenuRef m, MenuItemIndex item, bool virtualKey, UInt16 key) {
@@ -201,11 +195,9 @@ OSStatus SetMenuItemCommandKey(MenuRef m, MenuItemIndex item, bool virtualKey, U
 }
 
 OSStatus GetMenuItemCommandKey(MenuRef m, MenuItemIndex item, bool virtualKey, UInt16* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = it->virtualKey == virtualKey ? it->key : 0;
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr, [virtualKey](const MenuItem& it) {
+        return it.virtualKey == virtualKey ? it.key : 0;
+    });
 }
 
 OSStatus SetMenuItemModifiers(MenuRef m, MenuItemIndex item, uint8_t modifiers) {
@@ -213,11 +205,8 @@ OSStatus SetMenuItemModifiers(MenuRef m, MenuItemIndex item, uint8_t modifiers) 
 }
 
 OSStatus GetMenuItemModifiers(MenuRef m, MenuItemIndex item, uint8_t* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = it->modifiers;
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr,
+                     [](const MenuItem& it) { return it.modifiers; });
 }
 
 OSStatus ChangeMenuItemAttributes(MenuRef m, MenuItemIndex item, MenuItemAttributes setThese,
@@ -232,11 +221,9 @@ OSStatus ChangeMenuItemAttributes(MenuRef m, MenuItemIndex item, MenuItemAttribu
 }
 
 OSStatus GetMenuItemAttributes(MenuRef m, MenuItemIndex item, MenuItemAttributes* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = (it->attributes & ~kMenuItemAttrDisabled) | (it->enabled ? 0 : kMenuItemAttrDisabled);
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr, [](const MenuItem& it) {
+        return (it.attributes & ~kMenuItemAttrDisabled) | (it.enabled ? 0 : kMenuItemAttrDisabled);
+    });
 }
 
 OSStatus SetMenuItemRefCon(MenuRef m, MenuItemIndex item, intptr_t refCon) {
@@ -248,11 +235,8 @@ OSStatus SetMenuItemRefCon(MenuRef m, MenuItemIndex item, intptr_t refCon) {
 }
 
 OSStatus GetMenuItemRefCon(MenuRef m, MenuItemIndex item, intptr_t* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = it->refCon;
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr,
+                     [](const MenuItem& it) { return it.refCon; });
 }
 
 OSStatus SetMenuItemHierarchicalMenu(MenuRef m, MenuItemIndex item, MenuRef submenu) {
@@ -262,11 +246,8 @@ OSStatus SetMenuItemHierarchicalMenu(MenuRef m, MenuItemIndex item, MenuRef subm
 }
 
 OSStatus GetMenuItemHierarchicalMenu(MenuRef m, MenuItemIndex item, MenuRef* out) {
-    MenuItem* it = Item(m, item);
-    if (!it || !out)
-        return menuItemNotFoundErr;
-    *out = Mnu(it->submenu) ? it->submenu : MenuRef();
-    return noErr;
+    return ReadField(Item(m, item), out, menuItemNotFoundErr,
+                     [](const MenuItem& it) { return Mnu(it.submenu) ? it.submenu : MenuRef(); });
 }
 
 void CheckMenuItem(MenuRef m, MenuItemIndex item, bool checked) {

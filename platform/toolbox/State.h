@@ -282,4 +282,14 @@ void Enqueue(QueueItem item);
 // true; false when it ran dry first (reported as a failure naming `what`).
 bool RunUntil(const std::function<bool()>& done, const std::string& what);
 
+// The getters' common form: no object, or no place for the answer, is `missing`; otherwise `*out`
+// takes what `read` makes of the object.
+template <class Obj, class T, class Read>
+OSStatus ReadField(const Obj* obj, T* out, OSStatus missing, Read read) {
+    if (!obj || !out)
+        return missing;
+    *out = read(*obj);
+    return noErr;
+}
+
 } // namespace zr::tb::detail

@@ -125,19 +125,13 @@ std::vector<WindowRef> GetWindowList() {
 }
 
 OSStatus GetWindowClass(WindowRef w, WindowClass* out) {
-    WindowObj* win = Win(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = win->windowClass;
-    return noErr;
+    return ReadField(Win(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return win.windowClass; });
 }
 
 OSStatus GetWindowAttributes(WindowRef w, WindowAttributes* out) {
-    WindowObj* win = Win(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = win->attributes;
-    return noErr;
+    return ReadField(Win(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return win.attributes; });
 }
 
 OSStatus ChangeWindowAttributes(WindowRef w, WindowAttributes setThese,
@@ -409,11 +403,8 @@ OSStatus SetWindowTitle(WindowRef w, const std::string& title) {
 }
 
 OSStatus CopyWindowTitle(WindowRef w, std::string* out) {
-    WindowObj* win = Win(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = win->title;
-    return noErr;
+    return ReadField(Win(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return win.title; });
 }
 
 OSStatus SetWindowAlpha(WindowRef w, float alpha) {
@@ -426,11 +417,8 @@ OSStatus SetWindowAlpha(WindowRef w, float alpha) {
 }
 
 OSStatus GetWindowAlpha(WindowRef w, float* out) {
-    WindowObj* win = Win(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = win->alpha;
-    return noErr;
+    return ReadField(Win(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return win.alpha; });
 }
 
 OSStatus SetWindowContentColor(WindowRef w, const RGBColor& color) {
@@ -443,11 +431,8 @@ OSStatus SetWindowContentColor(WindowRef w, const RGBColor& color) {
 }
 
 OSStatus GetWindowContentColor(WindowRef w, RGBColor* out) {
-    WindowObj* win = Win(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = win->contentColor;
-    return noErr;
+    return ReadField(Win(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return win.contentColor; });
 }
 
 OSStatus SetThemeWindowBackground(WindowRef w, int16_t brush, bool) {
@@ -601,11 +586,8 @@ OSStatus SetWindowShape(WindowRef w, const Region& shape) {
 }
 
 OSStatus GetWindowShape(WindowRef w, Region* out) {
-    WindowObj* win = Win(w);
-    if (!win || !out)
-        return errInvalidWindowRef;
-    *out = win->shape;
-    return noErr;
+    return ReadField(Win(w), out, errInvalidWindowRef,
+                     [](const WindowObj& win) { return win.shape; });
 }
 
 OSStatus DragWindow(WindowRef w, Point start) {
