@@ -22,6 +22,25 @@ function(zr_add_library name)
   endif()
 endfunction()
 
+# Sets VAR=value entries in the test program itself, before main, so they hold however it is run.
+function(zr_set_test_environment name)
+  if(NOT ARGN)
+    return()
+  endif()
+  set(body "")
+  foreach(entry ${ARGN})
+    string(FIND "${entry}" "=" eq)
+    string(SUBSTRING "${entry}" 0 ${eq} var)
+    math(EXPR start "${eq} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 value)
+    string(APPEND body "    setenv(\"${var}\", \"${value}\", 1);\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT
+    "#include <cstdlib>\nnamespace {\nconst bool environmentSet = [] {\n${body}    return true;\n}();\n}\n")
+  target_sources(${name} PRIVATE ${file})
+endfunction()
+
 # zr_add_test(name [LIBS lib...] [ENV var=value...])
 # One GoogleTest program from every .cpp in the current folder, run with the isolating main of
 # tests/support (private HOME, TMPDIR and XDG folders).
@@ -35,8 +54,8 @@ function(zr_add_test name)
   target_link_libraries(${name} PRIVATE zr_test_support ${ARG_LIBS})
   # The test framework headers dominate compile time; parse them once per program.
   target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  zr_set_test_environment(${name} ${ARG_ENV})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # zr_add_benchmark(name [LIBS lib...])

@@ -42,6 +42,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
+#include <clocale>
 
 #include <map>
 #include <memory>
@@ -876,6 +877,9 @@ bool StartQtBackend(int& argc, char** argv) {
             return false;
         g_ownApplication = new QApplication(argc, argv);
     }
+    // Qt adopts the user's locale; the framework formats and parses numbers (documents, edit
+    // fields) the classic way, as the original system's C library did.
+    setlocale(LC_NUMERIC, "C");
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();

@@ -26,4 +26,13 @@ TEST(Isolation, TempDirIsRemovedWithItsContents) {
     EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
+TEST(Isolation, EveryEnvironmentEntryOfTheTestTargetIsSet) {
+    const char* a = std::getenv("ZR_SMOKE_A");
+    const char* b = std::getenv("ZR_SMOKE_B");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(a, "1");
+    EXPECT_STREQ(b, "2");
+}
+
 } // namespace
