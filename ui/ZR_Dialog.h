@@ -30,11 +30,11 @@ using DragRef = const ZR_Drag*;
 
 // The drag events of a window that accepts file drops (the presentation backend sends them).
 // Parameters: kZR_DragParamPaths (std::vector<std::string>) and kEventParamMouseLocation (Point).
-constexpr zr::tb::EventClass kZR_EventClassDrag = zr::tb::FourCC("drag");
-constexpr zr::tb::EventKind kZR_EventDragEnter = 1;
-constexpr zr::tb::EventKind kZR_EventDragInWindow = 3;
-constexpr zr::tb::EventKind kZR_EventDragReceive = 4;
-constexpr zr::tb::EventParamName kZR_DragParamPaths = zr::tb::FourCC("fils");
+constexpr zr::tb::EventClass kZR_EventClassDrag = zr::tb::kEventClassDrag;
+constexpr zr::tb::EventKind kZR_EventDragEnter = zr::tb::kEventDragEnter;
+constexpr zr::tb::EventKind kZR_EventDragInWindow = zr::tb::kEventDragInWindow;
+constexpr zr::tb::EventKind kZR_EventDragReceive = zr::tb::kEventDragReceive;
+constexpr zr::tb::EventParamName kZR_DragParamPaths = zr::tb::kEventParamDragPaths;
 
 // Creation flags of Create.
 constexpr uint32_t kZR_DialogMovableModal = 0x1;

@@ -53,13 +53,6 @@ namespace zr::qt {
 
 namespace {
 
-// The file-drag events a window that accepts drops listens for (class, kinds, paths parameter).
-constexpr tb::EventClass kDragClass = tb::FourCC("drag");
-constexpr tb::EventKind kDragEnter = 1;
-constexpr tb::EventKind kDragInWindow = 3;
-constexpr tb::EventKind kDragReceive = 4;
-constexpr tb::EventParamName kDragPaths = tb::FourCC("fils");
-
 tb::Rect Content(tb::WindowRef w) {
     tb::Rect r;
     tb::GetWindowBounds(w, tb::kWindowContentRgn, &r);
@@ -195,15 +188,15 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override { SendKey(e); }
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (SendDrag(kDragEnter, e->mimeData(), e->position(), true))
+        if (SendDrag(tb::kEventDragEnter, e->mimeData(), e->position(), true))
             e->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if (SendDrag(kDragInWindow, e->mimeData(), e->position(), true))
+        if (SendDrag(tb::kEventDragInWindow, e->mimeData(), e->position(), true))
             e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
-        if (SendDrag(kDragReceive, e->mimeData(), e->position(), false))
+        if (SendDrag(tb::kEventDragReceive, e->mimeData(), e->position(), false))
             e->acceptProposedAction();
     }
 
@@ -219,8 +212,8 @@ private:
         }
         if (paths.empty())
             return false;
-        tb::Event e = tb::CreateEvent(kDragClass, kind);
-        e.Set(kDragPaths, paths);
+        tb::Event e = tb::CreateEvent(tb::kEventClassDrag, kind);
+        e.Set(tb::kEventParamDragPaths, paths);
         e.Set(tb::kEventParamMouseLocation, ModelPoint(mapToGlobal(local)));
         if (!now)
             return tb::PostEventToQueue(std::move(e), tb::kEventPriorityStandard,

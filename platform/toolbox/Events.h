@@ -58,6 +58,14 @@ constexpr EventKind kEventMouseMoved = 5;
 constexpr EventKind kEventMouseDragged = 6;
 constexpr EventKind kEventAppQuit = 3;
 
+// File drags, sent by the presentation backend to a window that accepts drops; the dragged
+// paths travel as std::vector<std::string> in kEventParamDragPaths.
+constexpr EventClass kEventClassDrag = FourCC("drag");
+constexpr EventKind kEventDragEnter = 1;
+constexpr EventKind kEventDragInWindow = 3;
+constexpr EventKind kEventDragReceive = 4;
+constexpr EventParamName kEventParamDragPaths = FourCC("fils");
+
 // Parameter names.
 constexpr EventParamName kEventParamDirectObject = FourCC("----");
 constexpr EventParamName kEventParamMouseLocation = FourCC("mloc");
