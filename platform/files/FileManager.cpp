@@ -123,6 +123,26 @@ OSErr checkUnlocked(const std::string& path, const struct stat& st) {
     return readMeta(path, st).locked() ? fLckdErr : noErr;
 }
 
+// The path of a new item `name` in folder `parent`, checked as every creation checks it.
+OSErr newItemPath(const FSRef* parent, const char* name, std::string& path) {
+    if (!name) {
+        return paramErr;
+    }
+    if (!validName(name)) {
+        return bdNamErr;
+    }
+    std::string folder;
+    const OSErr err = resolveFolder(parent, folder);
+    if (err != noErr) {
+        return err == errFSNotAFolder ? dirNFErr : err;
+    }
+    path = childPath(folder, name);
+    if (int fault = injectedFault(ZR_FileOp::Create, path)) {
+        return ZR_OSErrFromErrno(fault);
+    }
+    return noErr;
+}
+
 } // namespace
 
 // --- References and paths ---------------------------------------------------------------------
@@ -274,20 +294,10 @@ OSErr FSCreateFileUnicode(const FSRef* parent, UniCharCount nameLength, const Un
 
 OSErr ZR_FSCreateFileUTF8(const FSRef* parent, const char* name, FSCatalogInfoBitmap whichInfo,
                           const FSCatalogInfo* info, FSRef* newRef) {
-    if (!name) {
-        return paramErr;
-    }
-    if (!validName(name)) {
-        return bdNamErr;
-    }
-    std::string folder;
-    OSErr err = resolveFolder(parent, folder);
+    std::string path;
+    OSErr err = newItemPath(parent, name, path);
     if (err != noErr) {
-        return err == errFSNotAFolder ? dirNFErr : err;
-    }
-    const std::string path = childPath(folder, name);
-    if (int fault = injectedFault(ZR_FileOp::Create, path)) {
-        return ZR_OSErrFromErrno(fault);
+        return err;
     }
     int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -326,20 +336,10 @@ OSErr FSCreateDirectoryUnicode(const FSRef* parent, UniCharCount nameLength, con
 
 OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name, FSCatalogInfoBitmap whichInfo,
                                const FSCatalogInfo* info, FSRef* newRef) {
-    if (!name) {
-        return paramErr;
-    }
-    if (!validName(name)) {
-        return bdNamErr;
-    }
-    std::string folder;
-    OSErr err = resolveFolder(parent, folder);
+    std::string path;
+    OSErr err = newItemPath(parent, name, path);
     if (err != noErr) {
-        return err == errFSNotAFolder ? dirNFErr : err;
-    }
-    const std::string path = childPath(folder, name);
-    if (int fault = injectedFault(ZR_FileOp::Create, path)) {
-        return ZR_OSErrFromErrno(fault);
+        return err;
     }
     if (mkdir(path.c_str(), 0777) != 0) {
         return ZR_OSErrFromErrno(errno);
@@ -372,20 +372,13 @@ OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name,
 
 OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
                            FSRef* newRef) {
-    if (!name || !target || !*target) {
+    if (!target || !*target) {
         return paramErr;
     }
-    if (!validName(name)) {
-        return bdNamErr;
-    }
-    std::string folder;
-    OSErr err = resolveFolder(parent, folder);
+    std::string path;
+    OSErr err = newItemPath(parent, name, path);
     if (err != noErr) {
-        return err == errFSNotAFolder ? dirNFErr : err;
-    }
-    const std::string path = childPath(folder, name);
-    if (int fault = injectedFault(ZR_FileOp::Create, path)) {
-        return ZR_OSErrFromErrno(fault);
+        return err;
     }
     if (symlink(target, path.c_str()) != 0) {
         return ZR_OSErrFromErrno(errno);
