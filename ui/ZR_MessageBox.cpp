@@ -187,6 +187,12 @@ tb::OSType FromIdsV(tb::WindowRef parent, tb::UInt32 flags, int titleId, int for
     return ZR_MessageBox(parent, flags, title.GetString(), text.c_str());
 }
 
+tb::OSType FormattedV(tb::WindowRef parent, tb::UInt32 flags, const char* title, const char* format,
+                      va_list args) {
+    std::string text = FormatV(format, args);
+    return ZR_MessageBox(parent, flags, title, text.c_str());
+}
+
 } // namespace
 
 tb::OSType ZR_MessageBox(tb::WindowRef parent, tb::UInt32 flags, const char* title,
@@ -202,9 +208,9 @@ tb::OSType ZR_MessageBoxFormat(tb::WindowRef parent, tb::UInt32 flags, const cha
                                const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatV(format, args);
+    tb::OSType result = FormattedV(parent, flags, title, format, args);
     va_end(args);
-    return ZR_MessageBox(parent, flags, title, text.c_str());
+    return result;
 }
 
 tb::OSType ZR_MessageSheet(tb::WindowRef parent, tb::UInt32 flags, const char* title,
@@ -225,25 +231,25 @@ tb::OSType ZR_MessageSheet(tb::WindowRef parent, tb::UInt32 flags, const char* t
 tb::OSType ZR_InfoBox(tb::WindowRef parent, const char* title, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatV(format, args);
+    tb::OSType result = FormattedV(parent, kZR_MB_OK | kZR_MB_IconNote, title, format, args);
     va_end(args);
-    return ZR_MessageBox(parent, kZR_MB_OK | kZR_MB_IconNote, title, text.c_str());
+    return result;
 }
 
 tb::OSType ZR_WarningBox(tb::WindowRef parent, const char* title, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatV(format, args);
+    tb::OSType result = FormattedV(parent, kZR_MB_OK | kZR_MB_IconCaution, title, format, args);
     va_end(args);
-    return ZR_MessageBox(parent, kZR_MB_OK | kZR_MB_IconCaution, title, text.c_str());
+    return result;
 }
 
 tb::OSType ZR_ErrorBox(tb::WindowRef parent, const char* title, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatV(format, args);
+    tb::OSType result = FormattedV(parent, kZR_MB_OK | kZR_MB_IconStop, title, format, args);
     va_end(args);
-    return ZR_MessageBox(parent, kZR_MB_OK | kZR_MB_IconStop, title, text.c_str());
+    return result;
 }
 
 tb::OSType ZR_ErrorCodeBox(tb::WindowRef parent, int code) {
