@@ -22,10 +22,9 @@ inline tb::OSType Code(std::string_view s) {
     return code;
 }
 
-// The folder of the test nib (beside this header).
-inline std::string TestNibFolder() {
-    return std::filesystem::path(__FILE__).parent_path().string();
-}
+// The folder of the test nib (beside this header); not from __FILE__, which a compiler cache
+// may have made relative to the build folder.
+inline std::string TestNibFolder() { return ZR_SOURCE_DIR "/tests/ui"; }
 
 class UiTest : public ::testing::Test {
 protected:
