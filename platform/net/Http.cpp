@@ -1,0 +1,437 @@
+#include "platform/net/Http.h"
+
+#include "platform/toolbox/EventLoop.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace zr::net {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void InitCurlOnce() {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+bool IsHttpUrl(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+bool HoldsLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string_view TrimLineEnd(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The receiving side of one transfer: `onStart` once the final response's body begins (or the
+// transfer ended without one), `onData` for its bytes. Either may answer false to stop.
+struct Receiver {
+    std::function<bool(int status, const std::vector<HttpHeader>& headers)> onStart;
+    std::function<bool(const std::uint8_t* data, size_t size)> onData;
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+class Transfer {
+public:
+    Transfer(const HttpRequestSpec& request, Receiver receiver)
+        : request_(request), receiver_(std::move(receiver)), http_(IsHttpUrl(request.url)) {}
+
+    HttpResponse Run();
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    [[nodiscard]] bool Configure(CURL* easy, HeaderList& headers, std::string& problem);
+    [[nodiscard]] bool Begin(CURL* easy);
+    bool Cancelled() const { return receiver_.cancelled && receiver_.cancelled->load(); }
+    void Finish(CURL* easy, CURLcode code, const char* detail);
+
+    const HttpRequestSpec& request_;
+    Receiver receiver_;
+    const bool http_;
+    CURL* easy_ = nullptr;
+    HttpResponse response_;
+    bool started_ = false;
+    bool statusRefused_ = false;
+    bool stopped_ = false;
+    size_t received_ = 0;
+};
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
+    // Each response of a redirect chain starts with its status line; keep only the last one's.
+    if (StartsWithNoCase(line, "http/")) {
+        t->response_.headers.clear();
+        return size * count;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return size * count;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    t->response_.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    return size * count;
+}
+
+bool Transfer::Begin(CURL* easy) {
+    started_ = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (http_) {
+        response_.status = static_cast<int>(status);
+        if (status < 200 || status > 299) {
+            statusRefused_ = true;
+            return false;
+        }
+    }
+    if (receiver_.onStart && !receiver_.onStart(response_.status, response_.headers)) {
+        stopped_ = true;
+        return false;
+    }
+    return true;
+}
+
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const size_t n = size * count;
+    if (t->Cancelled())
+        return 0;
+    if (!t->started_ && !t->Begin(t->easy_))
+        return 0;
+    if (n > t->request_.options.maxResponseBytes - t->received_) {
+        t->response_.error = HttpError::TooLarge;
+        return 0;
+    }
+    t->received_ += n;
+    if (!t->receiver_.onData(reinterpret_cast<const std::uint8_t*>(data), n)) {
+        t->stopped_ = true;
+        return 0;
+    }
+    return n;
+}
+
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(self)->Cancelled() ? 1 : 0;
+}
+
+bool Transfer::Configure(CURL* easy, HeaderList& headers, std::string& problem) {
+    const HttpOptions& o = request_.options;
+    curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(o.maxRedirects, 0)));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
+    if (o.stallTimeout.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.stallTimeout.count()));
+    }
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<size_t>(o.maxResponseBytes, INT64_MAX)));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+
+    bool callerSetExpect = false;
+    for (const HttpHeader& h : request_.headers) {
+        if (HoldsLineBreakOrNul(h.name) || HoldsLineBreakOrNul(h.value)) {
+            problem = "a header holds a line break";
+            return false;
+        }
+        if (h.name.empty())
+            continue;
+        callerSetExpect = callerSetExpect || StartsWithNoCase(h.name, "expect");
+        // "Name;" is how an empty value is sent; "Name:" alone would remove the header.
+        const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    }
+    if (request_.method == HttpMethod::Post) {
+        // No "100-continue" handshake: servers that do not know it would stall the body.
+        if (!callerSetExpect)
+            headers.reset(curl_slist_append(headers.release(), "Expect:"));
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request_.body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
+                         request_.body.empty() ? ""
+                                               : reinterpret_cast<const char*>(
+                                                     request_.body.data()));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    return true;
+}
+
+HttpError ErrorOf(CURLcode code) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return HttpError::RefusedScheme;
+    case CURLE_URL_MALFORMAT:
+        return HttpError::BadRequest;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return HttpError::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpError::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+        return HttpError::TooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return HttpError::TooManyRedirects;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpError::Cancelled;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return HttpError::Security;
+    default:
+        return HttpError::Transfer;
+    }
+}
+
+void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
+    if (http_) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        response_.status = static_cast<int>(status);
+    }
+    if (code == CURLE_OK) {
+        // A response without a body never reached OnBody.
+        if (!started_ && !Begin(easy))
+            code = CURLE_WRITE_ERROR;
+    }
+    if (code == CURLE_OK)
+        return;
+    if (Cancelled() || stopped_)
+        response_.error = HttpError::Cancelled;
+    else if (statusRefused_)
+        response_.error = HttpError::Status;
+    else if (response_.error == HttpError::None)
+        response_.error = ErrorOf(code);
+    if (response_.error == HttpError::Status)
+        response_.message = "the server answered " + std::to_string(response_.status);
+    else
+        response_.message = detail[0] ? detail : curl_easy_strerror(code);
+}
+
+HttpResponse Transfer::Run() {
+    if (!IsFetchableUrl(request_.url)) {
+        response_.error = HttpError::RefusedScheme;
+        response_.message = "only http, https and ftp URLs are fetched";
+        return std::move(response_);
+    }
+    InitCurlOnce();
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        response_.error = HttpError::Transfer;
+        response_.message = "no transfer handle";
+        return std::move(response_);
+    }
+    easy_ = easy.get();
+    HeaderList headers;
+    std::string problem;
+    if (!Configure(easy.get(), headers, problem)) {
+        response_.error = HttpError::BadRequest;
+        response_.message = problem;
+        return std::move(response_);
+    }
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, detail);
+    const CURLcode code = curl_easy_perform(easy.get());
+    Finish(easy.get(), code, detail);
+    return std::move(response_);
+}
+
+// Worker threads of streams whose owner has let go of them; joined once they are done, and at
+// exit after being cancelled.
+class Reaper {
+public:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<UrlStream::State> state;
+    };
+    static Reaper& Instance() {
+        static Reaper reaper;
+        return reaper;
+    }
+    void Adopt(Entry entry);
+    ~Reaper();
+
+private:
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+} // namespace
+
+struct UrlStream::State {
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> workerDone{false};
+    // Main thread only.
+    UrlStreamClient client;
+    bool ended = false;
+    std::thread worker;
+};
+
+namespace {
+
+void Reaper::Adopt(Entry entry) {
+    std::vector<Entry> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto finished = [](const Entry& e) { return e.state->workerDone.load(); };
+        auto split = std::stable_partition(entries_.begin(), entries_.end(),
+                                           [&](const Entry& e) { return !finished(e); });
+        std::move(split, entries_.end(), std::back_inserter(done));
+        entries_.erase(split, entries_.end());
+        entries_.push_back(std::move(entry));
+    }
+    for (Entry& e : done)
+        e.thread.join();
+}
+
+Reaper::~Reaper() {
+    for (Entry& e : entries_) {
+        e.state->cancelled = true;
+        e.thread.join();
+    }
+}
+
+using StatePtr = std::shared_ptr<UrlStream::State>;
+
+// Runs `deliver` on the main thread unless the stream was cancelled by then.
+void PostToClient(const StatePtr& state, std::function<void(UrlStream::State&)> deliver) {
+    zr::tb::PostToMainThread([state, deliver = std::move(deliver)] {
+        if (!state->cancelled)
+            deliver(*state);
+    });
+}
+
+void RunStream(const StatePtr& state, const HttpRequestSpec& request, size_t chunkSize) {
+    Receiver receiver;
+    receiver.cancelled = &state->cancelled;
+    receiver.onStart = [&](int status, const std::vector<HttpHeader>& headers) {
+        PostToClient(state, [status, headers](UrlStream::State& s) {
+            if (s.client.onStart)
+                s.client.onStart(status, headers);
+        });
+        return true;
+    };
+    receiver.onData = [&](const std::uint8_t* data, size_t size) {
+        for (size_t at = 0; at < size; at += chunkSize) {
+            std::vector<std::uint8_t> chunk(data + at, data + std::min(size, at + chunkSize));
+            PostToClient(state, [chunk = std::move(chunk)](UrlStream::State& s) {
+                if (s.client.onData)
+                    s.client.onData(chunk.data(), chunk.size());
+            });
+        }
+        return true;
+    };
+    HttpResponse outcome = Transfer(request, std::move(receiver)).Run();
+    PostToClient(state, [outcome = std::move(outcome)](UrlStream::State& s) {
+        s.ended = true;
+        UrlStreamClient client = std::move(s.client);
+        s.client = {};
+        if (client.onEnd)
+            client.onEnd(outcome);
+    });
+}
+
+} // namespace
+
+bool IsFetchableUrl(std::string_view url) {
+    return IsHttpUrl(url) || StartsWithNoCase(url, "ftp://");
+}
+
+HttpResponse Fetch(const HttpRequestSpec& request) {
+    std::vector<std::uint8_t> body;
+    Receiver receiver;
+    receiver.onData = [&body](const std::uint8_t* data, size_t size) {
+        body.insert(body.end(), data, data + size);
+        return true;
+    };
+    HttpResponse response = Transfer(request, std::move(receiver)).Run();
+    if (response.error != HttpError::Status)
+        response.body = std::move(body);
+    return response;
+}
+
+UrlStream::UrlStream(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+std::unique_ptr<UrlStream> UrlStream::Start(HttpRequestSpec request, UrlStreamClient client,
+                                            size_t chunkSize) {
+    // The toolbox's posting state must exist before any worker posts to it, and outlive the
+    // worker threads joined at exit.
+    (void)zr::tb::IsMainThread();
+    InitCurlOnce();
+    auto state = std::make_shared<State>();
+    state->client = std::move(client);
+    chunkSize = std::max<size_t>(chunkSize, 1);
+    state->worker = std::thread([state, request = std::move(request), chunkSize] {
+        RunStream(state, request, chunkSize);
+        state->workerDone = true;
+    });
+    return std::unique_ptr<UrlStream>(new UrlStream(std::move(state)));
+}
+
+UrlStream::~UrlStream() {
+    Cancel();
+    Reaper::Instance().Adopt({std::move(state_->worker), state_});
+}
+
+void UrlStream::Cancel() {
+    state_->cancelled = true;
+    state_->client = {};
+}
+
+bool UrlStream::Finished() const {
+    return state_->ended || state_->cancelled;
+}
+
+} // namespace zr::net
