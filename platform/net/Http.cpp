@@ -85,7 +85,11 @@ private:
     bool started_ = false;
     bool statusRefused_ = false;
     bool stopped_ = false;
+    bool stalled_ = false;
     size_t received_ = 0;
+    curl_off_t downloaded_ = 0;
+    curl_off_t uploaded_ = 0;
+    std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
 };
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -143,8 +147,26 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return n;
 }
 
-int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(self)->Cancelled() ? 1 : 0;
+// Also the stall watch: libcurl's own low-speed check averages over several seconds, too coarse
+// for short limits.
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
+                         curl_off_t uploaded) {
+    auto* t = static_cast<Transfer*>(self);
+    if (t->Cancelled())
+        return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded != t->downloaded_ || uploaded != t->uploaded_) {
+        t->downloaded_ = downloaded;
+        t->uploaded_ = uploaded;
+        t->lastActivity_ = now;
+        return 0;
+    }
+    const auto stall = t->request_.options.stallTimeout;
+    if (stall.count() > 0 && now - t->lastActivity_ > stall) {
+        t->stalled_ = true;
+        return 1;
+    }
+    return 0;
 }
 
 bool Transfer::Configure(CURL* easy, HeaderList& headers, std::string& problem) {
@@ -159,10 +181,6 @@ bool Transfer::Configure(CURL* easy, HeaderList& headers, std::string& problem) 
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(o.maxRedirects, 0)));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
-    if (o.stallTimeout.count() > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.stallTimeout.count()));
-    }
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(std::min<size_t>(o.maxResponseBytes, INT64_MAX)));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -249,7 +267,9 @@ void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
     }
     if (code == CURLE_OK)
         return;
-    if (Cancelled() || stopped_)
+    if (stalled_)
+        response_.error = HttpError::TimedOut;
+    else if (Cancelled() || stopped_)
         response_.error = HttpError::Cancelled;
     else if (statusRefused_)
         response_.error = HttpError::Status;
@@ -257,6 +277,9 @@ void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
         response_.error = ErrorOf(code);
     if (response_.error == HttpError::Status)
         response_.message = "the server answered " + std::to_string(response_.status);
+    else if (stalled_)
+        response_.message = "nothing moved for " +
+                            std::to_string(request_.options.stallTimeout.count()) + " ms";
     else
         response_.message = detail[0] ? detail : curl_easy_strerror(code);
 }
@@ -284,6 +307,7 @@ HttpResponse Transfer::Run() {
     }
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, detail);
+    lastActivity_ = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(easy.get());
     Finish(easy.get(), code, detail);
     return std::move(response_);

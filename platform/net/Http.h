@@ -26,9 +26,8 @@ struct HttpOptions {
     std::chrono::milliseconds connectTimeout{15000};
     // The whole transfer; 0 for none.
     std::chrono::milliseconds totalTimeout{0};
-    // A transfer that receives nothing for this long fails (whole seconds, at least one); 0 for
-    // none.
-    std::chrono::seconds stallTimeout{30};
+    // A transfer that moves no byte either way for this long fails; 0 for none.
+    std::chrono::milliseconds stallTimeout{30000};
     int maxRedirects = 5;
     size_t maxResponseBytes = 64u * 1024u * 1024u;
 };

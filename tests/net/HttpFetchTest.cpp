@@ -185,13 +185,15 @@ TEST(HttpFetch, StalledServersTimeOut) {
         const char* name;
         bool sendHead;
         std::chrono::milliseconds total;
-        std::chrono::seconds stall;
+        std::chrono::milliseconds stall;
     };
     const Case cases[] = {
         {"no answer, total time-out", false, std::chrono::milliseconds(300),
-         std::chrono::seconds(0)},
+         std::chrono::milliseconds(0)},
+        {"no answer, stall time-out", false, std::chrono::milliseconds(0),
+         std::chrono::milliseconds(300)},
         {"answer begun then silent, stall time-out", true, std::chrono::milliseconds(0),
-         std::chrono::seconds(1)},
+         std::chrono::milliseconds(300)},
     };
     for (const Case& c : cases) {
         LoopbackHttpServer server([&c](LoopbackHttpExchange& x) {
