@@ -236,8 +236,8 @@ bool CZR_HttpRequest::SendPostAsync() {
     client.onData = [this](const std::uint8_t* data, size_t size) {
         AppendResponse(data, static_cast<int>(size));
     };
-    stream = zr::net::UrlStream::Start(SpecFor(*this, zr::net::HttpMethod::Post),
-                                       std::move(client), kResponseSpare);
+    stream = zr::net::UrlStream::Start(SpecFor(*this, zr::net::HttpMethod::Post), std::move(client),
+                                       kResponseSpare);
     return true;
 }
 

@@ -35,14 +35,13 @@ bool RunOrLaunch(const std::vector<std::string>& argv, const std::function<bool(
 }
 
 bool HoldsControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 bool HasOpenableScheme(std::string_view url) {
-    static constexpr std::array<std::string_view, 4> kSchemes = {"http:", "https:", "ftp:",
-                                                                 "mailto:"};
+    static constexpr std::array<std::string_view, 4> kSchemes = {
+        "http:", "https:", "ftp:", "mailto:"};
     return std::any_of(kSchemes.begin(), kSchemes.end(), [url](std::string_view scheme) {
         return url.size() > scheme.size() &&
                std::equal(scheme.begin(), scheme.end(), url.begin(), [](char s, char u) {
@@ -68,8 +67,8 @@ bool PingHost(std::string_view host, int deadlineSeconds) {
                          host.find(' ') != std::string_view::npos;
     if (refused || deadlineSeconds < 1)
         return false;
-    const std::vector<std::string> argv = {"ping", "-c", "4", "-w", std::to_string(deadlineSeconds),
-                                           std::string(host)};
+    const std::vector<std::string> argv = {
+        "ping", "-c", "4", "-w", std::to_string(deadlineSeconds), std::string(host)};
     return RunOrLaunch(argv, [&argv, deadlineSeconds] {
         const auto limit = std::chrono::seconds(deadlineSeconds) + kPingGrace;
         return zr::platform::RunProgram(argv, limit).Succeeded();

@@ -5,8 +5,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -211,10 +211,9 @@ bool Transfer::Configure(CURL* easy, HeaderList& headers, std::string& problem) 
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request_.body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
-                         request_.body.empty() ? ""
-                                               : reinterpret_cast<const char*>(
-                                                     request_.body.data()));
+        curl_easy_setopt(
+            easy, CURLOPT_COPYPOSTFIELDS,
+            request_.body.empty() ? "" : reinterpret_cast<const char*>(request_.body.data()));
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
@@ -278,8 +277,8 @@ void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
     if (response_.error == HttpError::Status)
         response_.message = "the server answered " + std::to_string(response_.status);
     else if (stalled_)
-        response_.message = "nothing moved for " +
-                            std::to_string(request_.options.stallTimeout.count()) + " ms";
+        response_.message =
+            "nothing moved for " + std::to_string(request_.options.stallTimeout.count()) + " ms";
     else
         response_.message = detail[0] ? detail : curl_easy_strerror(code);
 }

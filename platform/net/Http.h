@@ -45,21 +45,21 @@ struct HttpRequestSpec {
 
 enum class HttpError {
     None,
-    RefusedScheme,  // not http, https or ftp
-    BadRequest,     // a malformed URL or header
-    Connect,        // host not found or connection refused
-    TimedOut,       // connect, stall or total time-out
-    Status,         // the server answered with a status outside 200-299
-    TooLarge,       // the response passed HttpOptions::maxResponseBytes
+    RefusedScheme, // not http, https or ftp
+    BadRequest,    // a malformed URL or header
+    Connect,       // host not found or connection refused
+    TimedOut,      // connect, stall or total time-out
+    Status,        // the server answered with a status outside 200-299
+    TooLarge,      // the response passed HttpOptions::maxResponseBytes
     TooManyRedirects,
-    Security,       // certificate or TLS failure
-    Transfer,       // any other failure during the transfer
+    Security, // certificate or TLS failure
+    Transfer, // any other failure during the transfer
     Cancelled,
 };
 
 struct HttpResponse {
     HttpError error = HttpError::None;
-    int status = 0; // the last HTTP status received, 0 when none
+    int status = 0;                  // the last HTTP status received, 0 when none
     std::vector<HttpHeader> headers; // of the final response, in the order received
     std::vector<std::uint8_t> body;
     std::string message; // a short description of the failure

@@ -68,9 +68,8 @@ TEST_F(BrowserTest, PingUsesTheDeadlineOptionAndRefusesOptionLikeHosts) {
         int deadline;
         bool runs;
     } cases[] = {
-        {"example.com", 5, true}, {"192.0.2.1", 3, true},  {"-f", 5, false},
-        {"", 5, false},           {"a b", 5, false},       {"host\n-f", 5, false},
-        {"example.com", 0, false},
+        {"example.com", 5, true}, {"192.0.2.1", 3, true}, {"-f", 5, false},          {"", 5, false},
+        {"a b", 5, false},        {"host\n-f", 5, false}, {"example.com", 0, false},
     };
     for (const auto& c : cases) {
         runs.clear();

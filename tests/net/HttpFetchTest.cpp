@@ -248,11 +248,16 @@ TEST(HttpFetch, OnlyHttpHttpsAndFtpUrlsAreFetched) {
         const char* url;
         bool fetchable;
     } cases[] = {
-        {"http://127.0.0.1/", true},   {"HTTPS://example.invalid/", true},
-        {"ftp://127.0.0.1/f", true},   {"file:///etc/passwd", false},
-        {"gopher://127.0.0.1/", false}, {"javascript:alert(1)", false},
-        {"", false},                   {"/relative/path", false},
-        {"ftps://127.0.0.1/", false},  {"dict://127.0.0.1/", false},
+        {"http://127.0.0.1/", true},
+        {"HTTPS://example.invalid/", true},
+        {"ftp://127.0.0.1/f", true},
+        {"file:///etc/passwd", false},
+        {"gopher://127.0.0.1/", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+        {"/relative/path", false},
+        {"ftps://127.0.0.1/", false},
+        {"dict://127.0.0.1/", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsFetchableUrl(c.url), c.fetchable) << c.url;

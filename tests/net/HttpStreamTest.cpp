@@ -157,8 +157,8 @@ TEST_F(HttpStream, FailuresEndWithoutStartOrData) {
         Recorder rec;
         auto stream = UrlStream::Start(Spec(c.path), rec.Client());
         ASSERT_TRUE(PumpUntil([&] { return rec.ended; })) << c.name;
-        EXPECT_EQ(rec.events, (std::vector<std::string>{
-                                  "end " + std::to_string(static_cast<int>(c.expected))}))
+        EXPECT_EQ(rec.events,
+                  (std::vector<std::string>{"end " + std::to_string(static_cast<int>(c.expected))}))
             << c.name;
         EXPECT_FALSE(rec.offMainThread) << c.name;
     }
@@ -236,9 +236,8 @@ TEST_F(HttpStream, DestroyingInFlightOrAfterTheEndReportsNothingMore) {
 }
 
 TEST_F(HttpStream, SeveralStreamsRunAtOnce) {
-    LoopbackHttpServer server([](LoopbackHttpExchange& x) {
-        x.Respond(200, "body of " + x.request.target);
-    });
+    LoopbackHttpServer server(
+        [](LoopbackHttpExchange& x) { x.Respond(200, "body of " + x.request.target); });
     Recorder recs[3];
     std::vector<std::unique_ptr<UrlStream>> streams;
     for (int i = 0; i < 3; ++i)

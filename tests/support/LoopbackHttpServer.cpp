@@ -125,8 +125,7 @@ bool LoopbackHttpExchange::Write(std::string_view bytes) {
 
 bool LoopbackHttpExchange::BeginResponse(
     int status, const std::vector<std::pair<std::string, std::string>>& headers) {
-    std::string head =
-        "HTTP/1.1 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n";
     for (const auto& [name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
