@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcurl4-openssl-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev
+  libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libpng-dev libjpeg62-turbo-dev
   xvfb xauth clang-format
 )
 

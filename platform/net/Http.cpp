@@ -38,6 +38,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     });
 }
 
+bool EqualsNoCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() && StartsWithNoCase(text, lower);
+}
+
 bool IsHttpUrl(std::string_view url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
@@ -197,7 +201,10 @@ bool Transfer::Configure(CURL* easy, HeaderList& headers, std::string& problem) 
             problem = "a header holds a line break";
             return false;
         }
-        if (h.name.empty())
+        // The transfer frames the body itself; a caller's length would let it end the
+        // request early and smuggle another one behind it.
+        if (h.name.empty() || EqualsNoCase(h.name, "content-length") ||
+            EqualsNoCase(h.name, "transfer-encoding"))
             continue;
         callerSetExpect = callerSetExpect || StartsWithNoCase(h.name, "expect");
         // "Name;" is how an empty value is sent; "Name:" alone would remove the header.

@@ -35,8 +35,9 @@ struct HttpOptions {
 struct HttpRequestSpec {
     HttpMethod method = HttpMethod::Get;
     std::string url;
-    // Sent in order. A header with an empty name is skipped; a name or value holding CR, LF or
-    // NUL fails the request.
+    // Sent in order. A header with an empty name, Content-Length or Transfer-Encoding is
+    // skipped (the body's framing is the transfer's own); a name or value holding CR, LF or NUL
+    // fails the request.
     std::vector<HttpHeader> headers;
     // The POST body (ignored for GET).
     std::vector<std::uint8_t> body;

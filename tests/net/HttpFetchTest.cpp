@@ -67,7 +67,10 @@ TEST(HttpFetch, PostSendsHeadersAndExactBody) {
     body[11] = '\xff';
     HttpRequestSpec spec = Get(server.Url("/post"));
     spec.method = HttpMethod::Post;
-    spec.headers = {{"Content-Type", "text/plain"}, {"X-Empty", ""}};
+    spec.headers = {{"Content-Type", "text/plain"},
+                    {"X-Empty", ""},
+                    {"Content-Length", "3"},
+                    {"transfer-encoding", "chunked"}};
     spec.body = Bytes(body);
 
     const HttpResponse r = Fetch(spec);
@@ -83,6 +86,9 @@ TEST(HttpFetch, PostSendsHeadersAndExactBody) {
     EXPECT_EQ(seen[0].Header("X-Empty"), "");
     // A large body goes out at once, without the 100-continue handshake.
     EXPECT_FALSE(seen[0].HasHeader("Expect"));
+    // The caller's framing headers are not sent: the body is framed by its real length.
+    EXPECT_EQ(seen[0].Header("Content-Length"), "5000");
+    EXPECT_FALSE(seen[0].HasHeader("Transfer-Encoding"));
 }
 
 TEST(HttpFetch, PostWithEmptyBodySendsZeroLength) {
