@@ -1,0 +1,1 @@
+zr_add_fuzz_target(http_request LIBS zr_foundation)
