@@ -25,6 +25,9 @@ struct SlistDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
+// Response headers are bounded apart from the body; libcurl bounds only each single line.
+constexpr size_t kMaxHeaderBytes = 256 * 1024;
+
 void InitCurlOnce() {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
@@ -57,10 +60,10 @@ std::string_view TrimLineEnd(std::string_view text) {
 }
 
 // The receiving side of one transfer: `onStart` once the final response's body begins (or the
-// transfer ended without one), `onData` for its bytes. Either may answer false to stop.
+// transfer ended without one), `onData` for its bytes.
 struct Receiver {
-    std::function<bool(int status, const std::vector<HttpHeader>& headers)> onStart;
-    std::function<bool(const std::uint8_t* data, size_t size)> onData;
+    std::function<void(int status, const std::vector<HttpHeader>& headers)> onStart;
+    std::function<void(const std::uint8_t* data, size_t size)> onData;
     const std::atomic<bool>* cancelled = nullptr;
 };
 
@@ -77,7 +80,7 @@ private:
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     [[nodiscard]] bool Configure(CURL* easy, HeaderList& headers, std::string& problem);
-    [[nodiscard]] bool Begin(CURL* easy);
+    [[nodiscard]] bool Begin();
     bool Cancelled() const { return receiver_.cancelled && receiver_.cancelled->load(); }
     void Finish(CURL* easy, CURLcode code, const char* detail);
 
@@ -88,9 +91,9 @@ private:
     HttpResponse response_;
     bool started_ = false;
     bool statusRefused_ = false;
-    bool stopped_ = false;
     bool stalled_ = false;
     size_t received_ = 0;
+    size_t headerBytes_ = 0;
     curl_off_t downloaded_ = 0;
     curl_off_t uploaded_ = 0;
     std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
@@ -98,6 +101,11 @@ private:
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
+    t->headerBytes_ += size * count;
+    if (t->headerBytes_ > kMaxHeaderBytes) {
+        t->response_.error = HttpError::TooLarge;
+        return 0;
+    }
     const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
     // Each response of a redirect chain starts with its status line; keep only the last one's.
     if (StartsWithNoCase(line, "http/")) {
@@ -114,10 +122,10 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     return size * count;
 }
 
-bool Transfer::Begin(CURL* easy) {
+bool Transfer::Begin() {
     started_ = true;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     if (http_) {
         response_.status = static_cast<int>(status);
         if (status < 200 || status > 299) {
@@ -125,10 +133,8 @@ bool Transfer::Begin(CURL* easy) {
             return false;
         }
     }
-    if (receiver_.onStart && !receiver_.onStart(response_.status, response_.headers)) {
-        stopped_ = true;
-        return false;
-    }
+    if (receiver_.onStart)
+        receiver_.onStart(response_.status, response_.headers);
     return true;
 }
 
@@ -137,17 +143,14 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     const size_t n = size * count;
     if (t->Cancelled())
         return 0;
-    if (!t->started_ && !t->Begin(t->easy_))
+    if (!t->started_ && !t->Begin())
         return 0;
     if (n > t->request_.options.maxResponseBytes - t->received_) {
         t->response_.error = HttpError::TooLarge;
         return 0;
     }
     t->received_ += n;
-    if (!t->receiver_.onData(reinterpret_cast<const std::uint8_t*>(data), n)) {
-        t->stopped_ = true;
-        return 0;
-    }
+    t->receiver_.onData(reinterpret_cast<const std::uint8_t*>(data), n);
     return n;
 }
 
@@ -268,14 +271,14 @@ void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
     }
     if (code == CURLE_OK) {
         // A response without a body never reached OnBody.
-        if (!started_ && !Begin(easy))
+        if (!started_ && !Begin())
             code = CURLE_WRITE_ERROR;
     }
     if (code == CURLE_OK)
         return;
     if (stalled_)
         response_.error = HttpError::TimedOut;
-    else if (Cancelled() || stopped_)
+    else if (Cancelled())
         response_.error = HttpError::Cancelled;
     else if (statusRefused_)
         response_.error = HttpError::Status;
@@ -392,7 +395,6 @@ void RunStream(const StatePtr& state, const HttpRequestSpec& request, size_t chu
             if (s.client.onStart)
                 s.client.onStart(status, headers);
         });
-        return true;
     };
     receiver.onData = [&](const std::uint8_t* data, size_t size) {
         for (size_t at = 0; at < size; at += chunkSize) {
@@ -402,7 +404,6 @@ void RunStream(const StatePtr& state, const HttpRequestSpec& request, size_t chu
                     s.client.onData(chunk.data(), chunk.size());
             });
         }
-        return true;
     };
     HttpResponse outcome = Transfer(request, std::move(receiver)).Run();
     PostToClient(state, [outcome = std::move(outcome)](UrlStream::State& s) {
@@ -425,7 +426,6 @@ HttpResponse Fetch(const HttpRequestSpec& request) {
     Receiver receiver;
     receiver.onData = [&body](const std::uint8_t* data, size_t size) {
         body.insert(body.end(), data, data + size);
-        return true;
     };
     HttpResponse response = Transfer(request, std::move(receiver)).Run();
     if (response.error != HttpError::Status)

@@ -304,3 +304,14 @@ TEST(HttpFetch, RefusedConnectionIsAConnectError) {
     EXPECT_EQ(r.error, HttpError::Connect) << r.message;
     EXPECT_FALSE(r.message.empty());
 }
+
+TEST(HttpFetch, EndlessResponseHeadersFail) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) {
+        x.Write("HTTP/1.1 200 OK\r\n");
+        const std::string line = "X-Pad: " + std::string(1000, 'p') + "\r\n";
+        for (int i = 0; i < 1000 && x.Write(line); ++i) {
+        }
+    });
+    const HttpResponse r = Fetch(Get(server.Url("/")));
+    EXPECT_EQ(r.error, HttpError::TooLarge) << r.message;
+}
