@@ -371,10 +371,11 @@ void Reaper::Adopt(Entry entry) {
 }
 
 Reaper::~Reaper() {
-    for (Entry& e : entries_) {
+    // All stop at once, so exit waits for the slowest worker, not for their sum.
+    for (Entry& e : entries_)
         e.state->cancelled = true;
+    for (Entry& e : entries_)
         e.thread.join();
-    }
 }
 
 using StatePtr = std::shared_ptr<UrlStream::State>;
