@@ -5,8 +5,8 @@
 #include "swftk/ZR_SwfFileReader.h"
 
 bool CZR_VistrobeData::SetSwf(const CZR_Path& path) {
-    // Only the header is read; a compressed movie is expanded into the work folder first.
-    // The reader is not closed, so that temporary copy stays until the next compressed movie.
+    // Only the header is read; of a compressed movie only the header's bytes are inflated, in
+    // memory.
     swftk::CZR_SwfFileReader reader;
     if (!reader.Open(path, true)) {
         return false;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
+#include <vector>
 
 namespace swftk {
 
@@ -43,78 +43,37 @@ bool SignatureIs(const char (&signature)[3], const char* expected) {
     return std::memcmp(signature, expected, 3) == 0;
 }
 
-// An output file created beside its destination and renamed over it only when complete, so
-// a failed conversion never touches the destination or the source.
-class PendingOutput {
-public:
-    ~PendingOutput() { Discard(); }
+detail::ByteReader ReaderOf(std::FILE* file) {
+    return [file](std::uint8_t* into, std::size_t capacity) {
+        const std::size_t got = std::fread(into, 1, capacity, file);
+        return got == 0 && std::ferror(file) ? std::int64_t(-1) : static_cast<std::int64_t>(got);
+    };
+}
 
-    bool Create(const CZR_Path& destination) {
-        std::random_device random;
-        ZR_FILEINFO info;
-        info.creator = kMovieCreator;
-        info.type = kMovieType;
-        const std::string name = ZR_PathGetFileName(destination, false);
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-            path_ = destination;
-            ZR_PathReplaceFileName(path_, ("." + name + suffix).c_str());
-            // Never replaces: a name that exists is skipped.
-            if (ZR_FileCreate(path_, &info, false)) {
-                file_.reset(ZR_FileOpen(path_, "wb"));
-                created_ = true;
-                return static_cast<bool>(file_);
-            }
-        }
-        return false;
-    }
-
-    std::FILE* file() const { return file_.get(); }
-
-    // Closes the file (false on a write error) and gives it the destination's name.
-    bool Commit(const CZR_Path& destination, bool replace, bool& renameFailed) {
-        renameFailed = false;
-        std::FILE* file = file_.release();
-        if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-            std::fclose(file);
-            return false;
-        }
-        if (std::fclose(file) != 0) {
-            return false;
-        }
-        const std::string name = ZR_PathGetFileName(destination, false);
-        CZR_Path renamed = path_;
-        if (!ZR_FileRename(renamed, name.c_str(), replace)) {
-            renameFailed = true;
-            return false;
-        }
-        created_ = false;
+// The form test of each direction; sets the code when the source is of the wrong form.
+bool SourceHasForm(const CZR_Path& source, Direction direction) {
+    const bool compress = direction == Direction::Compress;
+    if (compress ? IsSwfFile(source) : IsCompressedSwf(source)) {
         return true;
     }
+    gConversionError = compress ? kSwfConvertNotSwf : kSwfConvertNotCompressed;
+    return false;
+}
 
-    void Discard() {
-        file_.reset();
-        if (created_) {
-            ZR_FileDelete(path_, true);
-            created_ = false;
-        }
+// An existing destination is replaced only when asked, and never when it is a folder.
+bool DestinationRefused(const CZR_Path& destination, bool overwrite) {
+    if (ZR_FileExists(destination) && (!overwrite || ZR_PathIsFolder(destination))) {
+        gConversionError = kSwfConvertCannotCreate;
+        return true;
     }
+    return false;
+}
 
-private:
-    CZR_Path path_;
-    File file_;
-    bool created_ = false;
-};
-
-// Checks the source's form, then streams it through zlib into a pending output.
-bool ConvertInto(const CZR_Path& source, PendingOutput& output, const CZR_Path& destination,
-                 bool overwrite, Direction direction) {
+// The converted movie in memory: the first 8 bytes with the other signature, then the rest
+// deflated or inflated. An expansion stops at the declared length, so a small file cannot
+// produce more than its header announces.
+bool ConvertToBytes(const CZR_Path& source, Direction direction, std::vector<std::uint8_t>& out) {
     const bool compress = direction == Direction::Compress;
-    if (compress ? !IsSwfFile(source) : !IsCompressedSwf(source)) {
-        gConversionError = compress ? kSwfConvertNotSwf : kSwfConvertNotCompressed;
-        return false;
-    }
     File in(ZR_FileOpen(source, "rb"));
     if (!in) {
         if (!compress) {
@@ -122,53 +81,50 @@ bool ConvertInto(const CZR_Path& source, PendingOutput& output, const CZR_Path& 
         }
         return false;
     }
-    unsigned char prefix[8];
+    std::uint8_t prefix[8];
     if (std::fread(prefix, 1, sizeof prefix, in.get()) != sizeof prefix ||
         std::memcmp(prefix, compress ? "FWS" : "CWS", 3) != 0) {
         return false;
     }
-    // An existing destination is replaced only when asked, and never when it is a folder.
-    if (ZR_FileExists(destination) && (!overwrite || ZR_PathIsFolder(destination))) {
+    out.assign(prefix, prefix + sizeof prefix);
+    out[0] = compress ? 'C' : 'F';
+    if (compress) {
+        return detail::DeflateAll(ReaderOf(in.get()), out);
+    }
+    const std::uint32_t length = std::uint32_t(prefix[4]) | std::uint32_t(prefix[5]) << 8 |
+                                 std::uint32_t(prefix[6]) << 16 | std::uint32_t(prefix[7]) << 24;
+    const detail::InflateEnd end = detail::InflateAtMost(
+        ReaderOf(in.get()), out, length > 8 ? length - 8 : 0, detail::kWholeStreamChunk);
+    return end == detail::InflateEnd::StreamEnd || end == detail::InflateEnd::Limit;
+}
+
+// Saved through the file layer's temporary file and rename, so a failure leaves the source
+// and any existing destination as they were.
+bool Save(const CZR_Path& destination, const std::vector<std::uint8_t>& bytes, bool replace) {
+    ZR_FILEINFO info;
+    info.creator = kMovieCreator;
+    info.type = kMovieType;
+    if (!ZR_FileSaveAtomically(destination, bytes.data(), bytes.size(), &info, replace)) {
         gConversionError = kSwfConvertCannotCreate;
         return false;
     }
-    if (!output.Create(destination)) {
-        gConversionError = kSwfConvertCannotCreate;
-        return false;
-    }
-    prefix[0] = compress ? 'C' : 'F';
-    if (std::fwrite(prefix, 1, sizeof prefix, output.file()) != sizeof prefix) {
-        return false;
-    }
-    return compress ? detail::DeflateStream(in.get(), output.file())
-                    : detail::InflateStream(in.get(), output.file());
+    return true;
 }
 
 bool Convert(const CZR_Path& source, const CZR_Path& destination, bool overwrite,
              Direction direction) {
-    PendingOutput output;
-    if (!ConvertInto(source, output, destination, overwrite, direction)) {
-        return false;
-    }
-    bool renameFailed = false;
-    if (!output.Commit(destination, overwrite, renameFailed)) {
-        if (renameFailed) {
-            gConversionError = kSwfConvertCannotCreate;
-        }
-        return false;
-    }
-    return true;
+    std::vector<std::uint8_t> bytes;
+    return SourceHasForm(source, direction) && !DestinationRefused(destination, overwrite) &&
+           ConvertToBytes(source, direction, bytes) && Save(destination, bytes, overwrite);
 }
 
 bool ConvertInPlace(const CZR_Path& path, bool keepBackup, Direction direction) {
     if (!keepBackup) {
         return Convert(path, path, true, direction);
     }
-    if (!ZR_FileExists(path)) {
-        return false;
-    }
-    PendingOutput output;
-    if (!ConvertInto(path, output, path, true, direction)) {
+    std::vector<std::uint8_t> bytes;
+    if (!ZR_FileExists(path) || !SourceHasForm(path, direction) ||
+        !ConvertToBytes(path, direction, bytes)) {
         return false;
     }
     // The original becomes "name~" only once its converted form is complete.
@@ -176,8 +132,7 @@ bool ConvertInPlace(const CZR_Path& path, bool keepBackup, Direction direction) 
     if (!ZR_FileRenameToBackup(backup, path, true)) {
         return false;
     }
-    bool renameFailed = false;
-    if (output.Commit(path, false, renameFailed)) {
+    if (Save(path, bytes, false)) {
         return true;
     }
     const std::string name = ZR_PathGetFileName(path, false);

@@ -13,17 +13,19 @@ enum : unsigned {
 };
 
 // The first three bytes are "FWS" or "CWS".
-bool IsSwfFile(const CZR_Path& path);
+[[nodiscard]] bool IsSwfFile(const CZR_Path& path);
 // The first three bytes are "CWS"; a file that does not open sets the error 5.
-bool IsCompressedSwf(const CZR_Path& path);
-// "FWS" to "CWS" (zlib level 9) and back. The output is written beside the destination and
-// renamed over it at the end, so a failure leaves the source and any existing destination
-// as they were, and source and destination may be the same file (with overwrite).
-bool CompressSwf(const CZR_Path& source, const CZR_Path& destination, bool overwrite);
-bool DecompressSwf(const CZR_Path& source, const CZR_Path& destination, bool overwrite);
+[[nodiscard]] bool IsCompressedSwf(const CZR_Path& path);
+// "FWS" to "CWS" (zlib level 9) and back. The output is built in memory and saved through the
+// file layer's temporary file and rename, so a failure leaves the source and any existing
+// destination as they were, and source and destination may be the same file (with
+// overwrite). An expansion ends at the declared length; a failed save gives the error 7.
+[[nodiscard]] bool CompressSwf(const CZR_Path& source, const CZR_Path& destination, bool overwrite);
+[[nodiscard]] bool DecompressSwf(const CZR_Path& source, const CZR_Path& destination,
+                                 bool overwrite);
 unsigned GetConversionError();
 // Converts the file under its own name; with keepBackup the original stays as "name~".
-bool CompressSwfInPlace(const CZR_Path& path, bool keepBackup);
-bool DecompressSwfInPlace(const CZR_Path& path, bool keepBackup);
+[[nodiscard]] bool CompressSwfInPlace(const CZR_Path& path, bool keepBackup);
+[[nodiscard]] bool DecompressSwfInPlace(const CZR_Path& path, bool keepBackup);
 
 } // namespace swftk

@@ -13,18 +13,6 @@ std::int32_t Difference(std::int32_t high, std::int32_t low) {
                                      static_cast<std::uint32_t>(low));
 }
 
-// Reads count bits, most significant first, from a small block starting at bit `at`.
-std::int32_t BlockBits(const std::uint8_t* block, int& at, int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i, ++at) {
-        value = (value << 1) | ((block[at / 8] >> (7 - at % 8)) & 1u);
-    }
-    if (count > 0 && count < 32 && ((value >> (count - 1)) & 1u) != 0) {
-        value |= ~0u << count;
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 } // namespace
 
 void CZR_SwfFileReader::GetFrameSize(std::int32_t& width, std::int32_t& height) const {
@@ -192,44 +180,6 @@ std::uint64_t CZR_SwfFileReader::ReadBytes(std::vector<std::uint8_t>& out, std::
         return 0;
     }
     return take;
-}
-
-bool CZR_SwfFileReader::ReadHeaderFields(bool checkSignature) {
-    const std::uint64_t prefix = checkSignature ? 4 : 0;
-    const auto size = static_cast<std::uint64_t>(fileSize);
-    std::uint8_t rectFirst = 0;
-    if (!StreamByte(prefix + 4, rectFirst) || size < SwfHeaderSize(rectFirst, checkSignature)) {
-        lastError = kSwfErrorNotSwf;
-        return false;
-    }
-    fileLength = ReadUI32();
-    header.fileLength = fileLength;
-    // The movie may not claim more than the file holds, nor less than its own header.
-    const std::uint64_t claimed =
-        checkSignature ? fileLength : (fileLength >= 4 ? fileLength - 4 : 0);
-    if (fileLength < SwfHeaderSize(rectFirst, true) || claimed > size) {
-        lastError = kSwfErrorNotSwf;
-        return false;
-    }
-    const int bits = rectFirst >> 3;
-    const std::uint64_t rectBytes = (4 * static_cast<std::uint64_t>(bits) + 12) / 8;
-    std::uint8_t block[9] = {};
-    if (!StreamRead(block, rectBytes)) {
-        lastError = kSwfErrorNotSwf;
-        return false;
-    }
-    int at = 5;
-    frameXMin = BlockBits(block, at, bits);
-    frameXMax = BlockBits(block, at, bits);
-    frameYMin = BlockBits(block, at, bits);
-    frameYMax = BlockBits(block, at, bits);
-    const std::uint8_t fraction = ReadUI8();
-    const std::uint8_t integer = ReadUI8();
-    frameRate = DecodeFrameRate(fraction, integer);
-    header.frameRate = frameRate;
-    frameCount = ReadUI16();
-    header.frameCount = frameCount;
-    return true;
 }
 
 } // namespace swftk

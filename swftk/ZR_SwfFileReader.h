@@ -6,20 +6,21 @@
 
 namespace swftk {
 
-// Reads a movie straight from its file. The header-level Open reads only the header; a
-// compressed movie is expanded into the work folder's temporary file and read from there.
+// Reads a movie straight from its file. The header-level Open reads only the header; of a
+// compressed movie it inflates just the header's bytes, in memory, and writes no file.
 class CZR_SwfFileReader : public CZR_SwfReader {
 public:
     CZR_SwfFileReader() = default;
     ~CZR_SwfFileReader() override = default;
 
     using CZR_SwfReader::Open;
-    // Reads the header; the file stays open until Close or destruction. lastError 1 when the
-    // file does not open, 2 when it is no movie, its header does not fit the file, its length
-    // field claims more than the file holds, or a compressed movie does not expand.
-    bool Open(const CZR_Path& path, bool checkSignature);
-    // Closes the file and deletes the temporary file of a compressed movie.
-    void Close() override;
+    // Reads the header and fills both the frame fields and `header`. lastError 1 when the file
+    // does not open, 2 when it is no movie or its header does not fit the bytes present; a
+    // length field claiming more than the file holds is reported as it stands. After an
+    // uncompressed movie the file stays open until Close or destruction and reads go on in it;
+    // after a compressed one (`fileSize` is then the compressed file's size) they go on in the
+    // inflated header bytes, kept in `data`.
+    [[nodiscard]] bool Open(const CZR_Path& path, bool checkSignature);
     void GetFrameSize(std::int32_t& width, std::int32_t& height) const override;
     void GetFrameOrigin(std::int32_t& x, std::int32_t& y) const;
 
@@ -48,7 +49,9 @@ private:
     // Reads count bytes at the file position; false when the file ends first.
     bool StreamRead(std::uint8_t* into, std::uint64_t count);
     bool StreamByte(std::uint64_t offset, std::uint8_t& byte);
-    bool ReadHeaderFields(bool checkSignature);
+    // The header bytes after the 8 already read, from the file or inflated from its stream.
+    [[nodiscard]] bool ReadPlainHeader(std::vector<std::uint8_t>& bytes, bool checkSignature);
+    [[nodiscard]] bool InflateHeader(std::vector<std::uint8_t>& bytes);
 };
 
 } // namespace swftk

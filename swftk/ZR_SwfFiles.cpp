@@ -1,11 +1,7 @@
 #include "swftk/ZR_SwfFiles.h"
 
-#include "swftk/ZR_SwfConvert.h"
-#include "swftk/ZR_SwfReader.h"
-
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_Path.h"
-#include "foundation/ZR_SpecialFolders.h"
 
 namespace swftk::detail {
 
@@ -22,24 +18,6 @@ bool OpenInput(const CZR_Path& path, std::fstream& stream, std::uint64_t& size) 
     }
     size = static_cast<std::uint64_t>(end);
     return true;
-}
-
-void TempFilePath(CZR_Path& out) {
-    ZR_PathInTempFolder(out, kSwfTempFileName, true);
-}
-
-bool ExpandToTempFile(const CZR_Path& source, CZR_Path& expanded) {
-    TempFilePath(expanded);
-    DeleteFile(expanded);
-    if (ZR_FileExists(expanded) || !DecompressSwf(source, expanded, true)) {
-        DeleteFile(expanded);
-        return false;
-    }
-    return true;
-}
-
-void DeleteFile(const CZR_Path& path) {
-    ZR_FileDelete(path, true);
 }
 
 } // namespace swftk::detail

@@ -89,14 +89,10 @@ bool CZR_SwfReader::LoadMovie(const ByteSource& source, std::uint64_t available,
     const std::uint32_t length =
         std::uint32_t(lengthBytes[0]) | std::uint32_t(lengthBytes[1]) << 8 |
         std::uint32_t(lengthBytes[2]) << 16 | std::uint32_t(lengthBytes[3]) << 24;
-    // The count runs from the signature: 8 bytes are taken once the length is read.
+    // The count runs from the signature: 8 bytes are taken once the length is read. Loading
+    // stops at the end of the source, whatever the length field claims.
     const std::uint64_t target = lengthOverride != 0 ? lengthOverride : length;
-    const std::uint64_t more = target > 8 ? target - 8 : 0;
-    // A length beyond the data is a lie; never allocate or read on its word.
-    if (more > available) {
-        lastError = kSwfErrorNotSwf;
-        return false;
-    }
+    const std::uint64_t more = std::min(target > 8 ? target - 8 : 0, available);
     const std::size_t start = data.size();
     data.resize(start + more);
     if (more != 0 && !source(data.data() + start, more)) {
@@ -114,7 +110,24 @@ bool CZR_SwfReader::ParseLoadedHeader(bool checkSignature) {
     }
     position = 0;
     bitPosition = 0;
-    header.ReadFrom(*this, checkSignature);
+    if (header.ReadFrom(*this, checkSignature) == 0) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    return true;
+}
+
+bool CZR_SwfReader::ParseHeaderBytes(const std::uint8_t* bytes, std::size_t size,
+                                     bool checkSignature, CZR_SwfHeader& header,
+                                     std::uint64_t& used) {
+    CZR_SwfReader reader;
+    reader.data.assign(bytes, bytes + size);
+    reader.header = header;
+    if (!reader.ParseLoadedHeader(checkSignature)) {
+        return false;
+    }
+    header = reader.header;
+    used = reader.position;
     return true;
 }
 
@@ -151,13 +164,9 @@ bool CZR_SwfReader::OpenMemory(const std::uint8_t* bytes, std::size_t size, bool
 }
 
 void CZR_SwfReader::DeleteTags(bool deleteThem) {
-    if (!deleteThem) {
-        return;
+    if (deleteThem) {
+        tags.clear();
     }
-    for (CZR_SwfTag* tag : tags) {
-        delete tag;
-    }
-    tags.clear();
 }
 
 void CZR_SwfReader::GetFrameSize(std::int32_t& width, std::int32_t& height) const {
@@ -299,7 +308,7 @@ std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint
 
 std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
     header.Write(buffer);
-    for (CZR_SwfTag* tag : tags) {
+    for (const auto& tag : tags) {
         tag->Write(buffer);
     }
     return static_cast<std::int64_t>(buffer.GetByteCount());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "swftk/ZR_SwfHeader.h"
+#include "swftk/ZR_SwfObj.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,6 @@ class CZR_Path;
 namespace swftk {
 
 class CZR_SwfBitBuffer;
-class CZR_SwfTag;
 
 // Reasons of a failed open, kept in lastError.
 enum : int {
@@ -25,6 +26,16 @@ enum : int {
 
 // Holds a whole movie in memory and offers the primitive reads every record uses. Reads past
 // the end of the data give zeros; positions never move before the start.
+//
+// Loading stops at the end of the data: a movie whose length field claims more than the file or
+// block holds opens with the bytes present (reads beyond them give zeros), and nothing is ever
+// allocated on the word of the length field. Only a header that does not fit the bytes present
+// fails. A compressed file is inflated in memory up to its declared length.
+//
+// The tags read belong to the list `tags`. Whoever takes tags over (a sprite taking the tags of
+// its nested reader) moves them out of GetTagList(); the reader never frees a tag it no longer
+// holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
+// with the reader.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
@@ -34,14 +45,15 @@ public:
 
     virtual void Close();
     virtual void Reset();
-    virtual bool LoadFromBuffer(CZR_SwfBitBuffer& buffer);
+    [[nodiscard]] virtual bool LoadFromBuffer(CZR_SwfBitBuffer& buffer);
     // lengthOverride 0: load the length the header declares.
-    virtual bool Open(const CZR_Path& path, bool checkSignature, std::uint32_t lengthOverride,
-                      bool readTags);
-    virtual bool OpenAndReadTags(const CZR_Path& path);
+    [[nodiscard]] virtual bool Open(const CZR_Path& path, bool checkSignature,
+                                    std::uint32_t lengthOverride, bool readTags);
+    [[nodiscard]] virtual bool OpenAndReadTags(const CZR_Path& path);
     // A compressed block fails: memory is never expanded.
-    virtual bool OpenMemory(const std::uint8_t* bytes, std::size_t size, bool checkSignature,
-                            std::uint32_t lengthOverride, bool readTags);
+    [[nodiscard]] virtual bool OpenMemory(const std::uint8_t* bytes, std::size_t size,
+                                          bool checkSignature, std::uint32_t lengthOverride,
+                                          bool readTags);
     virtual void DeleteTags(bool deleteThem);
     // Width and height of the frame, twips.
     virtual void GetFrameSize(std::int32_t& width, std::int32_t& height) const;
@@ -58,7 +70,8 @@ public:
     // Appends up to count bytes (fewer at the end of the data); the number appended.
     virtual std::uint64_t ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count);
 
-    std::vector<CZR_SwfTag*>& GetTagList() { return tags; }
+    using TagList = std::vector<std::unique_ptr<CZR_SwfTag>>;
+    TagList& GetTagList() { return tags; }
     // The header with its stored length and frame count, then every tag; the buffer's size.
     std::int64_t WriteTo(CZR_SwfBitBuffer& buffer);
     std::int32_t GetFrameWidth() const;
@@ -70,7 +83,7 @@ public:
     void ScanTags();
 
     std::uint16_t frameCount = 0;
-    std::vector<CZR_SwfTag*> tags;
+    TagList tags;
     std::vector<std::uint8_t> data;
     std::fstream stream;
     std::uint64_t position = 0;
@@ -86,25 +99,32 @@ public:
     std::uint32_t currentTagLength = 0;
 
 protected:
-    // Loads the movie after its signature: the length field, then the declared bytes.
-    // available is what the source still holds; a length beyond it fails.
+    // Loads the movie after its signature: the length field, then the declared bytes or as many
+    // of them as the source still holds (`available`).
     using ByteSource = std::function<bool(std::uint8_t* into, std::uint64_t count)>;
-    bool LoadMovie(const ByteSource& source, std::uint64_t available, std::uint32_t lengthOverride);
+    [[nodiscard]] bool LoadMovie(const ByteSource& source, std::uint64_t available,
+                                 std::uint32_t lengthOverride);
     // Parses the header of the loaded data; fails when it does not fit.
-    bool ParseLoadedHeader(bool checkSignature);
+    [[nodiscard]] bool ParseLoadedHeader(bool checkSignature);
+    // Parses a header held in `size` bytes into `header` (whose version stays when there is no
+    // signature); `used` is its size. False when it does not fit or the signature is wrong.
+    [[nodiscard]] static bool ParseHeaderBytes(const std::uint8_t* bytes, std::size_t size,
+                                               bool checkSignature, CZR_SwfHeader& header,
+                                               std::uint64_t& used);
     // Resets the reader and opens path as its stream; size is the file's length.
-    bool OpenStream(const CZR_Path& path, std::uint64_t& size);
+    [[nodiscard]] bool OpenStream(const CZR_Path& path, std::uint64_t& size);
     enum class TagMode { None, All, Scan };
-    bool OpenFile(const CZR_Path& path, bool checkSignature, std::uint32_t lengthOverride,
-                  TagMode mode);
-    // Reads a compressed movie through its expanded copy in the work folder.
-    bool OpenExpanded(const CZR_Path& path, std::uint32_t lengthOverride, TagMode mode);
+    [[nodiscard]] bool OpenFile(const CZR_Path& path, bool checkSignature,
+                                std::uint32_t lengthOverride, TagMode mode);
+    // Loads a compressed movie, its signature read, by inflating the rest of the stream.
+    [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride);
+    void ReadTagsOf(TagMode mode);
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
 };
 
-// Name of the file in the work folder through which a compressed movie is read.
-inline constexpr const char* kSwfTempFileName = "_xxswfxx__.bin";
+// The longest movie header: signature, version and length, a RECT of 31-bit fields, rate, count.
+inline constexpr std::size_t kSwfMaxHeaderSize = 8 + 17 + 4;
 
 // Bytes of a movie header (signature to frame count) given the first byte of its RECT.
 std::uint64_t SwfHeaderSize(std::uint8_t rectFirstByte, bool withSignature);

@@ -1,7 +1,7 @@
 #include "swftk/ZR_SwfReader.h"
 
-#include "swftk/ZR_SwfConvert.h"
 #include "swftk/ZR_SwfFiles.h"
+#include "swftk/ZR_SwfZlib.h"
 
 #include "foundation/ZR_Path.h"
 
@@ -28,6 +28,14 @@ bool CZR_SwfReader::OpenStream(const CZR_Path& path, std::uint64_t& size) {
     return true;
 }
 
+void CZR_SwfReader::ReadTagsOf(TagMode mode) {
+    if (mode == TagMode::All) {
+        ReadAllTags();
+    } else if (mode == TagMode::Scan) {
+        ScanTags();
+    }
+}
+
 bool CZR_SwfReader::OpenFile(const CZR_Path& path, bool checkSignature,
                              std::uint32_t lengthOverride, TagMode mode) {
     std::uint64_t size = 0;
@@ -45,41 +53,61 @@ bool CZR_SwfReader::OpenFile(const CZR_Path& path, bool checkSignature,
         if (got != 0 && !source(signature, got)) {
             signature[0] = 0;
         }
-        if (signature[0] == 'C') {
-            stream.close();
-            return OpenExpanded(path, lengthOverride, mode);
-        }
-        if (got < 4 || signature[0] != 'F' || signature[1] != 'W' || signature[2] != 'S') {
+        const bool compressed = signature[0] == 'C';
+        if (got < 4 || (signature[0] != 'F' && !compressed) || signature[1] != 'W' ||
+            signature[2] != 'S') {
             stream.close();
             lastError = kSwfErrorNotSwf;
             return false;
         }
         data.assign(signature, signature + 4);
         available -= 4;
+        if (compressed) {
+            data[0] = 'F';
+            wasCompressed = true;
+            const bool loaded = LoadCompressed(lengthOverride);
+            stream.close();
+            if (!loaded || !ParseLoadedHeader(true)) {
+                return false;
+            }
+            ReadTagsOf(mode);
+            return true;
+        }
     }
     const bool loaded = LoadMovie(source, available, lengthOverride);
     stream.close();
     if (!loaded || !ParseLoadedHeader(checkSignature)) {
         return false;
     }
-    if (mode == TagMode::All) {
-        ReadAllTags();
-    } else if (mode == TagMode::Scan) {
-        ScanTags();
-    }
+    ReadTagsOf(mode);
     return true;
 }
 
-bool CZR_SwfReader::OpenExpanded(const CZR_Path& path, std::uint32_t lengthOverride, TagMode mode) {
-    CZR_Path expanded;
-    if (!detail::ExpandToTempFile(path, expanded)) {
+bool CZR_SwfReader::LoadCompressed(std::uint32_t lengthOverride) {
+    std::uint8_t lengthBytes[4];
+    stream.read(reinterpret_cast<char*>(lengthBytes), 4);
+    if (stream.gcount() != 4) {
         lastError = kSwfErrorNotSwf;
         return false;
     }
-    const bool opened = OpenFile(expanded, true, lengthOverride, mode);
-    detail::DeleteFile(expanded);
-    wasCompressed = true;
-    return opened;
+    data.insert(data.end(), lengthBytes, lengthBytes + 4);
+    const std::uint32_t length =
+        std::uint32_t(lengthBytes[0]) | std::uint32_t(lengthBytes[1]) << 8 |
+        std::uint32_t(lengthBytes[2]) << 16 | std::uint32_t(lengthBytes[3]) << 24;
+    const std::uint64_t target = lengthOverride != 0 ? lengthOverride : length;
+    const detail::ByteReader read = [this](std::uint8_t* into, std::size_t capacity) {
+        stream.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(capacity));
+        return stream.bad() ? std::int64_t(-1) : static_cast<std::int64_t>(stream.gcount());
+    };
+    // Like a plain movie cut short, a stream that ends early or turns corrupt gives the bytes
+    // it yielded up to there.
+    const detail::InflateEnd end =
+        detail::InflateAtMost(read, data, target > 8 ? target - 8 : 0, detail::kWholeStreamChunk);
+    if (end == detail::InflateEnd::ReadError) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    return true;
 }
 
 } // namespace swftk

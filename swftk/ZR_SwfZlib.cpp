@@ -1,5 +1,6 @@
 #include "swftk/ZR_SwfZlib.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <zlib.h>
@@ -8,97 +9,123 @@ namespace swftk::detail {
 
 namespace {
 
-// Large buffers keep the per-call overhead of zlib and stdio small; the bytes produced do not
-// depend on the buffer sizes.
-constexpr std::size_t kChunk = 256 * 1024;
+// Output grows by at most this much at a time: large enough to keep zlib calls few, small
+// enough that a short stream never costs a large allocation.
+constexpr std::size_t kOutputStep = 256 * 1024;
 
-// One pair of buffers per thread, kept for the next conversion: allocating and releasing them
-// each time costs more than converting a small movie.
-struct Buffers {
-    Buffers()
-        : input(std::make_unique_for_overwrite<unsigned char[]>(kChunk)),
-          output(std::make_unique_for_overwrite<unsigned char[]>(kChunk)) {}
-    std::unique_ptr<unsigned char[]> input;
-    std::unique_ptr<unsigned char[]> output;
-};
-
-Buffers& ThreadBuffers() {
-    thread_local Buffers buffers;
-    return buffers;
+// The input buffer of each thread, kept for the next stream: allocating it each time costs
+// more than inflating a small movie.
+std::uint8_t* InputBuffer() {
+    thread_local const auto buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kWholeStreamChunk);
+    return buffer.get();
 }
 
-bool WriteAll(std::FILE* out, const unsigned char* bytes, std::size_t count) {
-    return count == 0 || std::fwrite(bytes, 1, count, out) == count;
+// One z_stream set up for deflating or inflating, ended when it goes.
+class ZStream {
+public:
+    enum class Mode { Deflate, Inflate };
+    explicit ZStream(Mode mode) : mode_(mode) {
+        ok_ = (mode == Mode::Deflate ? deflateInit(&zs_, 9) : inflateInit(&zs_)) == Z_OK;
+    }
+    ~ZStream() {
+        if (ok_) {
+            mode_ == Mode::Deflate ? deflateEnd(&zs_) : inflateEnd(&zs_);
+        }
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+
+    bool ok() const { return ok_; }
+    z_stream& get() { return zs_; }
+
+private:
+    Mode mode_;
+    z_stream zs_{};
+    bool ok_ = false;
+};
+
+// Makes room for up to `step` more bytes at the end of `out` and points the stream there.
+void OpenOutput(z_stream& zs, std::vector<std::uint8_t>& out, std::size_t step) {
+    const std::size_t used = out.size();
+    out.resize(used + step);
+    zs.next_out = out.data() + used;
+    zs.avail_out = static_cast<uInt>(step);
+}
+
+// Gives back the part of the room the stream did not fill.
+void CloseOutput(const z_stream& zs, std::vector<std::uint8_t>& out) {
+    out.resize(out.size() - zs.avail_out);
 }
 
 } // namespace
 
-bool DeflateStream(std::FILE* in, std::FILE* out) {
-    z_stream zs{};
-    if (deflateInit(&zs, 9) != Z_OK) {
+bool DeflateAll(const ByteReader& read, std::vector<std::uint8_t>& out) {
+    ZStream stream(ZStream::Mode::Deflate);
+    if (!stream.ok()) {
         return false;
     }
-    Buffers& buffers = ThreadBuffers();
-    unsigned char* const input = buffers.input.get();
-    unsigned char* const output = buffers.output.get();
+    z_stream& zs = stream.get();
+    std::uint8_t* const input = InputBuffer();
     int flush = Z_NO_FLUSH;
     int result = Z_OK;
-    bool ok = true;
-    do {
-        if (zs.avail_in == 0) {
-            const std::size_t got = std::fread(input, 1, kChunk, in);
-            if (std::ferror(in)) {
-                ok = false;
-                break;
+    while (result != Z_STREAM_END) {
+        if (zs.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const std::int64_t got = read(input, kWholeStreamChunk);
+            if (got < 0) {
+                return false;
             }
             zs.next_in = input;
             zs.avail_in = static_cast<uInt>(got);
-            flush = std::feof(in) ? Z_FINISH : Z_NO_FLUSH;
+            flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
         }
         // Drain everything this input produces before reading more.
-        do {
-            zs.next_out = output;
-            zs.avail_out = static_cast<uInt>(kChunk);
-            result = deflate(&zs, flush);
-            if (result == Z_STREAM_ERROR || !WriteAll(out, output, kChunk - zs.avail_out)) {
-                ok = false;
-                break;
-            }
-        } while (zs.avail_out == 0);
-    } while (ok && result != Z_STREAM_END);
-    return deflateEnd(&zs) == Z_OK && ok;
+        OpenOutput(zs, out, kOutputStep);
+        result = deflate(&zs, flush);
+        CloseOutput(zs, out);
+        if (result == Z_STREAM_ERROR) {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool InflateStream(std::FILE* in, std::FILE* out) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) {
-        return false;
+InflateEnd InflateAtMost(const ByteReader& read, std::vector<std::uint8_t>& out,
+                         std::uint64_t limit, std::size_t inputChunk) {
+    ZStream stream(ZStream::Mode::Inflate);
+    if (!stream.ok()) {
+        return InflateEnd::Corrupt;
     }
-    Buffers& buffers = ThreadBuffers();
-    unsigned char* const input = buffers.input.get();
-    unsigned char* const output = buffers.output.get();
-    bool ok = true;
-    int result = Z_OK;
-    while (ok && result != Z_STREAM_END) {
+    z_stream& zs = stream.get();
+    std::uint8_t* const input = InputBuffer();
+    const std::size_t chunk = std::clamp<std::size_t>(inputChunk, 1, kWholeStreamChunk);
+    std::uint64_t left = limit;
+    while (left != 0) {
         if (zs.avail_in == 0) {
-            const std::size_t got = std::fread(input, 1, kChunk, in);
+            const std::int64_t got = read(input, chunk);
+            if (got < 0) {
+                return InflateEnd::ReadError;
+            }
             if (got == 0) {
-                ok = false; // the source ended before the stream
-                break;
+                return InflateEnd::InputEnded;
             }
             zs.next_in = input;
             zs.avail_in = static_cast<uInt>(got);
         }
-        zs.next_out = output;
-        zs.avail_out = static_cast<uInt>(kChunk);
-        result = inflate(&zs, Z_NO_FLUSH);
-        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) ||
-            !WriteAll(out, output, kChunk - zs.avail_out)) {
-            ok = false;
+        OpenOutput(zs, out, static_cast<std::size_t>(std::min<std::uint64_t>(left, kOutputStep)));
+        const uInt room = zs.avail_out;
+        const int result = inflate(&zs, Z_NO_FLUSH);
+        CloseOutput(zs, out);
+        left -= room - zs.avail_out;
+        if (result == Z_STREAM_END) {
+            return InflateEnd::StreamEnd;
+        }
+        // Z_BUF_ERROR only says that no progress was possible: more input is needed.
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            return InflateEnd::Corrupt;
         }
     }
-    inflateEnd(&zs);
-    return ok;
+    return InflateEnd::Limit;
 }
 
 } // namespace swftk::detail

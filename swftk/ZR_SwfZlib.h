@@ -1,14 +1,35 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace swftk::detail {
 
-// Deflates at level 9 everything `in` still holds and appends it to `out`. Memory use does not
-// depend on the input's size. False on a read, write or zlib error.
-bool DeflateStream(std::FILE* in, std::FILE* out);
-// Inflates one zlib stream from `in` into `out`; false when the input ends before the stream
-// does or the stream is corrupt. Bytes after the stream's end are ignored.
-bool InflateStream(std::FILE* in, std::FILE* out);
+// Fills `into` with up to `capacity` bytes; the number read, 0 at the end, -1 on a read error.
+using ByteReader = std::function<std::int64_t(std::uint8_t* into, std::size_t capacity)>;
+
+// Deflates at level 9 everything `read` gives and appends it to `out`. False on a read or zlib
+// error.
+[[nodiscard]] bool DeflateAll(const ByteReader& read, std::vector<std::uint8_t>& out);
+
+// How an inflation ended.
+enum class InflateEnd {
+    StreamEnd,  // the stream ended (bytes after it are not read)
+    Limit,      // `limit` bytes were produced before the stream ended
+    InputEnded, // the input ended before the stream did
+    Corrupt,    // the stream is not valid zlib data
+    ReadError,
+};
+
+// Inflates one zlib stream from `read`, appending at most `limit` bytes to `out`; output grows
+// with what the stream really yields, never by the limit. At most `inputChunk` bytes are read
+// at a time, so a caller that needs only the start of a stream reads little more than that.
+[[nodiscard]] InflateEnd InflateAtMost(const ByteReader& read, std::vector<std::uint8_t>& out,
+                                       std::uint64_t limit, std::size_t inputChunk);
+
+// Input chunk for whole streams.
+inline constexpr std::size_t kWholeStreamChunk = 256 * 1024;
 
 } // namespace swftk::detail

@@ -3,9 +3,42 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <zlib.h>
+
 namespace {
 
 using D = CZR_VistrobeData;
+
+// The uncompressed bytes a movie file holds: a compressed one inflated as far as it goes.
+std::string PresentBytes(const std::string& file) {
+    if (file.size() < 8 || file[0] != 'C') {
+        return file;
+    }
+    std::string out = "F" + file.substr(1, 7);
+    z_stream zs{};
+    inflateInit(&zs);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + 8));
+    zs.avail_in = static_cast<uInt>(file.size() - 8);
+    char chunk[4096];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = sizeof chunk;
+        result = inflate(&zs, Z_SYNC_FLUSH);
+        out.append(chunk, sizeof chunk - zs.avail_out);
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+// Signature, version, length, the RECT, rate and frame count.
+size_t HeaderBytes(const std::string& movie) {
+    const size_t bits = static_cast<unsigned char>(movie[8]) >> 3;
+    return 8 + (5 + 4 * bits + 7) / 8 + 4;
+}
 using zr::model_test::MakeSwf;
 using zr::model_test::PathOf;
 
@@ -108,17 +141,71 @@ TEST_F(MovieBinding, FilesThatAreNoMovieChangeNothing) {
     }
 }
 
+// Every prefix of a movie either binds with the movie's full size, when it holds the whole
+// header, or leaves the record untouched.
 TEST_F(MovieBinding, TruncatedMoviesNeverCrash) {
-    const std::string full = MakeSwf(11000, 8000, false);
-    const std::string packed = MakeSwf(11000, 8000, true);
-    for (size_t length = 0; length < full.size(); ++length) {
-        D data(nullptr);
-        data.SetSwf(File("cut.swf", full.substr(0, length)));
+    for (const bool compressed : {false, true}) {
+        const std::string full = MakeSwf(11000, 8000, compressed);
+        const size_t header = HeaderBytes(MakeSwf(11000, 8000, false));
+        for (size_t length = 0; length < full.size(); ++length) {
+            SCOPED_TRACE((compressed ? "compressed, " : "plain, ") + std::to_string(length));
+            const std::string cut = full.substr(0, length);
+            const bool whole = PresentBytes(cut).size() >= header;
+            const D fresh(nullptr);
+            D data(nullptr);
+            D::ResetChangeCount();
+            const CZR_Path path = File(compressed ? "cutc.swf" : "cut.swf", cut);
+            ASSERT_EQ(data.SetSwf(path), whole);
+            if (whole) {
+                EXPECT_EQ(data.swf.text, path.text);
+                EXPECT_EQ(data.native_width, 550);
+                EXPECT_EQ(data.native_height, 400);
+                EXPECT_EQ(D::GetChangeCount(false), 3);
+            } else {
+                EXPECT_EQ(data.swf.text, fresh.swf.text);
+                EXPECT_EQ(data.native_width, fresh.native_width);
+                EXPECT_EQ(data.window_width, fresh.window_width);
+                EXPECT_EQ(D::GetChangeCount(false), 0);
+            }
+        }
     }
-    for (size_t length = 0; length < packed.size(); ++length) {
-        D data(nullptr);
-        data.SetSwf(File("cutc.swf", packed.substr(0, length)));
+}
+
+// Stages of 1,638 pixels or more need frame fields of 17 bits or more.
+TEST_F(MovieBinding, WideStagesBind) {
+    const struct {
+        int32_t width, height; // twips
+    } rows[] = {{38400, 21600}, {32780, 20}, {7680000, 4320000}, {1000000000, 999999980}};
+    for (const auto& row : rows) {
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(std::to_string(row.width) + (compressed ? " compressed" : " plain"));
+            D data(nullptr);
+            ASSERT_TRUE(data.SetSwf(Movie("wide.swf", row.width, row.height, compressed)));
+            EXPECT_EQ(data.native_width, row.width / 20);
+            EXPECT_EQ(data.native_height, row.height / 20);
+            EXPECT_EQ(data.window_width, row.width / 20);
+        }
     }
+}
+
+// Binding a compressed movie writes no file: the temporary folder stays as it was, down to the
+// times at which its files were written.
+TEST_F(MovieBinding, CompressedMoviesBindWithoutWritingFiles) {
+    const CZR_Path movie = Movie("c.swf", 11000, 8000, true);
+    const auto listing = [] {
+        std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 std::filesystem::path(std::getenv("TMPDIR")))) {
+            files.emplace_back(entry.path().string(), entry.last_write_time());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = listing();
+    D data(nullptr);
+    ASSERT_TRUE(data.SetSwf(movie));
+    EXPECT_EQ(data.native_width, 550);
+    EXPECT_EQ(listing(), before);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include "foundation/ZR_FSRef.h"
 #include "foundation/ZR_Path.h"
+#include "platform/files/FileErrors.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 
@@ -245,5 +247,54 @@ TEST_F(SwfConvert, OutputsCarryTheMovieTypeAndCreator) {
         ASSERT_TRUE(ZR_FSRefGetCreatorAndType(&ref, &creator, &type));
         EXPECT_EQ(creator, ZR_FourCC('S', 'W', 'F', '2'));
         EXPECT_EQ(type, ZR_FourCC('S', 'W', 'F', 'L'));
+    }
+}
+
+// Conversions save through the file layer's temporary file and rename: a failure of any step
+// there fails the conversion with 7, keeps an existing destination and leaves no file behind.
+TEST_F(SwfConvert, SaveFailuresFailTheConversion) {
+    const Bytes movie = LargeMovie(20000);
+    const Bytes packedBytes = Compressed(movie);
+    const CZR_Path plain = Write("plain.swf", movie);
+    const CZR_Path packed = Write("packed.swf", packedBytes);
+    const struct {
+        const char* name;
+        ZR_FileOp op;
+        int error;
+    } faults[] = {
+        {"disk full", ZR_FileOp::Write, ENOSPC},
+        {"rename refused", ZR_FileOp::Rename, EIO},
+        {"create refused", ZR_FileOp::Create, EACCES},
+    };
+    for (const auto& fault : faults) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(fault.name) + (existing ? ", over a file" : ", new file"));
+            std::filesystem::remove(PathOf("dest.swf"));
+            if (existing) {
+                Write("dest.swf", {'o', 'l', 'd'});
+            }
+            const auto before = Names();
+            const CZR_Path dest(PathOf("dest.swf").c_str());
+            ZR_ScopedFileFault injected([&](ZR_FileOp op, const std::string& path) {
+                return op == fault.op && path.find("dest.swf") != std::string::npos ? fault.error
+                                                                                    : 0;
+            });
+            EXPECT_FALSE(CompressSwf(plain, dest, true));
+            EXPECT_EQ(GetConversionError(), kSwfConvertCannotCreate);
+            EXPECT_FALSE(DecompressSwf(packed, dest, true));
+            EXPECT_EQ(GetConversionError(), kSwfConvertCannotCreate);
+            EXPECT_EQ(Names(), before);
+            if (existing) {
+                EXPECT_EQ(Read("dest.swf"), Bytes({'o', 'l', 'd'}));
+            }
+        }
+    }
+    // In place: the file keeps its bytes whether or not a backup was asked for.
+    ZR_ScopedFileFault full([](ZR_FileOp op, const std::string& path) {
+        return op == ZR_FileOp::Write && path.find("packed.swf") != std::string::npos ? ENOSPC : 0;
+    });
+    for (const bool keepBackup : {false, true}) {
+        EXPECT_FALSE(DecompressSwfInPlace(packed, keepBackup));
+        EXPECT_EQ(Read("packed.swf"), packedBytes);
     }
 }

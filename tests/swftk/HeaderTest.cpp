@@ -17,7 +17,7 @@ std::vector<std::uint8_t> Written(CZR_SwfHeader& header) {
 CZR_SwfReader& Load(CZR_SwfReader& reader, const std::vector<std::uint8_t>& bytes) {
     CZR_SwfBitBuffer buffer;
     buffer.AppendBytes(bytes);
-    reader.LoadFromBuffer(buffer);
+    EXPECT_TRUE(reader.LoadFromBuffer(buffer));
     return reader;
 }
 

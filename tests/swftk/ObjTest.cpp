@@ -59,7 +59,7 @@ TEST(SwfObj, UnknownTagKeepsItsBodyAndWritesItsRealSize) {
     CZR_SwfReader reader;
     CZR_SwfBitBuffer source;
     source.AppendBytes(bytes);
-    reader.LoadFromBuffer(source);
+    EXPECT_TRUE(reader.LoadFromBuffer(source));
     CZR_SwfTagUnknown tag(77, 5);
     EXPECT_EQ(tag.Read(reader), 5);
     EXPECT_EQ(tag.body, std::vector<std::uint8_t>({1, 2, 3, 4, 5}));
@@ -80,7 +80,7 @@ TEST(SwfObj, UnknownTagClampsALyingLengthToTheData) {
     CZR_SwfReader reader;
     CZR_SwfBitBuffer source;
     source.AppendBytes({9, 8, 7});
-    reader.LoadFromBuffer(source);
+    EXPECT_TRUE(reader.LoadFromBuffer(source));
     reader.Seek(1);
     CZR_SwfTagUnknown tag(16, 0x7FFFFFFF);
     EXPECT_EQ(tag.Read(reader), 2);

@@ -10,8 +10,19 @@ namespace {
 void Load(CZR_SwfReader& reader, const std::vector<std::uint8_t>& bytes) {
     CZR_SwfBitBuffer buffer;
     buffer.AppendBytes(bytes);
-    reader.LoadFromBuffer(buffer);
+    ASSERT_TRUE(reader.LoadFromBuffer(buffer));
 }
+
+// A tag that counts how many of its kind are alive.
+class CountedTag : public CZR_SwfTag {
+public:
+    explicit CountedTag(int& alive) : alive_(alive) { ++alive_; }
+    ~CountedTag() override { --alive_; }
+    int GetTagCode() const override { return 1; }
+
+private:
+    int& alive_;
+};
 
 std::vector<std::uint8_t> Text(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -122,4 +133,33 @@ TEST(SwfReader, ResetKeepsLastErrorAndTagLength) {
     EXPECT_EQ(reader.currentTagLength, 9u);
     EXPECT_FALSE(reader.usesAbsolutePaths);
     EXPECT_EQ(reader.position, 0u);
+}
+
+// The list owns what it holds: tags moved out live on with their taker, the rest go with
+// DeleteTags (true), the next open or the reader; DeleteTags (false) keeps them.
+TEST(SwfReader, TagListOwnsWhatItHolds) {
+    int alive = 0;
+    std::unique_ptr<CZR_SwfTag> taken;
+    {
+        CZR_SwfReader reader;
+        for (int i = 0; i < 3; ++i) {
+            reader.GetTagList().push_back(std::make_unique<CountedTag>(alive));
+        }
+        taken = std::move(reader.GetTagList().front());
+        reader.GetTagList().erase(reader.GetTagList().begin());
+        reader.DeleteTags(false);
+        EXPECT_EQ(reader.tags.size(), 2u);
+        EXPECT_EQ(alive, 3);
+        reader.DeleteTags(true);
+        EXPECT_TRUE(reader.tags.empty());
+        EXPECT_EQ(alive, 1);
+
+        reader.GetTagList().push_back(std::make_unique<CountedTag>(alive));
+        Load(reader, {1, 2, 3});
+        EXPECT_EQ(alive, 1);
+        reader.GetTagList().push_back(std::make_unique<CountedTag>(alive));
+    }
+    EXPECT_EQ(alive, 1);
+    taken.reset();
+    EXPECT_EQ(alive, 0);
 }

@@ -22,7 +22,7 @@ void RoundTrip(CZR_SwfObj& record, CZR_SwfObj& into) {
     CZR_SwfBitBuffer buffer;
     record.Write(buffer);
     CZR_SwfReader reader;
-    reader.LoadFromBuffer(buffer);
+    EXPECT_TRUE(reader.LoadFromBuffer(buffer));
     into.Read(reader);
     reader.AlignByte();
     EXPECT_EQ(reader.position, reader.data.size());
@@ -33,7 +33,7 @@ int LeadingCount(const std::vector<std::uint8_t>& bytes, int skipBits, int count
     CZR_SwfReader reader;
     CZR_SwfBitBuffer buffer;
     buffer.AppendBytes(bytes);
-    reader.LoadFromBuffer(buffer);
+    EXPECT_TRUE(reader.LoadFromBuffer(buffer));
     reader.ReadBits(skipBits, false);
     return reader.ReadBits(countBits, false);
 }

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(swf_compressed_header LIBS zr_swftk)
