@@ -15,10 +15,10 @@ public:
 
     using CZR_SwfReader::Open;
     // Reads the header and fills both the frame fields and `header`. lastError 1 when the file
-    // does not open, 2 when it is no movie or its header does not fit the bytes present; a
-    // length field claiming more than the file holds is reported as it stands. After an
-    // uncompressed movie the file stays open until Close or destruction and reads go on in it;
-    // after a compressed one (`fileSize` is then the compressed file's size) they go on in the
+    // does not open, 2 when it is no movie or its header does not fit the bytes present or the
+    // length field; a length field claiming more than the file holds is reported as it stands.
+    // After an uncompressed movie the file stays open until Close or destruction and reads go on in
+    // it; after a compressed one (`fileSize` is then the compressed file's size) they go on in the
     // inflated header bytes, kept in `data`.
     [[nodiscard]] bool Open(const CZR_Path& path, bool checkSignature);
     void GetFrameSize(std::int32_t& width, std::int32_t& height) const override;

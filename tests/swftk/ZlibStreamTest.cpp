@@ -18,7 +18,9 @@ struct BlockReader {
     swftk::detail::ByteReader reader() {
         return [this](std::uint8_t* into, std::size_t capacity) {
             const std::size_t take = std::min(capacity, bytes.size() - offset);
-            std::memcpy(into, bytes.data() + offset, take);
+            if (take != 0) {
+                std::memcpy(into, bytes.data() + offset, take);
+            }
             offset += take;
             return static_cast<std::int64_t>(take);
         };
