@@ -50,6 +50,17 @@ detail::ByteReader ReaderOf(std::FILE* file) {
     };
 }
 
+// The bytes after the file position; the position stays.
+std::uint64_t BytesLeft(std::FILE* file) {
+    const long at = std::ftell(file);
+    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) {
+        return 0;
+    }
+    const long end = std::ftell(file);
+    std::fseek(file, at, SEEK_SET);
+    return end > at ? static_cast<std::uint64_t>(end - at) : 0;
+}
+
 // The form test of each direction; sets the code when the source is of the wrong form.
 bool SourceHasForm(const CZR_Path& source, Direction direction) {
     const bool compress = direction == Direction::Compress;
@@ -86,15 +97,19 @@ bool ConvertToBytes(const CZR_Path& source, Direction direction, std::vector<std
         std::memcmp(prefix, compress ? "FWS" : "CWS", 3) != 0) {
         return false;
     }
+    const std::uint64_t rest = BytesLeft(in.get());
+    const std::uint32_t length = std::uint32_t(prefix[4]) | std::uint32_t(prefix[5]) << 8 |
+                                 std::uint32_t(prefix[6]) << 16 | std::uint32_t(prefix[7]) << 24;
+    const std::uint64_t limit = length > 8 ? length - 8 : 0;
+    // Deflated movies rarely grow; inflated ones are reserved what they commonly expand to.
+    out.reserve(8 + (compress ? rest : detail::InflateReserve(limit, rest)));
     out.assign(prefix, prefix + sizeof prefix);
     out[0] = compress ? 'C' : 'F';
     if (compress) {
         return detail::DeflateAll(ReaderOf(in.get()), out);
     }
-    const std::uint32_t length = std::uint32_t(prefix[4]) | std::uint32_t(prefix[5]) << 8 |
-                                 std::uint32_t(prefix[6]) << 16 | std::uint32_t(prefix[7]) << 24;
-    const detail::InflateEnd end = detail::InflateAtMost(
-        ReaderOf(in.get()), out, length > 8 ? length - 8 : 0, detail::kWholeStreamChunk);
+    const detail::InflateEnd end =
+        detail::InflateAtMost(ReaderOf(in.get()), out, limit, detail::kWholeStreamChunk);
     return end == detail::InflateEnd::StreamEnd || end == detail::InflateEnd::Limit;
 }
 

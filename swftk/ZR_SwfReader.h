@@ -116,8 +116,9 @@ protected:
     enum class TagMode { None, All, Scan };
     [[nodiscard]] bool OpenFile(const CZR_Path& path, bool checkSignature,
                                 std::uint32_t lengthOverride, TagMode mode);
-    // Loads a compressed movie, its signature read, by inflating the rest of the stream.
-    [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride);
+    // Loads a compressed movie, its signature read, by inflating the rest of the stream;
+    // `available` is what the file still holds.
+    [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride, std::uint64_t available);
     void ReadTagsOf(TagMode mode);
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);

@@ -65,7 +65,7 @@ bool CZR_SwfReader::OpenFile(const CZR_Path& path, bool checkSignature,
         if (compressed) {
             data[0] = 'F';
             wasCompressed = true;
-            const bool loaded = LoadCompressed(lengthOverride);
+            const bool loaded = LoadCompressed(lengthOverride, available);
             stream.close();
             if (!loaded || !ParseLoadedHeader(true)) {
                 return false;
@@ -83,7 +83,7 @@ bool CZR_SwfReader::OpenFile(const CZR_Path& path, bool checkSignature,
     return true;
 }
 
-bool CZR_SwfReader::LoadCompressed(std::uint32_t lengthOverride) {
+bool CZR_SwfReader::LoadCompressed(std::uint32_t lengthOverride, std::uint64_t available) {
     std::uint8_t lengthBytes[4];
     stream.read(reinterpret_cast<char*>(lengthBytes), 4);
     if (stream.gcount() != 4) {
@@ -95,6 +95,8 @@ bool CZR_SwfReader::LoadCompressed(std::uint32_t lengthOverride) {
         std::uint32_t(lengthBytes[0]) | std::uint32_t(lengthBytes[1]) << 8 |
         std::uint32_t(lengthBytes[2]) << 16 | std::uint32_t(lengthBytes[3]) << 24;
     const std::uint64_t target = lengthOverride != 0 ? lengthOverride : length;
+    const std::uint64_t limit = target > 8 ? target - 8 : 0;
+    data.reserve(data.size() + detail::InflateReserve(limit, available > 4 ? available - 4 : 0));
     const detail::ByteReader read = [this](std::uint8_t* into, std::size_t capacity) {
         stream.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(capacity));
         return stream.bad() ? std::int64_t(-1) : static_cast<std::int64_t>(stream.gcount());

@@ -60,6 +60,11 @@ void CloseOutput(const z_stream& zs, std::vector<std::uint8_t>& out) {
 
 } // namespace
 
+std::uint64_t InflateReserve(std::uint64_t limit, std::uint64_t inputSize) {
+    constexpr std::uint64_t kCommonRatio = 8;
+    return std::min(limit, inputSize * kCommonRatio);
+}
+
 bool DeflateAll(const ByteReader& read, std::vector<std::uint8_t>& out) {
     ZStream stream(ZStream::Mode::Deflate);
     if (!stream.ok()) {

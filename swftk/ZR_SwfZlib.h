@@ -29,6 +29,11 @@ enum class InflateEnd {
 [[nodiscard]] InflateEnd InflateAtMost(const ByteReader& read, std::vector<std::uint8_t>& out,
                                        std::uint64_t limit, std::size_t inputChunk);
 
+// Room worth reserving before inflating `inputSize` bytes into at most `limit`: what movies
+// commonly expand to, so that the output is rarely moved while it grows. Bounded by the input
+// really there, never by the limit alone.
+std::uint64_t InflateReserve(std::uint64_t limit, std::uint64_t inputSize);
+
 // Input chunk for whole streams.
 inline constexpr std::size_t kWholeStreamChunk = 256 * 1024;
 
