@@ -55,6 +55,7 @@ bool CZR_SwfFileReader::Open(const CZR_Path& path, bool checkSignature) {
         // Reads go on in the inflated header bytes; the compressed file has nothing to give.
         stream.close();
         wasCompressed = true;
+        bytes.resize(used);
         data = std::move(bytes);
     }
     return true;

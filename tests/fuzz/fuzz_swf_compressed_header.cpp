@@ -9,24 +9,41 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/swf-cws-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
+// One file per process for the inputs, removed when the process ends.
+class Scratch {
+public:
+    Scratch() {
+        std::random_device random;
+        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+            const std::string name = "swf-cws-" + std::to_string(random()) + ".swf";
+            const std::string path = (std::filesystem::temp_directory_path() / name).string();
+            // "x": created here, never an existing file.
+            if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
+                std::fclose(file);
+                path_ = path;
+            }
+        }
+        if (path_.empty()) {
             std::abort();
         }
-        close(fd);
-        return pattern;
-    }();
-    return path;
+    }
+    ~Scratch() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& ScratchFile() {
+    static const Scratch scratch;
+    return scratch.path();
 }
 
 void WriteScratch(const std::vector<std::uint8_t>& bytes) {

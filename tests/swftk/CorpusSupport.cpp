@@ -3,6 +3,7 @@
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfHeader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -18,7 +19,7 @@ const std::vector<CorpusMovie>& Corpus() {
 }
 
 std::string CorpusPath(const CorpusMovie& movie) {
-    return std::string(ZR_SWF_CORPUS) + "/" + movie.name;
+    return (std::filesystem::path(ZR_SWF_CORPUS) / movie.name).string();
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
