@@ -2,8 +2,6 @@
 
 #include "swftk/ZR_SwfZlib.h"
 
-#include <algorithm>
-
 namespace swftk {
 
 namespace {
