@@ -712,10 +712,6 @@ STANDIN_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* funcs) {
         return NPERR_INVALID_FUNCTABLE_ERROR;
     }
     line.num("size", funcs->size);
-#ifdef STANDIN_FAIL_ENTRY_POINTS
-    line.num("result", NPERR_GENERIC_ERROR).write();
-    return NPERR_GENERIC_ERROR;
-#else
     if (funcs->size < sizeof(NPPluginFuncs)) {
         line.num("result", NPERR_INVALID_FUNCTABLE_ERROR).write();
         return NPERR_INVALID_FUNCTABLE_ERROR;
@@ -735,6 +731,10 @@ STANDIN_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* funcs) {
     funcs->javaClass = nullptr;
     funcs->getvalue = GetValue;
     funcs->setvalue = SetValue;
+#ifdef STANDIN_FAIL_ENTRY_POINTS
+    line.num("result", NPERR_GENERIC_ERROR).write();
+    return NPERR_GENERIC_ERROR;
+#else
     line.num("result", NPERR_NO_ERROR).write();
     return NPERR_NO_ERROR;
 #endif
