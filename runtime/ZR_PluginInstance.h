@@ -7,6 +7,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,10 @@ const char* ZR_InstanceGetParam(const ZR_PLUGININSTANCE* instance, const char* n
 [[nodiscard]] bool ZR_InstanceStart(ZR_PLUGININSTANCE* instance);
 // Releases the scriptable object, NPP_Destroy when started, frees the record; null is allowed.
 void ZR_InstanceDestroy(ZR_PLUGININSTANCE* instance);
+struct ZR_InstanceDestroyer {
+    void operator()(ZR_PLUGININSTANCE* instance) const { ZR_InstanceDestroy(instance); }
+};
+using ZR_InstanceHolder = std::unique_ptr<ZR_PLUGININSTANCE, ZR_InstanceDestroyer>;
 // The live instance whose NPP this is, or null: how an NPP from the plug-in is checked.
 ZR_PLUGININSTANCE* ZR_InstanceFromNPP(NPP npp);
 
