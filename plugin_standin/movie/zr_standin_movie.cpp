@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto rgb = std::uint32_t(std::strtoul(argv[4], nullptr, 16));
-    if (!ZR_WriteStandinMovie(argv[1], width, height, rgb, script.str(), argc == 7)) {
+    // Relative names are taken from the current folder, as a command line user expects.
+    const std::string out = std::filesystem::absolute(argv[1]).string();
+    if (!ZR_WriteStandinMovie(out, width, height, rgb, script.str(), argc == 7)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

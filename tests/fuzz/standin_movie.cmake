@@ -1,0 +1,1 @@
+zr_add_fuzz_target(standin_movie LIBS zr_standin_script)
