@@ -61,19 +61,26 @@ private:
     bool failed_ = false;
 };
 
+// Expands up to `limit` bytes; the output grows with what the input yields, so a claimed
+// length far beyond the data costs nothing.
 bool Inflate(std::string_view in, size_t limit, std::string& out) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return false;
-    out.resize(limit);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z.avail_in = uInt(std::min<size_t>(in.size(), UINT32_MAX));
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(limit);
     int rc = Z_OK;
-    while (rc == Z_OK && z.avail_out > 0)
+    while (rc == Z_OK && out.size() < limit) {
+        const size_t before = out.size();
+        const size_t step = std::min<size_t>(limit - before, 64 * 1024);
+        out.resize(before + step);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        z.avail_out = uInt(step);
         rc = inflate(&z, Z_NO_FLUSH);
-    out.resize(limit - z.avail_out);
+        out.resize(before + step - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break;
+    }
     inflateEnd(&z);
     return rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR;
 }
