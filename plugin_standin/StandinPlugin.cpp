@@ -89,7 +89,12 @@ NPObject** ObjectSlot(Instance& inst, const std::string& name) {
     return nullptr;
 }
 
+void GetValue(Instance& inst, const std::string& word);
+
 NPObject* ObjectNamed(Instance& inst, const std::string& name) {
+    // The page's window object is asked for on first use, as a player does.
+    if (name == "window" && !inst.windowObject)
+        GetValue(inst, std::to_string(NPNVWindowNPObject));
     if (name == "self")
         return inst.self ? &inst.self->base : nullptr;
     NPObject** slot = ObjectSlot(inst, name);
@@ -160,7 +165,8 @@ void RunBlock(Instance& inst, const std::string& key);
 void Evaluate(Instance& inst, const std::string& script) {
     NPString text{script.c_str(), uint32_t(script.size())};
     NPVariant result = VoidVariant();
-    bool ok = g_browser->evaluate(inst.npp, inst.windowObject, &text, &result);
+    NPObject* window = ObjectNamed(inst, "window");
+    bool ok = g_browser->evaluate(inst.npp, window, &text, &result);
     LogLine line("NPN_Evaluate");
     line.text("script", script);
     TakeResult(inst, line, ok, result);

@@ -61,7 +61,24 @@ void Release(NPObject* o) {
         std::free(o);
 }
 
-bool Evaluate(NPP, NPObject*, NPString*, NPVariant* result) {
+// The page's window object: never freed (its count starts high).
+NPClass g_windowClass = [] {
+    NPClass c{};
+    c.structVersion = NP_CLASS_STRUCT_VERSION;
+    return c;
+}();
+NPObject g_window = {&g_windowClass, 100};
+
+NPError GetValue(NPP, NPNVariable variable, void* value) {
+    if (variable != NPNVWindowNPObject)
+        return NPERR_GENERIC_ERROR;
+    *static_cast<NPObject**>(value) = Retain(&g_window);
+    return NPERR_NO_ERROR;
+}
+
+bool Evaluate(NPP, NPObject* window, NPString*, NPVariant* result) {
+    if (window != &g_window)
+        return false;
     result->type = NPVariantType_String;
     result->value.stringValue = {strdup("<true/>"), 7};
     return true;
@@ -91,6 +108,7 @@ protected:
         f.retainobject = Retain;
         f.releaseobject = Release;
         f.evaluate = Evaluate;
+        f.getvalue = GetValue;
         f.invoke = Invoke;
         f.releasevariantvalue = ReleaseVariant;
         f.memalloc = [](uint32_t size) { return std::malloc(size); };
@@ -156,7 +174,7 @@ TEST_F(StandinActions, EntriesNotBuiltAnswerTheGenericFailure) {
           "geturlnotify javascript:go\n"
           "geturlnotify other.swf _self\n"
           "useragent\n"
-          "getvalue 15\n"
+          "getvalue 4\n"
           "bogus 1 2\n");
     const auto notifies = log_.linesOf("NPN_GetURLNotify");
     ASSERT_EQ(notifies.size(), 2u);
@@ -193,7 +211,8 @@ TEST_F(StandinActions, CallbacksRunTheirBlockAndAnswer) {
     ASSERT_EQ(invokes.size(), 2u);
     EXPECT_EQ(invokes[0]["name"], "apiInitFinished");
     EXPECT_EQ(invokes[1]["name"], "onWindowResize");
-    EXPECT_THAT(log_.calls(), ElementsAre("object.invoke", "NPN_Evaluate", "object.invoke"));
+    EXPECT_THAT(log_.calls(),
+                ElementsAre("object.invoke", "NPN_GetValue", "NPN_Evaluate", "object.invoke"));
 
     // The host's reference goes first, then the plug-in's own at NPP_Destroy frees the object.
     log_.clear();
