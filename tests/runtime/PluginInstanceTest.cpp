@@ -384,6 +384,43 @@ TEST_F(PluginInstance, UpdatePaintsTheFrameAreaInTheBackgroundColour) {
     EXPECT_EQ(e["h"], 4);
 }
 
+struct PaintCase {
+    const char* name;
+    const char* script;
+    uint32_t left, middle, right; // pixels in each third of the bottom row
+};
+
+const PaintCase kPaintCases[] = {
+    {"movie", "", 0xFF336699, 0xFF336699, 0xFF336699},
+    {"solid", "on loaded\npaint solid FF102030\n", 0xFF102030, 0xFF102030, 0xFF102030},
+    {"probe", "on loaded\npaint probe\n", 0xFFFF0000, 0x80000000, 0},
+    {"none", "on loaded\npaint none\n", 0, 0, 0},
+};
+
+class PluginPaint : public PluginInstance, public ::testing::WithParamInterface<PaintCase> {};
+
+TEST_P(PluginPaint, UpdatePaintsThePattern) {
+    ZR_InstanceHolder instance = Embed(Movie(GetParam().script));
+    ASSERT_TRUE(ZR_InstanceStart(instance.get()));
+    NPEvent update{updateEvt, 0, 0, {}, 0};
+    EXPECT_TRUE(ZR_HostHandleEvent(host_, &update));
+    EXPECT_EQ(Pixel(1, kHeight - 1), GetParam().left);
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight - 1), GetParam().middle);
+    EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), GetParam().right);
+    EXPECT_EQ(log_.linesOf("NPP_HandleEvent").at(0)["painted"], GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PluginPaint, ::testing::ValuesIn(kPaintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PluginInstance, MoreParametersThanThePluginCanBeToldAreRefused) {
+    ZR_InstanceHolder instance = Embed(Movie(""));
+    instance->params.resize(INT16_MAX + 1, {"p", "v"});
+    EXPECT_FALSE(ZR_InstanceStart(instance.get()));
+    EXPECT_FALSE(instance->started);
+    EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST_F(PluginInstance, NullEventsDriveTheScript) {
     ZR_InstanceHolder instance = Embed(Movie("on null 2\npaint solid FF00FF00\n"));
     ASSERT_TRUE(ZR_InstanceStart(instance.get()));
