@@ -51,6 +51,8 @@ struct Instance {
     std::string paint = "movie";
     uint32_t solid = 0;
     NPVariant* returnSlot = nullptr;
+    // Set when NPP_Destroy came while a block ran; the block's end frees the instance.
+    bool destroyed = false;
 };
 
 Instance* Get(NPP npp) {
@@ -160,7 +162,7 @@ NPVariant VoidVariant() {
 
 // ---- Actions ----
 
-void RunBlock(Instance& inst, const std::string& key);
+void RunBlock(Instance& inst, const std::string& key, NPVariant* returnSlot = nullptr);
 
 void Evaluate(Instance& inst, const std::string& script) {
     NPString text{script.c_str(), uint32_t(script.size())};
@@ -242,6 +244,7 @@ void Return(Instance& inst, const std::string& word) {
     } else if (v.type == NPVariantType_Object) {
         g_browser->retainobject(v.value.objectValue);
     }
+    g_browser->releasevariantvalue(inst.returnSlot);
     *inst.returnSlot = v;
 }
 
@@ -366,7 +369,21 @@ void RunAction(Instance& inst, const Action& a) {
         Return(inst, a.args[0]);
 }
 
-void RunBlock(Instance& inst, const std::string& key) {
+// Releases what the instance holds and frees it.
+void Finish(Instance* inst) {
+    if (inst->last)
+        g_browser->releaseobject(inst->last);
+    if (inst->windowObject)
+        g_browser->releaseobject(inst->windowObject);
+    if (inst->self)
+        g_browser->releaseobject(&inst->self->base);
+    delete inst;
+}
+
+// Runs the block of a trigger; a callback's block answers into `returnSlot`. The host may
+// destroy the instance from inside an action: the block then stops, and the outermost block
+// frees the instance, so nothing here touches it afterwards.
+void RunBlock(Instance& inst, const std::string& key, NPVariant* returnSlot) {
     auto found = inst.script.blocks.find(key);
     if (found == inst.script.blocks.end())
         return;
@@ -375,12 +392,17 @@ void RunBlock(Instance& inst, const std::string& key) {
         return;
     }
     ++inst.depth;
-    // The block is copied: an action may not change the script, but it keeps the loop simple
-    // should a nested trigger ever do so.
-    const std::vector<Action> actions = found->second;
-    for (const Action& a : actions)
+    NPVariant* outer = inst.returnSlot;
+    if (returnSlot)
+        inst.returnSlot = returnSlot;
+    for (const Action& a : found->second) {
+        if (inst.destroyed)
+            break;
         RunAction(inst, a);
-    --inst.depth;
+    }
+    inst.returnSlot = outer;
+    if (--inst.depth == 0 && inst.destroyed)
+        Finish(&inst);
 }
 
 // ---- The scriptable object ----
@@ -420,10 +442,7 @@ bool ObjectInvoke(NPObject* npobj, NPIdentifier id, const NPVariant* args, uint3
     g_browser->memfree(name);
     line.flag("result", true).write();
     *result = VoidVariant();
-    NPVariant* outer = inst->returnSlot;
-    inst->returnSlot = result;
-    RunBlock(*inst, key);
-    inst->returnSlot = outer;
+    RunBlock(*inst, key, result);
     return true;
 }
 
@@ -495,17 +514,14 @@ NPError DestroyInstance(NPP npp, NPSavedData**) {
         .write();
     if (!inst)
         return NPERR_INVALID_INSTANCE_ERROR;
-    RunBlock(*inst, "destroy");
-    if (inst->last)
-        g_browser->releaseobject(inst->last);
-    if (inst->windowObject)
-        g_browser->releaseobject(inst->windowObject);
-    if (inst->self) {
-        inst->self->instance = nullptr;
-        g_browser->releaseobject(&inst->self->base);
-    }
-    delete inst;
     npp->pdata = nullptr;
+    if (inst->self)
+        inst->self->instance = nullptr;
+    RunBlock(*inst, "destroy");
+    if (inst->depth > 0)
+        inst->destroyed = true;
+    else
+        Finish(inst);
     return NPERR_NO_ERROR;
 }
 

@@ -72,7 +72,9 @@ bool ZR_HostPassEvent(ZR_PLUGINHOST* host, NPEvent* event) {
     auto handleEvent = PluginEntry(&NPPluginFuncs::event);
     if (!host || !event || !host->instance || !host->instance->started || !handleEvent)
         return false;
-    return handleEvent(&host->instance->npp, event) != 0;
+    ZR_PLUGININSTANCE* instance = host->instance;
+    ZR_InstanceCallGuard guard(instance);
+    return handleEvent(&instance->npp, event) != 0;
 }
 
 bool ZR_HostHandleEvent(ZR_PLUGINHOST* host, NPEvent* event) {
@@ -135,8 +137,10 @@ bool ZR_InstanceStart(ZR_PLUGININSTANCE* instance) {
     auto newInstance = PluginEntry(&NPPluginFuncs::newp);
     if (!instance || instance->started || !newInstance || instance->params.size() > INT16_MAX)
         return false;
+    ZR_InstanceCallGuard guard(instance);
     const char* src = ZR_InstanceGetParam(instance, "SRC");
-    instance->sourcePath = src ? ZR_RealPath(src) : "empty";
+    const bool hasSource = src != nullptr;
+    instance->sourcePath = hasSource ? ZR_RealPath(src) : "empty";
     // The plug-in sees the parameters as two arrays of texts; they stay ours.
     std::vector<char*> names, values;
     for (auto& [n, v] : instance->params) {
@@ -148,24 +152,39 @@ bool ZR_InstanceStart(ZR_PLUGININSTANCE* instance) {
                     values.data(), nullptr) != NPERR_NO_ERROR)
         return false;
     instance->started = true;
+    if (guard.destroyed())
+        return false;
     NPObject* object = nullptr;
     auto getValue = PluginEntry(&NPPluginFuncs::getvalue);
     if (getValue &&
         getValue(&instance->npp, NPPVpluginScriptableNPObject, &object) == NPERR_NO_ERROR)
         instance->object = object;
     auto setWindow = PluginEntry(&NPPluginFuncs::setwindow);
-    if (setWindow && instance->host)
+    if (setWindow && instance->host && !guard.destroyed())
         setWindow(&instance->npp, &instance->host->npWindow);
-    if (src && !DeliverMovie(instance))
+    if (guard.destroyed() || (hasSource && !DeliverMovie(instance)) || guard.destroyed())
         return false;
     if (instance->host)
         instance->host->flags |= kZR_HostInstanceRunning;
     return true;
 }
 
+ZR_InstanceCallGuard::ZR_InstanceCallGuard(ZR_PLUGININSTANCE* instance) : instance_(instance) {
+    ++instance_->busy;
+}
+
+ZR_InstanceCallGuard::~ZR_InstanceCallGuard() {
+    if (--instance_->busy == 0 && instance_->destroyPending)
+        ZR_InstanceDestroy(instance_);
+}
+
 void ZR_InstanceDestroy(ZR_PLUGININSTANCE* instance) {
     if (!instance)
         return;
+    if (instance->busy > 0) {
+        instance->destroyPending = true;
+        return;
+    }
     if (instance->host) {
         instance->host->flags &= ~kZR_HostInstanceRunning;
         if (instance->host->instance == instance)

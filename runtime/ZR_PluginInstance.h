@@ -60,6 +60,25 @@ struct ZR_PLUGININSTANCE {
     NPObject* object = nullptr;
     // The movie's real path, or "empty" without one.
     std::string sourcePath = "empty";
+    // Calls into the plug-in under way on this instance; a destruction asked for meanwhile
+    // waits until the outermost one returns.
+    int busy = 0;
+    bool destroyPending = false;
+};
+
+// Marks a call into the plug-in on an instance, which the plug-in may have the host destroy
+// (a movie closing its window): the destruction then happens when the guard goes. Callers
+// check `destroyed()` before touching the instance again.
+class ZR_InstanceCallGuard {
+public:
+    explicit ZR_InstanceCallGuard(ZR_PLUGININSTANCE* instance);
+    ~ZR_InstanceCallGuard();
+    ZR_InstanceCallGuard(const ZR_InstanceCallGuard&) = delete;
+    ZR_InstanceCallGuard& operator=(const ZR_InstanceCallGuard&) = delete;
+    bool destroyed() const { return instance_->destroyPending; }
+
+private:
+    ZR_PLUGININSTANCE* instance_;
 };
 
 // A host for a plug-in area of the given size drawing into `pixels` (which may be set later).
@@ -88,6 +107,7 @@ const char* ZR_InstanceGetParam(const ZR_PLUGININSTANCE* instance, const char* n
 // stays unstarted), or when the movie could not be delivered whole (it then stays started).
 [[nodiscard]] bool ZR_InstanceStart(ZR_PLUGININSTANCE* instance);
 // Releases the scriptable object, NPP_Destroy when started, frees the record; null is allowed.
+// Inside a call into the plug-in on this instance it only marks the instance (see the guard).
 void ZR_InstanceDestroy(ZR_PLUGININSTANCE* instance);
 struct ZR_InstanceDestroyer {
     void operator()(ZR_PLUGININSTANCE* instance) const { ZR_InstanceDestroy(instance); }

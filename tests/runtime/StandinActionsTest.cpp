@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -76,9 +77,14 @@ NPError GetValue(NPP, NPNVariable variable, void* value) {
     return NPERR_NO_ERROR;
 }
 
+// When set, the next evaluation destroys this instance, as closing a window from the movie does.
+ZR_InstanceHolder* g_destroyOnEvaluate = nullptr;
+
 bool Evaluate(NPP, NPObject* window, NPString*, NPVariant* result) {
     if (window != &g_window)
         return false;
+    if (g_destroyOnEvaluate)
+        std::exchange(g_destroyOnEvaluate, nullptr)->reset();
     result->type = NPVariantType_String;
     result->value.stringValue = {strdup("<true/>"), 7};
     return true;
@@ -218,6 +224,36 @@ TEST_F(StandinActions, CallbacksRunTheirBlockAndAnswer) {
     log_.clear();
     instance_.reset();
     EXPECT_THAT(log_.calls(), ElementsAre("NPP_Destroy", "object.deallocate"));
+}
+
+TEST_F(StandinActions, HostMayDestroyTheInstanceFromInsideACallback) {
+    Start("on call apiInitFinished\nrequest Window.close\nuseragent\n");
+    log_.clear();
+    g_destroyOnEvaluate = &instance_;
+    NPVariant result{};
+    EXPECT_TRUE(Call("apiInitFinished", &result));
+    EXPECT_EQ(instance_, nullptr);
+    // The block stops at the destruction; the object goes once the block has returned.
+    EXPECT_THAT(log_.calls(), ElementsAre("object.invoke", "NPN_GetValue", "NPP_Destroy",
+                                          "NPN_Evaluate", "object.deallocate"));
+    EXPECT_TRUE(log_.linesOf("NPN_UserAgent").empty());
+}
+
+TEST_F(StandinActions, HostDestroysAnInstanceClosedDuringItsStartOnceTheStartReturns) {
+    const auto movie = zr::test::writeStandinMovie(dir_.path(), "a.swf", 100, 100, 0,
+                                                   "#standin\non loaded\nrequest Window.close\n");
+    instance_.reset(ZR_InstanceCreate(host_));
+    host_->instance = instance_.get();
+    ZR_InstanceSetParam(instance_.get(), "src", movie.c_str());
+    g_destroyOnEvaluate = &instance_;
+    EXPECT_FALSE(ZR_InstanceStart(instance_.get()));
+    EXPECT_EQ(instance_, nullptr);
+    EXPECT_EQ(host_->instance, nullptr);
+    const std::vector<std::string> calls = log_.calls();
+    const auto evaluate = std::find(calls.begin(), calls.end(), "NPN_Evaluate");
+    const auto destroy = std::find(calls.begin(), calls.end(), "NPP_Destroy");
+    EXPECT_LT(evaluate, destroy);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "NPP_Destroy"), 1);
 }
 
 TEST_F(StandinActions, CallbacksThatCallThemselvesStopAtTheDepthLimit) {
