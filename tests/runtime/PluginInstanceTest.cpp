@@ -413,6 +413,26 @@ TEST_P(PluginPaint, UpdatePaintsThePattern) {
 INSTANTIATE_TEST_SUITE_P(Patterns, PluginPaint, ::testing::ValuesIn(kPaintCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PluginInstance, UpdatesPaintWhicheverSurfaceThePortShowsNow) {
+    ZR_InstanceHolder instance = Embed(Movie("on loaded\npaint probe\n"));
+    ASSERT_TRUE(ZR_InstanceStart(instance.get()));
+    // Two buffers in turn, as a transparent window renders over white and over black.
+    std::vector<uint8_t> white(pixels_.size(), 0xFF), black(pixels_.size(), 0);
+    NPEvent update{updateEvt, 0, 0, {}, 0};
+    ZR_HostSetPixels(host_, {white.data(), kWidth * 4, kWidth, kHeight});
+    EXPECT_TRUE(ZR_HostHandleEvent(host_, &update));
+    ZR_HostSetPixels(host_, {black.data(), kWidth * 4, kWidth, kHeight});
+    EXPECT_TRUE(ZR_HostHandleEvent(host_, &update));
+
+    const size_t middle = (kWidth / 2) * 4, right = (kWidth - 1) * 4;
+    EXPECT_EQ(white[middle], 0x80);
+    EXPECT_EQ(white[right + 1], 0xFF); // untouched
+    EXPECT_EQ(black[middle], 0x80);
+    EXPECT_EQ(black[right + 1], 0x00);
+    EXPECT_EQ(black[1], 0xFF);  // red on the left
+    EXPECT_EQ(Pixel(1, 1), 0u); // the window's own pixels were not drawn into
+}
+
 TEST_F(PluginInstance, MoreParametersThanThePluginCanBeToldAreRefused) {
     ZR_InstanceHolder instance = Embed(Movie(""));
     instance->params.resize(INT16_MAX + 1, {"p", "v"});
