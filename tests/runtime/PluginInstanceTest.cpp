@@ -433,6 +433,22 @@ TEST_F(PluginInstance, UpdatesPaintWhicheverSurfaceThePortShowsNow) {
     EXPECT_EQ(Pixel(1, 1), 0u); // the window's own pixels were not drawn into
 }
 
+TEST_F(PluginInstance, EntriesThePluginLeftEmptyAreNeverCalled) {
+    plugin_->funcs.newstream = nullptr;
+    plugin_->funcs.event = nullptr;
+    ZR_InstanceHolder instance = Embed(Movie(""));
+    EXPECT_FALSE(ZR_InstanceStart(instance.get())); // the movie cannot be streamed
+    EXPECT_TRUE(instance->started);
+    NPEvent update{updateEvt, 0, 0, {}, 0};
+    EXPECT_FALSE(ZR_HostHandleEvent(host_, &update));
+    EXPECT_TRUE(log_.linesOf("NPP_DestroyStream").empty());
+
+    plugin_->funcs.newp = nullptr;
+    ZR_InstanceHolder second(ZR_InstanceCreate(nullptr));
+    EXPECT_FALSE(ZR_InstanceStart(second.get()));
+    EXPECT_FALSE(second->started);
+}
+
 TEST_F(PluginInstance, MoreParametersThanThePluginCanBeToldAreRefused) {
     ZR_InstanceHolder instance = Embed(Movie(""));
     instance->params.resize(INT16_MAX + 1, {"p", "v"});
