@@ -958,6 +958,8 @@ bool StartQtBackend(int& argc, char** argv) {
     // Qt adopts the user's locale; the framework formats and parses numbers (documents, edit
     // fields) the classic way, as the original system's C library did.
     setlocale(LC_NUMERIC, "C");
+    // Closing the last window does not end the program: the model decides when it quits.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();
