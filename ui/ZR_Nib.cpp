@@ -61,11 +61,11 @@ bool CZR_Nib::Open(const char* nibName) {
 }
 
 bool CZR_Nib::DisposeRef(zr::tb::NibRef* ref) {
-    if (ref && *ref) {
-        zr::tb::DisposeNibReference(*ref);
-        *ref = zr::tb::NibRef();
-    }
-    return true;
+    if (!ref || !*ref)
+        return true;
+    const bool disposed = zr::tb::DisposeNibReference(*ref) == zr::tb::noErr;
+    *ref = zr::tb::NibRef();
+    return disposed;
 }
 
 CZR_Nib* ZR_GetMainNib() {

@@ -42,7 +42,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
+#include <cerrno>
 #include <clocale>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -157,13 +160,22 @@ public:
     QMenuBar* bar = nullptr;
     bool mirroring = false;
 
-    int BarHeight() const { return bar && bar->isVisible() ? bar->sizeHint().height() : 0; }
+    // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
+    // not visible yet but takes its place all the same.
+    int BarHeight() const { return bar && !bar->isHidden() ? bar->sizeHint().height() : 0; }
+
+    // The bar above, the content below it, in the widget's current size.
+    void Layout() {
+        int barHeight = BarHeight();
+        if (bar)
+            bar->setGeometry(0, 0, width(), barHeight);
+        content->setGeometry(0, barHeight, width(), std::max(0, height() - barHeight));
+    }
 
 protected:
-    void closeEvent(QCloseEvent* e) override {
-        e->ignore();
-        tb::input::CloseBox(window_);
-    }
+    // The frame's close button, a desktop closing every window or QWidget::close(): the model
+    // decides, and the window closes only when the model closed (or hid) it.
+    void closeEvent(QCloseEvent* e) override { e->setAccepted(tb::input::CloseRequest(window_)); }
     // Only the user's moves and resizes go to the model; the platform's echo of a geometry the
     // model set itself matches the model already.
     void moveEvent(QMoveEvent* e) override {
@@ -176,9 +188,7 @@ protected:
         tb::input::MoveWindowTo(window_, origin.x(), origin.y());
     }
     void resizeEvent(QResizeEvent* e) override {
-        content->setGeometry(0, BarHeight(), width(), height() - BarHeight());
-        if (bar)
-            bar->setGeometry(0, 0, width(), BarHeight());
+        Layout();
         if (mirroring || !e->spontaneous())
             return;
         tb::Rect now = Content(window_);
@@ -221,6 +231,32 @@ private:
         return tb::SendEventToEventTarget(&e, tb::GetWindowEventTarget(window_)) !=
                tb::eventNotHandledErr;
     }
+};
+
+// A tab control: the tabs at their natural height along the top, a panel frame beneath them over
+// the rest of the control, where the controls of the tab pages lie (created later, so above it).
+class TabsWidget : public QWidget {
+public:
+    explicit TabsWidget(QWidget* parent) : QWidget(parent) {
+        frame = new QFrame(this);
+        frame->setFrameShape(QFrame::StyledPanel);
+        bar = new QTabBar(this);
+        bar->setDrawBase(false);
+        bar->setExpanding(false);
+    }
+
+    void Layout() {
+        int barHeight = std::min(bar->sizeHint().height(), height());
+        bar->setGeometry(0, 0, std::min(bar->sizeHint().width(), width()), barHeight);
+        frame->setGeometry(0, barHeight, width(), height() - barHeight);
+        frame->lower();
+    }
+
+    QTabBar* bar = nullptr;
+    QFrame* frame = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Layout(); }
 };
 
 // An edit field whose keys go through the model (key filter, selection), which then mirrors the
@@ -303,10 +339,28 @@ QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen)
     return menu;
 }
 
+// A quit asked of the application (QApplication::quit, the desktop ending the program) goes to
+// the model as its 'quit' command; the model's answer is the event's. Qt never closes the windows
+// itself: the program ends when its loop does.
+class QuitFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
+            return false;
+        e->setAccepted(tb::input::QuitRequest());
+        return true;
+    }
+};
+
 class Presenter final : public tb::Backend {
 public:
-    Presenter() { clock_.start(); }
+    Presenter() {
+        clock_.start();
+        QCoreApplication::instance()->installEventFilter(&quitFilter_);
+    }
     ~Presenter() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(&quitFilter_);
         for (auto& [id, peer] : windows_)
             delete peer.data();
     }
@@ -564,7 +618,7 @@ private:
         tb::Rect r = Content(w);
         int bar = peer->BarHeight();
         peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
-        peer->content->setGeometry(0, bar, r.Width(), r.Height());
+        peer->Layout();
         tb::Region shape;
         tb::GetWindowShape(w, &shape);
         if (!shape.IsEmpty()) {
@@ -613,6 +667,7 @@ private:
         peer->bar = nullptr;
         if (wanted) {
             peer->bar = new QMenuBar(peer);
+            peer->bar->setNativeMenuBar(false);
             if (tb::MenuRef app = tb::GetApplicationMenu())
                 peer->bar->addMenu(BuildMenu(app, peer->bar, false, nullptr));
             for (tb::MenuRef m : menus)
@@ -703,8 +758,8 @@ private:
             return combo;
         }
         case tb::ControlKind::Tabs: {
-            auto* tabs = new QTabBar(parent);
-            QObject::connect(tabs, &QTabBar::tabBarClicked, [this, c](int index) {
+            auto* tabs = new TabsWidget(parent);
+            QObject::connect(tabs->bar, &QTabBar::tabBarClicked, [this, c](int index) {
                 MirrorControl(c);
                 if (index >= 0)
                     tb::input::ClickControl(c, index + 1);
@@ -773,6 +828,13 @@ private:
 
         if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
             button->setText(qtitle);
+            if (auto* push = dynamic_cast<QPushButton*>(button)) {
+                tb::ControlRef defaultButton;
+                tb::GetWindowDefaultButton(tb::GetControlOwner(c), &defaultButton);
+                // Return reaches the model as a key; Qt only draws which button it presses.
+                push->setAutoDefault(false);
+                push->setDefault(defaultButton == c);
+            }
             if (button->isCheckable() || dynamic_cast<QCheckBox*>(button) ||
                 dynamic_cast<QRadioButton*>(button)) {
                 if (auto* check = dynamic_cast<QCheckBox*>(button)) {
@@ -808,12 +870,14 @@ private:
                 }
             }
             combo->setCurrentIndex(value - 1);
-        } else if (auto* tabs = dynamic_cast<QTabBar*>(widget)) {
-            while (tabs->count())
-                tabs->removeTab(0);
+        } else if (auto* tabs = dynamic_cast<TabsWidget*>(widget)) {
+            QSignalBlocker blockBar(tabs->bar);
+            while (tabs->bar->count())
+                tabs->bar->removeTab(0);
             for (const std::string& tab : tb::GetTabTitles(c))
-                tabs->addTab(QString::fromStdString(tab));
-            tabs->setCurrentIndex(value - 1);
+                tabs->bar->addTab(QString::fromStdString(tab));
+            tabs->bar->setCurrentIndex(value - 1);
+            tabs->Layout();
         } else if (auto* progress = dynamic_cast<QProgressBar*>(widget)) {
             progress->setRange(tb::GetControl32BitMinimum(c), tb::GetControl32BitMaximum(c));
             progress->setValue(value);
@@ -850,6 +914,7 @@ private:
     }
 
     QElapsedTimer clock_;
+    QuitFilter quitFilter_;
     std::map<uint64_t, QPointer<WindowWidget>> windows_;
     std::unordered_map<uint64_t, QPointer<QWidget>> controls_;
     bool cursorOverridden_ = false;
@@ -857,6 +922,24 @@ private:
 
 // Created when the program has no application object of its own; lives until the process ends.
 QApplication* g_ownApplication = nullptr;
+
+// Qt ends the process when its platform cannot start (no display to connect to, no such platform
+// plugin), so the start is tried first in a child process, which reports the reason on stderr.
+bool PlatformStarts(int argc, char** argv) {
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        QGuiApplication probe(argc, argv);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace
 
@@ -868,11 +951,15 @@ bool StartQtBackend(int& argc, char** argv) {
             !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
             !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             return false;
+        if (!PlatformStarts(argc, argv))
+            return false;
         g_ownApplication = new QApplication(argc, argv);
     }
     // Qt adopts the user's locale; the framework formats and parses numbers (documents, edit
     // fields) the classic way, as the original system's C library did.
     setlocale(LC_NUMERIC, "C");
+    // Closing the last window does not end the program: the model decides when it quits.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();

@@ -84,7 +84,9 @@ public:
     virtual void BeginWindowDrag(WindowRef w, Point start) = 0;
 };
 
-// Installs the backend (null: none). The model does not own it.
+// Installs the backend (null: none). The model does not own it. Other threads reach the backend
+// only through posting and the clock (Wake, Now); SetBackend waits for such a call to return, so
+// once it has returned the old backend may be freed.
 void SetBackend(Backend* backend);
 Backend* GetBackend();
 

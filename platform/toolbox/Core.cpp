@@ -12,25 +12,37 @@ std::string FourCCString(OSType code) {
     return s;
 }
 
-Rect MakeRect(int left, int top, int width, int height) {
-    Rect r;
-    SetRect(&r, left, top, left + width, top + height);
-    return r;
-}
+namespace {
 
-void SetRect(Rect* r, int left, int top, int right, int bottom) {
+// Sums of coordinates are taken 64 bits wide, then cut to 16 bits like every coordinate, so
+// that no int overflows on the way (bounds read from a file can be anything).
+void SetRectWide(Rect* r, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     r->left = int16_t(left);
     r->top = int16_t(top);
     r->right = int16_t(right);
     r->bottom = int16_t(bottom);
 }
 
+} // namespace
+
+Rect MakeRect(int left, int top, int width, int height) {
+    Rect r;
+    SetRectWide(&r, left, top, int64_t(left) + width, int64_t(top) + height);
+    return r;
+}
+
+void SetRect(Rect* r, int left, int top, int right, int bottom) {
+    SetRectWide(r, left, top, right, bottom);
+}
+
 void OffsetRect(Rect* r, int dh, int dv) {
-    SetRect(r, r->left + dh, r->top + dv, r->right + dh, r->bottom + dv);
+    SetRectWide(r, int64_t(r->left) + dh, int64_t(r->top) + dv, int64_t(r->right) + dh,
+                int64_t(r->bottom) + dv);
 }
 
 void InsetRect(Rect* r, int dh, int dv) {
-    SetRect(r, r->left + dh, r->top + dv, r->right - dh, r->bottom - dv);
+    SetRectWide(r, int64_t(r->left) + dh, int64_t(r->top) + dv, int64_t(r->right) - dh,
+                int64_t(r->bottom) - dv);
 }
 
 bool SectRect(const Rect& a, const Rect& b, Rect* out) {
@@ -61,6 +73,7 @@ bool PtInRect(Point p, const Rect& r) {
 }
 
 void SetBackend(Backend* backend) {
+    std::lock_guard<std::mutex> lock(detail::S().backendMutex);
     detail::S().backend.store(backend);
 }
 Backend* GetBackend() {

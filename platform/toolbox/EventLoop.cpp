@@ -19,6 +19,13 @@ void InsertByPriority(std::deque<QueueItem>& queue, QueueItem item) {
     queue.insert(pos, std::move(item));
 }
 
+// Posting threads wake the backend under its lock: it may be being removed on the main thread.
+void WakeFromAnyThread() {
+    std::lock_guard<std::mutex> lock(S().backendMutex);
+    if (Backend* backend = S().backend.load())
+        backend->Wake();
+}
+
 void DrainPosted() {
     std::deque<QueueItem> incoming;
     {
@@ -88,7 +95,7 @@ bool Step() {
     TimerObj* next = NextTimer(false);
     if (next && next->next != std::numeric_limits<EventTime>::infinity() &&
         next->next - S().lastActivity <= S().dryLimit) {
-        S().clock = std::max(S().clock, next->next);
+        S().clock = std::max(S().clock.load(), next->next);
         return true;
     }
     std::unique_lock<std::mutex> lock(S().postMutex);
@@ -210,8 +217,7 @@ OSStatus PostEventToQueue(Event event, EventPriority priority, EventTargetRef ta
         S().posted.push_back(std::move(item));
     }
     S().postCv.notify_all();
-    if (Backend* backend = S().backend.load())
-        backend->Wake();
+    WakeFromAnyThread();
     return noErr;
 }
 
@@ -223,8 +229,7 @@ void PostToMainThread(std::function<void()> fn) {
         S().posted.push_back(std::move(item));
     }
     S().postCv.notify_all();
-    if (Backend* backend = S().backend.load())
-        backend->Wake();
+    WakeFromAnyThread();
 }
 
 bool IsMainThread() {
@@ -232,7 +237,25 @@ bool IsMainThread() {
 }
 
 EventTime GetCurrentEventTime() {
-    return S().backend ? S().backend.load()->Now() : S().clock;
+    // Any thread may ask (CreateEvent for a post): under the backend lock.
+    std::lock_guard<std::mutex> lock(S().backendMutex);
+    Backend* backend = S().backend.load();
+    return backend ? backend->Now() : S().clock.load();
+}
+
+void SetInputScript(std::function<bool()> script) {
+    S().script = std::move(script);
+}
+
+EventTime AdvanceVirtualClock(EventTime until) {
+    if (S().backend)
+        return GetCurrentEventTime();
+    EventTime next = std::numeric_limits<EventTime>::infinity();
+    for (const auto& [id, t] : S().timers)
+        next = std::min(next, t->next);
+    // Never backwards: a timer may have moved the clock past `until` already.
+    S().clock = std::max(S().clock.load(), std::min(until, next));
+    return S().clock;
 }
 
 static OSStatus AddTimer(EventTime delay, EventTime interval, bool idle, EventLoopTimerFunction fn,

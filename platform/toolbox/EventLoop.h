@@ -8,7 +8,7 @@
 // (PostEventToQueue); everything else belongs to the main thread.
 //
 // Without a presentation backend the model runs on a virtual clock: when nothing is queued, the
-// loop fires due timers, then asks the installed script (see TestHarness.h) for the next input,
+// loop fires due timers, then asks the installed script (SetInputScript) for the next input,
 // then moves the clock on to the next timer. A loop that has nothing left to do and was not quit
 // reports a failure (SetEventLoopFailureHandler) and ends with errEventLoopRanDry, so a test never
 // hangs.
@@ -70,5 +70,12 @@ bool IsValidEventLoopTimer(EventLoopTimerRef timer);
 void SetEventLoopFailureHandler(std::function<void(const std::string& message)> handler);
 // A virtual-clock span without any input after which a loop that only fires timers counts as dry.
 void SetEventLoopDryLimit(EventTime seconds);
+
+// Scripted input without a backend (a test harness): asked for one step whenever a loop has nothing
+// else to do; true when it did something. ResetToolbox removes it.
+void SetInputScript(std::function<bool()> script);
+// Moves the virtual clock on towards `until` but no further than the next timer, never backwards;
+// answers the new time. With a backend it only answers the time.
+EventTime AdvanceVirtualClock(EventTime until);
 
 } // namespace zr::tb

@@ -388,6 +388,30 @@ void CloseBox(WindowRef w) {
     QueueInput(w.Id(), [w] { SendWindowEvent(w, kEventWindowClose); });
 }
 
+bool CloseRequest(WindowRef w) {
+    if (InputAllowed(w.Id()))
+        SendWindowEvent(w, kEventWindowClose);
+    return !IsValidWindowPtr(w) || !IsWindowVisible(w);
+}
+
+bool QuitRequest() {
+    if (!MenuInputAllowed())
+        return false;
+    HICommand cmd;
+    cmd.attributes = kHICommandFromMenu;
+    cmd.commandID = kHICommandQuit;
+    if (GetIndMenuItemWithCommandID(nullptr, kHICommandQuit, 1, &cmd.menuRef, &cmd.menuItemIndex) ==
+            noErr &&
+        !IsMenuItemEnabled(cmd.menuRef, cmd.menuItemIndex))
+        return false;
+    ProcessHICommand(cmd);
+    for (auto it = S().loops.rbegin(); it != S().loops.rend(); ++it) {
+        if ((*it)->window == 0)
+            return (*it)->quit;
+    }
+    return false;
+}
+
 void MoveWindowTo(WindowRef w, int left, int top) {
     QueueInput(w.Id(), [w, left, top] {
         Rect r;

@@ -31,6 +31,13 @@ void TypeText(const std::string& text);
 void PickMenuCommand(MenuCommand command);
 // Window actions.
 void CloseBox(WindowRef w);
+// Requests the platform needs answered at once, acted out now instead of queued. The close button
+// of a window frame (or a desktop closing every window): kEventWindowClose unless a modal loop or
+// a sheet blocks the window; true when the window is gone or hidden afterwards. A desktop or
+// platform quit: the 'quit' command as if picked from the application menu (nothing while an
+// application-modal loop runs); true when the application loop was asked to end.
+[[nodiscard]] bool CloseRequest(WindowRef w);
+[[nodiscard]] bool QuitRequest();
 void MoveWindowTo(WindowRef w, int left, int top); // content origin
 void ResizeWindowTo(WindowRef w, int width, int height);
 void ActivateWindow(WindowRef w);

@@ -430,6 +430,10 @@ void SetApplicationMenuTitle(const std::string& title) {
     SetMenuTitle(S().appMenu, title);
 }
 
+void SetPopUpMenuAnswer(std::function<SInt32(MenuRef, Point, MenuItemIndex)> answer) {
+    S().popupAnswer = std::move(answer);
+}
+
 SInt32 PopUpMenuSelect(MenuRef m, SInt16 top, SInt16 left, MenuItemIndex popUpItem) {
     if (!Mnu(m))
         return 0;

@@ -11,6 +11,7 @@
 
 #include "platform/toolbox/Types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,8 @@ void SetApplicationMenuTitle(const std::string& title);
 // Pops the menu up at a global point and answers (menu id << 16) | item, or 0 when nothing was
 // chosen. The choice comes from the backend (or the test script).
 SInt32 PopUpMenuSelect(MenuRef m, SInt16 top, SInt16 left, MenuItemIndex popUpItem);
+// Where the choice comes from without a backend (a test harness): the menu, the point and the
+// item to pop up at give the answer. ResetToolbox removes it.
+void SetPopUpMenuAnswer(std::function<SInt32(MenuRef, Point, MenuItemIndex)> answer);
 
 } // namespace zr::tb

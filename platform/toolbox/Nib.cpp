@@ -115,32 +115,51 @@ std::string Utf8(uint32_t cp) {
     return s;
 }
 
+// Deeper nesting of controls or submenus than any real window or menu bar uses; the reader, the
+// builders and the model all walk these trees recursively.
+constexpr int kMaxNibNesting = 32;
+
 // Reads one nib file; every fault ends the reading with a message.
 class Reader {
 public:
-    bool Read(const cf::XmlTreeNode& root, NibDesc* out);
+    [[nodiscard]] bool Read(const cf::XmlTreeNode& root, NibDesc* out);
     const std::string& Error() const { return error_; }
 
 private:
-    bool Fail(const std::string& message) {
+    [[nodiscard]] bool Fail(const std::string& message) {
         if (error_.empty())
             error_ = message;
         return false;
     }
-    bool Check(const cf::XmlTreeNode& node, std::initializer_list<std::string_view> allowed);
+    // Counts one level of nesting for as long as it lives.
+    class Nesting {
+    public:
+        explicit Nesting(int& depth) : depth_(++depth) {}
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool TooDeep() const { return depth_ > kMaxNibNesting; }
+
+    private:
+        int& depth_;
+    };
+
+    [[nodiscard]] bool Check(const cf::XmlTreeNode& node,
+                             std::initializer_list<std::string_view> allowed);
     std::optional<std::string> Attr(const cf::XmlTreeNode& node, std::string_view name);
-    bool Decode(std::string_view raw, std::string* out);
-    bool Int(const cf::XmlTreeNode& node, std::string_view name, SInt32* out);
-    bool Bool(const cf::XmlTreeNode& node, std::string_view name, bool* out);
-    bool Code(const std::string& text, OSType* out, bool allowNumber);
-    bool ReadMenu(const cf::XmlTreeNode& node, MenuDesc* out);
-    bool ReadItem(const cf::XmlTreeNode& node, ItemDesc* out);
-    bool ReadWindow(const cf::XmlTreeNode& node, WindowDesc* out);
-    bool ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
-                     std::set<std::pair<OSType, SInt32>>& ids);
-    bool ReadBounds(const cf::XmlTreeNode& node, Rect* out);
+    [[nodiscard]] bool Decode(std::string_view raw, std::string* out);
+    [[nodiscard]] bool Int(const cf::XmlTreeNode& node, std::string_view name, SInt32* out);
+    [[nodiscard]] bool Bool(const cf::XmlTreeNode& node, std::string_view name, bool* out);
+    [[nodiscard]] bool Code(const std::string& text, OSType* out, bool allowNumber);
+    [[nodiscard]] bool ReadMenu(const cf::XmlTreeNode& node, MenuDesc* out);
+    [[nodiscard]] bool ReadItem(const cf::XmlTreeNode& node, ItemDesc* out);
+    [[nodiscard]] bool ReadWindow(const cf::XmlTreeNode& node, WindowDesc* out);
+    [[nodiscard]] bool ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
+                                   std::set<std::pair<OSType, SInt32>>& ids);
+    [[nodiscard]] bool ReadBounds(const cf::XmlTreeNode& node, Rect* out);
 
     std::string error_;
+    int depth_ = 0;
 };
 
 bool Reader::Check(const cf::XmlTreeNode& node, std::initializer_list<std::string_view> allowed) {
@@ -287,6 +306,9 @@ bool Reader::ReadItem(const cf::XmlTreeNode& node, ItemDesc* out) {
 }
 
 bool Reader::ReadMenu(const cf::XmlTreeNode& node, MenuDesc* out) {
+    Nesting nesting(depth_);
+    if (nesting.TooDeep())
+        return Fail("menus nested too deeply");
     if (!Check(node, {"name", "id", "title"}))
         return false;
     out->name = Attr(node, "name").value_or("");
@@ -329,6 +351,9 @@ bool Reader::ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
                          std::set<std::pair<OSType, SInt32>>& ids) {
     if (node.string != "control")
         return Fail("unexpected <" + std::string(node.string) + "> in a window");
+    Nesting nesting(depth_);
+    if (nesting.TooDeep())
+        return Fail("controls nested too deeply");
     if (!Check(node,
                {"kind",    "sig",        "id",      "command", "x",        "y",       "width",
                 "height",  "title",      "text",    "value",   "min",      "max",     "visible",

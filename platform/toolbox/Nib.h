@@ -34,7 +34,8 @@
 // userpane, databrowser, progress, slider, scrollbar, bevel, imagewell, picture, separator).
 // Other control attributes: value, min, max, visible, enabled, text, password, autotoggle,
 // cancel, viewsize. The whole file is checked when it is opened: unknown kinds, classes or
-// attributes, malformed numbers or codes, and a ControlID used twice in one window make it fail.
+// attributes, malformed numbers or codes, a ControlID used twice in one window, and controls or
+// submenus nested more than 32 deep make it fail.
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Menus.h"
@@ -48,19 +49,20 @@ namespace zr::tb {
 void SetNibResourceFolder(const std::string& folder);
 std::string GetNibResourceFolder();
 
-OSStatus CreateNibReference(const std::string& nibName, NibRef* out);
-OSStatus CreateNibReferenceInFolder(const std::string& folder, const std::string& nibName,
-                                    NibRef* out);
-OSStatus DisposeNibReference(NibRef nib);
+[[nodiscard]] OSStatus CreateNibReference(const std::string& nibName, NibRef* out);
+[[nodiscard]] OSStatus CreateNibReferenceInFolder(const std::string& folder,
+                                                  const std::string& nibName, NibRef* out);
+[[nodiscard]] OSStatus DisposeNibReference(NibRef nib);
 // Why the last CreateNibReference failed.
 std::string GetLastNibError();
 
 // A new hidden window (shown when the description says visible="true").
-OSStatus CreateWindowFromNib(NibRef nib, const std::string& name, WindowRef* out);
+[[nodiscard]] OSStatus CreateWindowFromNib(NibRef nib, const std::string& name, WindowRef* out);
 // New menus each time.
-OSStatus CreateMenuBarFromNib(NibRef nib, const std::string& name, MenuBarHandle* out);
-OSStatus SetMenuBarFromNib(NibRef nib, const std::string& name);
-OSStatus CreateMenuFromNib(NibRef nib, const std::string& name, MenuRef* out);
+[[nodiscard]] OSStatus CreateMenuBarFromNib(NibRef nib, const std::string& name,
+                                            MenuBarHandle* out);
+[[nodiscard]] OSStatus SetMenuBarFromNib(NibRef nib, const std::string& name);
+[[nodiscard]] OSStatus CreateMenuFromNib(NibRef nib, const std::string& name, MenuRef* out);
 
 // What the file holds, for checks.
 std::vector<std::string> GetNibWindowNames(NibRef nib);

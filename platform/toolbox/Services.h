@@ -1,7 +1,7 @@
 #pragma once
 
 // Standard dialogs behind service interfaces: alerts, file panels and the colour picker. The
-// programs install the Qt services; tests install scripted ones (TestHarness.h). Each request is
+// programs install the Qt services; tests install scripted ones (the test harness). Each request is
 // answered synchronously; the service runs whatever modal loop it needs.
 
 #include "platform/toolbox/Types.h"

@@ -206,10 +206,13 @@ struct State {
     std::deque<QueueItem> posted;
 
     std::vector<Loop*> loops;
-    EventTime clock = 0;
+    std::atomic<EventTime> clock{0}; // read by posting threads (CreateEvent)
     EventTime lastActivity = 0;
     EventTime dryLimit = 60;
-    std::atomic<Backend*> backend{nullptr}; // read by posting threads
+    std::atomic<Backend*> backend{nullptr};
+    // Held while the backend is swapped and while another thread calls it, so that a backend
+    // being removed is never called from a posting thread once SetBackend has returned.
+    std::mutex backendMutex;
     std::function<bool()> script;
     std::function<SInt32(MenuRef, Point, MenuItemIndex)> popupAnswer;
     std::function<void(const std::string&)> failure;

@@ -2,15 +2,23 @@
 
 // The toolbox model in one include: windows, controls, menus, events and loops as our own objects,
 // with Carbon-like names. Start with the header comments of:
-//   Types.h       codes, statuses, geometry, handles (ids never reused: a dead handle stays
-//   invalid) Events.h      events, targets, handler stacks, propagation, standard handling,
-//   deferred disposal EventLoop.h   queue, application and modal loops, timers, posting from other
-//   threads Windows.h     windows, sheets, properties          Controls.h   controls, ControlIDs,
-//   values, tags DataBrowser.h list view                            Menus.h      menus, menu bar,
-//   application menu QuickDraw.h   ports and drawing                    Region.h     regions Nib.h
-//   the XML nib description              Services.h   alerts, file panels, colour picker Input.h
-//   user input (backend and tests)       Backend.h    the presentation backend Mouse.h       mouse
-//   state and tracking loops TestHarness.h scripted input and dialog answers on a virtual clock
+//   Types.h        codes, statuses, geometry, handles (ids never reused: a dead handle stays
+//                  invalid)
+//   Events.h       events, targets, handler stacks, propagation, standard handling, deferred
+//                  disposal
+//   EventLoop.h    queue, application and modal loops, timers, posting from other threads,
+//                  scripted input on a virtual clock
+//   Windows.h      windows, sheets, properties
+//   Controls.h     controls, ControlIDs, values, tags
+//   DataBrowser.h  list view
+//   Menus.h        menus, menu bar, application menu
+//   QuickDraw.h    ports and drawing
+//   Region.h       regions
+//   Nib.h          the XML nib description
+//   Services.h     alerts, file panels, colour picker
+//   Input.h        user input (backend and tests)
+//   Backend.h      the presentation backend
+//   Mouse.h        mouse state and tracking loops
 
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"

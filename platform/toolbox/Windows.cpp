@@ -188,6 +188,10 @@ OSStatus ActivateWindow(WindowRef w, bool activate) {
     return noErr;
 }
 
+WindowRef GetUserFocusWindow() {
+    return WindowRef(FocusWindowId());
+}
+
 WindowRef ActiveNonFloatingWindow() {
     for (uint64_t id : S().zorder) {
         WindowObj* w = WinById(id);
@@ -633,7 +637,12 @@ static OSStatus SetButton(WindowRef w, ControlRef button, uint64_t WindowObj::*f
     ControlObj* c = LiveCtl(button);
     if (button && (!c || c->window != win->id))
         return errUnknownControl;
-    win->*field = button.Id();
+    // Both the old and the new button change their look (the default button is drawn as such).
+    uint64_t previous = std::exchange(win->*field, button.Id());
+    for (uint64_t changed : {previous, button.Id()}) {
+        if (changed && previous != button.Id())
+            NotifyControl(changed, ControlChange::Style);
+    }
     return noErr;
 }
 

@@ -88,6 +88,9 @@ OSStatus BringToFront(WindowRef w);
 OSStatus SendBehind(WindowRef w, WindowRef behind); // null: behind all
 WindowRef FrontWindow();                            // frontmost visible window
 WindowRef ActiveNonFloatingWindow();
+// The window that takes keys: the innermost modal window or else the active window, each through
+// to the sheet shown on it; null for none.
+WindowRef GetUserFocusWindow();
 
 OSStatus GetWindowBounds(WindowRef w, WindowRegionCode region, Rect* out);
 OSStatus SetWindowBounds(WindowRef w, WindowRegionCode region, const Rect& bounds);

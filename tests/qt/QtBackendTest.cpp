@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
@@ -33,15 +34,17 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
 
-// The font configuration library keeps a cache for the life of the process: not a leak of ours.
+// The font configuration library keeps a cache, and the D-Bus library a connection (on a real
+// display), for the life of the process: not leaks of ours.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 namespace zr::qt {
@@ -164,6 +167,10 @@ template <class T> T* As(tb::ControlRef c) {
     return dynamic_cast<T*>(ControlPeer(c));
 }
 
+QTabBar* TabBar(tb::ControlRef tabs) {
+    return ControlPeer(tabs)->findChild<QTabBar*>();
+}
+
 TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
     tb::WindowRef w = NewWindow();
     tb::ControlRef push, check, radio, group, label, field, popup, tabs, progress, slider, list;
@@ -229,7 +236,10 @@ TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
              return combo->count() == 2 && combo->currentText() == "Two";
          }},
         {"tab value", [&] { tb::SetControl32BitValue(tabs, 3); },
-         [&] { return As<QTabBar>(tabs)->currentIndex() == 2 && As<QTabBar>(tabs)->count() == 3; }},
+         [&] {
+             auto* bar = TabBar(tabs);
+             return bar->currentIndex() == 2 && bar->count() == 3;
+         }},
         {"progress value", [&] { tb::SetControl32BitValue(progress, 60); },
          [&] { return As<QProgressBar>(progress)->value() == 60; }},
         {"slider value", [&] { tb::SetControl32BitValue(slider, 8); },
@@ -309,7 +319,7 @@ TEST_F(QtBackendTest, ClicksAndKeysOnPeersReachTheModelAsEvents) {
     EXPECT_FALSE(As<QRadioButton>(radio)->isChecked());
 
     emit As<QComboBox>(popup)->activated(1);
-    emit As<QTabBar>(tabs)->tabBarClicked(1);
+    emit TabBar(tabs)->tabBarClicked(1);
     As<QSlider>(slider)->setValue(7);
     auto* tree = As<QTreeWidget>(list);
     emit tree->itemClicked(tree->topLevelItem(2), 0);
@@ -385,7 +395,7 @@ TEST_F(QtBackendTest, NibWindowIsShownAndGrabbedAtItsBounds) {
     tb::ControlRef edit;
     tb::GetControlByID(w, tb::ControlID{tb::FourCC("eTxt"), 1}, &edit);
     EXPECT_EQ(As<QLineEdit>(edit)->geometry(), QRect(10, 70, 160, 22));
-    tb::DisposeNibReference(nib);
+    EXPECT_EQ(tb::DisposeNibReference(nib), tb::noErr);
 }
 
 TEST_F(QtBackendTest, PortDrawingShowsInTheWindow) {
@@ -454,16 +464,20 @@ TEST_F(QtBackendTest, ModalLoopsWaitInQtWhileTimersAndOtherThreadsEndThem) {
     std::thread poster([] { tb::PostEventToQueue(tb::CreateEvent(tb::FourCC("test"), 1)); });
     tb::EventLoopTimerRef timer;
     int ticks = 0;
+    // The timer ends itself with the loop: one left repeating would tick on in the checks below.
     tb::InstallEventLoopTimer(
         0.02, 0.02,
-        [&](tb::EventLoopTimerRef) {
-            if (++ticks == 3)
-                tb::QuitAppModalLoopForWindow(w);
+        [&](tb::EventLoopTimerRef self) {
+            if (++ticks < 3)
+                return;
+            tb::RemoveEventLoopTimer(self);
+            tb::QuitAppModalLoopForWindow(w);
         },
         &timer);
     EXPECT_EQ(tb::RunAppModalLoopForWindow(w), tb::noErr);
     poster.join();
     Pump();
+    EXPECT_FALSE(tb::IsValidEventLoopTimer(timer));
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(events, std::vector<std::string>{"posted"});
 }
@@ -544,6 +558,169 @@ TEST_F(QtBackendTest, FilePanelsAreQtFileDialogs) {
     tb::FilePanelResult cancelled;
     ASSERT_TRUE(tb::RunFilePanel(open, &cancelled));
     EXPECT_FALSE(cancelled.accepted);
+}
+
+// What a person sees: the bar along the top of the window, the content beneath it untouched.
+void ExpectBarAboveContent(tb::WindowRef w, const char* when) {
+    SCOPED_TRACE(when);
+    QWidget* peer = WindowPeer(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(peer));
+    auto* bar = peer->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_GT(bar->height(), 0);
+    ASSERT_EQ(bar->actions().size(), 2); // the application menu and "File"
+    EXPECT_EQ(bar->actions()[1]->text(), "File");
+    QWidget* content = ContentPeer(w);
+    EXPECT_EQ(content->geometry(), QRect(0, bar->height(), 400, 300));
+    EXPECT_EQ(peer->size(), QSize(400, 300 + bar->height()));
+}
+
+TEST_F(QtBackendTest, MenuBarSitsAboveTheContentWhetherSetBeforeOrAfterShowing) {
+    tb::WindowRef shownFirst = NewWindow();
+    Pump();
+    tb::MenuRef file = tb::NewMenu(1000, "File");
+    tb::AppendMenuItemText(file, "Open", 0, tb::FourCC("open"), nullptr);
+    tb::InsertMenu(file, 0);
+    Pump();
+    ExpectBarAboveContent(shownFirst, "bar set after showing");
+
+    // The usual order: the bar exists before the window is shown.
+    tb::WindowRef hidden;
+    tb::CreateNewWindow(tb::kDocumentWindowClass, tb::kWindowCloseBoxAttribute,
+                        tb::MakeRect(60, 80, 400, 300), &hidden);
+    Pump();
+    tb::ShowWindow(hidden);
+    Pump();
+    ExpectBarAboveContent(hidden, "bar set before showing");
+
+    // Dialogs carry no bar.
+    tb::WindowRef dialog = NewWindow(tb::kMovableModalWindowClass);
+    Pump();
+    EXPECT_EQ(WindowPeer(dialog)->findChild<QMenuBar*>(), nullptr);
+}
+
+TEST_F(QtBackendTest, CloseAndQuitRequestsAreAnsweredByTheModel) {
+    // The fixture's application handler keeps every window it is asked to close.
+    tb::WindowRef kept = NewWindow();
+    tb::WindowRef closes = NewWindow();
+    tb::EventTypeSpec close{tb::kEventClassWindow, tb::kEventWindowClose};
+    tb::InstallEventHandler(
+        tb::GetWindowEventTarget(closes),
+        [closes](tb::EventHandlerCallRef, tb::EventRef) {
+            tb::DisposeWindow(closes);
+            return tb::noErr;
+        },
+        {&close, 1}, nullptr);
+    Pump();
+    EXPECT_FALSE(WindowPeer(kept)->close());
+    EXPECT_TRUE(WindowPeer(kept)->isVisible());
+    EXPECT_TRUE(WindowPeer(closes)->close());
+    EXPECT_FALSE(tb::IsValidWindowPtr(closes));
+    EXPECT_EQ(events, std::vector<std::string>{"close"});
+    events.clear();
+
+    // A window blocked by a modal loop does not hear the request and stays.
+    tb::WindowRef modal = NewWindow(tb::kMovableModalWindowClass);
+    bool closedWhileModal = true;
+    QTimer::singleShot(0, [&] {
+        closedWhileModal = WindowPeer(kept)->close();
+        tb::QuitAppModalLoopForWindow(modal);
+    });
+    EXPECT_EQ(tb::RunAppModalLoopForWindow(modal), tb::noErr);
+    EXPECT_FALSE(closedWhileModal);
+    EXPECT_TRUE(events.empty());
+
+    struct Case {
+        const char* what;
+        bool programAgrees; // the program's 'quit' handler ends the application loop
+        bool accepted;
+    };
+    const Case cases[] = {{"refused", false, false}, {"agreed", true, true}};
+    for (const Case& c : cases) {
+        events.clear();
+        tb::EventTypeSpec command{tb::kEventClassCommand, tb::kEventCommandProcess};
+        tb::EventHandlerRef handler;
+        tb::InstallEventHandler(
+            tb::GetApplicationEventTarget(),
+            [&c](tb::EventHandlerCallRef, tb::EventRef e) {
+                tb::HICommand cmd;
+                tb::GetEventParameter(e, tb::kEventParamDirectObject, &cmd);
+                if (cmd.commandID == tb::kHICommandQuit && c.programAgrees)
+                    tb::QuitApplicationEventLoop();
+                return tb::eventNotHandledErr; // on to the recording handler
+            },
+            {&command, 1}, &handler);
+        bool accepted = !c.accepted;
+        QTimer::singleShot(0, [&] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            accepted = quit.isAccepted();
+            tb::QuitApplicationEventLoop();
+        });
+        EXPECT_EQ(tb::RunApplicationEventLoop(), tb::noErr);
+        tb::RemoveEventHandler(handler);
+        EXPECT_EQ(accepted, c.accepted) << c.what;
+        EXPECT_EQ(events, std::vector<std::string>{"command quit"}) << c.what;
+        EXPECT_TRUE(WindowPeer(kept)->isVisible()) << c.what; // Qt closed nothing itself
+    }
+}
+
+TEST_F(QtBackendTest, TabControlShowsTabsAboveAPanelAndTheDefaultButtonAsDefault) {
+    tb::WindowRef w = NewWindow(tb::kMovableModalWindowClass);
+    tb::ControlRef tabs, inside, ok, cancel;
+    tb::CreateTabsControl(w, tb::MakeRect(10, 10, 300, 200), {"General", "Advanced"}, &tabs);
+    tb::CreateCheckBoxControl(w, tb::MakeRect(20, 50, 120, 20), "Inside", 0, true, &inside);
+    tb::EmbedControl(inside, tabs);
+    tb::CreatePushButtonControl(w, tb::MakeRect(230, 260, 70, 20), "OK", &ok);
+    tb::CreatePushButtonControl(w, tb::MakeRect(150, 260, 70, 20), "Cancel", &cancel);
+    tb::SetWindowDefaultButton(w, ok);
+    tb::SetControl32BitValue(tabs, 2);
+    Pump();
+
+    QWidget* peer = ControlPeer(tabs);
+    QTabBar* bar = TabBar(tabs);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(peer->geometry(), QRect(10, 10, 300, 200));
+    EXPECT_EQ(bar->geometry().top(), 0);
+    EXPECT_EQ(bar->height(), bar->sizeHint().height());
+    EXPECT_LT(bar->height(), 40);
+    EXPECT_EQ(bar->currentIndex(), 1);
+    // The page's control lies inside the tab control, below the tabs and above the panel.
+    QWidget* check = ControlPeer(inside);
+    EXPECT_EQ(check->parentWidget(), peer);
+    EXPECT_GT(check->geometry().top(), bar->geometry().bottom());
+    EXPECT_EQ(peer->childAt(check->geometry().center()), check);
+
+    EXPECT_TRUE(As<QPushButton>(ok)->isDefault());
+    EXPECT_FALSE(As<QPushButton>(cancel)->isDefault());
+    tb::SetWindowDefaultButton(w, cancel);
+    Pump();
+    EXPECT_FALSE(As<QPushButton>(ok)->isDefault());
+    EXPECT_TRUE(As<QPushButton>(cancel)->isDefault());
+    EXPECT_TRUE(events.empty());
+}
+
+// Each case in a fresh process: Qt's application object, once made, lives to the end.
+TEST(QtBackendStart, NoDisplayAnswersFalseInsteadOfEndingTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* platform;
+        const char* display;
+    };
+    const Case cases[] = {{"xcb", ":31999"}, {"no-such-platform", ":0"}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("QT_QPA_PLATFORM", c.platform, 1);
+                setenv("DISPLAY", c.display, 1);
+                unsetenv("WAYLAND_DISPLAY");
+                std::exit(StartQtBackend(g_argc, g_argv) ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.platform;
+    }
 }
 
 TEST(QtKeys, QtKeysMapToMacKeyAndCharacterCodes) {

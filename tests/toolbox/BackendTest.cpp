@@ -7,7 +7,11 @@
 #include "platform/toolbox/Windows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace zr::tb {
@@ -145,6 +149,50 @@ TEST_F(BackendTest, PopUpMenusAreAskedOfTheBackend) {
     EXPECT_EQ(PopUpMenuSelect(m, 5, 5, 0), (42 << 16) | 1);
     DisableMenuItem(m, 1);
     EXPECT_EQ(PopUpMenuSelect(m, 5, 5, 0), 0); // a disabled item is never the answer
+}
+
+} // namespace
+} // namespace zr::tb
+
+namespace zr::tb {
+namespace {
+
+// A clock that another thread is still reading when the main thread removes the backend.
+class SlowClockBackend : public RecordingBackend {
+public:
+    double Now() override {
+        if (std::this_thread::get_id() != mainThread) {
+            entered.set_value();
+            release.get_future().wait();
+            removedWhileReading = removed.load();
+        }
+        return now;
+    }
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::atomic<bool> removed{false};
+    bool removedWhileReading = false;
+};
+
+TEST_F(ToolboxTest, RemovingTheBackendWaitsForAnotherThreadReadingItsClock) {
+    auto backend = std::make_unique<SlowClockBackend>();
+    SetBackend(backend.get());
+    std::future<void> entered = backend->entered.get_future();
+    std::thread poster([] { PostEventToQueue(CreateEvent(FourCC("test"), 1)); });
+    entered.wait();
+    std::future<void> removal = std::async(std::launch::async, [&] {
+        SetBackend(nullptr);
+        backend->removed = true;
+    });
+    // The removal must not finish while the clock is being read; waiting a little gives an
+    // unguarded removal the chance to.
+    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    backend->release.set_value();
+    poster.join();
+    removal.wait();
+    EXPECT_FALSE(backend->removedWhileReading);
+    backend.reset(); // freed only now that nothing can call it
 }
 
 } // namespace

@@ -17,8 +17,9 @@ class NibTest : public ToolboxTest {
 protected:
     void SetUp() override { SetNibResourceFolder(ZR_RESOURCES_DIR); }
     void TearDown() override {
-        if (nib)
-            DisposeNibReference(nib);
+        if (nib) {
+            EXPECT_EQ(DisposeNibReference(nib), noErr);
+        }
     }
     NibRef nib;
 };
@@ -192,6 +193,94 @@ TEST_F(NibTest, MalformedDescriptionsAreRefusedWithAReason) {
     }
 }
 
+std::string Nested(int depth, const std::string& open, const std::string& close) {
+    std::string body;
+    for (int i = 0; i < depth; ++i)
+        body += open;
+    for (int i = 0; i < depth; ++i)
+        body += close;
+    return body;
+}
+
+std::string NestedControls(int depth) {
+    return "<nib><window name='W' x='0' y='0' width='10' height='10'>" +
+           Nested(depth, "<control kind='userpane' x='0' y='0' width='1' height='1'>",
+                  "</control>") +
+           "</window></nib>";
+}
+
+std::string NestedMenus(int depth) {
+    return "<nib><menu name='M' id='1'>" +
+           Nested(depth, "<item title='i'><menu id='2'>", "</menu></item>") + "</menu></nib>";
+}
+
+TEST_F(NibTest, NestingIsBoundedInsteadOfExhaustingTheStack) {
+    struct Case {
+        std::string body;
+        bool loads;
+    };
+    const Case cases[] = {
+        {NestedControls(32), true},     {NestedControls(33), false},
+        {NestedControls(10000), false}, {NestedMenus(31), true}, // the top menu counts as one level
+        {NestedMenus(32), false},       {NestedMenus(10000), false},
+    };
+    zr::test::TempDir dir;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zr::test::writeFile(dir.path() / "deep.nib.xml", c.body));
+        NibRef deep;
+        OSStatus status = CreateNibReferenceInFolder(dir.str(), "deep", &deep);
+        EXPECT_EQ(status == noErr, c.loads) << c.body.size() << ": " << GetLastNibError();
+        if (status != noErr) {
+            EXPECT_NE(GetLastNibError().find("nested too deeply"), std::string::npos);
+            continue;
+        }
+        // What loads is also built.
+        WindowRef w;
+        MenuRef m;
+        EXPECT_EQ(GetNibWindowNames(deep).empty() ? CreateMenuFromNib(deep, "M", &m)
+                                                  : CreateWindowFromNib(deep, "W", &w),
+                  noErr);
+        EXPECT_EQ(DisposeNibReference(deep), noErr);
+    }
+}
+
+TEST_F(NibTest, BoundsBeyondSixteenBitsAreCutNotOverflowed) {
+    zr::test::TempDir dir;
+    ASSERT_TRUE(zr::test::writeFile(
+        dir.path() / "far.nib.xml",
+        "<nib><window name='W' x='2147483000' y='-2147483648' width='2147483647' height='100'>"
+        "<control kind='push' sig='ok  ' id='1' x='2147483647' y='0' width='2147483647'"
+        " height='20'/></window></nib>"));
+    ASSERT_EQ(CreateNibReferenceInFolder(dir.str(), "far", &nib), noErr) << GetLastNibError();
+    WindowRef w;
+    ASSERT_EQ(CreateWindowFromNib(nib, "W", &w), noErr);
+    ControlRef ok;
+    ASSERT_EQ(GetControlByID(w, ControlID{Code("ok  "), 1}, &ok), noErr);
+}
+
+TEST(RectTest, SumsAreCutToSixteenBitsWithoutOverflow) {
+    struct Case {
+        int left, top, width, height;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {10, 20, 30, 40, Rect{20, 10, 60, 40}},
+        {-5, -6, 5, 6, Rect{-6, -5, 0, 0}},
+        {70000, 0, 1, 1, Rect{0, 4464, 1, 4465}},
+        {INT32_MAX, INT32_MAX, INT32_MAX, 1, Rect{-1, -1, 0, -2}},
+        {INT32_MIN, 0, -1, 0, Rect{0, 0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MakeRect(c.left, c.top, c.width, c.height), c.expected)
+            << c.left << "," << c.top << " " << c.width << "x" << c.height;
+    }
+    Rect r = MakeRect(0, 0, 10, 10);
+    OffsetRect(&r, INT32_MAX, INT32_MIN);
+    EXPECT_EQ(r, (Rect{0, -1, 10, 9}));
+    InsetRect(&r, INT32_MIN, 0);
+    EXPECT_EQ(r, (Rect{0, -1, 10, 9}));
+}
+
 TEST_F(NibTest, ReferencesAndNumericCommandsAreRead) {
     zr::test::TempDir dir;
     ASSERT_TRUE(zr::test::writeFile(
@@ -216,7 +305,7 @@ TEST_F(NibTest, ReferencesAndNumericCommandsAreRead) {
     EXPECT_EQ(GetMenuID(in), 2001);
     // Each call builds new menus.
     MenuRef again;
-    CreateMenuFromNib(nib, "IDR_CONTEXT_MENU", &again);
+    ASSERT_EQ(CreateMenuFromNib(nib, "IDR_CONTEXT_MENU", &again), noErr);
     EXPECT_NE(again, m);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/toolbox/TestHarness.h"
+#include "tests/support/toolbox/TestHarness.h"
 
 #include <gtest/gtest.h>
 

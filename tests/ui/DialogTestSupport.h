@@ -4,7 +4,7 @@
 // scripted harness per test, the test nib, and four-character codes from strings.
 
 #include "platform/toolbox/Nib.h"
-#include "platform/toolbox/TestHarness.h"
+#include "tests/support/toolbox/TestHarness.h"
 #include "ui/ZR_Nib.h"
 
 #include <filesystem>
@@ -24,7 +24,9 @@ inline tb::OSType Code(std::string_view s) {
 
 // The folder of the test nib (beside this header); not from __FILE__, which a compiler cache
 // may have made relative to the build folder.
-inline std::string TestNibFolder() { return ZR_SOURCE_DIR "/tests/ui"; }
+inline std::string TestNibFolder() {
+    return ZR_SOURCE_DIR "/tests/ui";
+}
 
 class UiTest : public ::testing::Test {
 protected:

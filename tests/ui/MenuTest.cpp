@@ -4,8 +4,8 @@
 #include "foundation/ZR_CFString.h"
 #include "platform/system/Gestalt.h"
 #include "platform/toolbox/Nib.h"
-#include "platform/toolbox/TestHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/toolbox/TestHarness.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,14 +1,15 @@
-#include "platform/toolbox/TestHarness.h"
+#include "tests/support/toolbox/TestHarness.h"
 
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
-#include "platform/toolbox/State.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Mouse.h"
+#include "platform/toolbox/Windows.h"
 
-#include <algorithm>
-#include <limits>
+#include <memory>
 
 namespace zr::tb {
-
-using namespace detail;
 
 namespace {
 
@@ -21,8 +22,8 @@ std::string Describe(const ControlID& id) {
 TestHarness::TestHarness() {
     ResetToolbox();
     SetBackend(nullptr);
-    S().script = [this] { return NextStep(); };
-    S().popupAnswer = [this](MenuRef m, Point, MenuItemIndex) -> SInt32 {
+    SetInputScript([this] { return NextStep(); });
+    SetPopUpMenuAnswer([this](MenuRef m, Point, MenuItemIndex) -> SInt32 {
         popUps_.push_back(m);
         if (popUpAnswers_.empty()) {
             Failure("pop-up menu \"" + GetMenuTitle(m) + "\" shown with no answer scripted");
@@ -31,7 +32,7 @@ TestHarness::TestHarness() {
         auto answer = std::move(popUpAnswers_.front());
         popUpAnswers_.pop_front();
         return answer(m);
-    };
+    });
     SetEventLoopFailureHandler([this](const std::string& message) { Failure(message); });
     SetAlertService([this](const AlertRequest& request) -> DialogItemIndex {
         alerts_.push_back(request);
@@ -103,11 +104,12 @@ TestHarness& TestHarness::Add(std::function<bool()> step) {
 }
 
 ControlRef TestHarness::Find(const ControlID& id) {
-    std::vector<uint64_t> order{FocusWindowId()};
-    order.insert(order.end(), S().zorder.begin(), S().zorder.end());
-    for (uint64_t windowId : order) {
+    std::vector<WindowRef> order{GetUserFocusWindow()};
+    for (WindowRef w : GetWindowList())
+        order.push_back(w);
+    for (WindowRef w : order) {
         ControlRef c;
-        if (windowId && GetControlByID(WindowRef(windowId), id, &c) == noErr)
+        if (w && GetControlByID(w, id, &c) == noErr)
             return c;
     }
     Failure("no control " + Describe(id) + " in any window");
@@ -166,7 +168,7 @@ TestHarness& TestHarness::Menu(MenuCommand command) {
 
 TestHarness& TestHarness::Close(WindowRef w) {
     return Add([this, w] {
-        WindowRef target = w ? w : WindowRef(FocusWindowId());
+        WindowRef target = w ? w : GetUserFocusWindow();
         if (!IsValidWindowPtr(target))
             Failure("close box of a window that does not exist");
         else
@@ -198,15 +200,16 @@ TestHarness& TestHarness::ResizeTo(WindowRef w, int width, int height) {
 
 TestHarness& TestHarness::MouseDown(WindowRef w, Point where, UInt16 button,
                                     EventModifiers modifiers) {
-    return Add([=] {
+    return Add([=, this] {
+        mouseModifiers_ = modifiers;
         input::MouseDown(w, where, button, modifiers);
         return true;
     });
 }
 
 TestHarness& TestHarness::MouseMove(WindowRef w, Point where) {
-    return Add([=] {
-        input::MouseMoved(w, where, S().mouseDown ? S().mouseModifiers : 0);
+    return Add([=, this] {
+        input::MouseMoved(w, where, Button() ? mouseModifiers_ : 0);
         return true;
     });
 }
@@ -222,12 +225,8 @@ TestHarness& TestHarness::Wait(EventTime seconds) {
     auto until = std::make_shared<std::optional<EventTime>>();
     return Add([until, seconds] {
         if (!*until)
-            *until = S().clock + seconds;
-        EventTime next = std::numeric_limits<EventTime>::infinity();
-        for (auto& [id, t] : S().timers)
-            next = std::min(next, t->next);
-        S().clock = std::min(**until, std::max(S().clock, next));
-        return S().clock >= **until;
+            *until = GetCurrentEventTime() + seconds;
+        return AdvanceVirtualClock(**until) >= **until;
     });
 }
 

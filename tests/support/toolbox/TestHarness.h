@@ -93,6 +93,8 @@ private:
     std::vector<FilePanelRequest> panels_;
     std::vector<std::string> colorPrompts_;
     std::vector<MenuRef> popUps_;
+    // Of the last MouseDown step; mouse moves carry them while the button is down.
+    EventModifiers mouseModifiers_ = 0;
 };
 
 } // namespace zr::tb

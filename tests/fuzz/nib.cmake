@@ -1,0 +1,1 @@
+zr_add_fuzz_target(nib LIBS zr_platform_toolbox)
