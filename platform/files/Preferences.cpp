@@ -1,0 +1,484 @@
+#include "platform/files/Preferences.h"
+
+#include "platform/cf/CFBundle.h"
+#include "platform/cf/TextEncoding.h"
+#include "platform/cf/XmlTree.h"
+#include "platform/files/FileManager.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zr::prefs {
+namespace {
+
+// --- Text helpers ----------------------------------------------------------------------------
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string encodeBase64(const Bytes& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t v = uint32_t(bytes[i]) << 16;
+        v |= n > 1 ? uint32_t(bytes[i + 1]) << 8 : 0;
+        v |= n > 2 ? uint32_t(bytes[i + 2]) : 0;
+        for (size_t k = 0; k < 4; ++k) {
+            out += k <= n ? kBase64[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return out;
+}
+
+int base64Digit(char c) {
+    for (int i = 0; i < 64; ++i) {
+        if (kBase64[i] == c) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whitespace between groups is allowed; padding only at the end.
+bool decodeBase64(std::string_view text, Bytes& out) {
+    uint32_t acc = 0;
+    int bits = 0;
+    size_t padding = 0;
+    for (char c : text) {
+        if (isSpace(c)) {
+            continue;
+        }
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const int d = base64Digit(c);
+        if (d < 0 || padding > 0) {
+            return false;
+        }
+        acc = (acc << 6) | uint32_t(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(uint8_t(acc >> bits));
+        }
+    }
+    return padding <= 2 && bits < 6;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 63));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 63));
+        out += char(0x80 | (c & 63));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 63));
+        out += char(0x80 | ((c >> 6) & 63));
+        out += char(0x80 | (c & 63));
+    }
+}
+
+bool decodeCharRef(std::string_view ref, std::string& out) {
+    uint32_t c = 0;
+    const bool hex = ref.starts_with("#x");
+    const std::string_view digits = ref.substr(hex ? 2 : 1);
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || c == 0 ||
+        c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        return false;
+    }
+    appendUtf8(out, c);
+    return true;
+}
+
+// Replaces the five named entities and character references.
+bool decodeEntities(std::string_view text, std::string& out) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const size_t semi = text.find(';', i);
+        if (semi == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view ref = text.substr(i + 1, semi - i - 1);
+        i = semi + 1;
+        if (ref.starts_with("#")) {
+            if (!decodeCharRef(ref, out)) {
+                return false;
+            }
+            continue;
+        }
+        bool known = false;
+        for (const auto& [name, c] : kNamed) {
+            if (ref == name) {
+                out += c;
+                known = true;
+            }
+        }
+        if (!known) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            if (uint8_t(c) < 0x20 && c != '\t' && c != '\n') {
+                out += "&#" + std::to_string(int(c)) + ";";
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+// The characters of an element holding only text and CDATA, references decoded.
+bool elementText(const zr::cf::XmlTreeNode& node, std::string& out) {
+    for (const auto* child : node.children) {
+        if (child->kind == zr::cf::XmlNodeKind::Text) {
+            if (!decodeEntities(child->string, out)) {
+                return false;
+            }
+        } else if (child->kind == zr::cf::XmlNodeKind::CDataSection) {
+            out += child->string;
+        } else if (child->kind != zr::cf::XmlNodeKind::Comment) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename T> bool parseNumber(std::string_view text, T& out) {
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseValue(const zr::cf::XmlTreeNode& node, Value& out) {
+    const std::string_view kind = node.string;
+    if (kind == "true" || kind == "false") {
+        out = kind == "true";
+        return node.children.empty();
+    }
+    std::string text;
+    if (!elementText(node, text)) {
+        return false;
+    }
+    if (kind == "string") {
+        out = std::move(text);
+        return true;
+    }
+    if (kind == "integer") {
+        int32_t n = 0;
+        out = n;
+        return parseNumber(text, std::get<int32_t>(out));
+    }
+    if (kind == "real") {
+        double d = 0;
+        out = d;
+        return parseNumber(text, std::get<double>(out));
+    }
+    if (kind == "data") {
+        out = Bytes();
+        return decodeBase64(text, std::get<Bytes>(out));
+    }
+    return false;
+}
+
+std::vector<const zr::cf::XmlTreeNode*> elementsOf(const zr::cf::XmlTreeNode& node) {
+    std::vector<const zr::cf::XmlTreeNode*> out;
+    for (const auto* child : node.children) {
+        if (child->IsElement()) {
+            out.push_back(child);
+        } else if (child->kind == zr::cf::XmlNodeKind::Text ||
+                   child->kind == zr::cf::XmlNodeKind::CDataSection) {
+            out.push_back(nullptr); // stray text: not a property list
+        }
+    }
+    return out;
+}
+
+bool parseDictionary(const zr::cf::XmlTreeNode& dict, Dictionary& out) {
+    const auto items = elementsOf(dict);
+    if (items.size() % 2 != 0) {
+        return false;
+    }
+    for (size_t i = 0; i < items.size(); i += 2) {
+        const auto* keyNode = items[i];
+        const auto* valueNode = items[i + 1];
+        std::string key;
+        Value value;
+        if (!keyNode || !valueNode || keyNode->string != "key" || !elementText(*keyNode, key) ||
+            !parseValue(*valueNode, value) ||
+            !out.emplace(std::move(key), std::move(value)).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+std::string envFolder(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value == '/' ? std::string(value) : std::string();
+}
+
+std::string userFolder(User user) {
+    if (user == User::Any) {
+        const std::string dirs = envFolder("XDG_CONFIG_DIRS");
+        return dirs.empty() ? "/etc/xdg" : dirs.substr(0, dirs.find(':'));
+    }
+    const std::string config = envFolder("XDG_CONFIG_HOME");
+    if (!config.empty()) {
+        return config;
+    }
+    const std::string home = envFolder("HOME");
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+// Missing file: empty. Unreadable, oversized or damaged: empty as well.
+Dictionary readFile(const std::string& path) {
+    Dictionary values;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return values;
+    }
+    std::string text;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxFileSize) {
+        text.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += size_t(n);
+        }
+        text.resize(done);
+    }
+    close(fd);
+    if (!ParsePropertyList(text, values)) {
+        values.clear();
+    }
+    return values;
+}
+
+bool makeFolders(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) {
+        return false;
+    }
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// --- The in-memory domains -------------------------------------------------------------------
+
+struct Domain {
+    bool loaded = false;
+    Dictionary values;
+    std::map<std::string, std::optional<Value>, std::less<>> pending;
+};
+
+std::mutex gMutex;
+
+Domain& domainFor(const std::string& path) {
+    static std::map<std::string, Domain> domains;
+    Domain& d = domains[path];
+    if (!d.loaded) {
+        d.values = readFile(path);
+        d.loaded = true;
+    }
+    return d;
+}
+
+bool holdsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+} // namespace
+
+bool IsValidDomain(std::string_view domain) {
+    if (domain.empty() || domain.size() > 200 || domain.front() == '.') {
+        return false;
+    }
+    for (char c : domain) {
+        if (uint8_t(c) < 0x20 || c == 0x7F || c == '/') {
+            return false;
+        }
+    }
+    std::u16string units;
+    return zr::cf::utf8ToUtf16(domain, units);
+}
+
+std::string CurrentApplicationDomain() {
+    const std::string exe = zr::cf::executablePath();
+    const std::string name = exe.substr(exe.find_last_of('/') + 1);
+    return IsValidDomain(name) ? name : std::string("application");
+}
+
+std::string DomainFilePath(std::string_view domain, User user) {
+    const std::string folder = userFolder(user);
+    if (!IsValidDomain(domain) || folder.empty()) {
+        return {};
+    }
+    return folder + "/" + std::string(domain) + ".plist";
+}
+
+std::optional<Value> CopyValue(std::string_view key, std::string_view domain, User user, Host) {
+    const std::string path = DomainFilePath(domain, user);
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(gMutex);
+    Domain& d = domainFor(path);
+    if (const auto it = d.pending.find(key); it != d.pending.end()) {
+        return it->second;
+    }
+    const auto it = d.values.find(key);
+    return it == d.values.end() ? std::nullopt : std::optional<Value>(it->second);
+}
+
+bool SetValue(std::string_view key, std::optional<Value> value, std::string_view domain, User user,
+              Host) {
+    const std::string path = DomainFilePath(domain, user);
+    const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    if (path.empty() || holdsNul(key) || (text && holdsNul(*text))) {
+        return false;
+    }
+    std::lock_guard lock(gMutex);
+    domainFor(path).pending.insert_or_assign(std::string(key), std::move(value));
+    return true;
+}
+
+bool Synchronize(std::string_view domain, User user, Host) {
+    const std::string path = DomainFilePath(domain, user);
+    if (path.empty()) {
+        return false;
+    }
+    std::lock_guard lock(gMutex);
+    Domain& d = domainFor(path);
+    Dictionary merged = readFile(path);
+    for (const auto& [key, value] : d.pending) {
+        if (value) {
+            merged.insert_or_assign(key, *value);
+        } else if (const auto it = merged.find(key); it != merged.end()) {
+            merged.erase(it);
+        }
+    }
+    if (!d.pending.empty()) {
+        const std::string text = WritePropertyList(merged);
+        if (!makeFolders(path.substr(0, path.find_last_of('/'))) ||
+            ZR_FSWriteFileAtomically(path.c_str(), text.data(), text.size(), 0, 0, true) != noErr) {
+            return false;
+        }
+        d.pending.clear();
+    }
+    d.values = std::move(merged);
+    return true;
+}
+
+bool ParsePropertyList(std::string_view text, Dictionary& out) {
+    out.clear();
+    if (text.size() > kMaxFileSize) {
+        return false;
+    }
+    const auto tree = zr::cf::XmlTree::Parse(text);
+    if (!tree) {
+        return false;
+    }
+    const auto top = elementsOf(tree->Document());
+    if (top.size() != 1 || !top[0] || top[0]->string != "plist") {
+        return false;
+    }
+    const auto body = elementsOf(*top[0]);
+    if (body.size() != 1 || !body[0] || body[0]->string != "dict" ||
+        !parseDictionary(*body[0], out)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string WritePropertyList(const Dictionary& values) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& [key, value] : values) {
+        out += "\t<key>";
+        appendEscaped(out, key);
+        out += "</key>\n\t";
+        if (const bool* b = std::get_if<bool>(&value)) {
+            out += *b ? "<true/>" : "<false/>";
+        } else if (const int32_t* n = std::get_if<int32_t>(&value)) {
+            out += "<integer>" + std::to_string(*n) + "</integer>";
+        } else if (const std::string* s = std::get_if<std::string>(&value)) {
+            out += "<string>";
+            appendEscaped(out, *s);
+            out += "</string>";
+        } else if (const Bytes* bytes = std::get_if<Bytes>(&value)) {
+            out += "<data>" + encodeBase64(*bytes) + "</data>";
+        } else {
+            // Floats are written as the double of the same value, which reads back exactly.
+            const double d = std::holds_alternative<float>(value) ? double(std::get<float>(value))
+                                                                  : std::get<double>(value);
+            char buffer[64];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+            out += "<real>" + std::string(buffer, result.ptr) + "</real>";
+        }
+        out += "\n";
+    }
+    out += "</dict>\n</plist>\n";
+    return out;
+}
+
+} // namespace zr::prefs

@@ -1,0 +1,56 @@
+#pragma once
+
+// The preferences service: per domain and user scope, a map from keys to typed values kept in
+// memory and merged key by key into one XML property-list file per domain on synchronisation.
+// The current user's files live in $XDG_CONFIG_HOME, every user's in the first folder of
+// $XDG_CONFIG_DIRS; files are replaced through the atomic save, never written in place.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zr::prefs {
+
+enum class User { Any, Current };
+// Both host scopes share the user's file: the folders are already per machine.
+enum class Host { Any, Current };
+
+using Bytes = std::vector<uint8_t>;
+// Booleans, numbers of three kinds, UTF-8 strings and data. Reals read from a file come back as
+// doubles and integers as 32-bit integers.
+using Value = std::variant<bool, int32_t, float, double, std::string, Bytes>;
+using Dictionary = std::map<std::string, Value, std::less<>>;
+
+// Files larger than this are taken as damaged, not read.
+constexpr size_t kMaxFileSize = 8 * 1024 * 1024;
+
+// A domain becomes a file name: it must be 1 to 200 bytes of UTF-8 without "/", control bytes
+// or a leading ".".
+[[nodiscard]] bool IsValidDomain(std::string_view domain);
+// The domain of the running program (its executable's name).
+std::string CurrentApplicationDomain();
+// The file of a domain; empty for a refused domain or when no folder is known.
+std::string DomainFilePath(std::string_view domain, User user);
+
+// The value of a key, with changes not yet synchronised; nothing when missing or the domain is
+// refused.
+std::optional<Value> CopyValue(std::string_view key, std::string_view domain, User user, Host host);
+// Sets a key, or removes it for nothing; the change is pending until `Synchronize`. False for
+// a refused domain, or a key or string holding a NUL.
+[[nodiscard]] bool SetValue(std::string_view key, std::optional<Value> value,
+                            std::string_view domain, User user, Host host);
+// Re-reads the domain's file, applies the pending changes key by key and, when there were any,
+// saves the file. False for a refused domain or a failed save (the changes stay pending).
+// A damaged file reads as empty and is replaced by the next save.
+[[nodiscard]] bool Synchronize(std::string_view domain, User user, Host host);
+
+// The property-list text: a "plist" root holding one "dict" of keys and values. False for
+// anything else, including unknown value kinds, duplicate keys and texts over kMaxFileSize.
+[[nodiscard]] bool ParsePropertyList(std::string_view text, Dictionary& out);
+std::string WritePropertyList(const Dictionary& values);
+
+} // namespace zr::prefs

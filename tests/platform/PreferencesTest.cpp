@@ -1,0 +1,257 @@
+#include "platform/files/Preferences.h"
+#include "platform/files/FileErrors.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace zr::prefs;
+using zr::test::readFile;
+using zr::test::TempDir;
+using zr::test::writeFile;
+
+namespace {
+
+constexpr User kMe = User::Current;
+constexpr Host kAnyHost = Host::Any;
+
+fs::path configHome() {
+    return std::getenv("XDG_CONFIG_HOME");
+}
+
+// Points XDG_CONFIG_HOME at another folder while it lives.
+class ScopedConfigHome {
+public:
+    explicit ScopedConfigHome(const std::string& folder) : previous_(configHome().string()) {
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ScopedConfigHome() { setenv("XDG_CONFIG_HOME", previous_.c_str(), 1); }
+
+private:
+    std::string previous_;
+};
+
+TEST(PreferencesDomain, NamesThatCanBeFileNames) {
+    struct Case {
+        std::string domain;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"com.orvane.vintrel", true},
+        {"Movie Settings", true},
+        {"caf\xC3\xA9", true},
+        {std::string(200, 'a'), true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"a/b", false},
+        {"..", false},
+        {".", false},
+        {"../escape", false},
+        {".hidden", false},
+        {"tab\tname", false},
+        {"new\nline", false},
+        {"del\x7F", false},
+        {std::string("nul\0byte", 8), false},
+        {"\xFF\xFE", false},
+        {std::string(201, 'a'), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidDomain(c.domain), c.valid) << c.domain;
+        EXPECT_EQ(DomainFilePath(c.domain, kMe).empty(), !c.valid) << c.domain;
+    }
+}
+
+TEST(PreferencesDomain, RefusedDomainWritesNothing) {
+    EXPECT_FALSE(SetValue("k", Value(true), "../escape", kMe, kAnyHost));
+    EXPECT_FALSE(Synchronize("../escape", kMe, kAnyHost));
+    EXPECT_FALSE(CopyValue("k", "../escape", kMe, kAnyHost));
+    EXPECT_FALSE(fs::exists(configHome().parent_path() / "escape.plist"));
+}
+
+TEST(PreferencesPropertyList, EveryKindRoundTrips) {
+    const Dictionary values = {
+        {"yes", true},
+        {"no", false},
+        {"min", std::numeric_limits<int32_t>::min()},
+        {"max", std::numeric_limits<int32_t>::max()},
+        {"tenth", 0.1},
+        {"huge", 1e300},
+        {"inf", std::numeric_limits<double>::infinity()},
+        {"text", std::string("a <b> & \"c\" 'd' \r\x01\t\n\xE2\x82\xAC")},
+        {"empty", std::string()},
+        {"data0", Bytes{}},
+        {"data1", Bytes{0}},
+        {"data2", Bytes{0xFF, 0x00}},
+        {"data3", Bytes{1, 2, 3}},
+        {"data4", Bytes{0xFB, 0xFF, 0xBF, 0x00}},
+        {"<&key>", 7},
+    };
+    Dictionary back;
+    ASSERT_TRUE(ParsePropertyList(WritePropertyList(values), back));
+    EXPECT_EQ(back, values);
+}
+
+TEST(PreferencesPropertyList, FloatComesBackAsTheSameDouble) {
+    Dictionary back;
+    ASSERT_TRUE(ParsePropertyList(WritePropertyList({{"f", 0.1f}}), back));
+    EXPECT_EQ(back.at("f"), Value(double(0.1f)));
+}
+
+TEST(PreferencesPropertyList, ReadsWhatOtherWritersProduce) {
+    const std::string text = "<?xml version=\"1.0\"?>\n<!-- note -->\n<plist version=\"1.0\"><dict>"
+                             "<key>a&#x41;&#66;</key><string><![CDATA[<raw>]]>&amp;</string>"
+                             "<key>n</key><integer> +12 </integer>"
+                             "<key>d</key><data>\n  AQID\n  BA==\n</data>"
+                             "<key>s</key><string/></dict></plist>";
+    Dictionary back;
+    ASSERT_TRUE(ParsePropertyList(text, back));
+    EXPECT_EQ(back.at("aAB"), Value(std::string("<raw>&")));
+    EXPECT_EQ(back.at("n"), Value(int32_t(12)));
+    EXPECT_EQ(back.at("d"), Value(Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(back.at("s"), Value(std::string()));
+}
+
+TEST(PreferencesPropertyList, DamagedTextsAreRefused) {
+    const auto wrap = [](const std::string& body) {
+        return "<plist version=\"1.0\"><dict>" + body + "</dict></plist>";
+    };
+    const std::string cases[] = {
+        "",
+        "not xml",
+        "<plist version=\"1.0\"><dict>",
+        "<plist/>",
+        "<dict></dict>",
+        "<plist><array/></plist>",
+        "<plist><dict/><dict/></plist>",
+        "<plist>text<dict/></plist>",
+        wrap("<key>a</key>"),
+        wrap("<string>x</string><key>a</key>"),
+        wrap("<key>a</key><true/><key>a</key><false/>"),
+        wrap("<key>a</key><true>x</true>"),
+        wrap("<key>a</key><date>2020-01-01T00:00:00Z</date>"),
+        wrap("<key>a</key><dict><key>b</key><true/></dict>"),
+        wrap("<key>a</key><integer>2147483648</integer>"),
+        wrap("<key>a</key><integer>12x</integer>"),
+        wrap("<key>a</key><integer></integer>"),
+        wrap("<key>a</key><real>0.5.5</real>"),
+        wrap("<key>a</key><data>AQ@D</data>"),
+        wrap("<key>a</key><data>AQ==AQ==</data>"),
+        wrap("<key>a</key><data>A</data>"),
+        wrap("<key>a</key><string>&bogus;</string>"),
+        wrap("<key>a</key><string>&amp</string>"),
+        wrap("<key>a</key><string>&#0;</string>"),
+        wrap("<key>a</key><string>&#xD800;</string>"),
+        wrap("<key>a</key><string>&#x110000;</string>"),
+        wrap("<key>a</key><string>x<b/></string>"),
+        wrap("stray<key>a</key><true/>"),
+        wrap("<key>a</key><string>" + std::string(kMaxFileSize, 'x') + "</string>"),
+    };
+    for (const auto& text : cases) {
+        Dictionary out = {{"left", true}};
+        EXPECT_FALSE(ParsePropertyList(text, out)) << text.substr(0, 120);
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST(PreferencesStore, ValuesReachTheFileOnlyOnSynchronize) {
+    const std::string domain = "test.sync";
+    const fs::path file = configHome() / "test.sync.plist";
+    ASSERT_TRUE(SetValue("name", Value(std::string("x")), domain, kMe, kAnyHost));
+    EXPECT_EQ(CopyValue("name", domain, kMe, kAnyHost), Value(std::string("x")));
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, (Dictionary{{"name", std::string("x")}}));
+
+    ASSERT_TRUE(SetValue("name", std::nullopt, domain, kMe, kAnyHost));
+    EXPECT_FALSE(CopyValue("name", domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_TRUE(stored.empty());
+}
+
+TEST(PreferencesStore, SynchronizeMergesKeysWrittenByAnotherProcess) {
+    const std::string domain = "test.merge";
+    const fs::path file = configHome() / "test.merge.plist";
+    ASSERT_TRUE(SetValue("mine", Value(int32_t(1)), domain, kMe, kAnyHost));
+    ASSERT_TRUE(SetValue("gone", std::nullopt, domain, kMe, kAnyHost));
+    ASSERT_TRUE(writeFile(file, WritePropertyList({{"theirs", 2}, {"gone", 3}, {"mine", 0}})));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, (Dictionary{{"mine", 1}, {"theirs", 2}}));
+    EXPECT_EQ(CopyValue("theirs", domain, kMe, kAnyHost), Value(int32_t(2)));
+}
+
+TEST(PreferencesStore, DamagedFileReadsEmptyAndIsReplacedByTheNextSave) {
+    const std::string domain = "test.damaged";
+    const fs::path file = configHome() / "test.damaged.plist";
+    ASSERT_TRUE(writeFile(file, "<plist><dict><key>a</key><true/>"));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    EXPECT_FALSE(CopyValue("a", domain, kMe, kAnyHost));
+    EXPECT_EQ(readFile(file), "<plist><dict><key>a</key><true/>");
+
+    ASSERT_TRUE(SetValue("b", Value(false), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, (Dictionary{{"b", false}}));
+}
+
+TEST(PreferencesStore, FailedSaveKeepsTheOldFileAndThePendingChange) {
+    const std::string domain = "test.atomic";
+    const fs::path file = configHome() / "test.atomic.plist";
+    ASSERT_TRUE(SetValue("a", Value(int32_t(1)), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    const std::string before = readFile(file);
+
+    for (const ZR_FileOp op : {ZR_FileOp::Write, ZR_FileOp::Rename}) {
+        ASSERT_TRUE(SetValue("a", Value(int32_t(2)), domain, kMe, kAnyHost));
+        {
+            ZR_ScopedFileFault fault(
+                [op](ZR_FileOp o, const std::string&) { return o == op ? ENOSPC : 0; });
+            EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
+        }
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(CopyValue("a", domain, kMe, kAnyHost), Value(int32_t(2)));
+        for (const auto& entry : fs::directory_iterator(configHome())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".zrsave")) << entry.path();
+        }
+    }
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, (Dictionary{{"a", 2}}));
+}
+
+TEST(PreferencesStore, FollowsTheConfigurationFolderOfTheScope) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "new" / "config";
+    ScopedConfigHome home(folder.string());
+    ASSERT_TRUE(SetValue("k", Value(true), "test.xdg", kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize("test.xdg", kMe, kAnyHost));
+    EXPECT_TRUE(fs::is_regular_file(folder / "test.xdg.plist"));
+
+    const fs::path system = std::string(std::getenv("XDG_CONFIG_DIRS"));
+    EXPECT_EQ(DomainFilePath("test.xdg", User::Any), (system / "test.xdg.plist").string());
+    ASSERT_TRUE(SetValue("k", Value(true), "test.xdg", User::Any, Host::Current));
+    ASSERT_TRUE(Synchronize("test.xdg", User::Any, Host::Current));
+    EXPECT_TRUE(fs::is_regular_file(system / "test.xdg.plist"));
+}
+
+TEST(PreferencesStore, KeysAndStringsWithNulAreRefused) {
+    const std::string nul("a\0b", 3);
+    EXPECT_FALSE(SetValue(nul, Value(true), "test.nul", kMe, kAnyHost));
+    EXPECT_FALSE(SetValue("k", Value(nul), "test.nul", kMe, kAnyHost));
+    EXPECT_FALSE(CopyValue("k", "test.nul", kMe, kAnyHost));
+}
+
+} // namespace
