@@ -1,0 +1,1 @@
+zr_add_fuzz_target(prefs_plist LIBS zr_platform_files)
