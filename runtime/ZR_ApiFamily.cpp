@@ -138,7 +138,7 @@ std::unique_ptr<char[]> CZR_ApiFamily::DecodeText(const ZR_ApiArgs& args, uint32
     const std::vector<unsigned char> bytes = DecodeBytes(args, index);
     const std::string_view text = AsText(bytes);
     auto copy = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(copy.get(), text.data(), text.size());
+    std::copy(text.begin(), text.end(), copy.get());
     copy[text.size()] = '\0';
     return copy;
 }
@@ -267,7 +267,7 @@ char* ZR_ApiNewText(std::string_view text) {
     if (copy == nullptr) {
         return nullptr;
     }
-    std::memcpy(copy, text.data(), text.size());
+    std::copy(text.begin(), text.end(), copy);
     copy[text.size()] = '\0';
     return copy;
 }

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(api_args LIBS zr_runtime)
