@@ -43,6 +43,8 @@ void CZR_Image::Adopt(unsigned char* buffer, int newWidth, int newHeight) {
 bool CZR_Image::Create(int newWidth, int newHeight, unsigned depth, unsigned char* source,
                        bool copy) {
     Clear();
+    // A subclass's Clear may keep the pixels; they are replaced here all the same.
+    CZR_Image::Clear();
     if ((depth != 24 && depth != 32) || !SizeAllowed(newWidth, newHeight)) {
         if (source && !copy) {
             delete[] source;

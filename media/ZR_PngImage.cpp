@@ -212,13 +212,12 @@ bool CZR_PngImage::Decode(const unsigned char* data, size_t length) {
     compressionMethod = job.compression;
     filterMethod = job.filter;
     channels = job.channels;
-    background.reset();
+    if (!Create(int(job.width), int(job.height), unsigned(channels * 8), job.rows.data(), true)) {
+        return false;
+    }
     if (job.hasBackground) {
         background = std::make_unique<unsigned char[]>(3);
         std::memcpy(background.get(), job.background, 3);
-    }
-    if (!Create(int(job.width), int(job.height), unsigned(channels * 8), job.rows.data(), true)) {
-        return false;
     }
     alphaPlane.reset();
     if (channels == 4) {

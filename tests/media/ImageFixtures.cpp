@@ -121,6 +121,7 @@ struct PngOptions {
     int colourType = PNG_COLOR_TYPE_RGBA;
     int depth = 8;
     bool interlaced = false;
+    const uint8_t* background = nullptr;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
@@ -151,6 +152,14 @@ std::optional<Bytes> EncodePng(const Picture& p, const PngOptions& o) {
     png_set_IHDR(png, info, p.width, p.height, o.depth, o.colourType,
                  o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 backgroundColour{};
+    if (o.background) {
+        backgroundColour.red = o.background[0];
+        backgroundColour.green = o.background[1];
+        backgroundColour.blue = o.background[2];
+        backgroundColour.gray = o.background[0];
+        png_set_bKGD(png, info, &backgroundColour);
+    }
     if (palette) {
         for (uint32_t c : colours) {
             plte.push_back({png_byte(c >> 24), png_byte(c >> 16), png_byte(c >> 8)});
@@ -200,6 +209,11 @@ std::optional<Bytes> EncodePng(const Picture& p, const PngOptions& o) {
 } // namespace
 
 Bytes EncodePngRgba(const Picture& picture) { return *EncodePng(picture, {}); }
+
+std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int depth,
+                                 const uint8_t* background) {
+    return EncodePng(picture, {colourType, depth, false, background});
+}
 
 // --- JPEG ---------------------------------------------------------------------------------------
 
@@ -588,4 +602,15 @@ std::vector<Variant> AllVariants() {
     return v;
 }
 
+} // namespace zr::media_test
+
+namespace zr::media_test {
+Picture Make(int width, int height, const Bytes& rgba) {
+    Picture p;
+    p.name = "made";
+    p.width = width;
+    p.height = height;
+    p.rgba = rgba;
+    return p;
+}
 } // namespace zr::media_test

@@ -31,6 +31,10 @@ Picture AllBlack();
 Picture Cross();
 // Red, green and blue with alpha 0, 64, 128, 255 across, and a fully transparent row.
 Picture Alpha();
+// Opaque colours with fully transparent holes.
+Picture Holes();
+// A picture from rows of RGBA pixels.
+Picture Make(int width, int height, const Bytes& rgba);
 std::vector<Picture> AllPictures();
 
 struct Variant {
@@ -54,6 +58,9 @@ struct BmpOptions {
 std::optional<Bytes> EncodeBmp(const Picture& picture, const BmpOptions& options);
 
 Bytes EncodePngRgba(const Picture& picture);
+// colourType and depth as in the PNG header; a background colour (red, green, blue) adds bKGD.
+std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int depth,
+                                 const uint8_t* background = nullptr);
 std::optional<Bytes> EncodeJpeg(const Picture& picture, bool grey, bool progressive);
 std::optional<Bytes> EncodeGif(const Picture& picture, bool interlaced);
 std::optional<Bytes> EncodeTiff(const Picture& picture, bool withAlpha);

@@ -88,6 +88,11 @@ Bytes LyingBmp(int32_t width, int32_t height, int bits, size_t dataBytes) {
     return b;
 }
 
+Bytes WithZeros(Bytes head, size_t zeros) {
+    head.resize(head.size() + zeros, 0);
+    return head;
+}
+
 TEST(StillImage, FilesThatMustNotOpen) {
     Bytes png = EncodePngRgba(Cross());
     Bytes truncatedPng(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
@@ -97,7 +102,7 @@ TEST(StillImage, FilesThatMustNotOpen) {
         Bytes bytes;
     } cases[] = {
         {"empty file", {}},
-        {"uncompressed SWF", FromString(std::string("FWS\x06\x20\0\0\0", 8) + std::string(24, '\0'))},
+        {"uncompressed SWF", WithZeros({'F', 'W', 'S', 6, 0x20, 0, 0, 0}, 24)},
         {"compressed SWF", FromString(std::string("CWS\x0a\x20\0\0\0x\x9c", 10))},
         {"text file", FromString("<xml version=\"1.0\">\n</xml>\n")},
         {"movie file", FromString(std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  ", 20))},
