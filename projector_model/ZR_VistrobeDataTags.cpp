@@ -163,7 +163,8 @@ int32_t CZR_VistrobeDataTagFolder::Write(CZR_VistrobeDataWriter& writer) {
     const int32_t stored = writer.WriteString(ZR_PathGetFileName(folder, false));
     size = contents + stored;
     writer.WriteTagHeader(size, type);
-    return size + 8;
+    // Every byte appended, the opening End tag included, so a parent's size counts it too.
+    return size + 16;
 }
 
 int32_t CZR_VistrobeDataTagFolder::WriteContents(CZR_VistrobeDataWriter& writer,

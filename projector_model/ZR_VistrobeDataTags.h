@@ -87,6 +87,8 @@ public:
 class CZR_VistrobeDataTagFolder : public CZR_VistrobeDataTag {
 public:
     CZR_VistrobeDataTagFolder() : CZR_VistrobeDataTag(kDataTagFolder) {}
+    // The size counts the contents and the name, not the opening End tag; the answer is every
+    // byte appended.
     int32_t Write(CZR_VistrobeDataWriter& writer) override;
     int32_t Read(CZR_VistrobeDataReader& reader) override;
     void SetPath(const CZR_Path& p) { path = p; }
