@@ -30,6 +30,16 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
                int pixelBytes, int r, int g, int b, int a) {
     const uint8_t* row = movie.frame.rgba.data() + size_t(frameRow) * movie.frame.width * 4;
     const bool opaque = movie.frame.opaque;
+    // The common case, a whole opaque row at its own size into RGB: one straight copy.
+    if (opaque && pixelBytes == 3 && r == 0 && a < 0 && !columns.empty() && columns.front() == 0 &&
+        columns.back() == int(columns.size()) - 1 && int(columns.size()) == movie.frame.width) {
+        for (size_t x = 0; x < columns.size(); ++x) {
+            out[x * 3] = row[x * 4];
+            out[x * 3 + 1] = row[x * 4 + 1];
+            out[x * 3 + 2] = row[x * 4 + 2];
+        }
+        return;
+    }
     for (int x : columns) {
         const uint8_t* p = row + size_t(x) * 4;
         if (opaque) {
