@@ -20,7 +20,7 @@ bool LoadRgb(const zr::media::StillImage& still, CZR_Image* image) {
     }
     const size_t count = size_t(still.width) * still.height;
     for (size_t i = 0; i < count; ++i) {
-        std::memcpy(image->pixels + i * 3, still.rgba.data() + i * 4, 3);
+        std::memcpy(image->pixels + i * 3, still.pixels.get() + i * size_t(still.channels), 3);
     }
     return true;
 }

@@ -185,8 +185,13 @@ bool CZR_Movie::GetFrameImage(TimeValue, CZR_Image* image, const Rect* part, int
     }
     tb::OffsetRect(&movie->box, -movie->box.left, -movie->box.top);
     Rect area;
-    if (!PartInsideBox(part, &area)) {
+    if (!PartInsideBox(part, &area) || !media::EnsureMovieFrame(*movie)) {
         return false;
+    }
+    if (bitsPerPixel == 24 && !part) {
+        // The decoded frame itself when it fits, so a large picture is not copied again.
+        auto whole = media::TakeWholeFrameRgb(*movie);
+        return whole && image->Create(area.Width(), area.Height(), 24, whole.release(), false);
     }
     const size_t bytes = size_t(area.Width()) * area.Height() * (bitsPerPixel / 8);
     auto* buffer = new unsigned char[bytes];
@@ -194,7 +199,7 @@ bool CZR_Movie::GetFrameImage(TimeValue, CZR_Image* image, const Rect* part, int
     return image->Create(area.Width(), area.Height(), unsigned(bitsPerPixel), buffer, false);
 }
 
-std::vector<uint8_t> CZR_Movie::RenderWholeFrame() const {
+std::vector<uint8_t> CZR_Movie::RenderWholeFrame() {
     const Rect whole = tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
     std::vector<uint8_t> frame(size_t(std::max(whole.Width(), 0)) * std::max(whole.Height(), 0) * 4);
     media::RenderMovieFrame(*movie, whole, true, frame.data());

@@ -67,7 +67,7 @@ public:
 
 private:
     // The frame at box size, RGBA (alpha 255), for the scaling readers.
-    std::vector<uint8_t> RenderWholeFrame() const;
+    std::vector<uint8_t> RenderWholeFrame();
     bool PartInsideBox(const Rect* part, Rect* out) const;
 };
 

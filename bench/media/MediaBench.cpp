@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <jpeglib.h>
+#include <memory>
 #include <png.h>
 #include <vector>
 
@@ -102,14 +103,15 @@ void DecodeThroughMovie(benchmark::State& state, const std::string& file) {
 
 void BM_PngLibraryDecode(benchmark::State& state) {
     const std::string& file = PngFile();
-    std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
     for (auto _ : state) {
+        // A fresh buffer, as a decode into a new picture has.
+        std::unique_ptr<uint8_t[]> rgb(new uint8_t[size_t(kSide) * kSide * 3]);
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         png_image_begin_read_from_file(&image, file.c_str());
         image.format = PNG_FORMAT_RGB;
-        png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
-        benchmark::DoNotOptimize(rgb.data());
+        png_image_finish_read(&image, nullptr, rgb.get(), 0, nullptr);
+        benchmark::DoNotOptimize(rgb.get());
     }
 }
 BENCHMARK(BM_PngLibraryDecode)->Unit(benchmark::kMillisecond);
@@ -119,8 +121,8 @@ BENCHMARK(BM_PngMovieDecode)->Unit(benchmark::kMillisecond);
 
 void BM_JpegLibraryDecode(benchmark::State& state) {
     const std::string& file = JpegFile();
-    std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
     for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> rgb(new uint8_t[size_t(kSide) * kSide * 3]);
         std::ifstream in(file, std::ios::binary);
         std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         jpeg_decompress_struct info{};
@@ -132,12 +134,12 @@ void BM_JpegLibraryDecode(benchmark::State& state) {
         info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&info);
         while (info.output_scanline < info.output_height) {
-            JSAMPROW row = rgb.data() + size_t(info.output_scanline) * kSide * 3;
+            JSAMPROW row = rgb.get() + size_t(info.output_scanline) * kSide * 3;
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(rgb.get());
     }
 }
 BENCHMARK(BM_JpegLibraryDecode)->Unit(benchmark::kMillisecond);

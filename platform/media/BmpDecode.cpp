@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cstring>
 
 namespace zr::media {
 
@@ -157,7 +158,7 @@ Palette ReadPalette(std::span<const uint8_t> bytes, const BmpHeader& h) {
 
 uint8_t* RowOf(StillImage* out, const BmpHeader& h, int64_t fileRow) {
     int64_t row = h.topDown ? fileRow : h.height - 1 - fileRow;
-    return out->rgba.data() + size_t(row) * size_t(h.width) * 4;
+    return out->pixels.get() + size_t(row) * size_t(h.width) * 4;
 }
 
 void PutIndex(uint8_t* pixel, const Palette& palette, unsigned index) {
@@ -204,8 +205,8 @@ bool ReadUncompressed(std::span<const uint8_t> bytes, const BmpHeader& h, StillI
     }
     // Writers that declare an alpha mask but leave it zero mean an opaque picture.
     if (h.alpha.mask && !anyAlpha) {
-        for (size_t i = 3; i < out->rgba.size(); i += 4) {
-            out->rgba[i] = 255;
+        for (size_t i = 3; i < out->Size(); i += 4) {
+            out->pixels[i] = 255;
         }
     }
     return true;
@@ -278,11 +279,12 @@ bool DecodeBmp(std::span<const uint8_t> bytes, StillImage* out) {
         return false;
     }
     StillImage image;
-    image.width = int(header.width);
-    image.height = int(header.height);
+    image.Allocate(int(header.width), int(header.height), 4);
     const bool runLength = header.compression == kRle8 || header.compression == kRle4;
     // Run-length pictures start transparent; every other picture sets every pixel.
-    image.rgba.assign(size_t(header.width) * size_t(header.height) * 4, 0);
+    if (runLength) {
+        std::memset(image.pixels.get(), 0, image.Size());
+    }
     if (!(runLength ? ReadRunLength(bytes, header, &image) : ReadUncompressed(bytes, header, &image))) {
         return false;
     }

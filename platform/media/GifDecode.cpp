@@ -86,7 +86,9 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
         return false;
     }
     std::vector<GifPixelType> line(size_t(frame.Width));
-    std::vector<uint8_t> canvas(size_t(width) * height * 4, 0);
+    out->Allocate(width, height, 4);
+    uint8_t* canvas = out->pixels.get();
+    std::memset(canvas, 0, out->Size()); // transparent where the frame does not reach
     for (int y : RowOrder(frame.Height, frame.Interlace)) {
         if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
             return false;
@@ -100,7 +102,7 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
             if (index == transparent) {
                 continue;
             }
-            uint8_t* pixel = canvas.data() + (size_t(row) * width + frame.Left + x) * 4;
+            uint8_t* pixel = canvas + (size_t(row) * width + frame.Left + x) * 4;
             if (index < colours->ColorCount) {
                 pixel[0] = colours->Colors[index].Red;
                 pixel[1] = colours->Colors[index].Green;
@@ -109,9 +111,6 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
             pixel[3] = 255;
         }
     }
-    out->width = width;
-    out->height = height;
-    out->rgba = std::move(canvas);
     return true;
 }
 

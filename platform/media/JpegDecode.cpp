@@ -52,7 +52,7 @@ private:
 
 // Runs under the recovery point; owns nothing.
 bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8_t> bytes,
-         StillImage* out) {
+         StillImage* out, int channels) {
     if (setjmp(errors->jump)) {
         return false;
     }
@@ -66,18 +66,16 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
         info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
         return false;
     }
-    info->out_color_space = JCS_EXT_RGBA;
+    info->out_color_space = channels == 3 ? JCS_RGB : JCS_EXT_RGBA;
     jpeg_start_decompress(info);
-    const size_t rowBytes = size_t(info->output_width) * 4;
-    out->width = int(info->output_width);
-    out->height = int(info->output_height);
-    out->rgba.resize(rowBytes * info->output_height);
+    const size_t rowBytes = size_t(info->output_width) * channels;
+    out->Allocate(int(info->output_width), int(info->output_height), channels);
     JSAMPROW rows[16];
     while (info->output_scanline < info->output_height && !errors->ranOut) {
         JDIMENSION first = info->output_scanline;
         JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
         for (JDIMENSION i = 0; i < count; ++i) {
-            rows[i] = out->rgba.data() + (first + i) * rowBytes;
+            rows[i] = out->pixels.get() + (first + i) * rowBytes;
         }
         if (jpeg_read_scanlines(info, rows, count) == 0) {
             return false;
@@ -92,12 +90,12 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
 
 } // namespace
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
     if (SniffImageFormat(bytes) != ImageFormat::Jpeg) {
         return false;
     }
     Decompressor decompressor;
-    if (!Run(decompressor.info(), decompressor.errors(), bytes, out)) {
+    if (!Run(decompressor.info(), decompressor.errors(), bytes, out, rgb ? 3 : 4)) {
         return false;
     }
     out->opaque = true;

@@ -28,20 +28,17 @@ std::vector<int> SourceIndex(int first, int count, int boxSize, int frameSize) {
 // channel offsets (alpha < 0: none).
 void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns, uint8_t* out,
                int pixelBytes, int r, int g, int b, int a) {
-    const uint8_t* row = movie.frame.rgba.data() + size_t(frameRow) * movie.frame.width * 4;
+    const int step = movie.frame.channels;
+    const uint8_t* row = movie.frame.pixels.get() + size_t(frameRow) * movie.frame.width * step;
     const bool opaque = movie.frame.opaque;
-    // The common case, a whole opaque row at its own size into RGB: one straight copy.
-    if (opaque && pixelBytes == 3 && r == 0 && a < 0 && !columns.empty() && columns.front() == 0 &&
+    // The common case, a whole RGB row at its own size into RGB: one straight copy.
+    if (step == 3 && pixelBytes == 3 && r == 0 && a < 0 && !columns.empty() && columns.front() == 0 &&
         columns.back() == int(columns.size()) - 1 && int(columns.size()) == movie.frame.width) {
-        for (size_t x = 0; x < columns.size(); ++x) {
-            out[x * 3] = row[x * 4];
-            out[x * 3 + 1] = row[x * 4 + 1];
-            out[x * 3 + 2] = row[x * 4 + 2];
-        }
+        std::memcpy(out, row, columns.size() * 3);
         return;
     }
     for (int x : columns) {
-        const uint8_t* p = row + size_t(x) * 4;
+        const uint8_t* p = row + size_t(x) * step;
         if (opaque) {
             out[r] = p[0];
             out[g] = p[1];
@@ -66,17 +63,37 @@ int MoviesEntered() { return entered; }
 
 std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
     auto movie = std::make_unique<Movie>();
-    if (!LoadStillImageFile(path, &movie->frame)) {
+    if (!ReadImageFileBytes(path, &movie->source) ||
+        !DecodeStillImage(movie->source, &movie->frame, StillChannels::RgbWhenOpaque)) {
         return nullptr;
     }
     movie->box = tb::MakeRect(0, 0, movie->frame.width, movie->frame.height);
     return movie;
 }
 
-void RenderMovieFrame(const Movie& movie, const tb::Rect& part, bool withAlpha, uint8_t* out) {
+bool EnsureMovieFrame(Movie& movie) {
+    return movie.frame.pixels ||
+           DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
+}
+
+std::unique_ptr<uint8_t[]> TakeWholeFrameRgb(Movie& movie) {
+    const int width = movie.box.Width();
+    const int height = movie.box.Height();
+    if (!EnsureMovieFrame(movie) || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    if (movie.frame.channels == 3 && width == movie.frame.width && height == movie.frame.height) {
+        return std::move(movie.frame.pixels);
+    }
+    std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(width) * size_t(height) * 3]);
+    RenderMovieFrame(movie, tb::MakeRect(0, 0, width, height), false, out.get());
+    return out;
+}
+
+void RenderMovieFrame(Movie& movie, const tb::Rect& part, bool withAlpha, uint8_t* out) {
     const int boxWidth = movie.box.Width();
     const int boxHeight = movie.box.Height();
-    if (boxWidth <= 0 || boxHeight <= 0 || part.IsEmpty()) {
+    if (boxWidth <= 0 || boxHeight <= 0 || part.IsEmpty() || !EnsureMovieFrame(movie)) {
         return;
     }
     const int pixelBytes = withAlpha ? 4 : 3;
@@ -89,9 +106,9 @@ void RenderMovieFrame(const Movie& movie, const tb::Rect& part, bool withAlpha, 
     }
 }
 
-void DrawMovieFrame(const Movie& movie, tb::GrafPtr port) {
+void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     uint8_t* base = tb::GetPixBaseAddr(port);
-    if (!base) {
+    if (!base || !EnsureMovieFrame(movie)) {
         return;
     }
     const long rowBytes = tb::GetPixRowBytes(port);

@@ -21,8 +21,11 @@ void EnterMovies();
 void ExitMovies();
 int MoviesEntered();
 
+// The decoded frame is RGB for an opaque picture. Handing the frame over (TakeWholeFrame) keeps
+// the file's bytes, from which the frame is decoded again when it is next needed.
 struct Movie {
     StillImage frame;
+    std::vector<uint8_t> source;
     tb::Rect box;
     int32_t timeScale = kStillTimeScale;
     int32_t duration = 0;
@@ -32,11 +35,16 @@ struct Movie {
 
 // Null when the file is not a still image this layer decodes.
 std::unique_ptr<Movie> NewMovieFromFile(const std::string& path);
+// The frame's pixels, decoded again when they were handed over; false only when that fails.
+[[nodiscard]] bool EnsureMovieFrame(Movie& movie);
+// The whole frame as tight RGB rows in a buffer from array new, without copying when the frame
+// is RGB and the box has its size; null when the movie has no frame.
+std::unique_ptr<uint8_t[]> TakeWholeFrameRgb(Movie& movie);
 
 // The frame as it shows in the movie box (scaled to the box's size with the nearest pixel),
 // rows of the rectangle `part` (box-local, must lie inside the box), RGB or RGBA, tightly packed.
-void RenderMovieFrame(const Movie& movie, const tb::Rect& part, bool withAlpha, uint8_t* out);
+void RenderMovieFrame(Movie& movie, const tb::Rect& part, bool withAlpha, uint8_t* out);
 // Draws the frame into a 32-bit port at the movie box, clipped to the port.
-void DrawMovieFrame(const Movie& movie, tb::GrafPtr port);
+void DrawMovieFrame(Movie& movie, tb::GrafPtr port);
 
 } // namespace zr::media

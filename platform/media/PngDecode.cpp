@@ -18,6 +18,7 @@ struct PngJob {
     PngSource source;
     std::vector<png_bytep> rows;
     StillImage* out = nullptr;
+    bool rgbWhenOpaque = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
@@ -72,24 +73,26 @@ bool Run(png_structp png, png_infop info, PngJob* job) {
     if (!ImageSizeAllowed(width, height)) {
         return false;
     }
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    const int channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
     png_set_expand(png);
     png_set_strip_16(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
         png_set_gray_to_rgb(png);
     }
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (channels == 4) {
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4) {
+    if (png_get_rowbytes(png, info) != size_t(width) * channels) {
         return false;
     }
     StillImage* out = job->out;
-    out->width = int(width);
-    out->height = int(height);
-    out->rgba.resize(size_t(width) * height * 4);
+    out->Allocate(int(width), int(height), channels);
     job->rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) {
-        job->rows[y] = out->rgba.data() + size_t(y) * width * 4;
+        job->rows[y] = out->pixels.get() + size_t(y) * width * channels;
     }
     png_read_image(png, job->rows.data());
     png_read_end(png, nullptr);
@@ -98,7 +101,7 @@ bool Run(png_structp png, png_infop info, PngJob* job) {
 
 } // namespace
 
-bool DecodePng(std::span<const uint8_t> bytes, StillImage* out) {
+bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque) {
     if (SniffImageFormat(bytes) != ImageFormat::Png) {
         return false;
     }
@@ -109,6 +112,7 @@ bool DecodePng(std::span<const uint8_t> bytes, StillImage* out) {
     PngJob job;
     job.source = {bytes.data(), bytes.size(), 0};
     job.out = out;
+    job.rgbWhenOpaque = rgbWhenOpaque;
     if (!Run(read.png(), read.info(), &job)) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/media/StillImage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -57,22 +58,55 @@ bool ImageSizeAllowed(int64_t width, int64_t height) {
            width * height <= kMaxImagePixels;
 }
 
+void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
+    width = newWidth;
+    height = newHeight;
+    channels = newChannels;
+    pixels.reset(new uint8_t[std::max<size_t>(Size(), 1)]);
+}
+
+std::vector<uint8_t> StillImage::Rgba() const {
+    std::vector<uint8_t> out(size_t(width) * size_t(height) * 4, 255);
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
+        std::memcpy(out.data() + i * 4, pixels.get() + i * size_t(channels), size_t(channels));
+    }
+    return out;
+}
+
 void UpdateOpacity(StillImage* image) {
     image->opaque = true;
-    for (size_t i = 3; i < image->rgba.size(); i += 4) {
-        if (image->rgba[i] != 255) {
+    if (image->channels != 4) {
+        return;
+    }
+    const size_t size = image->Size();
+    for (size_t i = 3; i < size; i += 4) {
+        if (image->pixels[i] != 255) {
             image->opaque = false;
             return;
         }
     }
 }
 
-bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out) {
+void DropOpaqueAlpha(StillImage* image) {
+    if (image->channels != 4 || !image->opaque) {
+        return;
+    }
+    uint8_t* p = image->pixels.get();
+    for (size_t i = 0, n = size_t(image->width) * size_t(image->height); i < n; ++i) {
+        p[i * 3] = p[i * 4];
+        p[i * 3 + 1] = p[i * 4 + 1];
+        p[i * 3 + 2] = p[i * 4 + 2];
+    }
+    image->channels = 3;
+}
+
+bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out, StillChannels channels) {
     StillImage image;
     bool decoded = false;
+    const bool rgb = channels == StillChannels::RgbWhenOpaque;
     switch (SniffImageFormat(bytes)) {
-    case ImageFormat::Png: decoded = DecodePng(bytes, &image); break;
-    case ImageFormat::Jpeg: decoded = DecodeJpeg(bytes, &image); break;
+    case ImageFormat::Png: decoded = DecodePng(bytes, &image, rgb); break;
+    case ImageFormat::Jpeg: decoded = DecodeJpeg(bytes, &image, rgb); break;
     case ImageFormat::Gif: decoded = DecodeGif(bytes, &image); break;
     case ImageFormat::Tiff: decoded = DecodeTiff(bytes, &image); break;
     case ImageFormat::Bmp: decoded = DecodeBmp(bytes, &image); break;
@@ -80,6 +114,9 @@ bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out) {
     }
     if (!decoded) {
         return false;
+    }
+    if (rgb) {
+        DropOpaqueAlpha(&image);
     }
     *out = std::move(image);
     return true;
@@ -108,9 +145,9 @@ bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out) {
     return true;
 }
 
-bool LoadStillImageFile(const std::string& path, StillImage* out) {
+bool LoadStillImageFile(const std::string& path, StillImage* out, StillChannels channels) {
     std::vector<uint8_t> bytes;
-    return ReadImageFileBytes(path, &bytes) && DecodeStillImage(bytes, out);
+    return ReadImageFileBytes(path, &bytes) && DecodeStillImage(bytes, out, channels);
 }
 
 } // namespace zr::media

@@ -84,14 +84,15 @@ bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
     // The library packs each pixel as 0xAABBGGRR, which is R, G, B, A in memory on this
     // byte order.
     static_assert(std::endian::native == std::endian::little);
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height,
-                                   reinterpret_cast<uint32_t*>(rgba.data()), ORIENTATION_TOPLEFT,
-                                   1)) {
+    StillImage image;
+    image.Allocate(int(width), int(height), 4);
+    uint8_t* rgba = image.pixels.get();
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<uint32_t*>(rgba),
+                                   ORIENTATION_TOPLEFT, 1)) {
         return false;
     }
     // The library premultiplies colours by alpha; callers expect straight alpha.
-    for (size_t i = 0; i < rgba.size(); i += 4) {
+    for (size_t i = 0; i < image.Size(); i += 4) {
         const unsigned alpha = rgba[i + 3];
         if (alpha != 0 && alpha != 255) {
             for (size_t c = 0; c < 3; ++c) {
@@ -99,9 +100,7 @@ bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
             }
         }
     }
-    out->width = int(width);
-    out->height = int(height);
-    out->rgba = std::move(rgba);
+    *out = std::move(image);
     UpdateOpacity(out);
     return true;
 }

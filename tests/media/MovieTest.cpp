@@ -154,6 +154,23 @@ TEST(Movie, FrameImageOfAPartAndItsLimits) {
     EXPECT_EQ(0, movie.GetFramePixels(0, nullptr, &outside));
 }
 
+TEST(Movie, TheFrameSurvivesBeingHandedToAnImage) {
+    Files files;
+    CZR_Movie movie;
+    ASSERT_TRUE(movie.OpenFile(files.Put("cross.jpg", *EncodeJpeg(Cross(), false, false)).c_str()));
+    CZR_Image first;
+    CZR_Image second;
+    ASSERT_TRUE(movie.GetFrameImage(0, &first, nullptr, 24));
+    ASSERT_TRUE(movie.GetFrameImage(0, &second, nullptr, 24));
+    EXPECT_NE(first.pixels, second.pixels);
+    EXPECT_EQ(Bytes(first.pixels, first.pixels + first.size), Bytes(second.pixels, second.pixels + second.size));
+    GWorldPtr target;
+    ASSERT_EQ(tb::noErr, tb::NewGWorld(&target, 32, tb::MakeRect(0, 0, 5, 4)));
+    ASSERT_TRUE(movie.DrawToGWorld(&target, nullptr));
+    EXPECT_EQ(first.pixels[0], tb::GetPixel32(target, 0, 0) >> 16 & 0xFF);
+    tb::DisposeGWorld(target);
+}
+
 TEST(Movie, FrameImageMovesTheBoxToTheOrigin) {
     Files files;
     CZR_Movie movie;

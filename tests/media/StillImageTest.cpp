@@ -14,16 +14,17 @@ using zr::media::DecodeStillImage;
 using zr::media::StillImage;
 
 // Pixel by pixel; a pixel expected fully transparent has no colour to compare.
-void ExpectPixels(const Bytes& expected, const StillImage& got, int tolerance, const std::string& where) {
-    ASSERT_EQ(expected.size(), got.rgba.size()) << where;
+void ExpectPixels(const Bytes& expected, const StillImage& image, int tolerance, const std::string& where) {
+    const Bytes got = image.Rgba();
+    ASSERT_EQ(expected.size(), got.size()) << where;
     for (size_t i = 0; i < expected.size(); i += 4) {
         const size_t pixel = i / 4;
-        EXPECT_EQ(expected[i + 3], got.rgba[i + 3]) << where << " alpha of pixel " << pixel;
+        EXPECT_EQ(expected[i + 3], got[i + 3]) << where << " alpha of pixel " << pixel;
         if (expected[i + 3] == 0) {
             continue;
         }
         for (size_t c = 0; c < 3; ++c) {
-            EXPECT_NEAR(expected[i + c], got.rgba[i + c], tolerance)
+            EXPECT_NEAR(expected[i + c], got[i + c], tolerance)
                 << where << " channel " << c << " of pixel " << pixel;
         }
     }
@@ -47,6 +48,10 @@ TEST(StillImage, EveryFormatAndVariantDecodesEachPictureItCanHold) {
             EXPECT_EQ(picture.height, image.height) << where;
             ExpectPixels(variant.expect(picture), image, variant.tolerance, where);
             EXPECT_EQ(picture.Opaque(), image.opaque) << where;
+            StillImage rgb;
+            ASSERT_TRUE(DecodeStillImage(*bytes, &rgb, zr::media::StillChannels::RgbWhenOpaque)) << where;
+            EXPECT_EQ(picture.Opaque() ? 3 : 4, rgb.channels) << where;
+            EXPECT_EQ(image.Rgba(), rgb.Rgba()) << where;
         }
         EXPECT_GE(held, 2) << variant.name << " holds too few pictures to mean anything";
     }
@@ -138,7 +143,7 @@ TEST(StillImage, GifAndBmpCutToTheirCanvas) {
     ASSERT_TRUE(DecodeStillImage(*gif, &image));
     EXPECT_EQ(3, image.width);
     EXPECT_EQ(4, image.height);
-    EXPECT_EQ(0, image.rgba[4 * 2]); // (2, 0) black, as in the picture
+    EXPECT_EQ(0, image.Rgba()[4 * 2]); // (2, 0) black, as in the picture
 }
 
 // Every prefix of every small file either fails or gives exactly the whole picture.
@@ -155,7 +160,7 @@ TEST(StillImage, EveryTruncationFailsCleanly) {
             const Bytes prefix(bytes->begin(), bytes->begin() + std::ptrdiff_t(n));
             StillImage image;
             if (DecodeStillImage(prefix, &image)) {
-                EXPECT_EQ(whole.rgba, image.rgba) << variant.name << " cut at " << n;
+                EXPECT_EQ(whole.Rgba(), image.Rgba()) << variant.name << " cut at " << n;
             }
         }
     }
@@ -177,7 +182,7 @@ TEST(StillImage, RandomDamageNeverCrashes) {
                 }
                 StillImage image;
                 if (DecodeStillImage(damaged, &image)) {
-                    EXPECT_EQ(size_t(image.width) * image.height * 4, image.rgba.size());
+                    EXPECT_EQ(size_t(image.width) * image.height * 4, image.Rgba().size());
                 }
             }
         }
