@@ -46,8 +46,12 @@ struct Planes {
 
 } // namespace
 
-bool bmp_swap_flag_get() { return swapFlag; }
-void bmp_swap_flag_set(bool swap) { swapFlag = swap; }
+bool bmp_swap_flag_get() {
+    return swapFlag;
+}
+void bmp_swap_flag_set(bool swap) {
+    swapFlag = swap;
+}
 
 bool bmp_read_u16(std::istream& in, uint16_t* value) {
     unsigned char b[2];
@@ -88,7 +92,9 @@ void bmp_write_u32(std::ostream& out, uint32_t value) {
     bmp_write_u16(out, uint16_t(swapFlag ? value >> 16 : value & 0xFFFF));
 }
 
-void bmp_write_s32(std::ostream& out, int32_t value) { bmp_write_u32(out, uint32_t(value)); }
+void bmp_write_s32(std::ostream& out, int32_t value) {
+    bmp_write_u32(out, uint32_t(value));
+}
 
 bool bmp_header1_read(std::istream& in, uint16_t* type, uint32_t* size, uint16_t* reserved1,
                       uint16_t* reserved2, uint32_t* offset) {
@@ -121,7 +127,8 @@ bool bmp_palette_read(std::istream& in, uint32_t count, unsigned char* blue, uns
         for (int c = 0; c < 4; ++c) {
             char byte = 0;
             if (!in.get(byte)) {
-                std::cout << '\n' << "BMP_PALETTE_READ: Fatal error!\n"
+                std::cout << '\n'
+                          << "BMP_PALETTE_READ: Fatal error!\n"
                           << "  Failed reading " << names[c] << " for palette color " << i << ".\n";
                 return true;
             }
@@ -138,7 +145,8 @@ bool ReadPadding(std::istream& in, int count, int32_t row, const char* who, bool
     for (int k = 0; k < count; ++k) {
         char byte = 0;
         if (!in.get(byte)) {
-            std::cout << '\n' << who << " - Warning!\n"
+            std::cout << '\n'
+                      << who << " - Warning!\n"
                       << "  Failed while reading padding character " << k << '\n'
                       << "  of total " << count << " characters\n"
                       << "  at the end of line " << row << '\n'
@@ -160,7 +168,8 @@ bool bmp_08_data_read(std::istream& in, int32_t width, int32_t height, unsigned 
         for (int32_t x = 0; x < width; ++x) {
             char byte = 0;
             if (!in.get(byte)) {
-                std::cout << '\n' << "BMP_08_DATA_READ: Fatal error!\n"
+                std::cout << '\n'
+                          << "BMP_08_DATA_READ: Fatal error!\n"
                           << "  Failed reading R for pixel (" << x << "," << y << ").\n";
                 return true;
             }
@@ -186,7 +195,8 @@ bool bmp_24_data_read(std::istream& in, int32_t width, int32_t height, unsigned 
             for (int c = 0; c < 3; ++c) {
                 char byte = 0;
                 if (!in.get(byte)) {
-                    std::cout << '\n' << "BMP_24_DATA_READ: Fatal error!\n"
+                    std::cout << '\n'
+                              << "BMP_24_DATA_READ: Fatal error!\n"
                               << "  Failed reading " << names[c] << " for pixel (" << x << "," << y
                               << ").\n";
                     return true;
@@ -220,7 +230,8 @@ bool bmp_read(const char* path, int32_t* width, int32_t* height, unsigned char**
         return true;
     }
     if (type != kMagic) {
-        std::cout << '\n' << "BMP_READ: Fatal error!\n"
+        std::cout << '\n'
+                  << "BMP_READ: Fatal error!\n"
                   << "  The file's internal magic number is not \"BM\".\n"
                   << "  with the numeric value " << kMagic << '\n'
                   << '\n'
@@ -279,7 +290,8 @@ bool bmp_read(const char* path, int32_t* width, int32_t* height, unsigned char**
         *green = out.green.release();
         *blue = out.blue.release();
     } else {
-        std::cout << '\n' << "BMP_READ: Fatal error!\n"
+        std::cout << '\n'
+                  << "BMP_READ: Fatal error!\n"
                   << "  Unrecognized value of BITSPERPIXEL = " << bits << '\n';
         return true;
     }
@@ -325,7 +337,9 @@ void WriteHeaders(std::ostream& out, int32_t width, int32_t height, uint16_t bit
 }
 
 bool WriteFailed(const char* who) {
-    std::cout << '\n' << who << " - Fatal error!\n" << "  Could not open the output file.\n";
+    std::cout << '\n'
+              << who << " - Fatal error!\n"
+              << "  Could not open the output file.\n";
     return true;
 }
 
@@ -384,7 +398,9 @@ bool bmp_08_write(const char* path, int32_t width, int32_t height, const unsigne
 
 void bmp_print_file_header(uint16_t type, uint32_t size, uint16_t reserved1, uint16_t reserved2,
                            uint32_t offset) {
-    std::cout << '\n' << "  Contents of BMP file header:\n" << '\n'
+    std::cout << '\n'
+              << "  Contents of BMP file header:\n"
+              << '\n'
               << "    FILETYPE =     " << type << '\n'
               << "    FILESIZE =     " << size << '\n'
               << "    RESERVED1 =    " << reserved1 << '\n'
@@ -396,7 +412,9 @@ void bmp_print_info_header(uint32_t headerSize, int32_t width, int32_t height, u
                            uint16_t bitsPerPixel, uint32_t compression, uint32_t imageSize,
                            uint32_t horizontalResolution, uint32_t verticalResolution,
                            uint32_t coloursUsed, uint32_t coloursImportant) {
-    std::cout << '\n' << "  Contents of BMP file bitmap header:\n" << '\n'
+    std::cout << '\n'
+              << "  Contents of BMP file bitmap header:\n"
+              << '\n'
               << "    SIZE =            " << headerSize << '\n'
               << "    WIDTH =           " << width << '\n'
               << "    HEIGHT =          " << height << '\n'
@@ -419,23 +437,27 @@ void bmp_print_palette(uint32_t count, const unsigned char* blue, const unsigned
     }
     std::cout << " Color    Blue   Green     Red   Trans\n" << '\n';
     for (uint32_t i = 0; i < count; ++i) {
-        std::cout << std::setw(6) << i << "  " << std::setw(6) << int(blue[i]) << "  " << std::setw(6)
-                  << int(green[i]) << "  " << std::setw(6) << int(red[i]) << "  " << std::setw(6)
-                  << int(alpha[i]) << '\n';
+        std::cout << std::setw(6) << i << "  " << std::setw(6) << int(blue[i]) << "  "
+                  << std::setw(6) << int(green[i]) << "  " << std::setw(6) << int(red[i]) << "  "
+                  << std::setw(6) << int(alpha[i]) << '\n';
     }
 }
 
 bool bmp_print_file(const char* path) {
     std::ifstream in;
     if (!OpenInput(path, in)) {
-        std::cout << '\n' << "BMP_PRINT_TEST - Fatal error!\n" << "  Could not open the input file.\n";
+        std::cout << '\n'
+                  << "BMP_PRINT_TEST - Fatal error!\n"
+                  << "  Could not open the input file.\n";
         return true;
     }
     auto failed = [](const char* what) {
         std::cout << '\n' << "BMP_PRINT_TEST: Fatal error!\n" << what << '\n';
         return true;
     };
-    std::cout << '\n' << "BMP_PRINT_TEST:\n" << "  Contents of BMP file \"" << path << "\"\n";
+    std::cout << '\n'
+              << "BMP_PRINT_TEST:\n"
+              << "  Contents of BMP file \"" << path << "\"\n";
     uint16_t type = 0, reserved1 = 0, reserved2 = 0, planes = 0, bits = 0;
     uint32_t fileSize = 0, offset = 0, headerSize = 0, compression = 0, imageSize = 0, xres = 0,
              yres = 0, used = 0, important = 0;
@@ -474,7 +496,9 @@ bool bmp_24_write_sample(const char* path) {
         }
     }
     if (bmp_24_write(path, side, side, r.data(), g.data(), b.data())) {
-        std::cout << '\n' << "BMP_24_WRITE_TEST - Fatal error!\n" << "  The test failed.\n";
+        std::cout << '\n'
+                  << "BMP_24_WRITE_TEST - Fatal error!\n"
+                  << "  The test failed.\n";
         return true;
     }
     return false;
@@ -489,7 +513,9 @@ bool bmp_08_write_sample(const char* path) {
         }
     }
     if (bmp_08_write(path, side, side, indices.data())) {
-        std::cout << '\n' << "BMP_08_WRITE_TEST - Fatal error!\n" << "  The test failed.\n";
+        std::cout << '\n'
+                  << "BMP_08_WRITE_TEST - Fatal error!\n"
+                  << "  The test failed.\n";
         return true;
     }
     return false;

@@ -98,7 +98,9 @@ bool CompressRgb(int width, int height, const unsigned char* rgb, int quality,
 
 } // namespace
 
-CZR_BmpImage::~CZR_BmpImage() { Clear(); }
+CZR_BmpImage::~CZR_BmpImage() {
+    Clear();
+}
 
 void CZR_BmpImage::Clear() {
     CZR_Image::Clear();
@@ -110,7 +112,8 @@ void CZR_BmpImage::Clear() {
 bool CZR_BmpImage::Load(const char* path) {
     std::vector<uint8_t> bytes;
     zr::media::StillImage still;
-    if (!path || !zr::media::ReadImageFileBytes(path, &bytes) || !zr::media::DecodeBmp(bytes, &still)) {
+    if (!path || !zr::media::ReadImageFileBytes(path, &bytes) ||
+        !zr::media::DecodeBmp(bytes, &still)) {
         return false;
     }
     return LoadRgb(still, this);
@@ -124,8 +127,7 @@ bool CZR_JpegImage::Load(const char* path) {
 
 bool CZR_JpegImage::LoadFromMemory(const unsigned char* data, int length) {
     zr::media::StillImage still;
-    if (!data || length <= 0 ||
-        !zr::media::DecodeJpeg({data, size_t(length)}, &still)) {
+    if (!data || length <= 0 || !zr::media::DecodeJpeg({data, size_t(length)}, &still)) {
         return false;
     }
     return LoadRgb(still, this);

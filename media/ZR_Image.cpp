@@ -10,12 +10,13 @@
 namespace {
 
 bool SizeAllowed(int width, int height) {
-    return width >= 0 && height >= 0 &&
-           int64_t(width) * height <= zr::media::kMaxImagePixels;
+    return width >= 0 && height >= 0 && int64_t(width) * height <= zr::media::kMaxImagePixels;
 }
 
 // Unclamped 0x00BBGGRR channels.
-uint8_t Channel(int colour, int shift) { return uint8_t((colour >> shift) & 0xFF); }
+uint8_t Channel(int colour, int shift) {
+    return uint8_t((colour >> shift) & 0xFF);
+}
 
 } // namespace
 
@@ -30,7 +31,9 @@ void CZR_Image::Clear() {
     size = 0;
 }
 
-bool CZR_Image::Load(const char*) { return false; }
+bool CZR_Image::Load(const char*) {
+    return false;
+}
 
 void CZR_Image::Adopt(unsigned char* buffer, int newWidth, int newHeight) {
     delete[] pixels;
@@ -285,7 +288,8 @@ bool CZR_Image::Blend(const CZR_Image& other, int alpha) {
         return false;
     }
     for (int32_t i = 0; i < size; ++i) {
-        pixels[i] = uint8_t(int(pixels[i] * alpha / 255.0 + other.pixels[i] * (255 - alpha) / 255.0));
+        pixels[i] =
+            uint8_t(int(pixels[i] * alpha / 255.0 + other.pixels[i] * (255 - alpha) / 255.0));
     }
     return true;
 }
@@ -327,7 +331,9 @@ ZR_ResampleTable* ZR_NewResampleTable(int outputs, int inputs, double scale) {
     return table.release();
 }
 
-void ZR_DeleteResampleTable(ZR_ResampleTable* table) { delete table; }
+void ZR_DeleteResampleTable(ZR_ResampleTable* table) {
+    delete table;
+}
 
 namespace {
 
@@ -338,9 +344,8 @@ using TableHolder = std::unique_ptr<ZR_ResampleTable, TableDeleter>;
 
 // Resamples `count` lines of `inputs` samples into `outputs` samples each. A sample is `step`
 // bytes; consecutive samples of one line are `sampleStride` bytes apart, lines `lineStride`.
-void ResampleLines(const unsigned char* in, unsigned char* out, int count, int inputs,
-                   int outputs, int step, size_t inSample, size_t inLine, size_t outSample,
-                   size_t outLine) {
+void ResampleLines(const unsigned char* in, unsigned char* out, int count, int inputs, int outputs,
+                   int step, size_t inSample, size_t inLine, size_t outSample, size_t outLine) {
     TableHolder table(ZR_NewResampleTable(outputs, inputs, double(outputs) / inputs));
     for (int line = 0; line < count; ++line) {
         for (int i = 0; i < outputs; ++i) {
@@ -348,7 +353,8 @@ void ResampleLines(const unsigned char* in, unsigned char* out, int count, int i
             for (int channel = 0; channel < step; ++channel) {
                 double sum = 0;
                 for (int j = c.left; j <= c.right; ++j) {
-                    sum += c.weights[size_t(j - c.left)] * in[line * inLine + j * inSample + channel];
+                    sum +=
+                        c.weights[size_t(j - c.left)] * in[line * inLine + j * inSample + channel];
                 }
                 out[line * outLine + i * outSample + channel] =
                     uint8_t(std::clamp(int(sum + 0.5), 0, 255));

@@ -28,7 +28,9 @@ bool ZR_HasQuickTimeFeatures() {
     return zr::platform::Gestalt(zr::platform::fourCC("qtrs"), &response) == noErr;
 }
 
-CZR_Movie::CZR_Movie() { media::EnterMovies(); }
+CZR_Movie::CZR_Movie() {
+    media::EnterMovies();
+}
 
 CZR_Movie::~CZR_Movie() {
     Close();
@@ -49,7 +51,9 @@ bool CZR_Movie::OpenFile(const char* path) {
     return movie != nullptr;
 }
 
-bool CZR_Movie::OpenFromResource(const char*) { return false; }
+bool CZR_Movie::OpenFromResource(const char*) {
+    return false;
+}
 
 bool CZR_Movie::Start(bool rewind) {
     if (!movie) {
@@ -62,9 +66,13 @@ bool CZR_Movie::Start(bool rewind) {
     return true;
 }
 
-bool CZR_Movie::IsDone() const { return movie && movie->time >= movie->duration; }
+bool CZR_Movie::IsDone() const {
+    return movie && movie->time >= movie->duration;
+}
 
-TimeScale CZR_Movie::GetTimeScale() const { return movie ? movie->timeScale : 0; }
+TimeScale CZR_Movie::GetTimeScale() const {
+    return movie ? movie->timeScale : 0;
+}
 
 void CZR_Movie::SetTimeScale(TimeScale scale) {
     if (movie) {
@@ -72,8 +80,12 @@ void CZR_Movie::SetTimeScale(TimeScale scale) {
     }
 }
 
-TimeValue CZR_Movie::GetDuration() const { return movie ? movie->duration : 0; }
-TimeValue CZR_Movie::GetTime() const { return movie ? movie->time : 0; }
+TimeValue CZR_Movie::GetDuration() const {
+    return movie ? movie->duration : 0;
+}
+TimeValue CZR_Movie::GetTime() const {
+    return movie ? movie->time : 0;
+}
 
 void CZR_Movie::SetTime(TimeValue time) {
     if (movie) {
@@ -132,7 +144,8 @@ bool CZR_Movie::DrawToGWorldWithMask(GWorldPtr* target, const Rect* box, GWorldP
     const long inRow = tb::GetPixRowBytes(*target);
     const long outRow = tb::GetPixRowBytes(*mask);
     // The mask world must hold the target's size; a smaller one is written only as far as it goes.
-    const int width = std::min(bounds.Width(), int(std::min<long>(outRow, maskBounds.Width() * 4L)));
+    const int width =
+        std::min(bounds.Width(), int(std::min<long>(outRow, maskBounds.Width() * 4L)));
     const int height = std::min(bounds.Height(), maskBounds.Height());
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = in + y * inRow;
@@ -201,7 +214,8 @@ bool CZR_Movie::GetFrameImage(TimeValue, CZR_Image* image, const Rect* part, int
 
 std::vector<uint8_t> CZR_Movie::RenderWholeFrame() {
     const Rect whole = tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
-    std::vector<uint8_t> frame(size_t(std::max(whole.Width(), 0)) * std::max(whole.Height(), 0) * 4);
+    std::vector<uint8_t> frame(size_t(std::max(whole.Width(), 0)) * std::max(whole.Height(), 0) *
+                               4);
     media::RenderMovieFrame(*movie, whole, true, frame.data());
     return frame;
 }
@@ -236,7 +250,8 @@ int CZR_Movie::GetFramePixelsScaled(TimeValue, unsigned char* buffer, const Rect
     if (!movie || !PartInsideBox(source, &from)) {
         return 0;
     }
-    const Rect to = destination ? *destination : tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
+    const Rect to =
+        destination ? *destination : tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
     if (to.IsEmpty()) {
         return 0;
     }
@@ -254,7 +269,8 @@ int CZR_Movie::GetFrameAlpha(TimeValue, unsigned char* buffer, const Rect* desti
     if (!movie || !PartInsideBox(source, &from)) {
         return 0;
     }
-    const Rect to = destination ? *destination : tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
+    const Rect to =
+        destination ? *destination : tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
     if (to.IsEmpty()) {
         return 0;
     }

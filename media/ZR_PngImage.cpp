@@ -31,7 +31,9 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
 }
 void FlushNothing(png_structp) {}
 
-[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void Fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void Ignore(png_structp, png_const_charp) {}
 
 class PngRead {
@@ -189,9 +191,13 @@ bool EncodePng(EncodeJob* job) {
 
 } // namespace
 
-CZR_PngImage::~CZR_PngImage() { Clear(); }
+CZR_PngImage::~CZR_PngImage() {
+    Clear();
+}
 
-void CZR_PngImage::Clear() { background.reset(); }
+void CZR_PngImage::Clear() {
+    background.reset();
+}
 
 bool CZR_PngImage::Decode(const unsigned char* data, size_t length) {
     if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) {

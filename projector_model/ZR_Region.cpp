@@ -107,7 +107,9 @@ ZR_REGION* ZR_AllocRegion(int32_t capacity) {
     return region.release();
 }
 
-void ZR_FreeRegion(ZR_REGION* region) { delete region; }
+void ZR_FreeRegion(ZR_REGION* region) {
+    delete region;
+}
 
 ZR_HRGN ZR_NewRegionHandle(int32_t capacity) {
     auto handle = std::make_unique<ZR_RegionHandleRecord>();
@@ -116,7 +118,9 @@ ZR_HRGN ZR_NewRegionHandle(int32_t capacity) {
     return handle.release();
 }
 
-void ZR_DisposeRegionHandle(ZR_HRGN handle) { delete handle; }
+void ZR_DisposeRegionHandle(ZR_HRGN handle) {
+    delete handle;
+}
 
 namespace {
 
@@ -137,7 +141,9 @@ void Add(ZR_REGION* region, int32_t left, int32_t top, int32_t right, int32_t bo
     region->rects[size_t(region->count++)] = {left, top, right, bottom};
 }
 
-bool Empty(const ZR_REGION* r) { return r->count == 0; }
+bool Empty(const ZR_REGION* r) {
+    return r->count == 0;
+}
 
 bool Encloses(const ZR_REGION* single, const ZR_RECT& e) {
     if (single->count != 1) {
@@ -296,7 +302,8 @@ void RegionOp(ZR_REGION* out, const ZR_REGION* r1, const ZR_REGION* r2, OverlapH
         }
     }
     const int32_t current = out->count;
-    auto rest = [&](const std::vector<ZR_RECT>& v, int32_t k, int32_t n, NonOverlapHandler handler) {
+    auto rest = [&](const std::vector<ZR_RECT>& v, int32_t k, int32_t n,
+                    NonOverlapHandler handler) {
         while (k < n && handler) {
             const int32_t k2 = BandEnd(v, k);
             const int32_t top = std::max(v[size_t(k)].top, ybot);
@@ -432,8 +439,8 @@ void ZR_UnionRegion(ZR_REGION* destination, const ZR_REGION* a, const ZR_REGION*
 void ZR_SubtractRegion(ZR_REGION* destination, const ZR_REGION* a, const ZR_REGION* b) {
     const ZR_RECT ea = a->extents;
     const ZR_RECT eb = b->extents;
-    const bool apart = ea.right <= eb.left || eb.right <= ea.left || ea.bottom <= eb.top ||
-                       eb.bottom <= ea.top;
+    const bool apart =
+        ea.right <= eb.left || eb.right <= ea.left || ea.bottom <= eb.top || eb.bottom <= ea.top;
     if (Empty(a) || Empty(b) || apart) {
         ZR_CopyRegion(destination, a);
         return;

@@ -28,7 +28,9 @@ public:
     // The RGNDATA of the list into `out` (at least Count() x 16 + 32 bytes); the bounds start
     // from (65535, 65535, 0, 0), so an empty list gives those.
     void GetRegionData(unsigned char* out) const;
-    int32_t GetRegionDataSize() const { return int32_t(rects.size()) * 16 + kRegionDataHeaderBytes; }
+    int32_t GetRegionDataSize() const {
+        return int32_t(rects.size()) * 16 + kRegionDataHeaderBytes;
+    }
     // From the end to the front: a rectangle with the same left and right as the one before it
     // in the list gives that one its bottom and goes.
     void MergeVertical();
@@ -65,10 +67,10 @@ struct ZR_RegionHandleRecord {
 using ZR_HRGN = ZR_RegionHandleRecord*;
 
 constexpr int kRegionError = 0;
-constexpr int kRegionEmpty = 1;   // NULLREGION
-constexpr int kRegionSimple = 2;  // SIMPLEREGION
-constexpr int kCombineXor = 3;    // RGN_XOR
-constexpr int kCombineCopy = 5;   // RGN_COPY
+constexpr int kRegionEmpty = 1;  // NULLREGION
+constexpr int kRegionSimple = 2; // SIMPLEREGION
+constexpr int kCombineXor = 3;   // RGN_XOR
+constexpr int kCombineCopy = 5;  // RGN_COPY
 
 ZR_REGION* ZR_AllocRegion(int32_t capacity);
 void ZR_FreeRegion(ZR_REGION* region);

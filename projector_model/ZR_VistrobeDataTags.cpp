@@ -68,7 +68,9 @@ int32_t CZR_VistrobeDataTag::Write(CZR_VistrobeDataWriter& writer) {
     return 0;
 }
 
-int32_t CZR_VistrobeDataTag::Read(CZR_VistrobeDataReader&) { return 0; }
+int32_t CZR_VistrobeDataTag::Read(CZR_VistrobeDataReader&) {
+    return 0;
+}
 
 int32_t CZR_VistrobeDataTagVsData::Write(CZR_VistrobeDataWriter& writer) {
     size = writer.WriteFileContents(path);
@@ -204,8 +206,7 @@ int32_t CZR_VistrobeDataTagFolder::Read(CZR_VistrobeDataReader& reader) {
         reader.Fail();
         return 0;
     }
-    CZR_Path folder =
-        Child(destination.IsEmpty() ? reader.ExtractionFolder() : destination, name);
+    CZR_Path folder = Child(destination.IsEmpty() ? reader.ExtractionFolder() : destination, name);
     if (!ZR_FolderCreate(folder) || !ZR_PathIsFolder(folder)) {
         reader.Fail();
         return 0;
@@ -261,7 +262,9 @@ bool CZR_VistrobeDataWriter::Open(const CZR_Path& path) {
     return true;
 }
 
-int32_t CZR_VistrobeDataWriter::AddTag(CZR_VistrobeDataTag& tag) { return tag.Write(*this); }
+int32_t CZR_VistrobeDataWriter::AddTag(CZR_VistrobeDataTag& tag) {
+    return tag.Write(*this);
+}
 
 int32_t CZR_VistrobeDataWriter::AddTag(std::unique_ptr<CZR_VistrobeDataTag> tag) {
     return tag ? tag->Write(*this) : 0;
@@ -288,7 +291,8 @@ int32_t CZR_VistrobeDataWriter::WriteTagHeader(int32_t size, int32_t type) {
 
 int32_t CZR_VistrobeDataWriter::WriteInt32(int32_t value) {
     const uint32_t v = uint32_t(value);
-    const unsigned char bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    const unsigned char bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16),
+                                    uint8_t(v >> 24)};
     block_.insert(block_.end(), bytes, bytes + 4);
     return 4;
 }
@@ -327,7 +331,9 @@ int32_t CZR_VistrobeDataWriter::WriteTrailer() {
 
 // --- Reader -------------------------------------------------------------------------------------
 
-CZR_VistrobeDataReader::~CZR_VistrobeDataReader() { Close(); }
+CZR_VistrobeDataReader::~CZR_VistrobeDataReader() {
+    Close();
+}
 
 bool CZR_VistrobeDataReader::Open(const CZR_Path& path) {
     Close();
@@ -380,11 +386,20 @@ bool CZR_VistrobeDataReader::ReadAll() {
         }
         std::unique_ptr<CZR_VistrobeDataTag> tag;
         switch (type) {
-        case kDataTagVsData: tag = std::make_unique<CZR_VistrobeDataTagVsData>(); break;
-        case kDataTagFile: tag = std::make_unique<CZR_VistrobeDataTagFile>(); break;
-        case kDataTagMask: tag = std::make_unique<CZR_VistrobeDataTagMask>(); break;
-        case kDataTagFolder: tag = std::make_unique<CZR_VistrobeDataTagFolder>(); break;
-        default: return true;
+        case kDataTagVsData:
+            tag = std::make_unique<CZR_VistrobeDataTagVsData>();
+            break;
+        case kDataTagFile:
+            tag = std::make_unique<CZR_VistrobeDataTagFile>();
+            break;
+        case kDataTagMask:
+            tag = std::make_unique<CZR_VistrobeDataTagMask>();
+            break;
+        case kDataTagFolder:
+            tag = std::make_unique<CZR_VistrobeDataTagFolder>();
+            break;
+        default:
+            return true;
         }
         auto entry = std::make_unique<CZR_VistrobeDataEntry>();
         entry->position = position_;
@@ -483,7 +498,8 @@ int32_t CZR_VistrobeDataReader::ReadInt32Back() {
     if (!ReadBytesBack(b, 4)) {
         return 0;
     }
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                   uint32_t(b[3]) << 24);
 }
 
 uint8_t CZR_VistrobeDataReader::ReadUInt8Back() {
@@ -491,7 +507,9 @@ uint8_t CZR_VistrobeDataReader::ReadUInt8Back() {
     return ReadBytesBack(&b, 1) ? b : 0;
 }
 
-int8_t CZR_VistrobeDataReader::ReadInt8Back() { return int8_t(ReadUInt8Back()); }
+int8_t CZR_VistrobeDataReader::ReadInt8Back() {
+    return int8_t(ReadUInt8Back());
+}
 
 int16_t CZR_VistrobeDataReader::ReadInt16Back() {
     unsigned char b[2] = {};

@@ -74,7 +74,8 @@ const std::string& JpegFile() {
         jpeg_set_quality(&info, 90, TRUE);
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * kSide * 3);
+            JSAMPROW row =
+                const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * kSide * 3);
             jpeg_write_scanlines(&info, &row, 1);
         }
         jpeg_finish_compress(&info);
@@ -116,7 +117,9 @@ void BM_PngLibraryDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PngLibraryDecode)->Unit(benchmark::kMillisecond);
 
-void BM_PngMovieDecode(benchmark::State& state) { DecodeThroughMovie(state, PngFile()); }
+void BM_PngMovieDecode(benchmark::State& state) {
+    DecodeThroughMovie(state, PngFile());
+}
 BENCHMARK(BM_PngMovieDecode)->Unit(benchmark::kMillisecond);
 
 void BM_JpegLibraryDecode(benchmark::State& state) {
@@ -124,7 +127,8 @@ void BM_JpegLibraryDecode(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<uint8_t[]> rgb(new uint8_t[size_t(kSide) * kSide * 3]);
         std::ifstream in(file, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         jpeg_decompress_struct info{};
         jpeg_error_mgr errors{};
         info.err = jpeg_std_error(&errors);
@@ -144,7 +148,9 @@ void BM_JpegLibraryDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegLibraryDecode)->Unit(benchmark::kMillisecond);
 
-void BM_JpegMovieDecode(benchmark::State& state) { DecodeThroughMovie(state, JpegFile()); }
+void BM_JpegMovieDecode(benchmark::State& state) {
+    DecodeThroughMovie(state, JpegFile());
+}
 BENCHMARK(BM_JpegMovieDecode)->Unit(benchmark::kMillisecond);
 
 // A 2048 x 2048 mask: a black disc with a hole on white.

@@ -16,8 +16,12 @@ constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 constexpr size_t kFileHeaderBytes = 14;
 
-uint32_t U16(std::span<const uint8_t> b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
-uint32_t U32(std::span<const uint8_t> b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+uint32_t U16(std::span<const uint8_t> b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+}
+uint32_t U32(std::span<const uint8_t> b, size_t at) {
+    return U16(b, at) | U16(b, at + 2) << 16;
+}
 
 struct Channel {
     uint32_t mask = 0;
@@ -125,13 +129,16 @@ bool ReadHeader(std::span<const uint8_t> bytes, BmpHeader* h) {
     switch (h->bits) {
     case 1:
     case 4:
-    case 8: return h->compression == kRgb || (h->compression == kRle8 && h->bits == 8) ||
-                   (h->compression == kRle4 && h->bits == 4);
+    case 8:
+        return h->compression == kRgb || (h->compression == kRle8 && h->bits == 8) ||
+               (h->compression == kRle4 && h->bits == 4);
     case 16:
     case 24:
-    case 32: return h->compression == kRgb || h->compression == kBitFields ||
-                    (h->compression == kAlphaBitFields && h->bits != 24);
-    default: return false;
+    case 32:
+        return h->compression == kRgb || h->compression == kBitFields ||
+               (h->compression == kAlphaBitFields && h->bits != 24);
+    default:
+        return false;
     }
 }
 
@@ -180,9 +187,15 @@ bool ReadUncompressed(std::span<const uint8_t> bytes, const BmpHeader& h, StillI
         uint8_t* dst = RowOf(out, h, r);
         for (int64_t x = 0; x < h.width; ++x, dst += 4) {
             switch (h.bits) {
-            case 1: PutIndex(dst, palette, (src[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: PutIndex(dst, palette, (src[x / 2] >> (x % 2 ? 0 : 4)) & 15); break;
-            case 8: PutIndex(dst, palette, src[x]); break;
+            case 1:
+                PutIndex(dst, palette, (src[x / 8] >> (7 - x % 8)) & 1);
+                break;
+            case 4:
+                PutIndex(dst, palette, (src[x / 2] >> (x % 2 ? 0 : 4)) & 15);
+                break;
+            case 8:
+                PutIndex(dst, palette, src[x]);
+                break;
             case 24:
                 dst[0] = src[x * 3 + 2];
                 dst[1] = src[x * 3 + 1];
@@ -260,7 +273,8 @@ bool ReadRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, StillImag
                 return false;
             }
             for (unsigned i = 0; i < value; ++i) {
-                put(four ? (i % 2 ? bytes[at + i / 2] & 15 : bytes[at + i / 2] >> 4) : bytes[at + i]);
+                put(four ? (i % 2 ? bytes[at + i / 2] & 15 : bytes[at + i / 2] >> 4)
+                         : bytes[at + i]);
             }
             at += padded;
         }
@@ -285,7 +299,8 @@ bool DecodeBmp(std::span<const uint8_t> bytes, StillImage* out) {
     if (runLength) {
         std::memset(image.pixels.get(), 0, image.Size());
     }
-    if (!(runLength ? ReadRunLength(bytes, header, &image) : ReadUncompressed(bytes, header, &image))) {
+    if (!(runLength ? ReadRunLength(bytes, header, &image)
+                    : ReadUncompressed(bytes, header, &image))) {
         return false;
     }
     UpdateOpacity(&image);

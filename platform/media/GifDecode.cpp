@@ -77,7 +77,8 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
     }
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!colours || !ImageSizeAllowed(frame.Width, frame.Height) || frame.Left < 0 || frame.Top < 0) {
+    if (!colours || !ImageSizeAllowed(frame.Width, frame.Height) || frame.Left < 0 ||
+        frame.Top < 0) {
         return false;
     }
     int width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
@@ -144,7 +145,8 @@ bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out) {
             }
             UpdateOpacity(out);
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 }

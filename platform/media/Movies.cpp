@@ -32,8 +32,9 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     const uint8_t* row = movie.frame.pixels.get() + size_t(frameRow) * movie.frame.width * step;
     const bool opaque = movie.frame.opaque;
     // The common case, a whole RGB row at its own size into RGB: one straight copy.
-    if (step == 3 && pixelBytes == 3 && r == 0 && a < 0 && !columns.empty() && columns.front() == 0 &&
-        columns.back() == int(columns.size()) - 1 && int(columns.size()) == movie.frame.width) {
+    if (step == 3 && pixelBytes == 3 && r == 0 && a < 0 && !columns.empty() &&
+        columns.front() == 0 && columns.back() == int(columns.size()) - 1 &&
+        int(columns.size()) == movie.frame.width) {
         std::memcpy(out, row, columns.size() * 3);
         return;
     }
@@ -57,9 +58,15 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
 
 } // namespace
 
-void EnterMovies() { ++entered; }
-void ExitMovies() { entered = std::max(0, entered - 1); }
-int MoviesEntered() { return entered; }
+void EnterMovies() {
+    ++entered;
+}
+void ExitMovies() {
+    entered = std::max(0, entered - 1);
+}
+int MoviesEntered() {
+    return entered;
+}
 
 std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
     auto movie = std::make_unique<Movie>();
@@ -119,8 +126,7 @@ void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     }
     tb::Rect part = visible;
     tb::OffsetRect(&part, -movie.box.left, -movie.box.top);
-    const auto columns =
-        SourceIndex(part.left, part.Width(), movie.box.Width(), movie.frame.width);
+    const auto columns = SourceIndex(part.left, part.Width(), movie.box.Width(), movie.frame.width);
     const auto rows = SourceIndex(part.top, part.Height(), movie.box.Height(), movie.frame.height);
     for (size_t y = 0; y < rows.size(); ++y) {
         uint8_t* out = base + (visible.top - bounds.top + long(y)) * rowBytes +

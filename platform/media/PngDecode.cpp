@@ -30,7 +30,9 @@ void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
     source->position += length;
 }
 
-[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void Fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void Ignore(png_structp, png_const_charp) {}
 
 class ReadStruct {
@@ -73,7 +75,8 @@ bool Run(png_structp png, png_infop info, PngJob* job) {
     if (!ImageSizeAllowed(width, height)) {
         return false;
     }
-    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool alpha =
+        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     const int channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
     png_set_expand(png);
     png_set_strip_16(png);

@@ -12,7 +12,8 @@ namespace zr::media {
 namespace {
 
 bool StartsWith(std::span<const uint8_t> bytes, std::string_view magic) {
-    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+    return bytes.size() >= magic.size() &&
+           std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
 
 class FileDescriptor {
@@ -105,12 +106,23 @@ bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out, StillChan
     bool decoded = false;
     const bool rgb = channels == StillChannels::RgbWhenOpaque;
     switch (SniffImageFormat(bytes)) {
-    case ImageFormat::Png: decoded = DecodePng(bytes, &image, rgb); break;
-    case ImageFormat::Jpeg: decoded = DecodeJpeg(bytes, &image, rgb); break;
-    case ImageFormat::Gif: decoded = DecodeGif(bytes, &image); break;
-    case ImageFormat::Tiff: decoded = DecodeTiff(bytes, &image); break;
-    case ImageFormat::Bmp: decoded = DecodeBmp(bytes, &image); break;
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Png:
+        decoded = DecodePng(bytes, &image, rgb);
+        break;
+    case ImageFormat::Jpeg:
+        decoded = DecodeJpeg(bytes, &image, rgb);
+        break;
+    case ImageFormat::Gif:
+        decoded = DecodeGif(bytes, &image);
+        break;
+    case ImageFormat::Tiff:
+        decoded = DecodeTiff(bytes, &image);
+        break;
+    case ImageFormat::Bmp:
+        decoded = DecodeBmp(bytes, &image);
+        break;
+    case ImageFormat::Unknown:
+        break;
     }
     if (!decoded) {
         return false;

@@ -51,7 +51,8 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 
 // The decoders behind DecodeStillImage; each fails on bytes of another format. PNG and JPEG
 // decode straight to RGB when asked and the picture has no alpha; the others give RGBA.
-[[nodiscard]] bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque = false);
+[[nodiscard]] bool DecodePng(std::span<const uint8_t> bytes, StillImage* out,
+                             bool rgbWhenOpaque = false);
 [[nodiscard]] bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb = false);
 [[nodiscard]] bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out);
 [[nodiscard]] bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out);

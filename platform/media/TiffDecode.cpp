@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <tiffio.h>
 
@@ -28,7 +28,9 @@ tmsize_t ReadFromMemory(thandle_t handle, void* target, tmsize_t length) {
     return tmsize_t(count);
 }
 
-tmsize_t RefuseWrite(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t RefuseWrite(thandle_t, void*, tmsize_t) {
+    return 0;
+}
 
 toff_t Seek(thandle_t handle, toff_t offset, int whence) {
     auto* source = static_cast<TiffSource*>(handle);
@@ -40,11 +42,19 @@ toff_t Seek(thandle_t handle, toff_t offset, int whence) {
     return source->position;
 }
 
-int CloseNothing(thandle_t) { return 0; }
-toff_t Size(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
-int NoMap(thandle_t, void**, toff_t*) { return 0; }
+int CloseNothing(thandle_t) {
+    return 0;
+}
+toff_t Size(thandle_t handle) {
+    return static_cast<TiffSource*>(handle)->size;
+}
+int NoMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void NoUnmap(thandle_t, void*, toff_t) {}
-int Silence(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int Silence(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 struct OptionsDeleter {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path extract = Root() / "extract";
     fs::remove_all(extract);
     fs::create_directory(extract);
-    std::ofstream(block, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    std::ofstream(block, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     {
         CZR_VistrobeDataReader reader;
         reader.SetExtractionFolder(CZR_Path(extract.string()));

@@ -66,10 +66,12 @@ TEST_F(BmpFile, RowPaddingOfBothDepths) {
     for (const auto& c : cases) {
         const Bytes plane(size_t(c.width), 7);
         const std::string path = Path("pad.bmp");
-        ASSERT_FALSE(c.bits == 24 ? bmp_24_write(path.c_str(), c.width, 1, plane.data(), plane.data(), plane.data())
+        ASSERT_FALSE(c.bits == 24 ? bmp_24_write(path.c_str(), c.width, 1, plane.data(),
+                                                 plane.data(), plane.data())
                                   : bmp_08_write(path.c_str(), c.width, 1, plane.data()));
         const size_t palette = c.bits == 8 ? 1024 : 0;
-        EXPECT_EQ(54 + palette + c.rowBytes, zr::test::readFile(path).size()) << c.bits << "/" << c.width;
+        EXPECT_EQ(54 + palette + c.rowBytes, zr::test::readFile(path).size())
+            << c.bits << "/" << c.width;
         const Read back = ReadFile(path);
         ASSERT_FALSE(back.error);
         EXPECT_EQ(plane, back.red);
@@ -101,12 +103,14 @@ TEST_F(BmpFile, RoundTripsAndPlanes) {
 
 TEST_F(BmpFile, LargerHeadersAreSkippedByTheDataOffset) {
     const Picture picture = Make(2, 1, {10, 20, 30, 255, 40, 50, 60, 255});
-    ASSERT_TRUE(zr::test::writeFile(Path("v5.bmp"), ToString(*EncodeBmp(picture, {124, 24, 0, false}))));
+    ASSERT_TRUE(
+        zr::test::writeFile(Path("v5.bmp"), ToString(*EncodeBmp(picture, {124, 24, 0, false}))));
     const Read back = ReadFile(Path("v5.bmp"));
     ASSERT_FALSE(back.error);
     EXPECT_EQ((Bytes{10, 40}), back.red);
     EXPECT_EQ((Bytes{30, 60}), back.blue);
-    ASSERT_TRUE(zr::test::writeFile(Path("p.bmp"), ToString(*EncodeBmp(picture, {40, 8, 0, false}))));
+    ASSERT_TRUE(
+        zr::test::writeFile(Path("p.bmp"), ToString(*EncodeBmp(picture, {40, 8, 0, false}))));
     const Read indexed = ReadFile(Path("p.bmp"));
     ASSERT_FALSE(indexed.error);
     EXPECT_EQ((Bytes{0, 1}), indexed.red) << "indices, not palette bytes";
@@ -114,7 +118,8 @@ TEST_F(BmpFile, LargerHeadersAreSkippedByTheDataOffset) {
 
 TEST_F(BmpFile, MissingLastPaddingIsOnlyAWarning) {
     const Bytes plane = {9, 9};
-    ASSERT_FALSE(bmp_24_write(Path("w.bmp").c_str(), 1, 2, plane.data(), plane.data(), plane.data()));
+    ASSERT_FALSE(
+        bmp_24_write(Path("w.bmp").c_str(), 1, 2, plane.data(), plane.data(), plane.data()));
     std::string bytes = zr::test::readFile(Path("w.bmp"));
     bytes.pop_back();
     ASSERT_TRUE(zr::test::writeFile(Path("w.bmp"), bytes));
@@ -134,7 +139,8 @@ TEST_F(BmpFile, FailuresAreReportedAsText) {
     std::string good;
     {
         const Bytes plane = {1, 2, 3, 4};
-        EXPECT_FALSE(bmp_24_write(Path("g.bmp").c_str(), 2, 2, plane.data(), plane.data(), plane.data()));
+        EXPECT_FALSE(
+            bmp_24_write(Path("g.bmp").c_str(), 2, 2, plane.data(), plane.data(), plane.data()));
         good = zr::test::readFile(Path("g.bmp"));
     }
     std::string huge = good;
@@ -146,17 +152,22 @@ TEST_F(BmpFile, FailuresAreReportedAsText) {
         std::string path;
         std::string text;
     } cases[] = {
-        {"no file", Path("none.bmp"), "\nBMP_READ - Fatal error!\n  Could not open the input file.\n"},
-        {"short file header", write("s.bmp", "BM\x01"), "\nBMP_READ: Fatal error!\n  BMP_HEADER1_READ failed.\n"},
+        {"no file", Path("none.bmp"),
+         "\nBMP_READ - Fatal error!\n  Could not open the input file.\n"},
+        {"short file header", write("s.bmp", "BM\x01"),
+         "\nBMP_READ: Fatal error!\n  BMP_HEADER1_READ failed.\n"},
         {"wrong magic", write("m.bmp", "XY" + good.substr(2)),
          "\nBMP_READ: Fatal error!\n  The file's internal magic number is not \"BM\".\n"
-         "  with the numeric value 16973\n\n  Instead, it is \"XY\".\n  with the numeric value 22617\n\n"
+         "  with the numeric value 16973\n\n  Instead, it is \"XY\".\n  with the numeric value "
+         "22617\n\n"
          "  (Perhaps you need to reverse the byte swapping option!)\n"},
         {"short info header", write("i.bmp", good.substr(0, 30)),
          "\nBMP_READ: Fatal error!\n  BMP_HEADER2_READ failed.\n"},
-        {"size beyond the limits", write("h.bmp", huge), "\nBMP_READ: Fatal error!\n  The image size is out of range.\n"},
+        {"size beyond the limits", write("h.bmp", huge),
+         "\nBMP_READ: Fatal error!\n  The image size is out of range.\n"},
         {"compressed", write("r.bmp", rle),
-         "\nBMP_READ: Fatal error!\n  Only uncompressed files with a 40-byte or larger header are read.\n"},
+         "\nBMP_READ: Fatal error!\n  Only uncompressed files with a 40-byte or larger header are "
+         "read.\n"},
         {"pixels cut", write("c.bmp", good.substr(0, 57)),
          "\nBMP_24_DATA_READ: Fatal error!\n  Failed reading B for pixel (1,0).\n"
          "\nBMP_READ: Fatal error!\n  BMP_24_DATA_READ failed.\n"},
@@ -172,7 +183,8 @@ TEST_F(BmpFile, TheSwapFlagChoosesTheHeaderByteOrder) {
     const Bytes plane = {5, 6, 7};
     bmp_swap_flag_set(false);
     EXPECT_FALSE(bmp_swap_flag_get());
-    ASSERT_FALSE(bmp_24_write(Path("be.bmp").c_str(), 3, 1, plane.data(), plane.data(), plane.data()));
+    ASSERT_FALSE(
+        bmp_24_write(Path("be.bmp").c_str(), 3, 1, plane.data(), plane.data(), plane.data()));
     const std::string bytes = zr::test::readFile(Path("be.bmp"));
     EXPECT_EQ("BM", bytes.substr(0, 2)) << "the type is written the same in both orders";
     EXPECT_EQ(std::string("\0\0\0\x03", 4), bytes.substr(18, 4)) << "width, high half first";
@@ -201,7 +213,8 @@ TEST_F(BmpFile, PrintingAndSamples) {
     const std::string text = console.Text();
     EXPECT_NE(std::string::npos, text.find("    WIDTH =           255\n"));
     EXPECT_NE(std::string::npos, text.find("    COLORSUSED =      256\n"));
-    EXPECT_NE(std::string::npos, text.find("     2       2       2       2       0\n")) << "numbers, not bytes";
+    EXPECT_NE(std::string::npos, text.find("     2       2       2       2       0\n"))
+        << "numbers, not bytes";
 }
 
 } // namespace

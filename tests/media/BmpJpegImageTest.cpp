@@ -10,13 +10,15 @@
 namespace zr::media_test {
 namespace {
 
-Bytes PixelsOf(const CZR_Image& image) { return Bytes(image.pixels, image.pixels + image.size); }
+Bytes PixelsOf(const CZR_Image& image) {
+    return Bytes(image.pixels, image.pixels + image.size);
+}
 
 TEST(BmpImage, BottomUpRowsLoadTopFirst) {
     zr::test::TempDir dir("bmp");
     // Top row blue, bottom row red, stored bottom row first.
-    const Picture picture = Make(3, 2, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255,
-                                        255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255});
+    const Picture picture = Make(3, 2, {0,   0, 255, 255, 0,   0, 255, 255, 0,   0, 255, 255,
+                                        255, 0, 0,   255, 255, 0, 0,   255, 255, 0, 0,   255});
     const std::string path = dir.str(true) + "rows.bmp";
     ASSERT_TRUE(zr::test::writeFile(path, ToString(*EncodeBmp(picture, {}))));
     CZR_BmpImage image;
@@ -38,7 +40,8 @@ TEST(BmpImage, SaverLayoutAndRoundTrips) {
     EXPECT_EQ("BM", file.substr(0, 2));
     EXPECT_EQ(std::string("\0\0\0\0", 4), file.substr(2, 4)) << "file size field 0";
     EXPECT_EQ(std::string("\x36\0\0\0\x28\0\0\0", 8), file.substr(10, 8));
-    EXPECT_EQ(std::string("\x06\x05\x04\0\x03\x02\x01\0", 8), file.substr(54)) << "bottom row first, blue first";
+    EXPECT_EQ(std::string("\x06\x05\x04\0\x03\x02\x01\0", 8), file.substr(54))
+        << "bottom row first, blue first";
 
     const struct {
         const char* name;
@@ -47,15 +50,26 @@ TEST(BmpImage, SaverLayoutAndRoundTrips) {
         Bytes palette;
         Bytes expected;
     } cases[] = {
-        {"24-bit, odd width", 3, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-         {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
-        {"8-bit with a short palette", 3, 1, 8, {1, 0, 1}, {0x30, 0x20, 0x10, 0, 0xCC, 0xBB, 0xAA, 0},
+        {"24-bit, odd width",
+         3,
+         2,
+         24,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         {},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {"8-bit with a short palette",
+         3,
+         1,
+         8,
+         {1, 0, 1},
+         {0x30, 0x20, 0x10, 0, 0xCC, 0xBB, 0xAA, 0},
          {0xAA, 0xBB, 0xCC, 0x10, 0x20, 0x30, 0xAA, 0xBB, 0xCC}},
     };
     for (const auto& c : cases) {
         const std::string out = dir.str(true) + "round.bmp";
         ASSERT_TRUE(ZR_SaveBmp(c.width, c.height, c.bits, c.pixels.data(), out.c_str(),
-                               c.palette.empty() ? nullptr : c.palette.data(), int(c.palette.size() / 4)))
+                               c.palette.empty() ? nullptr : c.palette.data(),
+                               int(c.palette.size() / 4)))
             << c.name;
         CZR_BmpImage back;
         ASSERT_TRUE(back.Load(out.c_str())) << c.name;
@@ -74,7 +88,8 @@ TEST(BmpImage, OffscreenSavesAs24Bits) {
     ASSERT_TRUE(ZR_SaveGWorldAsBmp(world, path.c_str()));
     CZR_BmpImage back;
     ASSERT_TRUE(back.Load(path.c_str()));
-    EXPECT_EQ((Bytes{0x0A, 0x0B, 0x0C}), Bytes(back.GetPixelAddress(0, 1), back.GetPixelAddress(0, 1) + 3));
+    EXPECT_EQ((Bytes{0x0A, 0x0B, 0x0C}),
+              Bytes(back.GetPixelAddress(0, 1), back.GetPixelAddress(0, 1) + 3));
     zr::tb::DisposeGWorld(world);
 }
 

@@ -77,12 +77,17 @@ std::vector<uint32_t> Picture::Colours() const {
     return out;
 }
 
-Picture AllWhite() { return FromGrid("white", {"WWWWW", "WWWWW", "WWWWW", "WWWWW"}, {{'W', {255, 255, 255, 255}}}); }
-Picture AllBlack() { return FromGrid("black", {"BBBBB", "BBBBB", "BBBBB", "BBBBB"}, {{'B', {0, 0, 0, 255}}}); }
+Picture AllWhite() {
+    return FromGrid("white", {"WWWWW", "WWWWW", "WWWWW", "WWWWW"}, {{'W', {255, 255, 255, 255}}});
+}
+Picture AllBlack() {
+    return FromGrid("black", {"BBBBB", "BBBBB", "BBBBB", "BBBBB"}, {{'B', {0, 0, 0, 255}}});
+}
 
 Picture Cross() {
-    return FromGrid("cross", {"WGBGW", "BBBBB", "WGBGW", "WGBGW"},
-                    {{'W', {255, 255, 255, 255}}, {'G', {128, 128, 128, 255}}, {'B', {0, 0, 0, 255}}});
+    return FromGrid(
+        "cross", {"WGBGW", "BBBBB", "WGBGW", "WGBGW"},
+        {{'W', {255, 255, 255, 255}}, {'G', {128, 128, 128, 255}}, {'B', {0, 0, 0, 255}}});
 }
 
 Picture Alpha() {
@@ -108,10 +113,16 @@ Picture Holes() {
                      {'z', {0, 0, 0, 0}}});
 }
 
-std::vector<Picture> AllPictures() { return {AllWhite(), AllBlack(), Cross(), Alpha(), Holes()}; }
+std::vector<Picture> AllPictures() {
+    return {AllWhite(), AllBlack(), Cross(), Alpha(), Holes()};
+}
 
-std::string ToString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-Bytes FromString(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string ToString(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+Bytes FromString(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // --- PNG ----------------------------------------------------------------------------------------
 
@@ -135,7 +146,8 @@ std::optional<Bytes> EncodePng(const Picture& p, const PngOptions& o) {
     const bool grey = (o.colourType & PNG_COLOR_MASK_COLOR) == 0;
     const bool alpha = (o.colourType & PNG_COLOR_MASK_ALPHA) != 0;
     const auto colours = p.Colours();
-    if ((grey && !p.Grey()) || (!alpha && !palette && !p.Opaque()) || (palette && colours.size() > 256)) {
+    if ((grey && !p.Grey()) || (!alpha && !palette && !p.Opaque()) ||
+        (palette && colours.size() > 256)) {
         return std::nullopt;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -150,8 +162,8 @@ std::optional<Bytes> EncodePng(const Picture& p, const PngOptions& o) {
     }
     png_set_write_fn(png, &out, PngWrite, PngFlush);
     png_set_IHDR(png, info, p.width, p.height, o.depth, o.colourType,
-                 o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_16 backgroundColour{};
     if (o.background) {
         backgroundColour.red = o.background[0];
@@ -178,7 +190,8 @@ std::optional<Bytes> EncodePng(const Picture& p, const PngOptions& o) {
             const uint8_t* px = PixelAt(p, x, y);
             std::vector<uint8_t> samples;
             if (palette) {
-                samples.push_back(uint8_t(std::find(colours.begin(), colours.end(), Pack(px)) - colours.begin()));
+                samples.push_back(
+                    uint8_t(std::find(colours.begin(), colours.end(), Pack(px)) - colours.begin()));
             } else if (grey) {
                 samples.push_back(px[0]);
             } else {
@@ -208,7 +221,9 @@ std::optional<Bytes> EncodePng(const Picture& p, const PngOptions& o) {
 
 } // namespace
 
-Bytes EncodePngRgba(const Picture& picture) { return *EncodePng(picture, {}); }
+Bytes EncodePngRgba(const Picture& picture) {
+    return *EncodePng(picture, {});
+}
 
 std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int depth,
                                  const uint8_t* background) {
@@ -280,7 +295,8 @@ std::optional<Bytes> EncodeGif(const Picture& p, bool interlaced) {
     std::vector<GifColorType> table(256);
     int transparent = NO_TRANSPARENT_COLOR;
     for (size_t i = 0; i < colours.size(); ++i) {
-        table[i] = {GifByteType(colours[i] >> 24), GifByteType(colours[i] >> 16), GifByteType(colours[i] >> 8)};
+        table[i] = {GifByteType(colours[i] >> 24), GifByteType(colours[i] >> 16),
+                    GifByteType(colours[i] >> 8)};
         if ((colours[i] & 0xFF) == 0) {
             transparent = int(i);
         }
@@ -316,7 +332,9 @@ std::optional<Bytes> EncodeGif(const Picture& p, bool interlaced) {
     std::vector<GifPixelType> line(size_t(p.width));
     for (int y : order) {
         for (int x = 0; x < p.width; ++x) {
-            line[size_t(x)] = GifPixelType(std::find(colours.begin(), colours.end(), Pack(PixelAt(p, x, y))) - colours.begin());
+            line[size_t(x)] =
+                GifPixelType(std::find(colours.begin(), colours.end(), Pack(PixelAt(p, x, y))) -
+                             colours.begin());
         }
         EGifPutLine(gif, line.data(), p.width);
     }
@@ -373,7 +391,8 @@ namespace {
 std::vector<uint8_t> Indices(const Picture& p, const std::vector<uint32_t>& colours) {
     std::vector<uint8_t> out;
     for (size_t i = 0; i < p.rgba.size(); i += 4) {
-        out.push_back(uint8_t(std::find(colours.begin(), colours.end(), Pack(p.rgba.data() + i)) - colours.begin()));
+        out.push_back(uint8_t(std::find(colours.begin(), colours.end(), Pack(p.rgba.data() + i)) -
+                              colours.begin()));
     }
     return out;
 }
@@ -464,8 +483,9 @@ std::optional<Bytes> EncodeBmp(const Picture& p, const BmpOptions& o) {
                                            : (px[0] >> 3) << 10 | (px[1] >> 3) << 5 | px[2] >> 3;
                     Put(row, v, 2);
                 } else {
-                    Put(row, uint32_t(px[2]) | uint32_t(px[1]) << 8 | uint32_t(px[0]) << 16 |
-                                 uint32_t(alphaMask ? px[3] : 0) << 24,
+                    Put(row,
+                        uint32_t(px[2]) | uint32_t(px[1]) << 8 | uint32_t(px[0]) << 16 |
+                            uint32_t(alphaMask ? px[3] : 0) << 24,
                         4);
                 }
             }
@@ -530,7 +550,9 @@ std::optional<Bytes> EncodeBmp(const Picture& p, const BmpOptions& o) {
 
 namespace {
 
-Bytes Same(const Picture& p) { return p.rgba; }
+Bytes Same(const Picture& p) {
+    return p.rgba;
+}
 
 // 16-bit pixels keep 5 (or 6) bits a channel.
 Bytes Quantized(const Picture& p, int greenBits) {

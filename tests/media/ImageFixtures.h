@@ -50,9 +50,9 @@ std::vector<Variant> AllVariants();
 
 // BMP writers by hand.
 struct BmpOptions {
-    int headerBytes = 40;   // 12, 40, 52, 56, 64, 108, 124
-    int bits = 24;          // 1, 4, 8, 16, 24, 32
-    int compression = 0;    // 0, 1 (RLE8), 2 (RLE4), 3 (bit fields), 6 (with alpha)
+    int headerBytes = 40; // 12, 40, 52, 56, 64, 108, 124
+    int bits = 24;        // 1, 4, 8, 16, 24, 32
+    int compression = 0;  // 0, 1 (RLE8), 2 (RLE4), 3 (bit fields), 6 (with alpha)
     bool topDown = false;
 };
 std::optional<Bytes> EncodeBmp(const Picture& picture, const BmpOptions& options);

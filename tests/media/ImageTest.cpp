@@ -20,7 +20,9 @@ void Numbered(CZR_Image& image, int width, int height) {
     }
 }
 
-Bytes Pixels(const CZR_Image& image) { return Bytes(image.pixels, image.pixels + image.size); }
+Bytes Pixels(const CZR_Image& image) {
+    return Bytes(image.pixels, image.pixels + image.size);
+}
 
 // One channel of a grey 24-bit image, row by row.
 Bytes Grey(const CZR_Image& image) {
@@ -82,12 +84,32 @@ TEST(Image, FlipsAndQuarterTurns) {
     } identities[] = {
         {"flip vertical twice", [](CZR_Image& i) { i.FlipVertical()->FlipVertical(); }},
         {"flip horizontal twice", [](CZR_Image& i) { i.FlipHorizontal()->FlipHorizontal(); }},
-        {"four clockwise turns", [](CZR_Image& i) { for (int k = 0; k < 4; ++k) i.RotateQuarter(90); }},
-        {"half turn twice", [](CZR_Image& i) { i.RotateQuarter(180); i.RotateQuarter(-180); }},
-        {"clockwise then counter-clockwise", [](CZR_Image& i) { i.RotateQuarter(-270); i.RotateQuarter(-90); }},
-        {"no turn", [](CZR_Image& i) { i.RotateQuarter(0); i.Rotate(0); }},
+        {"four clockwise turns",
+         [](CZR_Image& i) {
+             for (int k = 0; k < 4; ++k)
+                 i.RotateQuarter(90);
+         }},
+        {"half turn twice",
+         [](CZR_Image& i) {
+             i.RotateQuarter(180);
+             i.RotateQuarter(-180);
+         }},
+        {"clockwise then counter-clockwise",
+         [](CZR_Image& i) {
+             i.RotateQuarter(-270);
+             i.RotateQuarter(-90);
+         }},
+        {"no turn",
+         [](CZR_Image& i) {
+             i.RotateQuarter(0);
+             i.Rotate(0);
+         }},
         {"an angle that is no quarter", [](CZR_Image& i) { i.RotateQuarter(45); }},
-        {"half turn is both flips", [](CZR_Image& i) { i.RotateQuarter(180); i.FlipHorizontal()->FlipVertical(); }},
+        {"half turn is both flips",
+         [](CZR_Image& i) {
+             i.RotateQuarter(180);
+             i.FlipHorizontal()->FlipVertical();
+         }},
     };
     for (const auto& c : identities) {
         CZR_Image copy;
@@ -130,10 +152,20 @@ TEST(Image, ResamplerOnSmallPictures) {
         {"one pixel to four", 1, 1, {77}, 2, 2, {77, 77, 77, 77}},
         {"ramp stretched", 2, 1, {0, 255}, 4, 1, {0, 128, 255, 255}},
         {"stripes shrunk", 4, 1, {0, 255, 0, 255}, 2, 1, {85, 128}},
-        {"checkerboard stretched", 2, 2, {0, 255, 255, 0}, 4, 4,
+        {"checkerboard stretched",
+         2,
+         2,
+         {0, 255, 255, 0},
+         4,
+         4,
          {0, 128, 255, 255, 128, 128, 128, 128, 255, 128, 0, 0, 255, 128, 0, 0}},
-        {"checkerboard shrunk", 4, 4, {0, 255, 0, 255, 255, 0, 255, 0, 0, 255, 0, 255, 255, 0, 255, 0},
-         2, 2, {113, 128, 128, 128}},
+        {"checkerboard shrunk",
+         4,
+         4,
+         {0, 255, 0, 255, 255, 0, 255, 0, 0, 255, 0, 255, 255, 0, 255, 0},
+         2,
+         2,
+         {113, 128, 128, 128}},
     };
     for (const auto& c : cases) {
         CZR_Image image;
@@ -178,7 +210,8 @@ TEST(Image, DrawToGWorldCutsAtEveryEdge) {
     ASSERT_TRUE(back.FromGWorld(&world));
     EXPECT_EQ(3, back.width);
     EXPECT_EQ(24, back.bitsPerPixel);
-    EXPECT_EQ((Bytes{0, 100, 200}), Bytes(back.GetPixelAddress(1, 0), back.GetPixelAddress(1, 0) + 3));
+    EXPECT_EQ((Bytes{0, 100, 200}),
+              Bytes(back.GetPixelAddress(1, 0), back.GetPixelAddress(1, 0) + 3));
     zr::tb::DisposeGWorld(world);
 }
 

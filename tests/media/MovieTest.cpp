@@ -43,12 +43,9 @@ TEST(Movie, AStillOfEveryFormatOpensAsAMovieOfDurationZero) {
         const char* name;
         std::optional<Bytes> bytes;
     } cases[] = {
-        {"a.png", EncodePngRgba(white)},
-        {"a.jpg", EncodeJpeg(white, false, false)},
-        {"a.gif", EncodeGif(white, false)},
-        {"a.tif", EncodeTiff(white, false)},
-        {"a.bmp", EncodeBmp(white, {})},
-        {"no-extension", EncodeBmp(white, {124, 32, 3, false})},
+        {"a.png", EncodePngRgba(white)},    {"a.jpg", EncodeJpeg(white, false, false)},
+        {"a.gif", EncodeGif(white, false)}, {"a.tif", EncodeTiff(white, false)},
+        {"a.bmp", EncodeBmp(white, {})},    {"no-extension", EncodeBmp(white, {124, 32, 3, false})},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.bytes) << c.name;
@@ -75,7 +72,8 @@ TEST(Movie, FilesThatAreNoStillImagesDoNotOpen) {
         const char* name;
         Bytes bytes;
     } cases[] = {
-        {"movie.swf", FromString("FWS\x06" "0000000000000000")},
+        {"movie.swf", FromString("FWS\x06"
+                                 "0000000000000000")},
         {"notes.txt", FromString("a mask? no.\n")},
         {"empty.png", {}},
     };
@@ -117,10 +115,10 @@ TEST(Movie, TransparentPixelsRenderOverWhite) {
         int x, y;
         Bytes expected;
     } pixels[] = {
-        {0, 0, {255, 255, 255}},   // alpha 0: white
-        {2, 0, {227, 142, 147}},   // (200, 30, 40) at alpha 128 over white
-        {3, 0, {200, 30, 40}},     // opaque
-        {0, 3, {255, 255, 255}},   // transparent row
+        {0, 0, {255, 255, 255}}, // alpha 0: white
+        {2, 0, {227, 142, 147}}, // (200, 30, 40) at alpha 128 over white
+        {3, 0, {200, 30, 40}},   // opaque
+        {0, 3, {255, 255, 255}}, // transparent row
     };
     for (const auto& p : pixels) {
         const unsigned char* at = rgb.GetPixelAddress(p.x, p.y);
@@ -163,7 +161,8 @@ TEST(Movie, TheFrameSurvivesBeingHandedToAnImage) {
     ASSERT_TRUE(movie.GetFrameImage(0, &first, nullptr, 24));
     ASSERT_TRUE(movie.GetFrameImage(0, &second, nullptr, 24));
     EXPECT_NE(first.pixels, second.pixels);
-    EXPECT_EQ(Bytes(first.pixels, first.pixels + first.size), Bytes(second.pixels, second.pixels + second.size));
+    EXPECT_EQ(Bytes(first.pixels, first.pixels + first.size),
+              Bytes(second.pixels, second.pixels + second.size));
     GWorldPtr target;
     ASSERT_EQ(tb::noErr, tb::NewGWorld(&target, 32, tb::MakeRect(0, 0, 5, 4)));
     ASSERT_TRUE(movie.DrawToGWorld(&target, nullptr));

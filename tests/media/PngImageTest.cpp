@@ -9,9 +9,13 @@
 namespace zr::media_test {
 namespace {
 
-Bytes PixelsOf(const CZR_Image& image) { return Bytes(image.pixels, image.pixels + image.size); }
+Bytes PixelsOf(const CZR_Image& image) {
+    return Bytes(image.pixels, image.pixels + image.size);
+}
 
-bool Decode(CZR_PngImage& image, const Bytes& bytes) { return image.Decode(bytes.data(), bytes.size()); }
+bool Decode(CZR_PngImage& image, const Bytes& bytes) {
+    return image.Decode(bytes.data(), bytes.size());
+}
 
 TEST(PngImage, DecodesEveryColourTypeToRgbOrRgba) {
     const Picture grey = Make(2, 1, {10, 10, 10, 255, 200, 200, 200, 255});
@@ -22,9 +26,14 @@ TEST(PngImage, DecodesEveryColourTypeToRgbOrRgba) {
         Bytes pixels;
     } cases[] = {
         {"grey", EncodePngAs(grey, PNG_COLOR_TYPE_GRAY, 8), 24, {10, 10, 10, 200, 200, 200}},
-        {"grey 16-bit", EncodePngAs(grey, PNG_COLOR_TYPE_GRAY, 16), 24, {10, 10, 10, 200, 200, 200}},
+        {"grey 16-bit",
+         EncodePngAs(grey, PNG_COLOR_TYPE_GRAY, 16),
+         24,
+         {10, 10, 10, 200, 200, 200}},
         {"rgb 16-bit", EncodePngAs(grey, PNG_COLOR_TYPE_RGB, 16), 24, {10, 10, 10, 200, 200, 200}},
-        {"grey with alpha", EncodePngAs(grey, PNG_COLOR_TYPE_GRAY_ALPHA, 8), 32,
+        {"grey with alpha",
+         EncodePngAs(grey, PNG_COLOR_TYPE_GRAY_ALPHA, 8),
+         32,
          {10, 10, 10, 255, 200, 200, 200, 255}},
         {"palette", EncodePngAs(grey, PNG_COLOR_TYPE_PALETTE, 8), 24, {10, 10, 10, 200, 200, 200}},
     };
@@ -106,7 +115,8 @@ TEST(PngImage, PaletteFileHoldsTheColoursInRedGreenBlueOrder) {
     EXPECT_EQ(std::string("\x10\x20\x30\xAA\xBB\xCC"), file.substr(plte + 4, 6));
     CZR_PngImage back;
     ASSERT_TRUE(back.Load(path.c_str()));
-    EXPECT_EQ((Bytes{0x10, 0x20, 0x30, 0xAA, 0xBB, 0xCC, 0xAA, 0xBB, 0xCC, 0x10, 0x20, 0x30}), PixelsOf(back));
+    EXPECT_EQ((Bytes{0x10, 0x20, 0x30, 0xAA, 0xBB, 0xCC, 0xAA, 0xBB, 0xCC, 0x10, 0x20, 0x30}),
+              PixelsOf(back));
     EXPECT_FALSE(ZR_SavePng(2, 2, indices, path.c_str(), palette, 0));
     EXPECT_FALSE(ZR_SavePng(2, 2, indices, path.c_str(), palette, 300));
 }

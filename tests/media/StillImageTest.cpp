@@ -14,7 +14,8 @@ using zr::media::DecodeStillImage;
 using zr::media::StillImage;
 
 // Pixel by pixel; a pixel expected fully transparent has no colour to compare.
-void ExpectPixels(const Bytes& expected, const StillImage& image, int tolerance, const std::string& where) {
+void ExpectPixels(const Bytes& expected, const StillImage& image, int tolerance,
+                  const std::string& where) {
     const Bytes got = image.Rgba();
     ASSERT_EQ(expected.size(), got.size()) << where;
     for (size_t i = 0; i < expected.size(); i += 4) {
@@ -49,7 +50,8 @@ TEST(StillImage, EveryFormatAndVariantDecodesEachPictureItCanHold) {
             ExpectPixels(variant.expect(picture), image, variant.tolerance, where);
             EXPECT_EQ(picture.Opaque(), image.opaque) << where;
             StillImage rgb;
-            ASSERT_TRUE(DecodeStillImage(*bytes, &rgb, zr::media::StillChannels::RgbWhenOpaque)) << where;
+            ASSERT_TRUE(DecodeStillImage(*bytes, &rgb, zr::media::StillChannels::RgbWhenOpaque))
+                << where;
             EXPECT_EQ(picture.Opaque() ? 3 : 4, rgb.channels) << where;
             EXPECT_EQ(image.Rgba(), rgb.Rgba()) << where;
         }
@@ -110,7 +112,9 @@ TEST(StillImage, FilesThatMustNotOpen) {
         {"uncompressed SWF", WithZeros({'F', 'W', 'S', 6, 0x20, 0, 0, 0}, 24)},
         {"compressed SWF", FromString(std::string("CWS\x0a\x20\0\0\0x\x9c", 10))},
         {"text file", FromString("<xml version=\"1.0\">\n</xml>\n")},
-        {"movie file", FromString(std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  ", 20))},
+        {"movie file", FromString(std::string("\0\0\0\x14"
+                                              "ftypqt  \0\0\0\0qt  ",
+                                              20))},
         {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
         {"truncated PNG", truncatedPng},
         {"PNG without its end chunk", pngWithoutEnd},

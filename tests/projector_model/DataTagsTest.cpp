@@ -19,12 +19,18 @@ Bytes I32(int32_t v) {
     const uint32_t u = uint32_t(v);
     return Bytes{char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
 }
-Bytes Str(const Bytes& s) { return s + I32(int32_t(s.size())); }
-Bytes Header(int32_t size, int32_t type) { return I32(size) + I32(type); }
+Bytes Str(const Bytes& s) {
+    return s + I32(int32_t(s.size()));
+}
+Bytes Header(int32_t size, int32_t type) {
+    return I32(size) + I32(type);
+}
 const Bytes kTrailer = "\xFF\xEEQN";
 const Bytes kEnd = Header(0, 0);
 
-CZR_Path PathOf(const fs::path& p) { return CZR_Path(p.string()); }
+CZR_Path PathOf(const fs::path& p) {
+    return CZR_Path(p.string());
+}
 
 std::unique_ptr<unsigned char[]> Copy(const Bytes& bytes) {
     auto out = std::make_unique<unsigned char[]>(bytes.size());
@@ -92,7 +98,7 @@ TEST_F(DataTags, WriterReproducesAHandMadeBlock) {
     EXPECT_EQ(27 + 4 + 8, writer.AddTag(std::move(vs)));
     ASSERT_TRUE(writer.Close());
 
-    const Bytes expected = "MZ-runtime" + kEnd +                                     //
+    const Bytes expected = "MZ-runtime" + kEnd +                                      //
                            region + I32(48) + Str("m.png") + I32(2) + Header(65, 7) + //
                            "0123456789" + I32(10) + Str("a.txt") + Header(23, 5) +    //
                            "<xml version=\"1.0\">\n</xml>\n" + I32(27) + Header(31, 1) + kTrailer;
@@ -139,12 +145,14 @@ RoundTrip MakeBlock(const fs::path& root) {
     CZR_VistrobeDataWriter writer;
     EXPECT_TRUE(writer.Open(PathOf(trip.block)));
     writer.AddTag(std::make_unique<CZR_VistrobeDataTagEnd>());
-    const std::vector<std::vector<std::string>> masks = {{"###", "#.#", "###"}, {".#.", "###", ".#."}};
+    const std::vector<std::vector<std::string>> masks = {{"###", "#.#", "###"},
+                                                         {".#.", "###", ".#."}};
     for (size_t i = 0; i < masks.size(); ++i) {
         CZR_Image image;
         EXPECT_TRUE(image.Create(3, 3, 24, nullptr, false));
         for (int p = 0; p < 9; ++p) {
-            std::memset(image.pixels + p * 3, masks[i][size_t(p / 3)][size_t(p % 3)] == '.' ? 255 : 0, 3);
+            std::memset(image.pixels + p * 3,
+                        masks[i][size_t(p / 3)][size_t(p % 3)] == '.' ? 255 : 0, 3);
         }
         CZR_RectList list;
         int32_t length = 0;
@@ -197,13 +205,15 @@ TEST_F(DataTags, RoundTripGivesBackIdenticalFilesAndRegions) {
         ASSERT_TRUE(entry) << i;
         const auto* mask = static_cast<const CZR_VistrobeDataTagMask*>(entry->tag.get());
         ASSERT_EQ(trip.lengths[size_t(i)], mask->region_length);
-        EXPECT_EQ(0, std::memcmp(trip.regions[size_t(i)].get(), mask->region_data.get(), size_t(mask->region_length)));
-        EXPECT_EQ(Bytes(reinterpret_cast<const char*>(trip.regions[size_t(i)].get()), size_t(trip.lengths[size_t(i)])),
+        EXPECT_EQ(0, std::memcmp(trip.regions[size_t(i)].get(), mask->region_data.get(),
+                                 size_t(mask->region_length)));
+        EXPECT_EQ(Bytes(reinterpret_cast<const char*>(trip.regions[size_t(i)].get()),
+                        size_t(trip.lengths[size_t(i)])),
                   zr::test::readFile(mask->path.text));
     }
     EXPECT_EQ(nullptr, reader.FindMaskByWindow(2));
-    EXPECT_EQ((std::set<std::string>{"vs.dat", "one.txt", "two.bin", "mask0.png", "mask1.png", "assets",
-                                     "assets/x.txt", "assets/deep", "assets/deep/y.txt"}),
+    EXPECT_EQ((std::set<std::string>{"vs.dat", "one.txt", "two.bin", "mask0.png", "mask1.png",
+                                     "assets", "assets/x.txt", "assets/deep", "assets/deep/y.txt"}),
               Tree(extract));
 
     reader.DeleteExtractedFiles();
@@ -227,8 +237,8 @@ TEST_F(DataTags, ReaderEdgeCases) {
     EXPECT_EQ(kDataErrorNoTrailer, reader.GetError());
 
     // Two masks of one name: both are read, and the file of the first one read is kept.
-    const Bytes two = kEnd + "AA" + I32(2) + Str("m") + I32(0) + Header(2 + 4 + 1 + 4 + 4, 7) + "BB" +
-                      I32(2) + Str("m") + I32(1) + Header(2 + 4 + 1 + 4 + 4, 7) + kTrailer;
+    const Bytes two = kEnd + "AA" + I32(2) + Str("m") + I32(0) + Header(2 + 4 + 1 + 4 + 4, 7) +
+                      "BB" + I32(2) + Str("m") + I32(1) + Header(2 + 4 + 1 + 4 + 4, 7) + kTrailer;
     const fs::path extract = Extraction();
     ASSERT_TRUE(reader.Open(PathOf(Write("two-masks.exe", two))));
     ASSERT_TRUE(reader.ReadAll());
@@ -290,9 +300,11 @@ TEST_F(DataTags, LyingBlocksFailWithoutWritingOutside) {
         {"empty name", kEnd + fileTag("") + kTrailer},
         {"name with a zero byte", kEnd + fileTag(Bytes("a\0b", 3)) + kTrailer},
         {"folder named ..", kEnd + kEnd + fileTag("x") + Str("..") + Header(0, 8) + kTrailer},
-        {"length beyond the file", kEnd + "abc" + I32(1000000) + Str("x") + Header(0, 5) + kTrailer},
+        {"length beyond the file",
+         kEnd + "abc" + I32(1000000) + Str("x") + Header(0, 5) + kTrailer},
         {"negative length", kEnd + "abc" + I32(-3) + Str("x") + Header(0, 5) + kTrailer},
-        {"name length beyond the file", kEnd + "abc" + I32(3) + "x" + I32(0x7FFFFFFF) + Header(0, 5) + kTrailer},
+        {"name length beyond the file",
+         kEnd + "abc" + I32(3) + "x" + I32(0x7FFFFFFF) + Header(0, 5) + kTrailer},
         {"no End tag in front", fileTag("ok.txt") + kTrailer},
         {"folders nested without end", nested + kTrailer},
         {"settings blob too long", I32(99) + Header(4, 1) + kTrailer},

@@ -27,7 +27,9 @@ void MaskImage(CZR_Image& image, const std::vector<std::string>& rows) {
     }
 }
 
-std::vector<ZR_RECT> Rects(const CZR_RectList& list) { return list.rects; }
+std::vector<ZR_RECT> Rects(const CZR_RectList& list) {
+    return list.rects;
+}
 
 int32_t Int32At(const unsigned char* data, size_t offset) {
     return int32_t(uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 |
@@ -53,10 +55,12 @@ TEST(MaskRegion, RectanglesOfSmallMasks) {
         std::vector<std::string> rows;
         std::vector<ZR_RECT> rects;
     } cases[] = {
-        {"black with a white centre", {"###", "#.#", "###"},
+        {"black with a white centre",
+         {"###", "#.#", "###"},
          {{0, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}, {0, 2, 3, 3}}},
         {"cross", {".#.", "###", ".#."}, {{1, 0, 2, 1}, {0, 1, 3, 2}, {1, 2, 2, 3}}},
-        {"ring", {"####", "#..#", "#..#", "####"},
+        {"ring",
+         {"####", "#..#", "#..#", "####"},
          {{0, 0, 4, 1}, {0, 1, 1, 2}, {3, 1, 4, 2}, {0, 2, 1, 3}, {3, 2, 4, 3}, {0, 3, 4, 4}}},
         {"all white", {"....", "....", "...."}, {}},
         {"one column with a gap", {"#", "#", ".", "#", "#"}, {{0, 0, 1, 2}, {0, 3, 1, 5}}},
@@ -104,8 +108,8 @@ TEST(MaskRegion, RegionDataLayout) {
     int32_t length = 0;
     auto data = BuildMaskRegion(list, image, 255, 255, 255, &length);
     ASSERT_EQ(32 + 4 * 16, length);
-    const std::vector<int32_t> expected = {32, 1, 4, 64, 0, 0, 3, 3,  0, 0, 3, 1,  0, 1, 1, 2,
-                                           2,  1, 3, 2,  0, 2, 3, 3};
+    const std::vector<int32_t> expected = {32, 1, 4, 64, 0, 0, 3, 3, 0, 0, 3, 1,
+                                           0,  1, 1, 2,  2, 1, 3, 2, 0, 2, 3, 3};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(expected[i], Int32At(data.get(), i * 4)) << "int " << i;
     }
@@ -150,7 +154,9 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<ZR_RegionHandleRecord, HandleDeleter>;
 
-ZR_REGION* RegionOf(const Handle& h) { return h->object->region.get(); }
+ZR_REGION* RegionOf(const Handle& h) {
+    return h->object->region.get();
+}
 
 std::vector<ZR_RECT> RectsOf(const ZR_REGION* r) {
     return std::vector<ZR_RECT>(r->rects.get(), r->rects.get() + r->count);
