@@ -73,20 +73,48 @@ std::unique_ptr<unsigned char[]> BuildMaskRegion(CZR_RectList& list, const CZR_I
         list.rects.push_back({start, y, end, y + 1});
         last = &list.rects.back();
     };
+    const unsigned char key[3] = {keyRed, keyGreen, keyBlue};
+    unsigned char keys[12];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(keys + i * 3, key, 3);
+    }
+    unsigned char same[12] = {};
+    auto isKey = [&](const unsigned char* p) { return std::memcmp(p, key, 3) == 0; };
+    // Pictures are mostly areas of one colour: both runs step four pixels at a time while the
+    // next four equal the key, or the pixel the step starts from.
     for (int y = 0; y < image.height; ++y) {
-        const unsigned char* p = image.pixels + size_t(y) * width * 3;
-        int start = -1;
-        for (int x = 0; x < width; ++x, p += 3) {
-            const bool window = p[0] != keyRed || p[1] != keyGreen || p[2] != keyBlue;
-            if (window && start < 0) {
-                start = x;
-            } else if (!window && start >= 0) {
-                endRun(start, x, y);
-                start = -1;
+        const unsigned char* row = image.pixels + size_t(y) * width * 3;
+        int x = 0;
+        while (x < width) {
+            while (x + 4 <= width && std::memcmp(row + x * 3, keys, 12) == 0) {
+                x += 4;
             }
-        }
-        if (start >= 0) {
-            endRun(start, width, y);
+            while (x < width && isKey(row + x * 3)) {
+                ++x;
+            }
+            if (x >= width) {
+                break;
+            }
+            const int start = x;
+            while (x < width) {
+                const unsigned char* p = row + x * 3;
+                if (isKey(p)) {
+                    break;
+                }
+                if (x + 4 <= width) {
+                    if (std::memcmp(p, same, 3) != 0) {
+                        for (int i = 0; i < 4; ++i) {
+                            std::memcpy(same + i * 3, p, 3);
+                        }
+                    }
+                    if (std::memcmp(p, same, 12) == 0) {
+                        x += 4;
+                        continue;
+                    }
+                }
+                ++x;
+            }
+            endRun(start, x, y);
         }
     }
     const int32_t size = list.GetRegionDataSize();

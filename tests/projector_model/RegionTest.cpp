@@ -67,6 +67,9 @@ TEST(MaskRegion, RectanglesOfSmallMasks) {
         {"one row", {"##.#."}, {{0, 0, 2, 1}, {3, 0, 4, 1}}},
         {"rows apart keep apart", {".##.", "....", ".##."}, {{1, 0, 3, 1}, {1, 2, 3, 3}}},
         {"a pixel one byte off white", {"..o."}, {{2, 0, 3, 1}}},
+        {"long runs of several colours",
+         {"....####..", "#########.", "o...#####.", "##o####.##"},
+         {{4, 0, 8, 1}, {0, 1, 9, 2}, {0, 2, 1, 3}, {4, 2, 9, 3}, {0, 3, 7, 4}, {8, 3, 10, 4}}},
     };
     for (const auto& c : cases) {
         CZR_Image image;
