@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libpng-dev libjpeg62-turbo-dev
+  libgif-dev libtiff-dev
   xvfb xauth clang-format nlohmann-json3-dev
   qt6-qpa-plugins libxcb-cursor0
 )

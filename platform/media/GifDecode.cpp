@@ -1,0 +1,154 @@
+#include "platform/media/StillImage.h"
+
+#include <cstring>
+#include <gif_lib.h>
+#include <memory>
+
+namespace zr::media {
+
+namespace {
+
+struct GifSource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* target, int length) {
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    size_t count = std::min(size_t(std::max(length, 0)), source->size - source->position);
+    std::memcpy(target, source->data + source->position, count);
+    source->position += count;
+    return int(count);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+// Skips an extension, keeping the transparent index of a graphic control block.
+bool ReadExtension(GifFileType* gif, int* transparent) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
+        return false;
+    }
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        GraphicsControlBlock control{};
+        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+            *transparent = control.TransparentColor;
+        }
+    }
+    while (block) {
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of an interlaced frame arrive in four passes.
+std::vector<int> RowOrder(int height, bool interlaced) {
+    std::vector<int> order;
+    order.reserve(size_t(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y) {
+            order.push_back(y);
+        }
+        return order;
+    }
+    const int starts[] = {0, 4, 2, 1};
+    const int steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = starts[pass]; y < height; y += steps[pass]) {
+            order.push_back(y);
+        }
+    }
+    return order;
+}
+
+bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
+    if (DGifGetImageDesc(gif) != GIF_OK) {
+        return false;
+    }
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colours || !ImageSizeAllowed(frame.Width, frame.Height) || frame.Left < 0 ||
+        frame.Top < 0) {
+        return false;
+    }
+    int width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
+    int height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
+    if (!ImageSizeAllowed(width, height)) {
+        return false;
+    }
+    std::vector<GifPixelType> line(size_t(frame.Width));
+    out->Allocate(width, height, 4);
+    uint8_t* canvas = out->pixels.get();
+    std::memset(canvas, 0, out->Size()); // transparent where the frame does not reach
+    for (int y : RowOrder(frame.Height, frame.Interlace)) {
+        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
+            return false;
+        }
+        int row = frame.Top + y;
+        if (row >= height) {
+            continue;
+        }
+        for (int x = 0; x < frame.Width && frame.Left + x < width; ++x) {
+            int index = line[size_t(x)];
+            if (index == transparent) {
+                continue;
+            }
+            uint8_t* pixel = canvas + (size_t(row) * width + frame.Left + x) * 4;
+            if (index < colours->ColorCount) {
+                pixel[0] = colours->Colors[index].Red;
+                pixel[1] = colours->Colors[index].Green;
+                pixel[2] = colours->Colors[index].Blue;
+            }
+            pixel[3] = 255;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out) {
+    if (SniffImageFormat(bytes) != ImageFormat::Gif) {
+        return false;
+    }
+    GifSource source{bytes.data(), bytes.size(), 0};
+    int error = 0;
+    GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
+    if (!gif) {
+        return false;
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
+            return false;
+        }
+        switch (type) {
+        case EXTENSION_RECORD_TYPE:
+            if (!ReadExtension(gif.get(), &transparent)) {
+                return false;
+            }
+            break;
+        case IMAGE_DESC_RECORD_TYPE:
+            if (!ReadFirstFrame(gif.get(), transparent, out)) {
+                return false;
+            }
+            UpdateOpacity(out);
+            return true;
+        default:
+            return false;
+        }
+    }
+}
+
+} // namespace zr::media

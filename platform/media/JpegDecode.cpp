@@ -1,0 +1,105 @@
+#include "platform/media/StillImage.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+// The library's headers need stdio first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace zr::media {
+
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr manager{};
+    jmp_buf jump{};
+    bool ranOut = false;
+};
+
+[[noreturn]] void Fail(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// Silent; remembers when the data ended early, which the library would otherwise paper over
+// with grey rows.
+void Note(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        errors->ranOut = true;
+    }
+}
+
+class Decompressor {
+public:
+    Decompressor() {
+        std::memset(&info_, 0, sizeof info_);
+        info_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = Fail;
+        errors_.manager.emit_message = Note;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info_); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    jpeg_decompress_struct* info() { return &info_; }
+    JpegErrors* errors() { return &errors_; }
+
+private:
+    jpeg_decompress_struct info_;
+    JpegErrors errors_;
+};
+
+// Runs under the recovery point; owns nothing.
+bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8_t> bytes,
+         StillImage* out, int channels) {
+    if (setjmp(errors->jump)) {
+        return false;
+    }
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = 512L * 1024 * 1024;
+    jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) {
+        return false;
+    }
+    if (!ImageSizeAllowed(info->image_width, info->image_height) ||
+        info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
+        return false;
+    }
+    info->out_color_space = channels == 3 ? JCS_RGB : JCS_EXT_RGBA;
+    jpeg_start_decompress(info);
+    const size_t rowBytes = size_t(info->output_width) * channels;
+    out->Allocate(int(info->output_width), int(info->output_height), channels);
+    JSAMPROW rows[16];
+    while (info->output_scanline < info->output_height && !errors->ranOut) {
+        JDIMENSION first = info->output_scanline;
+        JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            rows[i] = out->pixels.get() + (first + i) * rowBytes;
+        }
+        if (jpeg_read_scanlines(info, rows, count) == 0) {
+            return false;
+        }
+    }
+    if (errors->ranOut) {
+        return false;
+    }
+    jpeg_finish_decompress(info);
+    return !errors->ranOut;
+}
+
+} // namespace
+
+bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
+    if (SniffImageFormat(bytes) != ImageFormat::Jpeg) {
+        return false;
+    }
+    Decompressor decompressor;
+    if (!Run(decompressor.info(), decompressor.errors(), bytes, out, rgb ? 3 : 4)) {
+        return false;
+    }
+    out->opaque = true;
+    return true;
+}
+
+} // namespace zr::media

@@ -1,0 +1,66 @@
+#pragma once
+
+// Still images decoded from their bytes. The format is chosen by content, never by name: PNG,
+// JPEG, GIF (first frame on its logical screen), TIFF (first page) and BMP (every header version,
+// 1 to 32 bits, run-length coded, either row order). Anything else, and any damaged file, fails.
+// Dimensions are checked against the limits below before any buffer is sized from them.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zr::media {
+
+constexpr int kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = int64_t(64) * 1024 * 1024;
+// Files larger than this are not read at all.
+constexpr int64_t kMaxImageFileBytes = int64_t(512) * 1024 * 1024;
+
+enum class ImageFormat { Unknown, Png, Jpeg, Gif, Tiff, Bmp };
+
+// Straight (not premultiplied) RGBA, or RGB for an opaque picture decoded for RGB; rows top to
+// bottom, no padding. The buffer comes from array new, so an image class can take it over.
+struct StillImage {
+    int width = 0;
+    int height = 0;
+    int channels = 4;
+    bool opaque = true; // every alpha byte is 255 (always so with 3 channels)
+    std::unique_ptr<uint8_t[]> pixels;
+
+    size_t Size() const { return size_t(width) * size_t(height) * size_t(channels); }
+    // A buffer of undefined content.
+    void Allocate(int newWidth, int newHeight, int newChannels);
+    // A copy as RGBA, whatever the channels.
+    std::vector<uint8_t> Rgba() const;
+};
+
+enum class StillChannels { Rgba, RgbWhenOpaque };
+
+ImageFormat SniffImageFormat(std::span<const uint8_t> bytes);
+// True for sizes inside the limits (both sides at least 1).
+bool ImageSizeAllowed(int64_t width, int64_t height);
+
+[[nodiscard]] bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out,
+                                    StillChannels channels = StillChannels::Rgba);
+[[nodiscard]] bool LoadStillImageFile(const std::string& path, StillImage* out,
+                                      StillChannels channels = StillChannels::Rgba);
+// The whole file, refused beyond kMaxImageFileBytes.
+[[nodiscard]] bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out);
+
+// The decoders behind DecodeStillImage; each fails on bytes of another format. PNG and JPEG
+// decode straight to RGB when asked and the picture has no alpha; the others give RGBA.
+[[nodiscard]] bool DecodePng(std::span<const uint8_t> bytes, StillImage* out,
+                             bool rgbWhenOpaque = false);
+[[nodiscard]] bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb = false);
+[[nodiscard]] bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out);
+[[nodiscard]] bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out);
+[[nodiscard]] bool DecodeBmp(std::span<const uint8_t> bytes, StillImage* out);
+
+// Sets `opaque` from the alpha bytes.
+void UpdateOpacity(StillImage* image);
+// An opaque RGBA picture becomes RGB in place.
+void DropOpaqueAlpha(StillImage* image);
+
+} // namespace zr::media

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(datatags LIBS zr_projector_model)

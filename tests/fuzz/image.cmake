@@ -1,0 +1,1 @@
+zr_add_fuzz_target(image LIBS zr_platform_media)

@@ -1,0 +1,71 @@
+#pragma once
+
+// Small pictures and writers that encode them in every format and variant the loader reads,
+// made with the image libraries or by hand, so no opaque binary is committed.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zr::media_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// Straight RGBA, rows top to bottom.
+struct Picture {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    Bytes rgba;
+    bool Opaque() const;
+    bool Grey() const;
+    // Distinct colours (RGBA), in first-seen order.
+    std::vector<uint32_t> Colours() const;
+};
+
+Picture AllWhite();
+Picture AllBlack();
+// A black cross on white whose edges are grey (anti-aliased).
+Picture Cross();
+// Red, green and blue with alpha 0, 64, 128, 255 across, and a fully transparent row.
+Picture Alpha();
+// Opaque colours with fully transparent holes.
+Picture Holes();
+// A picture from rows of RGBA pixels.
+Picture Make(int width, int height, const Bytes& rgba);
+std::vector<Picture> AllPictures();
+
+struct Variant {
+    std::string name;
+    // The encoded file, or nothing when the variant cannot hold the picture.
+    std::function<std::optional<Bytes>(const Picture&)> encode;
+    // What the loader must give back (the picture itself unless the format quantizes).
+    std::function<Bytes(const Picture&)> expect;
+    int tolerance = 0; // per channel
+};
+
+std::vector<Variant> AllVariants();
+
+// BMP writers by hand.
+struct BmpOptions {
+    int headerBytes = 40; // 12, 40, 52, 56, 64, 108, 124
+    int bits = 24;        // 1, 4, 8, 16, 24, 32
+    int compression = 0;  // 0, 1 (RLE8), 2 (RLE4), 3 (bit fields), 6 (with alpha)
+    bool topDown = false;
+};
+std::optional<Bytes> EncodeBmp(const Picture& picture, const BmpOptions& options);
+
+Bytes EncodePngRgba(const Picture& picture);
+// colourType and depth as in the PNG header; a background colour (red, green, blue) adds bKGD.
+std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int depth,
+                                 const uint8_t* background = nullptr);
+std::optional<Bytes> EncodeJpeg(const Picture& picture, bool grey, bool progressive);
+std::optional<Bytes> EncodeGif(const Picture& picture, bool interlaced);
+std::optional<Bytes> EncodeTiff(const Picture& picture, bool withAlpha);
+
+std::string ToString(const Bytes& bytes);
+Bytes FromString(const std::string& text);
+
+} // namespace zr::media_test

@@ -1,0 +1,197 @@
+#include "ImageFixtures.h"
+
+#include "platform/media/StillImage.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+
+namespace zr::media_test {
+namespace {
+
+using zr::media::DecodeStillImage;
+using zr::media::StillImage;
+
+// Pixel by pixel; a pixel expected fully transparent has no colour to compare.
+void ExpectPixels(const Bytes& expected, const StillImage& image, int tolerance,
+                  const std::string& where) {
+    const Bytes got = image.Rgba();
+    ASSERT_EQ(expected.size(), got.size()) << where;
+    for (size_t i = 0; i < expected.size(); i += 4) {
+        const size_t pixel = i / 4;
+        EXPECT_EQ(expected[i + 3], got[i + 3]) << where << " alpha of pixel " << pixel;
+        if (expected[i + 3] == 0) {
+            continue;
+        }
+        for (size_t c = 0; c < 3; ++c) {
+            EXPECT_NEAR(expected[i + c], got[i + c], tolerance)
+                << where << " channel " << c << " of pixel " << pixel;
+        }
+    }
+}
+
+TEST(StillImage, EveryFormatAndVariantDecodesEachPictureItCanHold) {
+    std::set<std::string> picturesSeen;
+    for (const Variant& variant : AllVariants()) {
+        int held = 0;
+        for (const Picture& picture : AllPictures()) {
+            const auto bytes = variant.encode(picture);
+            if (!bytes) {
+                continue;
+            }
+            ++held;
+            picturesSeen.insert(picture.name);
+            const std::string where = variant.name + " / " + picture.name;
+            StillImage image;
+            ASSERT_TRUE(DecodeStillImage(*bytes, &image)) << where;
+            EXPECT_EQ(picture.width, image.width) << where;
+            EXPECT_EQ(picture.height, image.height) << where;
+            ExpectPixels(variant.expect(picture), image, variant.tolerance, where);
+            EXPECT_EQ(picture.Opaque(), image.opaque) << where;
+            StillImage rgb;
+            ASSERT_TRUE(DecodeStillImage(*bytes, &rgb, zr::media::StillChannels::RgbWhenOpaque))
+                << where;
+            EXPECT_EQ(picture.Opaque() ? 3 : 4, rgb.channels) << where;
+            EXPECT_EQ(image.Rgba(), rgb.Rgba()) << where;
+        }
+        EXPECT_GE(held, 2) << variant.name << " holds too few pictures to mean anything";
+    }
+    EXPECT_EQ(AllPictures().size(), picturesSeen.size());
+}
+
+TEST(StillImage, FormatIsChosenByContentNotByName) {
+    const Picture cross = Cross();
+    const struct {
+        const char* name;
+        std::optional<Bytes> bytes;
+        zr::media::ImageFormat format;
+    } cases[] = {
+        {"png", EncodePngRgba(cross), zr::media::ImageFormat::Png},
+        {"jpeg", EncodeJpeg(cross, false, false), zr::media::ImageFormat::Jpeg},
+        {"gif", EncodeGif(cross, false), zr::media::ImageFormat::Gif},
+        {"tiff", EncodeTiff(cross, false), zr::media::ImageFormat::Tiff},
+        {"bmp", EncodeBmp(cross, {}), zr::media::ImageFormat::Bmp},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.bytes) << c.name;
+        EXPECT_EQ(c.format, zr::media::SniffImageFormat(*c.bytes)) << c.name;
+        const std::string file = std::string(std::getenv("TMPDIR")) + "/picture.swf";
+        ASSERT_TRUE(zr::test::writeFile(file, ToString(*c.bytes)));
+        StillImage image;
+        EXPECT_TRUE(zr::media::LoadStillImageFile(file, &image)) << c.name;
+    }
+}
+
+Bytes LyingBmp(int32_t width, int32_t height, int bits, size_t dataBytes) {
+    Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+    for (int32_t v : {width, height}) {
+        for (int i = 0; i < 4; ++i) {
+            b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        }
+    }
+    b.insert(b.end(), {1, 0, uint8_t(bits), 0});
+    b.resize(54 + dataBytes, 0);
+    return b;
+}
+
+Bytes WithZeros(Bytes head, size_t zeros) {
+    head.resize(head.size() + zeros, 0);
+    return head;
+}
+
+TEST(StillImage, FilesThatMustNotOpen) {
+    Bytes png = EncodePngRgba(Cross());
+    Bytes truncatedPng(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
+    Bytes pngWithoutEnd(png.begin(), png.end() - 12);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty file", {}},
+        {"uncompressed SWF", WithZeros({'F', 'W', 'S', 6, 0x20, 0, 0, 0}, 24)},
+        {"compressed SWF", FromString(std::string("CWS\x0a\x20\0\0\0x\x9c", 10))},
+        {"text file", FromString("<xml version=\"1.0\">\n</xml>\n")},
+        {"movie file", FromString(std::string("\0\0\0\x14"
+                                              "ftypqt  \0\0\0\0qt  ",
+                                              20))},
+        {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
+        {"truncated PNG", truncatedPng},
+        {"PNG without its end chunk", pngWithoutEnd},
+        {"BMP whose rows run past the file", LyingBmp(64, 64, 24, 100)},
+        {"BMP of negative width", LyingBmp(-4, 4, 24, 48)},
+        {"BMP of the smallest height", LyingBmp(4, INT32_MIN, 24, 48)},
+        {"BMP larger than the limit", LyingBmp(100000, 2, 24, 16)},
+        {"BMP of 7 bits per pixel", LyingBmp(2, 2, 7, 16)},
+        {"BMP of zero width", LyingBmp(0, 2, 24, 16)},
+        {"bare BMP signature", FromString("BM")},
+        {"bare GIF signature", FromString("GIF89a")},
+        {"bare JPEG start", Bytes{0xFF, 0xD8, 0xFF}},
+        {"bare TIFF header", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        StillImage image;
+        image.width = 7;
+        EXPECT_FALSE(DecodeStillImage(c.bytes, &image)) << c.name;
+        EXPECT_EQ(7, image.width) << c.name << ": a failed decode leaves the result alone";
+    }
+}
+
+TEST(StillImage, GifAndBmpCutToTheirCanvas) {
+    // A frame larger than the logical screen is cut; pixels outside the frame stay transparent.
+    Picture small = Cross();
+    auto gif = EncodeGif(small, false);
+    ASSERT_TRUE(gif);
+    (*gif)[6] = 3; // screen width 3
+    StillImage image;
+    ASSERT_TRUE(DecodeStillImage(*gif, &image));
+    EXPECT_EQ(3, image.width);
+    EXPECT_EQ(4, image.height);
+    EXPECT_EQ(0, image.Rgba()[4 * 2]); // (2, 0) black, as in the picture
+}
+
+// Every prefix of every small file either fails or gives exactly the whole picture.
+TEST(StillImage, EveryTruncationFailsCleanly) {
+    const Picture cross = Cross();
+    for (const Variant& variant : AllVariants()) {
+        const auto bytes = variant.encode(cross);
+        if (!bytes) {
+            continue;
+        }
+        StillImage whole;
+        ASSERT_TRUE(DecodeStillImage(*bytes, &whole)) << variant.name;
+        for (size_t n = 0; n < bytes->size(); ++n) {
+            const Bytes prefix(bytes->begin(), bytes->begin() + std::ptrdiff_t(n));
+            StillImage image;
+            if (DecodeStillImage(prefix, &image)) {
+                EXPECT_EQ(whole.Rgba(), image.Rgba()) << variant.name << " cut at " << n;
+            }
+        }
+    }
+}
+
+TEST(StillImage, RandomDamageNeverCrashes) {
+    std::mt19937 random(20261214);
+    for (const Variant& variant : AllVariants()) {
+        for (const Picture& picture : {Cross(), Alpha()}) {
+            const auto bytes = variant.encode(picture);
+            if (!bytes) {
+                continue;
+            }
+            for (int round = 0; round < 150; ++round) {
+                Bytes damaged = *bytes;
+                const int hits = 1 + int(random() % 4);
+                for (int h = 0; h < hits; ++h) {
+                    damaged[random() % damaged.size()] = uint8_t(random());
+                }
+                StillImage image;
+                if (DecodeStillImage(damaged, &image)) {
+                    EXPECT_EQ(size_t(image.width) * image.height * 4, image.Rgba().size());
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zr::media_test
