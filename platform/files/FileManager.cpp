@@ -748,14 +748,6 @@ OSErr FSResolveAliasFile(FSRef* ref, Boolean resolveChains, Boolean* targetIsFol
     return noErr;
 }
 
-bool ZR_FSIsDropBox(const FSRef* folder) {
-    std::string path;
-    if (resolveFolder(folder, path) != noErr) {
-        return false;
-    }
-    return access(path.c_str(), W_OK | X_OK) == 0 && access(path.c_str(), R_OK) != 0;
-}
-
 // --- Volumes -------------------------------------------------------------------------------
 
 FSVolumeRefNum ZR_FSRefGetVolume(const FSRef* ref) {

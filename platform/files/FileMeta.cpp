@@ -171,6 +171,14 @@ OSErr writeMeta(const std::string& path, const struct stat& st, const Meta& meta
     return noErr;
 }
 
+void prepareCopiedAttribute(const char* name, char* value, size_t size) {
+    constexpr size_t kFlagsHighByte = 9; // after the version, type and creator
+    if (size == kMetaSize && static_cast<UInt8>(value[0]) == kMetaVersion &&
+        std::strcmp(name, kFinderAttr) == 0) {
+        value[kFlagsHighByte] = static_cast<char>(value[kFlagsHighByte] & ~(kHasBeenInited >> 8));
+    }
+}
+
 bool readResourceFork(const std::string& path, std::vector<UInt8>& data) {
     data.clear();
     for (;;) {

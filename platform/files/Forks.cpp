@@ -527,14 +527,13 @@ OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks) {
     }
     ZR_ForkEntry entry{};
     if (S_ISREG(st.st_mode)) {
-        FSGetDataForkName(&entry.name);
+        entry.name.length = 0; // the data fork's name is empty
         entry.size = static_cast<SInt64>(st.st_size);
         forks.push_back(entry);
     }
     if (!S_ISLNK(st.st_mode)) {
         const SInt64 rsrc = resourceForkSize(path);
-        if (rsrc >= 0) {
-            FSGetResourceForkName(&entry.name);
+        if (rsrc >= 0 && FSGetResourceForkName(&entry.name) == noErr) {
             entry.size = rsrc;
             forks.push_back(entry);
         }

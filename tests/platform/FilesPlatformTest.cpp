@@ -127,7 +127,8 @@ TEST_F(FileManagerTest, CreateWithCatalogInformation) {
     EXPECT_EQ(FSCompareFSRefs(&parent, &folder), noErr);
     EXPECT_EQ(read.parentDirID, [&] {
         FSCatalogInfo f{};
-        FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &f, nullptr, nullptr, nullptr);
+        EXPECT_EQ(FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &f, nullptr, nullptr, nullptr),
+                  noErr);
         return f.nodeID;
     }());
 
@@ -190,7 +191,8 @@ TEST_F(FileManagerTest, LockedItemsRefuseChange) {
         ZR_FSWriteFileAtomically(path(dir.path() / "locked.txt").c_str(), "new", 3, 0, 0, true),
         fLckdErr);
     FSCatalogInfo read{};
-    FSGetCatalogInfo(&file, kFSCatInfoNodeFlags, &read, nullptr, nullptr, nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNodeFlags, &read, nullptr, nullptr, nullptr),
+              noErr);
     EXPECT_EQ(read.nodeFlags & kFSNodeLockedMask, kFSNodeLockedMask);
 
     info.nodeFlags = 0;
@@ -272,8 +274,9 @@ TEST_F(FileManagerTest, ForksReadWriteAndResourceFork) {
     }
     EXPECT_EQ(sizes, (std::vector<SInt64>{4, 4}));
     FSCatalogInfo info{};
-    FSGetCatalogInfo(&file, kFSCatInfoRsrcSizes | kFSCatInfoDataSizes, &info, nullptr, nullptr,
-                     nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoRsrcSizes | kFSCatInfoDataSizes, &info, nullptr,
+                               nullptr, nullptr),
+              noErr);
     EXPECT_EQ(info.rsrcLogicalSize, 4u);
     EXPECT_EQ(info.dataLogicalSize, 4u);
 }
@@ -304,8 +307,8 @@ TEST_F(FileManagerTest, CopyForkDataKernelAndBuffered) {
     ASSERT_EQ(FSOpenFork(&dst, 0, nullptr, fsWrPerm, &out), noErr);
     std::vector<char> buffer(4096);
     ASSERT_EQ(ZR_FSCopyForkData(in, out, content.size(), buffer.data(), buffer.size()), noErr);
-    FSCloseFork(in);
-    FSCloseFork(out);
+    EXPECT_EQ(FSCloseFork(in), noErr);
+    EXPECT_EQ(FSCloseFork(out), noErr);
     EXPECT_EQ(readFile(dir.path() / "dst"), content);
 }
 
@@ -318,7 +321,8 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileOnFailure) {
     EXPECT_EQ(readFile(target), "one");
     FSRef file = ref(target);
     FSCatalogInfo info{};
-    FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr),
+              noErr);
     EXPECT_EQ(info.finderInfo.fileType, ZR_FourCC('T', 'E', 'X', 'T'));
     {
         ZR_ScopedFileFault fault(
@@ -384,8 +388,9 @@ TEST_F(FileManagerTest, SpecificationsNameMissingItemsAndLongNames) {
     writeFile(dir.path() / longName, "l");
     FSRef folder = ref(dir.path());
     FSCatalogInfo info{};
-    FSGetCatalogInfo(&folder, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr,
-                     nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&folder, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr,
+                               nullptr, nullptr),
+              noErr);
 
     Str255 name;
     name[0] = 7;
