@@ -9,8 +9,10 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,14 +78,28 @@ public:
     }
     fs::path source() const { return root_ / "src"; }
     fs::path destParent() const { return root_ / "dest"; }
+    // Also writes back what earlier copies left dirty, so that no run pays for another's.
     void clearDest() const {
         fs::remove_all(destParent());
         fs::create_directories(destParent());
+        sync();
     }
 
 private:
     fs::path root_;
 };
+
+double cpuMs(const rusage& usage) {
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The processor time (user and system) that the copies took, next to the wall time: the disk
+// makes the wall time noisy on a shared machine, the processor time shows the work done.
+void reportCpu(benchmark::State& state, double totalMs) {
+    state.counters["cpu_ms_per_copy"] =
+        state.iterations() > 0 ? totalMs / static_cast<double>(state.iterations()) : 0;
+}
 
 const Tree& tree() {
     static const Tree t;
@@ -93,6 +109,7 @@ const Tree& tree() {
 void BM_CopyEngine(benchmark::State& state) {
     const Tree& t = tree();
     FSRef source{}, dest{};
+    double cpu = 0;
     if (FSPathMakeRef(t.source().c_str(), &source, nullptr) != noErr) {
         state.SkipWithError("no source tree");
         return;
@@ -104,14 +121,21 @@ void BM_CopyEngine(benchmark::State& state) {
             state.SkipWithError("no destination folder");
             break;
         }
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
         state.ResumeTiming();
         const OSErr err = ZR_FsuObjectCopy(&source, &dest, 0, 0, kZRDuplicateFail, nullptr, false,
                                            false, nullptr, nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        getrusage(RUSAGE_SELF, &after);
+        cpu += cpuMs(after) - cpuMs(before);
+        state.ResumeTiming();
         if (err != noErr) {
             state.SkipWithError("copy failed");
             break;
         }
     }
+    reportCpu(state, cpu);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (200ll << 20));
 }
 
@@ -119,6 +143,7 @@ void BM_CpArchive(benchmark::State& state) {
     const Tree& t = tree();
     const std::string source = t.source().string();
     const std::string dest = t.destParent().string() + "/";
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         t.clearDest();
@@ -128,12 +153,15 @@ void BM_CpArchive(benchmark::State& state) {
                                    const_cast<char*>(dest.c_str()), nullptr};
         pid_t pid = 0;
         int status = 0;
+        rusage usage{};
         if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || status != 0) {
+            wait4(pid, &status, 0, &usage) != pid || status != 0) {
             state.SkipWithError("cp -a failed");
             break;
         }
+        cpu += cpuMs(usage);
     }
+    reportCpu(state, cpu);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (200ll << 20));
 }
 

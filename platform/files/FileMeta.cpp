@@ -1,6 +1,7 @@
 #include "platform/files/FileMeta.h"
 
 #include "platform/files/FileErrors.h"
+#include "platform/files/FileHandles.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/FileRefs.h"
 
@@ -59,17 +60,16 @@ bool isDefault(const Meta& meta) {
 }
 
 UInt32 countEntries(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
+    UniqueDir dir(opendir(path.c_str()));
     if (!dir) {
         return 0;
     }
     UInt32 count = 0;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
             ++count;
         }
     }
-    closedir(dir);
     return count;
 }
 
