@@ -1,9 +1,10 @@
 #pragma once
 
-// Copies a file or a whole folder tree into a folder, with its forks and catalog information,
-// and deletes folders with their contents. Status codes are those of platform/files
-// (kZRDestinationInsideSourceErr when a folder would be copied into itself). Links are copied as
-// links and never followed, on copy and on delete.
+// Copies a file or a whole folder tree into a folder, and deletes folders with their contents.
+// A copy keeps what `cp -a` keeps (data, every extended attribute and with them the forks and
+// Finder information, owner where allowed, modes, nanosecond times, links as links) and adds
+// nothing. Status codes are those of platform/files (kZRDestinationInsideSourceErr when a
+// folder would be copied into itself). Links are never followed, on copy and on delete.
 
 #include "platform/files/FileManager.h"
 
