@@ -361,25 +361,6 @@ OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name, FSCatalogI
     return err;
 }
 
-OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name, FSRef* newRef) {
-    std::string linkPath;
-    struct stat st;
-    OSErr err = resolveRef(link, linkPath, &st);
-    if (err != noErr) {
-        return err;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-        return paramErr;
-    }
-    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    const ssize_t n = readlink(linkPath.c_str(), target.data(), target.size());
-    if (n < 0) {
-        return ZR_OSErrFromErrno(errno);
-    }
-    target.resize(static_cast<size_t>(n));
-    return ZR_FSCreateSymlinkTo(target.c_str(), parent, name, newRef);
-}
-
 OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
                            FSRef* newRef) {
     if (!target || !*target) {

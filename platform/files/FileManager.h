@@ -129,9 +129,6 @@ std::string ZR_FSRefGetName(const FSRef* ref);
 [[nodiscard]] OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name,
                                              FSCatalogInfoBitmap whichInfo,
                                              const FSCatalogInfo* info, FSRef* newRef);
-// Creates a symbolic link `name` in the folder with the same target as the link `link`.
-[[nodiscard]] OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name,
-                                     FSRef* newRef);
 // Creates a symbolic link `name` in the folder that points at `target`.
 [[nodiscard]] OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
                                          FSRef* newRef);
