@@ -1,9 +1,10 @@
 #pragma once
 
-// Copies a file or a whole folder tree into a folder, with its forks and catalog information,
-// and deletes folders with their contents. Status codes are those of platform/files
-// (kZRDestinationInsideSourceErr when a folder would be copied into itself). Links are copied as
-// links and never followed, on copy and on delete.
+// Copies a file or a whole folder tree into a folder, and deletes folders with their contents.
+// A copy keeps what `cp -a` keeps (data, every extended attribute and with them the forks and
+// Finder information, owner where allowed, modes, nanosecond times, links as links) and adds
+// nothing. Status codes are those of platform/files (kZRDestinationInsideSourceErr when a
+// folder would be copied into itself). Links are never followed, on copy and on delete.
 
 #include "platform/files/FileManager.h"
 
@@ -26,17 +27,18 @@ using ZR_FsuCopyFilter = OSErr (*)(bool containerChanged, UInt32 level, OSErr cu
 // whole tree; otherwise folders deeper than maxLevels - 1 are created but not filled. An error
 // of any item fails the whole copy; what was made of it is then removed, and an item that was
 // to be replaced is back under its name. On success newRef / newSpec name the copy.
-OSErr ZR_FsuObjectCopy(const FSRef* source, const FSRef* destDir, UInt32 maxLevels,
-                       FSCatalogInfoBitmap whichInfo, int duplicateAction,
-                       const HFSUniStr255* newName, bool filterWantsSpec, bool filterWantsName,
-                       ZR_FsuCopyFilter filter, void* filterData, FSRef* newRef, FSSpec* newSpec);
+[[nodiscard]] OSErr ZR_FsuObjectCopy(const FSRef* source, const FSRef* destDir, UInt32 maxLevels,
+                                     FSCatalogInfoBitmap whichInfo, int duplicateAction,
+                                     const HFSUniStr255* newName, bool filterWantsSpec,
+                                     bool filterWantsName, ZR_FsuCopyFilter filter,
+                                     void* filterData, FSRef* newRef, FSSpec* newSpec);
 
 // Deletes a folder with everything in it; dirNFErr when the item is not a folder.
-OSErr ZR_FsuFolderRemove(const FSRef* folder);
+[[nodiscard]] OSErr ZR_FsuFolderRemove(const FSRef* folder);
 // Deletes everything inside a folder, keeping the folder.
-OSErr ZR_FsuFolderEmpty(const FSRef* folder);
+[[nodiscard]] OSErr ZR_FsuFolderEmpty(const FSRef* folder);
 // Deletes one file, link or folder (emptied first), unlocking what is locked.
-OSErr ZR_FsuCopyUndoItem(const FSRef* item);
+[[nodiscard]] OSErr ZR_FsuCopyUndoItem(const FSRef* item);
 
 // The copy buffer size for a volume: from a negative speed grade in a parameter block longer
 // than 17 bytes, -grade / 4 rounded down to a multiple of 512 within 1 KB and 2 MB; otherwise

@@ -291,13 +291,8 @@ bool ZR_FSCreateFile(const CZR_Path& path, const ZR_FILEINFO* info, bool replace
     if (!created) {
         return false;
     }
-    if (record.invisible) {
-        ZR_FSRefSetInvisible(&made, true);
-    }
-    if (record.locked) {
-        ZR_FSRefSetLocked(&made, true);
-    }
-    return true;
+    return (!record.invisible || ZR_FSRefSetInvisible(&made, true)) &&
+           (!record.locked || ZR_FSRefSetLocked(&made, true));
 }
 
 bool ZR_FSCreateFileInFolder(const char* name, const FSRef* folder, CZR_Path& out,
@@ -383,14 +378,14 @@ UInt64 ZR_FSGetFolderSize(const FSRef* folder) {
     while (!stack.empty()) {
         const FSRef current = stack.back();
         stack.pop_back();
-        FSIterator iterator = nullptr;
-        if (FSOpenIterator(&current, kFSIterateFlat, &iterator) != noErr) {
+        ZR_FSIteratorHolder iterator;
+        if (FSOpenIterator(&current, kFSIterateFlat, iterator.out()) != noErr) {
             continue;
         }
         FSCatalogInfo info{};
         FSRef item{};
         ItemCount count = 0;
-        while (FSGetCatalogInfoBulk(iterator, 1, &count, nullptr,
+        while (FSGetCatalogInfoBulk(iterator.get(), 1, &count, nullptr,
                                     kFSCatInfoNodeFlags | kFSCatInfoDataSizes, &info, &item,
                                     nullptr, nullptr) == noErr) {
             if (info.nodeFlags & kFSNodeIsDirectoryMask) {
@@ -399,7 +394,6 @@ UInt64 ZR_FSGetFolderSize(const FSRef* folder) {
                 total += info.dataLogicalSize;
             }
         }
-        FSCloseIterator(iterator);
     }
     return total;
 }
@@ -524,28 +518,27 @@ bool fileSystemName(const char* name, std::string& out) {
 bool ZR_FSSpecSetSizeResource(const FSSpec* spec, SInt32 preferred, SInt32 minimum) {
     FSRef ref;
     HFSUniStr255 rsrc{};
-    FSGetResourceForkName(&rsrc);
-    SInt16 fork = 0;
-    if (!spec || FSpMakeFSRef(spec, &ref) != noErr ||
-        FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsRdWrPerm, &fork) != noErr) {
+    ZR_FSForkHolder fork;
+    if (!spec || FSGetResourceForkName(&rsrc) != noErr || FSpMakeFSRef(spec, &ref) != noErr ||
+        FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsRdWrPerm, fork.out()) != noErr) {
         return false;
     }
     SInt64 size = 0;
     std::vector<UInt8> bytes;
     bool found = false;
-    if (FSGetForkSize(fork, &size) == noErr && size > 0 && size < (16 << 20)) {
+    if (FSGetForkSize(fork.get(), &size) == noErr && size > 0 && size < (16 << 20)) {
         bytes.resize(static_cast<size_t>(size));
-        if (FSReadFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr) == noErr) {
+        if (FSReadFork(fork.get(), fsFromStart, 0, bytes.size(), bytes.data(), nullptr) == noErr) {
             const size_t data = findResourceData(bytes, ZR_FourCC('S', 'I', 'Z', 'E'), -1, 10);
             if (data != 0) {
                 write32(bytes, data + 2, static_cast<UInt32>(preferred));
                 write32(bytes, data + 6, static_cast<UInt32>(minimum));
-                found =
-                    FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr) == noErr;
+                found = FSWriteFork(fork.get(), fsFromStart, 0, bytes.size(), bytes.data(),
+                                    nullptr) == noErr;
             }
         }
     }
-    return FSCloseFork(fork) == noErr && found;
+    return fork.close() == noErr && found;
 }
 
 bool ZR_IsDotOrDotDot(const char* name) {

@@ -38,56 +38,60 @@ constexpr UInt32 kZRFinderInfoLocation = 0x08;
 constexpr UInt32 kZRFinderInfoReserved = 0x10;
 
 // Finder information and attributes.
-bool ZR_FSRefGetFinderInfo(const FSRef* ref, ZR_FINDERINFO* info);
-bool ZR_FSRefSetFinderInfo(const FSRef* ref, const ZR_FINDERINFO* info);
-bool ZR_FSRefGetCreatorAndType(const FSRef* ref, OSType* creator, OSType* type);
-bool ZR_FSRefSetCreatorAndType(const FSRef* ref, OSType creator, OSType type);
-bool ZR_FSRefSetInvisible(const FSRef* ref, bool invisible);
-bool ZR_FSRefSetLocked(const FSRef* ref, bool locked);
-bool ZR_FSRefGetNodeID(const FSRef* ref, UInt32* nodeID, bool* resourceForkOpen);
+[[nodiscard]] bool ZR_FSRefGetFinderInfo(const FSRef* ref, ZR_FINDERINFO* info);
+[[nodiscard]] bool ZR_FSRefSetFinderInfo(const FSRef* ref, const ZR_FINDERINFO* info);
+[[nodiscard]] bool ZR_FSRefGetCreatorAndType(const FSRef* ref, OSType* creator, OSType* type);
+[[nodiscard]] bool ZR_FSRefSetCreatorAndType(const FSRef* ref, OSType creator, OSType type);
+[[nodiscard]] bool ZR_FSRefSetInvisible(const FSRef* ref, bool invisible);
+[[nodiscard]] bool ZR_FSRefSetLocked(const FSRef* ref, bool locked);
+[[nodiscard]] bool ZR_FSRefGetNodeID(const FSRef* ref, UInt32* nodeID, bool* resourceForkOpen);
 
 // Changing items. Nothing here replaces an existing item of the target name.
-bool ZR_FSRefDelete(const FSRef* ref);
-bool ZR_FSRefMove(const FSRef* ref, const FSRef* folder);
+[[nodiscard]] bool ZR_FSRefDelete(const FSRef* ref);
+[[nodiscard]] bool ZR_FSRefMove(const FSRef* ref, const FSRef* folder);
 // `name` is in the string encoding; false when it does not convert.
-bool ZR_FSRefRename(const FSRef* ref, const char* name);
-bool ZR_FSRenameFile(const CZR_Path& path, const char* name);
+[[nodiscard]] bool ZR_FSRefRename(const FSRef* ref, const char* name);
+[[nodiscard]] bool ZR_FSRenameFile(const CZR_Path& path, const char* name);
 // Into `dest` when it is an existing folder; otherwise to the path `dest` itself (its folder
 // and file name), in one step.
-bool ZR_FSRefMoveTo(const FSRef* ref, const CZR_Path& dest);
-bool ZR_FSMoveFile(const CZR_Path& item, const CZR_Path& dest);
-bool ZR_FSMoveToFolder(const CZR_Path& item, const FSRef* folder);
-bool ZR_FSDeleteFile(const CZR_Path& path);
+[[nodiscard]] bool ZR_FSRefMoveTo(const FSRef* ref, const CZR_Path& dest);
+[[nodiscard]] bool ZR_FSMoveFile(const CZR_Path& item, const CZR_Path& dest);
+[[nodiscard]] bool ZR_FSMoveToFolder(const CZR_Path& item, const FSRef* folder);
+[[nodiscard]] bool ZR_FSDeleteFile(const CZR_Path& path);
 
 // Creating files and folders.
-bool ZR_FSCreateFileAtURL(FSRef* newItem, CFURLRef url, FSCatalogInfoBitmap whichInfo,
-                          const FSCatalogInfo* info);
+[[nodiscard]] bool ZR_FSCreateFileAtURL(FSRef* newItem, CFURLRef url, FSCatalogInfoBitmap whichInfo,
+                                        const FSCatalogInfo* info);
 // An existing folder is never replaced (false); an existing file only with `replace`.
-bool ZR_FSCreateFile(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
-bool ZR_FSCreateFileInFolder(const char* name, const FSRef* folder, CZR_Path& out,
-                             const ZR_FILEINFO* info, bool replace);
+[[nodiscard]] bool ZR_FSCreateFile(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
+[[nodiscard]] bool ZR_FSCreateFileInFolder(const char* name, const FSRef* folder, CZR_Path& out,
+                                           const ZR_FILEINFO* info, bool replace);
 // An existing folder of that name counts as success (an existing file does not).
-bool ZR_FSCreateFolder(const char* name, const FSRef* parent, FSRef* out);
-bool ZR_FSCreateFolderIn(const char* name, const CZR_Path& parent, FSRef* out);
-bool ZR_FSCreateFolderAtPath(const CZR_Path& path, FSRef* out);
+[[nodiscard]] bool ZR_FSCreateFolder(const char* name, const FSRef* parent, FSRef* out);
+[[nodiscard]] bool ZR_FSCreateFolderIn(const char* name, const CZR_Path& parent, FSRef* out);
+[[nodiscard]] bool ZR_FSCreateFolderAtPath(const CZR_Path& path, FSRef* out);
 
 // Locations and sizes.
 std::string ZR_FSRefGetPath(const FSRef* ref, bool trailingSlash);
 bool ZR_FSPathExists(const CZR_Path& path);
-bool ZR_FSGetFolderRef(FSRef* out, const CZR_Path& path);
-bool ZR_FSGetParentRef(const char* path, FSRef* out);
+[[nodiscard]] bool ZR_FSGetFolderRef(FSRef* out, const CZR_Path& path);
+[[nodiscard]] bool ZR_FSGetParentRef(const char* path, FSRef* out);
 // The data sizes of every file below the folder; links are not followed.
 UInt64 ZR_FSGetFolderSize(const FSRef* folder);
 // The item an HFS path names, links resolved.
-bool ZR_FSResolveAliasPath(const char* fullHFSPath, CZR_Path& out);
+[[nodiscard]] bool ZR_FSResolveAliasPath(const char* fullHFSPath, CZR_Path& out);
 
 // Streams (opened on the item's absolute path).
 FILE* ZR_FSRefOpenFile(const FSRef* ref, const char* mode);
 FILE* ZR_FSOpenFile(const CZR_Path& path, const char* mode);
-bool ZR_FSRefOpenIfstream(const FSRef* ref, std::ifstream& stream, std::ios::openmode mode);
-bool ZR_FSRefOpenOfstream(const FSRef* ref, std::ofstream& stream, std::ios::openmode mode);
-bool ZR_FSRefOpenFstream(const FSRef* ref, std::fstream& stream, std::ios::openmode mode);
-bool ZR_FSOpenFstream(const CZR_Path& path, std::fstream& stream, std::ios::openmode mode);
+[[nodiscard]] bool ZR_FSRefOpenIfstream(const FSRef* ref, std::ifstream& stream,
+                                        std::ios::openmode mode);
+[[nodiscard]] bool ZR_FSRefOpenOfstream(const FSRef* ref, std::ofstream& stream,
+                                        std::ios::openmode mode);
+[[nodiscard]] bool ZR_FSRefOpenFstream(const FSRef* ref, std::fstream& stream,
+                                       std::ios::openmode mode);
+[[nodiscard]] bool ZR_FSOpenFstream(const CZR_Path& path, std::fstream& stream,
+                                    std::ios::openmode mode);
 
 // Names.
 // In a length-prefixed name the text after the last "." becomes `extension` (an empty one
@@ -102,7 +106,7 @@ OSStatus ZR_UnicodeNameToHFSName(UniCharCount length, const UniChar* name, TextE
 bool ZR_IsDotOrDotDot(const char* name);
 // In the item's resource fork, the resource 'SIZE' -1 gets `preferred` and `minimum` (the
 // 32-bit values at bytes 2 and 6); true when that resource was there.
-bool ZR_FSSpecSetSizeResource(const FSSpec* spec, SInt32 preferred, SInt32 minimum);
+[[nodiscard]] bool ZR_FSSpecSetSizeResource(const FSSpec* spec, SInt32 preferred, SInt32 minimum);
 
 namespace zr {
 // A name in the string encoding as file-system bytes (UTF-8); false when it is empty or does

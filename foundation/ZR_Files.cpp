@@ -43,13 +43,9 @@ CZR_Path itemPathOf(const CZR_Path& path) {
     return out;
 }
 
-void applyFlags(const FSRef* ref, const ZR_FILEINFO& info) {
-    if (info.invisible) {
-        ZR_FSRefSetInvisible(ref, true);
-    }
-    if (info.locked) {
-        ZR_FSRefSetLocked(ref, true);
-    }
+bool applyFlags(const FSRef* ref, const ZR_FILEINFO& info) {
+    return (!info.invisible || ZR_FSRefSetInvisible(ref, true)) &&
+           (!info.locked || ZR_FSRefSetLocked(ref, true));
 }
 
 // Writes an empty resource map: a 256-byte header block and a 30-byte map with no types.
@@ -73,12 +69,12 @@ bool writeEmptyResourceMap(const FSRef* file) {
     bytes[256 + 27] = 30; // name list offset
     bytes[256 + 28] = 0xFF;
     bytes[256 + 29] = 0xFF; // number of types minus one
-    SInt16 fork = 0;
-    if (FSOpenFork(file, 0, nullptr, fsWrPerm, &fork) != noErr) {
+    ZR_FSForkHolder fork;
+    if (FSOpenFork(file, 0, nullptr, fsWrPerm, fork.out()) != noErr) {
         return false;
     }
-    OSErr err = FSWriteFork(fork, fsFromStart, 0, sizeof(bytes), bytes, nullptr);
-    const OSErr closeErr = FSCloseFork(fork);
+    const OSErr err = FSWriteFork(fork.get(), fsFromStart, 0, sizeof(bytes), bytes, nullptr);
+    const OSErr closeErr = fork.close();
     return err == noErr && closeErr == noErr;
 }
 
@@ -104,22 +100,21 @@ std::string applicationExecutable(const CZR_Path& application) {
         return macos + name;
     }
     FSRef folder;
-    FSIterator iterator = nullptr;
+    ZR_FSIteratorHolder iterator;
     if (FSPathMakeRef(macos.c_str(), &folder, nullptr) != noErr ||
-        FSOpenIterator(&folder, kFSIterateFlat, &iterator) != noErr) {
+        FSOpenIterator(&folder, kFSIterateFlat, iterator.out()) != noErr) {
         return {};
     }
     std::vector<std::string> programs;
     FSRef item;
     ItemCount count = 0;
-    while (FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone, nullptr, &item,
+    while (FSGetCatalogInfoBulk(iterator.get(), 1, &count, nullptr, kFSCatInfoNone, nullptr, &item,
                                 nullptr, nullptr) == noErr) {
         const std::string path = ZR_FSRefGetPOSIXPath(&item);
         if (ZR_IsExecutableFile(path)) {
             programs.push_back(path);
         }
     }
-    FSCloseIterator(iterator);
     return programs.size() == 1 ? programs.front() : std::string();
 }
 
@@ -154,8 +149,7 @@ bool ZR_FileOpenStream(const CZR_Path& path, std::fstream& stream, std::ios::ope
 bool ZR_FileOpenDataFork(const CZR_Path& path, SInt16* refNum) {
     FSRef ref;
     HFSUniStr255 dataFork{};
-    FSGetDataForkName(&dataFork);
-    return refNum && itemRef(path, &ref) &&
+    return refNum && FSGetDataForkName(&dataFork) == noErr && itemRef(path, &ref) &&
            FSOpenFork(&ref, dataFork.length, dataFork.unicode, fsRdPerm, refNum) == noErr;
 }
 
@@ -253,10 +247,7 @@ bool ZR_FileCreate(const CZR_Path& path, const ZR_FILEINFO* info, bool replace) 
     FSRef made;
     const bool created = ZR_FSCreateFileAtURL(&made, url, kFSCatInfoFinderInfo, &catalog);
     CFRelease(url);
-    if (created) {
-        applyFlags(&made, record);
-    }
-    return created;
+    return created && applyFlags(&made, record);
 }
 
 bool ZR_FileCreateWithResourceFork(const CZR_Path& path, const ZR_FILEINFO* info, int,
@@ -318,10 +309,7 @@ bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,
         return false;
     }
     FSRef made;
-    if (itemRef(path, &made)) {
-        applyFlags(&made, record);
-    }
-    return true;
+    return itemRef(path, &made) && applyFlags(&made, record);
 }
 
 // --- Renaming, moving, copying -------------------------------------------------------------------

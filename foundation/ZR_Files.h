@@ -14,61 +14,63 @@
 
 // Opening.
 FILE* ZR_FileOpen(const CZR_Path& path, const char* mode);
-bool ZR_FileOpenStream(const CZR_Path& path, std::fstream& stream, std::ios::openmode mode);
+[[nodiscard]] bool ZR_FileOpenStream(const CZR_Path& path, std::fstream& stream,
+                                     std::ios::openmode mode);
 // The data fork opened for reading; close it with FSCloseFork.
-bool ZR_FileOpenDataFork(const CZR_Path& path, SInt16* refNum);
+[[nodiscard]] bool ZR_FileOpenDataFork(const CZR_Path& path, SInt16* refNum);
 // The specification of the item (a folder's names the folder itself); zero when none.
 FSSpec ZR_PathGetFSSpec(const CZR_Path& path);
 
 // Creating and deleting.
 // Creates the folder's last component in its existing parent; true when the folder exists
 // already, false when another item stands there. `path` becomes the folder's path with "/".
-bool ZR_FolderCreate(CZR_Path& path);
+[[nodiscard]] bool ZR_FolderCreate(CZR_Path& path);
 // Deletes an empty folder, or with `withContents` a folder with everything in it (links inside
 // are removed, never followed).
-bool ZR_FolderDelete(const CZR_Path& path, bool withContents);
+[[nodiscard]] bool ZR_FolderDelete(const CZR_Path& path, bool withContents);
 // True when nothing is there or the item was deleted.
-bool ZR_FileDelete(const CZR_Path& path, bool unlinkWhenBusy);
+[[nodiscard]] bool ZR_FileDelete(const CZR_Path& path, bool unlinkWhenBusy);
 // Creates an empty file with the record's type, creator and flags (null: defaults). An
 // existing folder is never replaced; an existing file only with `replace`.
-bool ZR_FileCreate(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
+[[nodiscard]] bool ZR_FileCreate(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
 // A file whose data fork holds an empty resource map.
-bool ZR_FileCreateWithResourceFork(const CZR_Path& path, const ZR_FILEINFO* info, int unused,
-                                   bool replace);
+[[nodiscard]] bool ZR_FileCreateWithResourceFork(const CZR_Path& path, const ZR_FILEINFO* info,
+                                                 int unused, bool replace);
 // An alias is a symbolic link to the target's absolute path; an existing file or link at
 // `alias` is replaced, a folder never.
-bool ZR_MakeAliasFile(const CZR_Path& target, const CZR_Path& alias);
+[[nodiscard]] bool ZR_MakeAliasFile(const CZR_Path& target, const CZR_Path& alias);
 // The resource 'SIZE' -1 of the file's resource fork gets the two memory sizes; false when the
 // file or that resource is missing.
-bool ZR_FileSetSizeResource(const CZR_Path& path, SInt32 preferred, SInt32 minimum);
+[[nodiscard]] bool ZR_FileSetSizeResource(const CZR_Path& path, SInt32 preferred, SInt32 minimum);
 // Saves bytes through a temporary file renamed over the path, so a failed save leaves the old
 // file whole; write errors give false. The new file gets the record's type and creator.
-bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,
-                           const ZR_FILEINFO* info, bool replace);
+[[nodiscard]] bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,
+                                         const ZR_FILEINFO* info, bool replace);
 
 // Renaming, moving, copying.
 // Renames in place; an existing item of the new name is replaced only with `replaceExisting`
 // (and only a file, link or empty folder). On success `path` names the renamed item.
-bool ZR_FileRename(CZR_Path& path, const char* newName, bool replaceExisting = false);
+[[nodiscard]] bool ZR_FileRename(CZR_Path& path, const char* newName, bool replaceExisting = false);
 // Into `dest` when it is a folder, else into the folder of `dest` keeping the name; never
 // replaces. On success `path` names the moved item.
-bool ZR_FileMove(CZR_Path& path, const CZR_Path& dest);
+[[nodiscard]] bool ZR_FileMove(CZR_Path& path, const CZR_Path& dest);
 // Copies a file or folder tree into `destFolder` (duplicateAction: 0 fail when the name exists,
 // 1 replace, 2 pick a free name); any failure inside leaves no partial copy.
-bool ZR_FileCopy(const CZR_Path& source, const CZR_Path& destFolder, const char* newName,
-                 int duplicateAction, CZR_Path* copy);
+[[nodiscard]] bool ZR_FileCopy(const CZR_Path& source, const CZR_Path& destFolder,
+                               const char* newName, int duplicateAction, CZR_Path* copy);
 // "name__.ext", then "name__0.ext" to "name__999.ext": the first free one.
-bool ZR_PathMakeUnique(CZR_Path& out, const CZR_Path& path);
+[[nodiscard]] bool ZR_PathMakeUnique(CZR_Path& out, const CZR_Path& path);
 // Renames the item to its name followed by "~"; an existing backup is deleted first only with
 // `replaceBackup`.
-bool ZR_FileRenameToBackup(CZR_Path& out, const CZR_Path& path, bool replaceBackup);
+[[nodiscard]] bool ZR_FileRenameToBackup(CZR_Path& out, const CZR_Path& path, bool replaceBackup);
 
 // Documents and applications (programs are started with an argument list, never a shell).
 // A process is named by its id in the low word of the serial number.
-bool ZR_FileOpenWithFinder(const CZR_Path& path);
-bool ZR_OpenDocumentWithApplication(const CZR_Path& document, const CZR_Path& application);
-bool ZR_OpenApplication(const CZR_Path& path, ProcessSerialNumber* psn);
+[[nodiscard]] bool ZR_FileOpenWithFinder(const CZR_Path& path);
+[[nodiscard]] bool ZR_OpenDocumentWithApplication(const CZR_Path& document,
+                                                  const CZR_Path& application);
+[[nodiscard]] bool ZR_OpenApplication(const CZR_Path& path, ProcessSerialNumber* psn);
 // Starts an application (a bundle folder or an executable file); anything else is refused.
-bool ZR_LaunchApplication(const CZR_Path& path, ProcessSerialNumber* psn);
+[[nodiscard]] bool ZR_LaunchApplication(const CZR_Path& path, ProcessSerialNumber* psn);
 // Asks the process to quit when it runs the application at `application`.
-bool ZR_QuitApplication(const CZR_Path& application, const ProcessSerialNumber* psn);
+[[nodiscard]] bool ZR_QuitApplication(const CZR_Path& application, const ProcessSerialNumber* psn);

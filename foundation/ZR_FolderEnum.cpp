@@ -9,37 +9,22 @@
 
 namespace {
 
-// Closes an iterator when it goes.
+// The listing of one folder at a time; its iterator closes when it goes.
 class IteratorHolder {
 public:
-    IteratorHolder() = default;
-    ~IteratorHolder() { Close(); }
-    IteratorHolder(const IteratorHolder&) = delete;
-    IteratorHolder& operator=(const IteratorHolder&) = delete;
-
     // Only an existing folder opens: a missing one must not list its parent in its place.
     bool Open(const CZR_Path& folder) {
         Close();
         FSRef ref;
         if (!ZR_FolderExists(folder) || !ZR_PathGetFSRef(folder, &ref))
             return false;
-        FSIterator opened = nullptr;
-        if (FSOpenIterator(&ref, kFSIterateFlat, &opened) != noErr)
-            return false;
-        iterator_ = opened;
-        return true;
+        return FSOpenIterator(&ref, kFSIterateFlat, iterator_.out()) == noErr;
     }
 
     // True when nothing was open or the close succeeded.
-    bool Close() {
-        if (!iterator_)
-            return true;
-        const OSErr err = FSCloseIterator(iterator_);
-        iterator_ = nullptr;
-        return err == noErr;
-    }
+    bool Close() { return iterator_.close() == noErr; }
 
-    bool IsOpen() const { return iterator_ != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(iterator_); }
 
     // The next item as a path (folders end in "/"), its folder flag and reference.
     bool Next(CZR_Path& item, bool* isFolder, FSRef* itemRef = nullptr) {
@@ -48,8 +33,8 @@ public:
         ItemCount count = 0;
         FSCatalogInfo info{};
         FSRef ref;
-        if (FSGetCatalogInfoBulk(iterator_, 1, &count, nullptr, kFSCatInfoNodeFlags, &info, &ref,
-                                 nullptr, nullptr) != noErr ||
+        if (FSGetCatalogInfoBulk(iterator_.get(), 1, &count, nullptr, kFSCatInfoNodeFlags, &info,
+                                 &ref, nullptr, nullptr) != noErr ||
             count == 0)
             return false;
         item.AssignFSRef(&ref);
@@ -61,7 +46,7 @@ public:
     }
 
 private:
-    FSIterator iterator_ = nullptr;
+    ZR_FSIteratorHolder iterator_;
 };
 
 // The one listing of ZR_FindFirstFile and ZR_FindNextFile.

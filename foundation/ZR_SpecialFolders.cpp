@@ -4,7 +4,10 @@
 #include "foundation/ZR_CopyEngine.h"
 #include "foundation/ZR_Files.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/files/Launch.h"
 
+#include <climits>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -51,26 +54,54 @@ std::string unusedName(const std::string& prefix) {
     return name;
 }
 
-// A private folder of ours made earlier with this prefix (by an earlier run), so that work
-// folders that are never deleted do not pile up; "" when there is none.
-std::string earlierWorkFolder(const FSRef* temp, const std::string& prefix) {
-    FSIterator iterator = nullptr;
-    if (FSOpenIterator(temp, kFSIterateFlat, &iterator) != noErr) {
-        return {};
+// A work folder's name records its maker, "<prefix>-<pid>.<start time>-<random>", so that a
+// folder left over by a process that is gone can be told from one whose maker still runs.
+std::string makerMark(const ZR_ProcessIdentity& maker) {
+    return std::to_string(maker.pid) + "." + std::to_string(maker.startTime);
+}
+
+// The maker that a work folder's name records; false for a name of any other form.
+bool folderMaker(const std::string& name, const std::string& prefix, ZR_ProcessIdentity& maker) {
+    if (!name.starts_with(prefix + "-")) {
+        return false;
     }
-    std::string found;
+    const std::string rest = name.substr(prefix.size() + 1);
+    unsigned long long pid = 0, start = 0;
+    int used = 0;
+    if (std::sscanf(rest.c_str(), "%llu.%llu-%n", &pid, &start, &used) != 2 || used == 0 ||
+        rest.size() != static_cast<size_t>(used) + 6 || pid == 0 || pid > INT32_MAX) {
+        return false;
+    }
+    maker = {static_cast<int>(pid), static_cast<UInt64>(start)};
+    return true;
+}
+
+bool madeByThisProcess(const std::string& name, const std::string& prefix) {
+    const ZR_ProcessIdentity self = ZR_CurrentProcessIdentity();
+    ZR_ProcessIdentity maker{};
+    return folderMaker(name, prefix, maker) && maker.pid == self.pid &&
+           maker.startTime == self.startTime;
+}
+
+// Removes private work folders of ours with this prefix whose maker is gone (its process id
+// runs no more, or runs another process). A folder whose maker cannot be told is left alone.
+void removeLeftovers(const FSRef* temp, const std::string& prefix) {
+    ZR_FSIteratorHolder iterator;
+    if (FSOpenIterator(temp, kFSIterateFlat, iterator.out()) != noErr) {
+        return;
+    }
     FSRef item;
     ItemCount count = 0;
-    while (found.empty() && FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone,
-                                                 nullptr, &item, nullptr, nullptr) == noErr) {
-        const std::string name = ZR_FSIteratorName(iterator, 0);
-        if (name.size() == prefix.size() + 7 && name.starts_with(prefix + "-") &&
-            name.find("-unavailable-") == std::string::npos && ZR_FSIsPrivateFolder(&item)) {
-            found = name;
+    while (FSGetCatalogInfoBulk(iterator.get(), 1, &count, nullptr, kFSCatInfoNone, nullptr, &item,
+                                nullptr, nullptr) == noErr) {
+        ZR_ProcessIdentity maker{};
+        if (folderMaker(ZR_FSIteratorName(iterator.get(), 0), prefix, maker) &&
+            maker.startTime != 0 && ZR_ProcessStartTime(maker.pid) != maker.startTime &&
+            ZR_FSIsPrivateFolder(&item)) {
+            // One that cannot be removed now is tried again by the next process.
+            static_cast<void>(ZR_FsuFolderRemove(&item));
         }
     }
-    FSCloseIterator(iterator);
-    return found;
 }
 
 } // namespace
@@ -203,16 +234,24 @@ bool ZR_CreateWorkFolder(const char* name) {
     const std::string prefix = name ? name : "";
     bool found = false;
     FSRef existing = workFolderRef(found);
-    if (found && prefix == g_workFolderPrefix && ZR_FSIsPrivateFolder(&existing)) {
+    if (found && prefix == g_workFolderPrefix &&
+        madeByThisProcess(g_workFolderName, g_workFolderPrefix) &&
+        ZR_FSIsPrivateFolder(&existing)) {
         return true;
     }
     g_workFolderPrefix = prefix;
     g_workFolderName = unusedName(prefix);
+    if (prefix.empty()) {
+        ZR_SetLastFileError(bdNamErr);
+        return false;
+    }
     FSRef temp;
+    std::string made;
     OSErr err = FSFindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &temp);
-    std::string made = err == noErr && !prefix.empty() ? earlierWorkFolder(&temp, prefix) : "";
-    if (err == noErr && made.empty()) {
-        err = ZR_FSCreatePrivateFolder(&temp, prefix.c_str(), made, nullptr);
+    if (err == noErr) {
+        removeLeftovers(&temp, prefix);
+        const std::string marked = prefix + "-" + makerMark(ZR_CurrentProcessIdentity());
+        err = ZR_FSCreatePrivateFolder(&temp, marked.c_str(), made, nullptr);
     }
     ZR_SetLastFileError(err);
     if (err != noErr) {
@@ -228,7 +267,8 @@ bool ZR_DeleteWorkFolder() {
     if (!found) {
         return true;
     }
-    if (!ZR_FSIsPrivateFolder(&folder)) {
+    if (!madeByThisProcess(g_workFolderName, g_workFolderPrefix) ||
+        !ZR_FSIsPrivateFolder(&folder)) {
         return false;
     }
     return ZR_FsuFolderRemove(&folder) == noErr;

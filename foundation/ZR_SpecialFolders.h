@@ -31,17 +31,18 @@ bool ZR_PathInDesktopFolder(CZR_Path& out, const char* name);
 // when none was made).
 bool ZR_PathInTempFolder(CZR_Path& out, const char* name, bool inWorkFolder);
 // Next to the application bundle, or to the running executable with `processFile`.
-bool ZR_PathNextToApplication(CZR_Path& out, const char* name, bool processFile);
+[[nodiscard]] bool ZR_PathNextToApplication(CZR_Path& out, const char* name, bool processFile);
 
-bool ZR_GetBundleResourcePath(CZR_Path& out, const char* name);
+[[nodiscard]] bool ZR_GetBundleResourcePath(CZR_Path& out, const char* name);
 
-// Makes a private work folder named `name` and a random suffix in the temporary folder. A
-// private folder of ours with that name and a suffix, made earlier (also by an earlier run),
-// is used again. On failure the remembered name
-// names no existing folder, so nothing is ever written into a folder someone else made.
-bool ZR_CreateWorkFolder(const char* name);
+// Makes a private work folder of this process in the temporary folder: its name is `name`, this
+// process's id and start time, and a random suffix. A second call with the same name keeps the
+// folder. Work folders of that name left over by processes that are gone are removed first;
+// one whose maker still runs is never touched. On failure the remembered name names no
+// existing folder, so nothing is ever written into a folder someone else made.
+[[nodiscard]] bool ZR_CreateWorkFolder(const char* name);
 // Deletes the work folder with its contents; true when none was made or it is gone already.
-// A folder that is not ours (or a link) is never deleted through.
-bool ZR_DeleteWorkFolder();
+// A folder that this process did not make (or a link) is never deleted through.
+[[nodiscard]] bool ZR_DeleteWorkFolder();
 // The work folder's actual name ("" before ZR_CreateWorkFolder).
 std::string ZR_GetWorkFolderName();

@@ -256,8 +256,8 @@ bool CZR_VistrobeData::ReadWindowXmlAt(CZR_XmlNode& element, int depth) {
             ZR_PathCombineAbsolute(swf, text.c_str(), MovieBaseFolder());
         }
         if (reader.Find("mask", text)) {
-            CZR_Path maskFolder;
-            ZR_GetBundleResourcePath(maskFolder, "_mask_");
+            CZR_Path maskFolder; // stays empty without the bundle's mask folder
+            static_cast<void>(ZR_GetBundleResourcePath(maskFolder, "_mask_"));
             ZR_PathCombine(window_mask, text.c_str(), maskFolder);
         }
         ReadWindowFields(reader, *this);

@@ -151,7 +151,8 @@ bool ConvertInPlace(const CZR_Path& path, bool keepBackup, Direction direction) 
         return true;
     }
     const std::string name = ZR_PathGetFileName(path, false);
-    ZR_FileRename(backup, name.c_str(), false);
+    // Should the original not get its name back, the failed save is still what to report.
+    static_cast<void>(ZR_FileRename(backup, name.c_str(), false));
     return false;
 }
 

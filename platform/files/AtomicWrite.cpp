@@ -1,52 +1,67 @@
 #include "platform/files/FileManager.h"
 
+#include "platform/files/FileHandles.h"
 #include "platform/files/FileMeta.h"
 #include "platform/files/FileRefs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zr::files;
 
 namespace {
 
-// Removes the temporary file unless the save went through.
+// The temporary file beside the target; removed unless the save went through.
 class TempFile {
 public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    TempFile() = default;
     ~TempFile() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        if (!kept_) {
+        fd_.reset();
+        if (!path_.empty() && !kept_) {
             unlink(path_.c_str());
         }
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    bool open() {
-        fd_ = mkostemp(path_.data(), O_CLOEXEC);
-        return fd_ >= 0;
+    // Creates a new file of an unpredictable name in `folder`. The mode is given at creation,
+    // so the process-wide file mode mask applies as to any new file and is never changed here.
+    OSErr create(const std::string& folder, mode_t mode) {
+        static const char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = "/.zrsave-";
+            for (int i = 0; i < 12; ++i) {
+                name += kLetters[random() % (sizeof(kLetters) - 1)];
+            }
+            const std::string path = (folder == "/" ? std::string() : folder) + name;
+            fd_.reset(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (fd_.valid()) {
+                path_ = path;
+                return noErr;
+            }
+            if (errno != EEXIST) {
+                return ZR_OSErrFromErrno(errno);
+            }
+        }
+        return dupFNErr;
     }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
-    OSErr closeFile() {
-        const int rc = close(fd_);
-        fd_ = -1;
-        return rc == 0 ? noErr : ZR_OSErrFromErrno(errno);
-    }
+    OSErr closeFile() { return fd_.close() == 0 ? noErr : ZR_OSErrFromErrno(errno); }
     void keep() { kept_ = true; }
 
 private:
+    UniqueFd fd_;
     std::string path_;
-    int fd_ = -1;
     bool kept_ = false;
 };
 
+// Writes everything and makes it durable before the file takes the target's name.
 OSErr writeBytes(int fd, const std::string& path, const void* bytes, size_t size) {
     const auto* p = static_cast<const UInt8*>(bytes);
     while (size > 0) {
@@ -66,10 +81,13 @@ OSErr writeBytes(int fd, const std::string& path, const void* bytes, size_t size
     return fsync(fd) == 0 ? noErr : ZR_OSErrFromErrno(errno);
 }
 
-mode_t defaultFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Makes the new name itself durable: the folder's entry is written out too.
+OSErr syncFolder(const std::string& folder) {
+    UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return ZR_OSErrFromErrno(errno);
+    }
+    return fsync(fd.get()) == 0 || errno == EINVAL ? noErr : ZR_OSErrFromErrno(errno);
 }
 
 } // namespace
@@ -101,17 +119,19 @@ OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
     if (int fault = injectedFault(ZR_FileOp::Create, target)) {
         return ZR_OSErrFromErrno(fault);
     }
-    TempFile temp((folder == "/" ? std::string() : folder) + "/.zrsave-XXXXXX");
-    if (!temp.open()) {
-        return ZR_OSErrFromErrno(errno);
-    }
-    err = writeBytes(temp.fd(), target, bytes, size);
+    // A new file gets the mode any new file gets; a replaced one keeps its own, and its data is
+    // never readable by more users while it is written than afterwards.
+    TempFile temp;
+    err = temp.create(folder, exists ? 0600 : 0666);
     if (err != noErr) {
         return err;
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : defaultFileMode();
-    if (fchmod(temp.fd(), mode) != 0) {
-        return ZR_OSErrFromErrno(errno);
+    err = writeBytes(temp.fd(), target, bytes, size);
+    if (err == noErr && exists && fchmod(temp.fd(), existing.st_mode & 07777) != 0) {
+        err = ZR_OSErrFromErrno(errno);
+    }
+    if (err != noErr) {
+        return err;
     }
     err = temp.closeFile();
     if (err != noErr) {
@@ -138,5 +158,5 @@ OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
         return ZR_OSErrFromErrno(errno);
     }
     temp.keep();
-    return noErr;
+    return syncFolder(folder);
 }

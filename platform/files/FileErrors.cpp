@@ -73,4 +73,9 @@ int injectedFault(ZR_FileOp op, const std::string& path) {
     return hook(op, path);
 }
 
+bool faultHookSet() {
+    std::lock_guard lock(hookMutex());
+    return static_cast<bool>(hookSlot());
+}
+
 } // namespace zr::files

@@ -10,7 +10,7 @@
 #include <string>
 
 // The status for an errno value; 0 gives noErr, anything unknown gives ioErr.
-OSErr ZR_OSErrFromErrno(int err);
+[[nodiscard]] OSErr ZR_OSErrFromErrno(int err);
 
 enum class ZR_FileOp {
     Open,   // opening a fork or a folder for reading
@@ -41,4 +41,6 @@ private:
 namespace zr::files {
 // The injected errno for an operation, 0 when none (used inside the file layer).
 int injectedFault(ZR_FileOp op, const std::string& path);
+// True while a hook is set, so that callers build paths for it only then.
+bool faultHookSet();
 } // namespace zr::files

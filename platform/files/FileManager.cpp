@@ -1,6 +1,7 @@
 #include "platform/files/FileManager.h"
 
 #include "platform/cf/CFURL.h"
+#include "platform/files/FileHandles.h"
 #include "platform/files/FileMeta.h"
 #include "platform/files/FileRefs.h"
 
@@ -119,7 +120,16 @@ OSErr renameNoReplace(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0 ? noErr : ZR_OSErrFromErrno(errno);
 }
 
-OSErr checkUnlocked(const std::string& path, const struct stat& st) {
+// The item that a deletion, renaming or move is to change: it must exist, must not be the root
+// (`rootErr`, which each of them names differently) and must not be locked.
+OSErr resolveChangeable(const FSRef* ref, OSErr rootErr, std::string& path, struct stat& st) {
+    OSErr err = resolveRef(ref, path, &st);
+    if (err != noErr) {
+        return err;
+    }
+    if (path == "/") {
+        return rootErr;
+    }
     return readMeta(path, st).locked() ? fLckdErr : noErr;
 }
 
@@ -299,14 +309,14 @@ OSErr ZR_FSCreateFileUTF8(const FSRef* parent, const char* name, FSCatalogInfoBi
     if (err != noErr) {
         return err;
     }
-    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
         return ZR_OSErrFromErrno(errno);
     }
     struct stat st;
     UInt64 birth = 0;
-    const bool known = statOpenFile(fd, st, birth) == 0;
-    close(fd);
+    const bool known = statOpenFile(fd.get(), st, birth) == 0;
+    fd.reset();
     err = finishCreated(path, whichInfo, info, newRef, nullptr, known ? &st : nullptr, birth);
     if (err != noErr) {
         unlink(path.c_str());
@@ -351,25 +361,6 @@ OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name, FSCatalogI
     return err;
 }
 
-OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name, FSRef* newRef) {
-    std::string linkPath;
-    struct stat st;
-    OSErr err = resolveRef(link, linkPath, &st);
-    if (err != noErr) {
-        return err;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-        return paramErr;
-    }
-    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    const ssize_t n = readlink(linkPath.c_str(), target.data(), target.size());
-    if (n < 0) {
-        return ZR_OSErrFromErrno(errno);
-    }
-    target.resize(static_cast<size_t>(n));
-    return ZR_FSCreateSymlinkTo(target.c_str(), parent, name, newRef);
-}
-
 OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
                            FSRef* newRef) {
     if (!target || !*target) {
@@ -389,14 +380,7 @@ OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* 
 OSErr FSDeleteObject(const FSRef* ref) {
     std::string path;
     struct stat st;
-    OSErr err = resolveRef(ref, path, &st);
-    if (err != noErr) {
-        return err;
-    }
-    if (path == "/") {
-        return fBsyErr;
-    }
-    err = checkUnlocked(path, st);
+    const OSErr err = resolveChangeable(ref, fBsyErr, path, st);
     if (err != noErr) {
         return err;
     }
@@ -430,14 +414,7 @@ OSErr ZR_FSRenameReplacing(const FSRef* ref, const char* name, bool replace, FSR
     }
     std::string path;
     struct stat st;
-    OSErr err = resolveRef(ref, path, &st);
-    if (err != noErr) {
-        return err;
-    }
-    if (path == "/") {
-        return paramErr;
-    }
-    err = checkUnlocked(path, st);
+    OSErr err = resolveChangeable(ref, paramErr, path, st);
     if (err != noErr) {
         return err;
     }
@@ -476,20 +453,13 @@ OSErr ZR_FSMoveRename(const FSRef* ref, const FSRef* destDirectory, const char* 
     }
     std::string path, folder;
     struct stat st;
-    OSErr err = resolveRef(ref, path, &st);
+    OSErr err = resolveChangeable(ref, badMovErr, path, st);
     if (err != noErr) {
         return err;
     }
     err = resolveFolder(destDirectory, folder);
     if (err != noErr) {
         return err == errFSNotAFolder ? dirNFErr : err;
-    }
-    if (path == "/") {
-        return badMovErr;
-    }
-    err = checkUnlocked(path, st);
-    if (err != noErr) {
-        return err;
     }
     const std::string target = childPath(folder, name ? std::string(name) : leafName(path));
     if (target != path) {
@@ -527,21 +497,19 @@ OSErr FSOpenIterator(const FSRef* container, UInt32 iteratorFlags, FSIterator* i
     if (int fault = injectedFault(ZR_FileOp::Open, it->folder)) {
         return ZR_OSErrFromErrno(fault);
     }
-    DIR* dir = opendir(it->folder.c_str());
+    UniqueDir dir(opendir(it->folder.c_str()));
     if (!dir) {
         return ZR_OSErrFromErrno(errno);
     }
     errno = 0;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
         std::string name = entry->d_name;
         if (name != "." && name != "..") {
             it->names.push_back(std::move(name));
         }
     }
-    const int readErr = errno;
-    closedir(dir);
-    if (readErr != 0) {
-        return ZR_OSErrFromErrno(readErr);
+    if (errno != 0) {
+        return ZR_OSErrFromErrno(errno);
     }
     std::sort(it->names.begin(), it->names.end());
     *iterator = it.release();
@@ -746,14 +714,6 @@ OSErr FSResolveAliasFile(FSRef* ref, Boolean resolveChains, Boolean* targetIsFol
     *ref = resolved;
     *targetIsFolder = isDir;
     return noErr;
-}
-
-bool ZR_FSIsDropBox(const FSRef* folder) {
-    std::string path;
-    if (resolveFolder(folder, path) != noErr) {
-        return false;
-    }
-    return access(path.c_str(), W_OK | X_OK) == 0 && access(path.c_str(), R_OK) != 0;
 }
 
 // --- Volumes -------------------------------------------------------------------------------

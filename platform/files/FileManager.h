@@ -30,37 +30,84 @@
 #include "platform/files/FileTypes.h"
 
 #include <ctime>
+#include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+// The owner of an open fork or iterator: closes it when it goes, unless it was closed (with its
+// status) or released first.
+template <class Handle, OSErr (*Close)(Handle)> class ZR_FSHandle {
+public:
+    ZR_FSHandle() = default;
+    explicit ZR_FSHandle(Handle handle) : handle_(handle) {}
+    ~ZR_FSHandle() { reset(); }
+    ZR_FSHandle(ZR_FSHandle&& other) noexcept : handle_(other.release()) {}
+    ZR_FSHandle& operator=(ZR_FSHandle&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ZR_FSHandle(const ZR_FSHandle&) = delete;
+    ZR_FSHandle& operator=(const ZR_FSHandle&) = delete;
+
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Handle{}; }
+    // Where an opening call puts the new handle (any held one is closed first).
+    Handle* out() {
+        reset();
+        return &handle_;
+    }
+    Handle release() { return std::exchange(handle_, Handle{}); }
+    // Closes now and gives the status (closing a written resource fork stores it).
+    [[nodiscard]] OSErr close() {
+        const Handle handle = release();
+        return handle != Handle{} ? Close(handle) : noErr;
+    }
+
+private:
+    void reset(Handle handle = Handle{}) {
+        if (handle_ != Handle{}) {
+            (void)Close(handle_);
+        }
+        handle_ = handle;
+    }
+
+    Handle handle_{};
+};
 
 // --- References and paths ---------------------------------------------------------------------
 
 // The reference of the existing item at an absolute path (a leaf link is not followed).
-OSErr FSPathMakeRef(const char* path, FSRef* ref, Boolean* isDirectory);
+[[nodiscard]] OSErr FSPathMakeRef(const char* path, FSRef* ref, Boolean* isDirectory);
 // The item's absolute path (no trailing "/") into a buffer of maxPathSize bytes.
-OSErr FSRefMakePath(const FSRef* ref, char* path, UInt32 maxPathSize);
+[[nodiscard]] OSErr FSRefMakePath(const FSRef* ref, char* path, UInt32 maxPathSize);
 // The item's absolute path, "" when the reference names nothing.
 std::string ZR_FSRefGetPOSIXPath(const FSRef* ref);
 // True when the reference is all zero.
 bool ZR_FSRefIsNull(const FSRef* ref);
 // noErr when both name the same object, diffVolErr on different volumes, errFSRefsDifferent
 // otherwise; paramErr for null arguments.
-OSErr FSCompareFSRefs(const FSRef* a, const FSRef* b);
+[[nodiscard]] OSErr FSCompareFSRefs(const FSRef* a, const FSRef* b);
 // The reference of the child `name` of a folder.
-OSErr FSMakeFSRefUnicode(const FSRef* parent, UniCharCount nameLength, const UniChar* name,
-                         TextEncoding hint, FSRef* newRef);
-OSErr ZR_FSMakeFSRefUTF8(const FSRef* parent, const char* name, FSRef* newRef);
+[[nodiscard]] OSErr FSMakeFSRefUnicode(const FSRef* parent, UniCharCount nameLength,
+                                       const UniChar* name, TextEncoding hint, FSRef* newRef);
+[[nodiscard]] OSErr ZR_FSMakeFSRefUTF8(const FSRef* parent, const char* name, FSRef* newRef);
 
 // --- Catalog information ------------------------------------------------------------------------
 
 // Any of the outputs may be null. The name is the item's stored name; parentRef is zeroed for
 // the root folder.
-OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info,
-                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef);
+[[nodiscard]] OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
+                                     FSCatalogInfo* info, HFSUniStr255* outName, FSSpec* fsSpec,
+                                     FSRef* parentRef);
 // Writes the settable fields asked for: node flags (locked), dates (creation date kept as an
 // attribute; modification and access dates as the file's times), permissions (mode, and owner
 // where allowed), Finder information and extended Finder information.
-OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* info);
+[[nodiscard]] OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
+                                     const FSCatalogInfo* info);
 // The stored UTF-8 name of the item ("/" for the root).
 std::string ZR_FSRefGetName(const FSRef* ref);
 
@@ -68,36 +115,38 @@ std::string ZR_FSRefGetName(const FSRef* ref);
 
 // Creates an empty file (fails with dupFNErr when the name exists); applies the settable
 // catalog information asked for.
-OSErr FSCreateFileUnicode(const FSRef* parent, UniCharCount nameLength, const UniChar* name,
-                          FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* info, FSRef* newRef,
-                          FSSpec* newSpec);
-OSErr ZR_FSCreateFileUTF8(const FSRef* parent, const char* name, FSCatalogInfoBitmap whichInfo,
-                          const FSCatalogInfo* info, FSRef* newRef);
+[[nodiscard]] OSErr FSCreateFileUnicode(const FSRef* parent, UniCharCount nameLength,
+                                        const UniChar* name, FSCatalogInfoBitmap whichInfo,
+                                        const FSCatalogInfo* info, FSRef* newRef, FSSpec* newSpec);
+[[nodiscard]] OSErr ZR_FSCreateFileUTF8(const FSRef* parent, const char* name,
+                                        FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* info,
+                                        FSRef* newRef);
 // Creates a folder (dupFNErr when the name exists, whatever the item is).
-OSErr FSCreateDirectoryUnicode(const FSRef* parent, UniCharCount nameLength, const UniChar* name,
-                               FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* info,
-                               FSRef* newRef, FSSpec* newSpec, UInt32* newDirID);
-OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name, FSCatalogInfoBitmap whichInfo,
-                               const FSCatalogInfo* info, FSRef* newRef);
-// Creates a symbolic link `name` in the folder with the same target as the link `link`.
-OSErr ZR_FSCopySymlink(const FSRef* link, const FSRef* parent, const char* name, FSRef* newRef);
+[[nodiscard]] OSErr FSCreateDirectoryUnicode(const FSRef* parent, UniCharCount nameLength,
+                                             const UniChar* name, FSCatalogInfoBitmap whichInfo,
+                                             const FSCatalogInfo* info, FSRef* newRef,
+                                             FSSpec* newSpec, UInt32* newDirID);
+[[nodiscard]] OSErr ZR_FSCreateDirectoryUTF8(const FSRef* parent, const char* name,
+                                             FSCatalogInfoBitmap whichInfo,
+                                             const FSCatalogInfo* info, FSRef* newRef);
 // Creates a symbolic link `name` in the folder that points at `target`.
-OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
-                           FSRef* newRef);
+[[nodiscard]] OSErr ZR_FSCreateSymlinkTo(const char* target, const FSRef* parent, const char* name,
+                                         FSRef* newRef);
 // Deletes a file, a link or an empty folder: fBsyErr for a folder that is not empty, fLckdErr
 // for a locked item.
-OSErr FSDeleteObject(const FSRef* ref);
+[[nodiscard]] OSErr FSDeleteObject(const FSRef* ref);
 // Renames in place; never replaces an existing item (dupFNErr).
-OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
-                      TextEncoding hint, FSRef* newRef);
-OSErr ZR_FSRenameUTF8(const FSRef* ref, const char* name, FSRef* newRef);
+[[nodiscard]] OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
+                                    TextEncoding hint, FSRef* newRef);
+[[nodiscard]] OSErr ZR_FSRenameUTF8(const FSRef* ref, const char* name, FSRef* newRef);
 // Renames in place, replacing an existing file or empty folder of that name when `replace`.
-OSErr ZR_FSRenameReplacing(const FSRef* ref, const char* name, bool replace, FSRef* newRef);
+[[nodiscard]] OSErr ZR_FSRenameReplacing(const FSRef* ref, const char* name, bool replace,
+                                         FSRef* newRef);
 // Moves into a folder; never replaces an existing item (dupFNErr); diffVolErr across volumes.
-OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef);
+[[nodiscard]] OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef);
 // Moves into a folder under a new name (null: the same name) in one step; never replaces.
-OSErr ZR_FSMoveRename(const FSRef* ref, const FSRef* destDirectory, const char* name,
-                      FSRef* newRef);
+[[nodiscard]] OSErr ZR_FSMoveRename(const FSRef* ref, const FSRef* destDirectory, const char* name,
+                                    FSRef* newRef);
 
 // --- Folder iteration -----------------------------------------------------------------------
 
@@ -105,14 +154,16 @@ OSErr ZR_FSMoveRename(const FSRef* ref, const FSRef* destDirectory, const char* 
 // listed when the iterator opens, so the folder may be changed (emptied) while iterating.
 struct OpaqueFSIterator;
 using FSIterator = OpaqueFSIterator*;
-OSErr FSOpenIterator(const FSRef* container, UInt32 iteratorFlags, FSIterator* iterator);
-OSErr FSCloseIterator(FSIterator iterator);
+[[nodiscard]] OSErr FSOpenIterator(const FSRef* container, UInt32 iteratorFlags,
+                                   FSIterator* iterator);
+[[nodiscard]] OSErr FSCloseIterator(FSIterator iterator);
+using ZR_FSIteratorHolder = ZR_FSHandle<FSIterator, FSCloseIterator>;
 // Up to maxObjects items; errFSNoMoreItems when none is left (actualObjects then 0). Every
 // output array may be null.
-OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maxObjects, ItemCount* actualObjects,
-                           Boolean* containerChanged, FSCatalogInfoBitmap whichInfo,
-                           FSCatalogInfo* catalogInfos, FSRef* refs, FSSpec* specs,
-                           HFSUniStr255* names);
+[[nodiscard]] OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maxObjects,
+                                         ItemCount* actualObjects, Boolean* containerChanged,
+                                         FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos,
+                                         FSRef* refs, FSSpec* specs, HFSUniStr255* names);
 // The UTF-8 name of the item returned last by FSGetCatalogInfoBulk at `index` of that call.
 std::string ZR_FSIteratorName(FSIterator iterator, ItemCount index);
 
@@ -121,8 +172,9 @@ std::string ZR_FSIteratorName(FSIterator iterator, ItemCount index);
 // A specification of `name` (UTF-8, length-prefixed; empty: the folder dirID itself) in the
 // folder dirID. fnfErr when the item does not exist (the specification is filled all the same
 // when its folder exists).
-OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
-OSErr FSpMakeFSRef(const FSSpec* spec, FSRef* ref);
+[[nodiscard]] OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName,
+                                 FSSpec* spec);
+[[nodiscard]] OSErr FSpMakeFSRef(const FSSpec* spec, FSRef* ref);
 // The absolute path that a specification names, also for an item that does not exist.
 std::string ZR_FSSpecGetPOSIXPath(const FSSpec* spec);
 // The absolute path of a folder id ("" when unknown).
@@ -133,52 +185,89 @@ const char* ZR_RootVolumeName();
 
 // --- Aliases (symbolic links) ---------------------------------------------------------------
 
-OSErr FSIsAliasFile(const FSRef* ref, Boolean* aliasFileFlag, Boolean* folderFlag);
+[[nodiscard]] OSErr FSIsAliasFile(const FSRef* ref, Boolean* aliasFileFlag, Boolean* folderFlag);
 // Replaces a link by its target (links to links followed when resolveChains); fnfErr for a
 // broken link.
-OSErr FSResolveAliasFile(FSRef* ref, Boolean resolveChains, Boolean* targetIsFolder,
-                         Boolean* wasAliased);
+[[nodiscard]] OSErr FSResolveAliasFile(FSRef* ref, Boolean resolveChains, Boolean* targetIsFolder,
+                                       Boolean* wasAliased);
 
 // --- Forks ---------------------------------------------------------------------------------
 
 // The fork names: the data fork (empty name) and the resource fork ("RESOURCE_FORK").
-OSErr FSGetDataForkName(HFSUniStr255* name);
-OSErr FSGetResourceForkName(HFSUniStr255* name);
+[[nodiscard]] OSErr FSGetDataForkName(HFSUniStr255* name);
+[[nodiscard]] OSErr FSGetResourceForkName(HFSUniStr255* name);
 // Opens a fork; writing needs an unlocked item. The reference number goes into forkRefNum.
-OSErr FSOpenFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name, SInt8 permissions,
-                 SInt16* forkRefNum);
-OSErr FSReadFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
-                 ByteCount requestCount, void* buffer, ByteCount* actualCount);
-OSErr FSWriteFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
-                  ByteCount requestCount, const void* buffer, ByteCount* actualCount);
-OSErr FSGetForkSize(SInt16 forkRefNum, SInt64* forkSize);
-OSErr FSSetForkSize(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset);
-OSErr FSGetForkPosition(SInt16 forkRefNum, SInt64* position);
-OSErr FSSetForkPosition(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset);
-OSErr FSAllocateFork(SInt16 forkRefNum, UInt16 flags, UInt16 positionMode, SInt64 positionOffset,
-                     UInt64 requestCount, UInt64* actualCount);
-OSErr FSFlushFork(SInt16 forkRefNum);
-OSErr FSCloseFork(SInt16 forkRefNum);
+[[nodiscard]] OSErr FSOpenFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
+                               SInt8 permissions, SInt16* forkRefNum);
+[[nodiscard]] OSErr FSReadFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                               ByteCount requestCount, void* buffer, ByteCount* actualCount);
+[[nodiscard]] OSErr FSWriteFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                                ByteCount requestCount, const void* buffer, ByteCount* actualCount);
+[[nodiscard]] OSErr FSGetForkSize(SInt16 forkRefNum, SInt64* forkSize);
+[[nodiscard]] OSErr FSSetForkSize(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset);
+[[nodiscard]] OSErr FSGetForkPosition(SInt16 forkRefNum, SInt64* position);
+[[nodiscard]] OSErr FSSetForkPosition(SInt16 forkRefNum, UInt16 positionMode,
+                                      SInt64 positionOffset);
+[[nodiscard]] OSErr FSAllocateFork(SInt16 forkRefNum, UInt16 flags, UInt16 positionMode,
+                                   SInt64 positionOffset, UInt64 requestCount, UInt64* actualCount);
+[[nodiscard]] OSErr FSFlushFork(SInt16 forkRefNum);
+[[nodiscard]] OSErr FSCloseFork(SInt16 forkRefNum);
+using ZR_FSForkHolder = ZR_FSHandle<SInt16, FSCloseFork>;
 // Creates an empty fork; errFSForkExists when the resource fork is there (a file's data fork
 // always exists, so creating it does nothing).
-OSErr FSCreateFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name);
-OSErr FSDeleteFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name);
+[[nodiscard]] OSErr FSCreateFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name);
+[[nodiscard]] OSErr FSDeleteFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name);
 // Iterates the existing forks: `*position` starts at 0; errFSNoMoreItems at the end.
-OSErr FSIterateForks(const FSRef* ref, SInt32* position, HFSUniStr255* forkName, SInt64* forkSize,
-                     UInt64* forkPhysicalSize);
+[[nodiscard]] OSErr FSIterateForks(const FSRef* ref, SInt32* position, HFSUniStr255* forkName,
+                                   SInt64* forkSize, UInt64* forkPhysicalSize);
 struct ZR_ForkEntry {
     HFSUniStr255 name;
     SInt64 size;
 };
 // All existing forks of an item at once (what FSIterateForks hands out one by one).
-OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks);
+[[nodiscard]] OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks);
 // Copies fork data between two open forks, count bytes from each one's current position; the
 // data forks of two files are copied in the kernel where possible.
-OSErr ZR_FSCopyForkData(SInt16 sourceRefNum, SInt16 destRefNum, UInt64 count, void* buffer,
-                        ByteCount bufferSize);
+[[nodiscard]] OSErr ZR_FSCopyForkData(SInt16 sourceRefNum, SInt16 destRefNum, UInt64 count,
+                                      void* buffer, ByteCount bufferSize);
 
-// True for a folder that this process can write into but not read (a drop box).
-bool ZR_FSIsDropBox(const FSRef* folder);
+// --- Copying -------------------------------------------------------------------------------
+
+// What a copied folder gets once it is filled: its source's mode and times, read before any of
+// its contents was.
+struct ZR_FSFolderStamp {
+    UInt32 mode = 0;
+    timespec accessTime{};
+    timespec modificationTime{};
+};
+
+// One item copied by ZR_FSCopyItem or ZR_FSCopyFolderItems.
+struct ZR_FSCopiedItem {
+    std::string name; // the source's name
+    bool isFolder = false;
+    OSErr status = noErr;
+    FSRef source{};         // for a folder always, for other items when references are asked for
+    FSRef copy{};           // likewise, when the copy was made
+    ZR_FSFolderStamp stamp; // for a folder
+};
+// Sees each item once it is copied (or failed); a non-zero answer stops the copy with it.
+using ZR_FSCopyVisitor = std::function<OSErr(const ZR_FSCopiedItem&)>;
+
+// Copies what `cp -a` copies and nothing more: a file's data, a link as a link (never
+// followed), a folder made empty; each with all its extended attributes (the Finder record
+// without its "inited" flag), its owner where this process may set it, its mode and its times
+// to the nanosecond. A folder's mode and times come with ZR_FSFinishFolderCopy once it is
+// filled, so that filling it neither fails on a read-only mode nor moves its times. An item
+// that fails is removed again. `buffer` serves file systems that cannot copy in the kernel.
+// Pipes, sockets and devices give notAFileErr.
+[[nodiscard]] OSErr ZR_FSCopyItem(const FSRef* source, const FSRef* destFolder, const char* name,
+                                  std::span<UInt8> buffer, ZR_FSCopiedItem& copied);
+// Copies every item of the folder `source` into the folder `destFolder` the same way, in name
+// order, folders made empty, and shows each to `visit`.
+[[nodiscard]] OSErr ZR_FSCopyFolderItems(const FSRef* source, const FSRef* destFolder,
+                                         bool wantRefs, std::span<UInt8> buffer,
+                                         const ZR_FSCopyVisitor& visit);
+[[nodiscard]] OSErr ZR_FSFinishFolderCopy(const FSRef* copy, const ZR_FSFolderStamp& stamp);
 
 // --- Volumes -------------------------------------------------------------------------------
 
@@ -191,8 +280,8 @@ FSVolumeRefNum ZR_FSRefGetVolume(const FSRef* ref);
 // the path, so a failed save leaves any old file intact. The new file gets the type and
 // creator; an existing file keeps its permissions. Without `replace` an existing item makes it
 // fail (dupFNErr). Write and flush errors are reported.
-OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size, OSType type,
-                               OSType creator, bool replace);
+[[nodiscard]] OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
+                                             OSType type, OSType creator, bool replace);
 
 // --- Dates ---------------------------------------------------------------------------------
 

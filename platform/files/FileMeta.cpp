@@ -1,6 +1,7 @@
 #include "platform/files/FileMeta.h"
 
 #include "platform/files/FileErrors.h"
+#include "platform/files/FileHandles.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/FileRefs.h"
 
@@ -59,17 +60,16 @@ bool isDefault(const Meta& meta) {
 }
 
 UInt32 countEntries(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
+    UniqueDir dir(opendir(path.c_str()));
     if (!dir) {
         return 0;
     }
     UInt32 count = 0;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
             ++count;
         }
     }
-    closedir(dir);
     return count;
 }
 
@@ -169,6 +169,14 @@ OSErr writeMeta(const std::string& path, const struct stat& st, const Meta& meta
         return ZR_OSErrFromErrno(errno);
     }
     return noErr;
+}
+
+void prepareCopiedAttribute(const char* name, char* value, size_t size) {
+    constexpr size_t kFlagsHighByte = 9; // after the version, type and creator
+    if (size == kMetaSize && static_cast<UInt8>(value[0]) == kMetaVersion &&
+        std::strcmp(name, kFinderAttr) == 0) {
+        value[kFlagsHighByte] = static_cast<char>(value[kFlagsHighByte] & ~(kHasBeenInited >> 8));
+    }
 }
 
 bool readResourceFork(const std::string& path, std::vector<UInt8>& data) {

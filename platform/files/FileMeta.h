@@ -28,6 +28,10 @@ Meta readMetaOfFile(int fd);
 // extended attributes is not an error.
 OSErr writeMeta(const std::string& path, const struct stat& st, const Meta& meta);
 
+// A copy's value of an extended attribute: the Finder record loses its "inited" flag (a copy
+// is new to the desktop); every other value stays as it is.
+void prepareCopiedAttribute(const char* name, char* value, size_t size);
+
 // The resource fork; false when the item has none.
 bool readResourceFork(const std::string& path, std::vector<UInt8>& data);
 OSErr writeResourceFork(const std::string& path, const std::vector<UInt8>& data);

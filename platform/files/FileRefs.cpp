@@ -72,25 +72,27 @@ void fromStatx(const struct statx& sx, struct stat& st, UInt64& birth) {
                 : 0;
 }
 
-} // namespace
-
-int statItem(const std::string& path, struct stat& st, UInt64& birth) {
+int statxInto(int dirFd, const char* name, int flags, struct stat& st, UInt64& birth) {
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) !=
-        0) {
+    if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         return -1;
     }
     fromStatx(sx, st, birth);
     return 0;
 }
 
+} // namespace
+
+int statItem(const std::string& path, struct stat& st, UInt64& birth) {
+    return statItemAt(AT_FDCWD, path.c_str(), st, birth);
+}
+
 int statOpenFile(int fd, struct stat& st, UInt64& birth) {
-    struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        return -1;
-    }
-    fromStatx(sx, st, birth);
-    return 0;
+    return statxInto(fd, "", AT_EMPTY_PATH, st, birth);
+}
+
+int statItemAt(int dirFd, const char* name, struct stat& st, UInt64& birth) {
+    return statxInto(dirFd, name, AT_SYMLINK_NOFOLLOW, st, birth);
 }
 
 OSErr refPath(const FSRef* ref, std::string& path, RefData& data) {

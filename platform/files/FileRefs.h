@@ -20,8 +20,9 @@ struct RefData {
 // lstat that also gives the creation time (0 when unknown), so that a reference can tell an
 // object from a later one that reuses its inode number.
 int statItem(const std::string& path, struct stat& st, UInt64& birth);
-// The same for an open file.
+// The same for an open file, and for an item named in an open folder.
 int statOpenFile(int fd, struct stat& st, UInt64& birth);
+int statItemAt(int dirFd, const char* name, struct stat& st, UInt64& birth);
 // The interned path of a reference without checking the object (open it, then compare what
 // statOpenFile says with refMatches).
 OSErr refPath(const FSRef* ref, std::string& path, RefData& data);

@@ -1,5 +1,6 @@
 #include "platform/files/FileManager.h"
 
+#include "platform/files/FileHandles.h"
 #include "platform/files/FileMeta.h"
 #include "platform/files/FileRefs.h"
 
@@ -20,7 +21,7 @@ constexpr char kResourceForkName[] = "RESOURCE_FORK";
 constexpr size_t kKernelCopyChunk = 16u << 20;
 
 struct Fork {
-    int fd = -1;
+    UniqueFd fd;
     bool resource = false;
     bool writable = false;
     bool dirty = false;
@@ -66,7 +67,7 @@ SInt64 forkSize(const Fork& fork) {
         return static_cast<SInt64>(fork.data.size());
     }
     struct stat st;
-    return fstat(fork.fd, &st) == 0 ? static_cast<SInt64>(st.st_size) : -1;
+    return fstat(fork.fd.get(), &st) == 0 ? static_cast<SInt64>(st.st_size) : -1;
 }
 
 OSErr position(const Fork& fork, UInt16 mode, SInt64 offset, SInt64& out) {
@@ -85,6 +86,18 @@ OSErr position(const Fork& fork, UInt16 mode, SInt64 offset, SInt64& out) {
         break;
     }
     return out < 0 ? posErr : noErr;
+}
+
+// The open fork a writing call names, and the position it asks for.
+OSErr writableForkAt(SInt16 refNum, UInt16 mode, SInt64 offset, Fork*& fork, SInt64& at) {
+    fork = findFork(refNum);
+    if (!fork) {
+        return rfNumErr;
+    }
+    if (!fork->writable) {
+        return wrPermErr;
+    }
+    return position(*fork, mode, offset, at);
 }
 
 OSErr writeAll(int fd, const UInt8* bytes, size_t count, off_t at) {
@@ -116,7 +129,7 @@ OSErr kernelCopy(Fork& source, Fork& dest, UInt64 count, bool& unsupported) {
             return ZR_OSErrFromErrno(fault);
         }
         const size_t chunk = static_cast<size_t>(std::min<UInt64>(remaining, kKernelCopyChunk));
-        const ssize_t n = copy_file_range(source.fd, &in, dest.fd, &out, chunk, 0);
+        const ssize_t n = copy_file_range(source.fd.get(), &in, dest.fd.get(), &out, chunk, 0);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -159,6 +172,19 @@ OSErr FSGetResourceForkName(HFSUniStr255* name) {
 
 namespace {
 
+// A locked item opens for reading only: asked for writing it is refused, asked for whatever
+// it allows it gives a fork that refuses writes.
+OSErr settleLocked(Fork& fork, SInt8 permissions, bool locked) {
+    if (!fork.writable || !locked) {
+        return noErr;
+    }
+    if (permissions != fsCurPerm) {
+        return permErr;
+    }
+    fork.writable = false;
+    return noErr;
+}
+
 // Opens the data fork: the file is opened first and then checked against the reference, so
 // that no path walk is spent on a separate check. A link or anything but a regular file is
 // refused without blocking (a FIFO would wait for a writer).
@@ -172,35 +198,26 @@ OSErr openDataFork(const FSRef* ref, SInt8 permissions, Fork& fork) {
         return ZR_OSErrFromErrno(fault);
     }
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    fork.fd = open(fork.path.c_str(), (fork.writable ? O_RDWR : O_RDONLY) | flags);
-    if (fork.fd < 0 && permissions == fsCurPerm && (errno == EACCES || errno == EROFS)) {
+    fork.fd.reset(open(fork.path.c_str(), (fork.writable ? O_RDWR : O_RDONLY) | flags));
+    if (!fork.fd.valid() && permissions == fsCurPerm && (errno == EACCES || errno == EROFS)) {
         fork.writable = false;
-        fork.fd = open(fork.path.c_str(), O_RDONLY | flags);
+        fork.fd.reset(open(fork.path.c_str(), O_RDONLY | flags));
     }
-    if (fork.fd < 0) {
+    if (!fork.fd.valid()) {
         return errno == ELOOP || errno == EISDIR || errno == ENXIO ? notAFileErr
                : errno == ENOENT                                   ? fnfErr
                                                                    : ZR_OSErrFromErrno(errno);
     }
+    // Non-blocking mode changes nothing for a regular file.
     struct stat st;
     UInt64 birth = 0;
-    if (statOpenFile(fork.fd, st, birth) != 0 || !refMatches(data, st, birth)) {
-        err = fnfErr;
-    } else if (!S_ISREG(st.st_mode)) {
-        err = notAFileErr;
-    } else if (fork.writable && readMetaOfFile(fork.fd).locked()) {
-        if (permissions != fsCurPerm) {
-            err = permErr;
-        } else {
-            fork.writable = false; // keeps the descriptor; writes are refused by the flag
-        }
+    if (statOpenFile(fork.fd.get(), st, birth) != 0 || !refMatches(data, st, birth)) {
+        return fnfErr;
     }
-    if (err == noErr) {
-        return noErr; // non-blocking mode changes nothing for a regular file
+    if (!S_ISREG(st.st_mode)) {
+        return notAFileErr;
     }
-    close(fork.fd);
-    fork.fd = -1;
-    return err;
+    return settleLocked(fork, permissions, fork.writable && readMetaOfFile(fork.fd.get()).locked());
 }
 
 OSErr openResourceFork(const FSRef* ref, SInt8 permissions, Fork& fork) {
@@ -212,11 +229,9 @@ OSErr openResourceFork(const FSRef* ref, SInt8 permissions, Fork& fork) {
     if (S_ISLNK(st.st_mode)) {
         return notAFileErr;
     }
-    if (fork.writable && readMeta(fork.path, st).locked()) {
-        if (permissions != fsCurPerm) {
-            return permErr;
-        }
-        fork.writable = false;
+    err = settleLocked(fork, permissions, fork.writable && readMeta(fork.path, st).locked());
+    if (err != noErr) {
+        return err;
     }
     if (int fault = injectedFault(ZR_FileOp::Open, fork.path)) {
         return ZR_OSErrFromErrno(fault);
@@ -247,9 +262,6 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
     ForkTable& t = forkTable();
     std::lock_guard lock(t.mutex);
     if (t.forks.size() >= 32000) {
-        if (fork.fd >= 0) {
-            close(fork.fd);
-        }
         return tmfoErr;
     }
     while (t.forks.count(t.next) != 0) {
@@ -292,7 +304,7 @@ OSErr FSReadFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
         }
     } else {
         while (done < requestCount) {
-            const ssize_t n = pread(fork->fd, bytes + done, requestCount - done,
+            const ssize_t n = pread(fork->fd.get(), bytes + done, requestCount - done,
                                     static_cast<off_t>(at) + static_cast<off_t>(done));
             if (n < 0) {
                 if (errno == EINTR) {
@@ -318,20 +330,14 @@ OSErr FSWriteFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
     if (actualCount) {
         *actualCount = 0;
     }
-    Fork* fork = findFork(forkRefNum);
-    if (!fork) {
-        return rfNumErr;
-    }
-    if (!fork->writable) {
-        return wrPermErr;
+    Fork* fork = nullptr;
+    SInt64 at = 0;
+    OSErr err = writableForkAt(forkRefNum, positionMode, positionOffset, fork, at);
+    if (err != noErr) {
+        return err;
     }
     if (!buffer && requestCount > 0) {
         return paramErr;
-    }
-    SInt64 at;
-    OSErr err = position(*fork, positionMode, positionOffset, at);
-    if (err != noErr) {
-        return err;
     }
     if (int fault = injectedFault(ZR_FileOp::Write, fork->path)) {
         return ZR_OSErrFromErrno(fault);
@@ -345,7 +351,7 @@ OSErr FSWriteFork(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
         std::memcpy(fork->data.data() + at, bytes, requestCount);
         fork->dirty = true;
     } else {
-        err = writeAll(fork->fd, bytes, requestCount, static_cast<off_t>(at));
+        err = writeAll(fork->fd.get(), bytes, requestCount, static_cast<off_t>(at));
         if (err != noErr) {
             return err;
         }
@@ -370,22 +376,16 @@ OSErr FSGetForkSize(SInt16 forkRefNum, SInt64* size) {
 }
 
 OSErr FSSetForkSize(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset) {
-    Fork* fork = findFork(forkRefNum);
-    if (!fork) {
-        return rfNumErr;
-    }
-    if (!fork->writable) {
-        return wrPermErr;
-    }
-    SInt64 size;
-    OSErr err = position(*fork, positionMode, positionOffset, size);
+    Fork* fork = nullptr;
+    SInt64 size = 0;
+    const OSErr err = writableForkAt(forkRefNum, positionMode, positionOffset, fork, size);
     if (err != noErr) {
         return err;
     }
     if (fork->resource) {
         fork->data.resize(static_cast<size_t>(size));
         fork->dirty = true;
-    } else if (ftruncate(fork->fd, static_cast<off_t>(size)) != 0) {
+    } else if (ftruncate(fork->fd.get(), static_cast<off_t>(size)) != 0) {
         return ZR_OSErrFromErrno(errno);
     }
     fork->mark = std::min(fork->mark, size);
@@ -419,20 +419,14 @@ OSErr FSSetForkPosition(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionO
 
 OSErr FSAllocateFork(SInt16 forkRefNum, UInt16, UInt16 positionMode, SInt64 positionOffset,
                      UInt64 requestCount, UInt64* actualCount) {
-    Fork* fork = findFork(forkRefNum);
-    if (!fork) {
-        return rfNumErr;
-    }
-    if (!fork->writable) {
-        return wrPermErr;
-    }
-    SInt64 at;
-    OSErr err = position(*fork, positionMode, positionOffset, at);
+    Fork* fork = nullptr;
+    SInt64 at = 0;
+    const OSErr err = writableForkAt(forkRefNum, positionMode, positionOffset, fork, at);
     if (err != noErr) {
         return err;
     }
     if (!fork->resource && requestCount > 0 &&
-        fallocate(fork->fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+        fallocate(fork->fd.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
                   static_cast<off_t>(requestCount)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
         return ZR_OSErrFromErrno(errno);
@@ -458,7 +452,7 @@ OSErr FSFlushFork(SInt16 forkRefNum) {
         }
         return noErr;
     }
-    return fork->writable && fdatasync(fork->fd) != 0 ? ZR_OSErrFromErrno(errno) : noErr;
+    return fork->writable && fdatasync(fork->fd.get()) != 0 ? ZR_OSErrFromErrno(errno) : noErr;
 }
 
 OSErr FSCloseFork(SInt16 forkRefNum) {
@@ -477,7 +471,7 @@ OSErr FSCloseFork(SInt16 forkRefNum) {
     if (fork.resource && fork.dirty) {
         err = writeResourceFork(fork.path, fork.data);
     }
-    if (fork.fd >= 0 && close(fork.fd) != 0 && err == noErr) {
+    if (fork.fd.close() != 0 && err == noErr) {
         err = ZR_OSErrFromErrno(errno);
     }
     return err;
@@ -527,14 +521,13 @@ OSErr ZR_FSGetForks(const FSRef* ref, std::vector<ZR_ForkEntry>& forks) {
     }
     ZR_ForkEntry entry{};
     if (S_ISREG(st.st_mode)) {
-        FSGetDataForkName(&entry.name);
+        entry.name.length = 0; // the data fork's name is empty
         entry.size = static_cast<SInt64>(st.st_size);
         forks.push_back(entry);
     }
     if (!S_ISLNK(st.st_mode)) {
         const SInt64 rsrc = resourceForkSize(path);
-        if (rsrc >= 0) {
-            FSGetResourceForkName(&entry.name);
+        if (rsrc >= 0 && FSGetResourceForkName(&entry.name) == noErr) {
             entry.size = rsrc;
             forks.push_back(entry);
         }

@@ -36,13 +36,14 @@ constexpr OSType kStartupItemsFolderType = ZR_FourCC('e', 'm', 'p', 'z');
 // The folder of a type in a domain (0 counts as the user's). With createFolder a missing
 // folder of the user's own is created (mode 0700); folders of other domains are never made.
 // fnfErr when this system has no such folder.
-OSErr FSFindFolder(SInt16 domain, OSType folderType, Boolean createFolder, FSRef* foundRef);
+[[nodiscard]] OSErr FSFindFolder(SInt16 domain, OSType folderType, Boolean createFolder,
+                                 FSRef* foundRef);
 // The path a folder type maps to, "" when none (nothing is created).
 std::string ZR_SpecialFolderPath(SInt16 domain, OSType folderType);
 
 // Creates a new folder named `prefix` and a random suffix inside `parent`, readable by its owner
 // only; its name goes into `name`.
-OSErr ZR_FSCreatePrivateFolder(const FSRef* parent, const char* prefix, std::string& name,
-                               FSRef* newRef);
+[[nodiscard]] OSErr ZR_FSCreatePrivateFolder(const FSRef* parent, const char* prefix,
+                                             std::string& name, FSRef* newRef);
 // True for a real folder (not a link) owned by this process's user that no one else may enter.
 bool ZR_FSIsPrivateFolder(const FSRef* folder);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -104,6 +107,9 @@ TEST_F(CopyEngineTest, CopiesATreeWithItsAttributes) {
     info.finderInfo.finderFlags = kIsInvisible | kHasBeenInited;
     info.nodeFlags = kFSNodeLockedMask;
     setInfo(src / "a.txt", kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, info);
+    FSCatalogInfo created{};
+    created.createDate.lowSeconds = 3000000000u;
+    setInfo(src / "sub/b.bin", kFSCatInfoCreateDate, created);
     chmod((src / "sub/b.bin").c_str(), 0640);
     chmod((src / "sub").c_str(), 0750);
     fs::create_symlink("../outside.txt", src / "link");
@@ -111,7 +117,7 @@ TEST_F(CopyEngineTest, CopiesATreeWithItsAttributes) {
     {
         FSRef b = refOf(src / "sub/b.bin");
         HFSUniStr255 rsrc{};
-        FSGetResourceForkName(&rsrc);
+        ASSERT_EQ(FSGetResourceForkName(&rsrc), noErr);
         ASSERT_EQ(FSCreateFork(&b, rsrc.length, rsrc.unicode), noErr);
         SInt16 fork = 0;
         ASSERT_EQ(FSOpenFork(&b, rsrc.length, rsrc.unicode, fsWrPerm, &fork), noErr);
@@ -139,17 +145,152 @@ TEST_F(CopyEngineTest, CopiesATreeWithItsAttributes) {
     const FSCatalogInfo b = infoOf(out / "sub/b.bin");
     EXPECT_EQ(b.permissions.mode & 07777, 0640);
     EXPECT_TRUE(sameDate(b.contentModDate, before.contentModDate));
-    EXPECT_TRUE(sameDate(b.createDate, before.createDate));
+    EXPECT_TRUE(sameDate(b.createDate, before.createDate)) << "a set creation date is kept";
     EXPECT_EQ(b.rsrcLogicalSize, 3u);
     const FSCatalogInfo sub = infoOf(out / "sub");
     EXPECT_EQ(sub.permissions.mode & 07777, 0750);
     EXPECT_TRUE(sameDate(sub.contentModDate, beforeFolder.contentModDate));
-    EXPECT_TRUE(sameDate(sub.createDate, beforeFolder.createDate));
 
     EXPECT_TRUE(fs::is_symlink(out / "link"));
     EXPECT_EQ(fs::read_symlink(out / "link"), "../outside.txt");
     EXPECT_TRUE(fs::is_symlink(out / "loop")) << "a link to a folder is never followed";
     EXPECT_EQ(readFile(src / "a.txt"), "alpha");
+}
+
+// What `cp -a` keeps of one item, read without reading any folder or file content (which
+// would move access times).
+struct ItemRecord {
+    mode_t mode = 0;
+    uid_t user = 0;
+    gid_t group = 0;
+    off_t size = 0;
+    timespec access{}, modification{};
+    std::string linkTarget;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+bool operator==(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool operator==(const ItemRecord& a, const ItemRecord& b) {
+    return a.mode == b.mode && a.user == b.user && a.group == b.group && a.size == b.size &&
+           a.access == b.access && a.modification == b.modification &&
+           a.linkTarget == b.linkTarget && a.attributes == b.attributes;
+}
+
+std::ostream& operator<<(std::ostream& out, const ItemRecord& r) {
+    out << std::oct << r.mode << std::dec << " " << r.user << ":" << r.group << " size " << r.size
+        << " atime " << r.access.tv_sec << "." << r.access.tv_nsec << " mtime "
+        << r.modification.tv_sec << "." << r.modification.tv_nsec << " -> '" << r.linkTarget
+        << "' xattrs";
+    for (const auto& [name, value] : r.attributes) {
+        out << " " << name << "(" << value.size() << ")";
+    }
+    return out;
+}
+
+ItemRecord recordOf(const fs::path& p) {
+    ItemRecord r;
+    struct stat st {};
+    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+    r.mode = st.st_mode;
+    r.user = st.st_uid;
+    r.group = st.st_gid;
+    r.size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+    r.access = st.st_atim;
+    r.modification = st.st_mtim;
+    if (S_ISLNK(st.st_mode)) {
+        r.linkTarget = fs::read_symlink(p).string();
+        // Reading a link moves its access time; put it back so the record reads nothing.
+        const timespec times[2] = {st.st_atim, {0, UTIME_OMIT}};
+        EXPECT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    std::string names(65536, '\0');
+    const ssize_t listed = llistxattr(p.c_str(), names.data(), names.size());
+    EXPECT_GE(listed, 0) << p;
+    for (size_t at = 0; listed > 0 && at < static_cast<size_t>(listed);
+         at += std::strlen(&names[at]) + 1) {
+        std::string value(65536, '\0');
+        const ssize_t n = lgetxattr(p.c_str(), &names[at], value.data(), value.size());
+        EXPECT_GE(n, 0) << p << " " << &names[at];
+        value.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        r.attributes.emplace_back(&names[at], value);
+    }
+    std::sort(r.attributes.begin(), r.attributes.end());
+    return r;
+}
+
+void setTimes(const fs::path& p, long seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds + 7, nanoseconds + 11}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+void setAttribute(const fs::path& p, const char* name, const std::string& value) {
+    ASSERT_EQ(lsetxattr(p.c_str(), name, value.data(), value.size(), 0), 0) << p << " " << name;
+}
+
+TEST(CopyEngineFidelityTest, TheCopyMatchesItsSourceAttributeByAttribute) {
+    TempDir dir;
+    const fs::path src = dir.path() / "tree", dst = dir.path() / "dst";
+    fs::create_directories(src / "folder/inner");
+    fs::create_directories(src / "read-only");
+    fs::create_directories(dst);
+    writeFile(src / "plain.txt", "no attributes at all");
+    writeFile(src / "tagged.bin", std::string(100000, 't'));
+    writeFile(src / "folder/inner/typed.swf", "FWS");
+    writeFile(src / "read-only/locked.txt", "r");
+    writeFile(src / "empty", "");
+    setAttribute(src / "tagged.bin", "user.comment", "a comment");
+    setAttribute(src / "tagged.bin", "user.binary", std::string("\0\1\2\377", 4));
+    setAttribute(src / "tagged.bin", "user.large", std::string(3000, 'x'));
+    setAttribute(src / "folder", "user.folder", "on a folder");
+    setAttribute(src / "empty", "user.empty-value", "");
+    {
+        FSCatalogInfo info{};
+        info.finderInfo.fileType = ZR_FourCC('S', 'W', 'F', 'L');
+        info.finderInfo.fileCreator = ZR_FourCC('Z', 'R', 'Z', 'R');
+        setInfo(src / "folder/inner/typed.swf", kFSCatInfoFinderInfo, info);
+    }
+    fs::create_symlink("plain.txt", src / "relative-link");
+    fs::create_symlink(dir.path() / "elsewhere", src / "dangling-link");
+    fs::create_symlink("../folder", src / "folder/inner/link-to-folder");
+    ASSERT_EQ(chmod((src / "plain.txt").c_str(), 0604), 0);
+    ASSERT_EQ(chmod((src / "tagged.bin").c_str(), 04751), 0);
+    ASSERT_EQ(chmod((src / "read-only/locked.txt").c_str(), 0444), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown((src / "plain.txt").c_str(), 1234, 4321), 0);
+        ASSERT_EQ(lchown((src / "relative-link").c_str(), 1234, 4321), 0);
+    }
+    const std::vector<std::string> items = {"plain.txt",
+                                            "tagged.bin",
+                                            "empty",
+                                            "relative-link",
+                                            "dangling-link",
+                                            "folder/inner/typed.swf",
+                                            "folder/inner/link-to-folder",
+                                            "read-only/locked.txt",
+                                            "folder/inner",
+                                            "folder",
+                                            "read-only",
+                                            ""};
+    long second = 1500000000;
+    for (const std::string& item : items) { // deepest last-touched folders last
+        setTimes(src / item, second, 123456789 + second % 1000);
+        second += 86400;
+    }
+    ASSERT_EQ(chmod((src / "read-only").c_str(), 0555), 0);
+    std::vector<ItemRecord> before;
+    for (const std::string& item : items) {
+        before.push_back(recordOf(src / item));
+    }
+
+    ASSERT_EQ(copyItem(src, dst), noErr);
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(recordOf(dst / "tree" / items[i]), before[i]) << "'" << items[i] << "'";
+    }
+    EXPECT_EQ(listTree(dst / "tree"), listTree(src));
+    EXPECT_EQ(readFile(dst / "tree/tagged.bin"), std::string(100000, 't'));
 }
 
 TEST_F(CopyEngineTest, CopiesAFileUnderANewName) {

@@ -2,6 +2,7 @@
 #include "foundation/ZR_SpecialFolders.h"
 
 #include "platform/cf/CFBundle.h"
+#include "platform/files/Launch.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -259,9 +262,9 @@ TEST_F(FileOperationsTest, OpeningFilesAndForks) {
     SInt16 fork = 0;
     ASSERT_TRUE(ZR_FileOpenDataFork(at("data.bin"), &fork));
     SInt64 size = 0;
-    FSGetForkSize(fork, &size);
+    EXPECT_EQ(FSGetForkSize(fork, &size), noErr);
     EXPECT_EQ(size, 5);
-    FSCloseFork(fork);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
 
     const FSSpec spec = ZR_PathGetFSSpec(at("data.bin"));
     EXPECT_EQ(ZR_FSSpecGetPOSIXPath(&spec), fsAt("data.bin").string());
@@ -321,7 +324,7 @@ TEST_F(FileOperationsTest, SizeResource) {
     FSRef ref{};
     ASSERT_EQ(FSPathMakeRef(fsAt("app").c_str(), &ref, nullptr), noErr);
     HFSUniStr255 rsrc{};
-    FSGetResourceForkName(&rsrc);
+    ASSERT_EQ(FSGetResourceForkName(&rsrc), noErr);
     SInt16 fork = 0;
     std::vector<UInt8> bytes = sizeResourceFork();
     ASSERT_EQ(FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsWrPerm, &fork), noErr);
@@ -331,7 +334,7 @@ TEST_F(FileOperationsTest, SizeResource) {
     ASSERT_TRUE(ZR_FileSetSizeResource(at("app"), 0x01020304, 0x05060708));
     ASSERT_EQ(FSOpenFork(&ref, rsrc.length, rsrc.unicode, fsRdPerm, &fork), noErr);
     ASSERT_EQ(FSReadFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr), noErr);
-    FSCloseFork(fork);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
     const std::vector<UInt8> values(bytes.begin() + 262, bytes.begin() + 270);
     EXPECT_EQ(values, (std::vector<UInt8>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(readFile(fsAt("app")), "code");
@@ -457,19 +460,95 @@ TEST(WorkFolderTest, PrivateReusedAndDeletedWithoutFollowingLinks) {
     EXPECT_TRUE(ZR_DeleteWorkFolder());
 }
 
-TEST(WorkFolderTest, AnEarlierPrivateFolderIsUsedAgain) {
-    ASSERT_TRUE(ZR_CreateWorkFolder("_again"));
-    const std::string first = ZR_GetWorkFolderName();
+// A process that makes its work folder, tells its name, and ends when told to.
+class WorkFolderChild {
+public:
+    explicit WorkFolderChild(const char* prefix) {
+        int toParent[2], toChild[2];
+        EXPECT_EQ(pipe(toParent), 0);
+        EXPECT_EQ(pipe(toChild), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toParent[0]);
+            close(toChild[1]);
+            const std::string name = ZR_CreateWorkFolder(prefix) ? ZR_GetWorkFolderName() : "";
+            ssize_t ignored = write(toParent[1], name.data(), name.size());
+            close(toParent[1]);
+            char go;
+            ignored = read(toChild[0], &go, 1);
+            (void)ignored;
+            _exit(0);
+        }
+        close(toParent[1]);
+        close(toChild[0]);
+        stop_ = toChild[1];
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(toParent[0], buffer, sizeof(buffer))) > 0) {
+            name_.append(buffer, static_cast<size_t>(n));
+        }
+        close(toParent[0]);
+    }
+    ~WorkFolderChild() { end(); }
+
+    const std::string& name() const { return name_; }
+    void end() {
+        if (stop_ >= 0) {
+            close(stop_);
+            stop_ = -1;
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stop_ = -1;
+    std::string name_;
+};
+
+TEST(WorkFolderTest, EachProcessHasItsOwnAndOnlyLeftoversOfGoneMakersAreRemoved) {
     const fs::path temp = ZR_GetTempFolder().text;
-    fs::create_directories(temp / "_again-shared");
-    fs::permissions(temp / "_again-shared", fs::perms::owner_all | fs::perms::others_all);
-    ASSERT_TRUE(ZR_CreateWorkFolder("_something-else"));
+    WorkFolderChild child("_perprocess");
+    ASSERT_TRUE(child.name().starts_with("_perprocess-"));
+    ASSERT_TRUE(ZR_CreateWorkFolder("_perprocess"));
+    const std::string mine = ZR_GetWorkFolderName();
+    EXPECT_NE(mine, child.name()) << "a second running instance gets a folder of its own";
+    EXPECT_TRUE(fs::is_directory(temp / child.name())) << "its maker still runs";
+
+    // Leftovers named for makers that are gone, and folders that are not leftovers of ours.
+    const ZR_ProcessIdentity self = ZR_CurrentProcessIdentity();
+    ASSERT_NE(self.startTime, 0u);
+    const std::string reused =
+        std::to_string(self.pid) + "." + std::to_string(self.startTime + 1) + "-abcdef";
+    const struct {
+        std::string name;
+        fs::perms mode;
+        bool removed;
+    } cases[] = {
+        {"_perprocess-" + reused, fs::perms::owner_all, true}, // its id runs another process
+        {"_perprocess-2147483646.5-ghijkl", fs::perms::owner_all, true}, // no such process
+        {"_perprocess-2147483646.5-mnopqr", fs::perms::all, false},      // open to others: not ours
+        {"_perprocess-2147483646.0-stuvwx", fs::perms::owner_all, false},  // maker unknown
+        {"_perprocess-somebody", fs::perms::owner_all, false},             // records no maker
+        {"_perprocessX-2147483646.5-abcdef", fs::perms::owner_all, false}, // another name
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(temp / c.name / "inside");
+        fs::permissions(temp / c.name, c.mode);
+    }
+    child.end();
+    EXPECT_TRUE(fs::is_directory(temp / child.name())) << "nothing removes it before a new run";
+
+    ASSERT_TRUE(ZR_CreateWorkFolder("_perprocess"));
+    EXPECT_EQ(ZR_GetWorkFolderName(), mine) << "the same process keeps its folder";
     ASSERT_TRUE(ZR_DeleteWorkFolder());
-    ASSERT_TRUE(ZR_CreateWorkFolder("_again"));
-    EXPECT_EQ(ZR_GetWorkFolderName(), first);
-    ASSERT_TRUE(ZR_DeleteWorkFolder());
-    ASSERT_TRUE(ZR_CreateWorkFolder("_again"));
-    EXPECT_NE(ZR_GetWorkFolderName(), "_again-shared") << "an open folder is never used";
+    ASSERT_TRUE(ZR_CreateWorkFolder("_perprocess"));
+    EXPECT_NE(ZR_GetWorkFolderName(), mine);
+    EXPECT_FALSE(fs::exists(temp / child.name())) << "its maker is gone";
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.name;
+    }
     EXPECT_TRUE(ZR_DeleteWorkFolder());
 }
 

@@ -1,13 +1,17 @@
 #include "platform/files/FileManager.h"
+#include "platform/files/Launch.h"
 
 #include "tests/support/TestEnvironment.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -127,7 +131,8 @@ TEST_F(FileManagerTest, CreateWithCatalogInformation) {
     EXPECT_EQ(FSCompareFSRefs(&parent, &folder), noErr);
     EXPECT_EQ(read.parentDirID, [&] {
         FSCatalogInfo f{};
-        FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &f, nullptr, nullptr, nullptr);
+        EXPECT_EQ(FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &f, nullptr, nullptr, nullptr),
+                  noErr);
         return f.nodeID;
     }());
 
@@ -190,7 +195,8 @@ TEST_F(FileManagerTest, LockedItemsRefuseChange) {
         ZR_FSWriteFileAtomically(path(dir.path() / "locked.txt").c_str(), "new", 3, 0, 0, true),
         fLckdErr);
     FSCatalogInfo read{};
-    FSGetCatalogInfo(&file, kFSCatInfoNodeFlags, &read, nullptr, nullptr, nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNodeFlags, &read, nullptr, nullptr, nullptr),
+              noErr);
     EXPECT_EQ(read.nodeFlags & kFSNodeLockedMask, kFSNodeLockedMask);
 
     info.nodeFlags = 0;
@@ -272,8 +278,9 @@ TEST_F(FileManagerTest, ForksReadWriteAndResourceFork) {
     }
     EXPECT_EQ(sizes, (std::vector<SInt64>{4, 4}));
     FSCatalogInfo info{};
-    FSGetCatalogInfo(&file, kFSCatInfoRsrcSizes | kFSCatInfoDataSizes, &info, nullptr, nullptr,
-                     nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoRsrcSizes | kFSCatInfoDataSizes, &info, nullptr,
+                               nullptr, nullptr),
+              noErr);
     EXPECT_EQ(info.rsrcLogicalSize, 4u);
     EXPECT_EQ(info.dataLogicalSize, 4u);
 }
@@ -304,8 +311,8 @@ TEST_F(FileManagerTest, CopyForkDataKernelAndBuffered) {
     ASSERT_EQ(FSOpenFork(&dst, 0, nullptr, fsWrPerm, &out), noErr);
     std::vector<char> buffer(4096);
     ASSERT_EQ(ZR_FSCopyForkData(in, out, content.size(), buffer.data(), buffer.size()), noErr);
-    FSCloseFork(in);
-    FSCloseFork(out);
+    EXPECT_EQ(FSCloseFork(in), noErr);
+    EXPECT_EQ(FSCloseFork(out), noErr);
     EXPECT_EQ(readFile(dir.path() / "dst"), content);
 }
 
@@ -318,7 +325,8 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileOnFailure) {
     EXPECT_EQ(readFile(target), "one");
     FSRef file = ref(target);
     FSCatalogInfo info{};
-    FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr),
+              noErr);
     EXPECT_EQ(info.finderInfo.fileType, ZR_FourCC('T', 'E', 'X', 'T'));
     {
         ZR_ScopedFileFault fault(
@@ -336,6 +344,71 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileOnFailure) {
     fs::create_directory(dir.path() / "folder");
     EXPECT_EQ(ZR_FSWriteFileAtomically(path(dir.path() / "folder").c_str(), "x", 1, 0, 0, true),
               notAFileErr);
+}
+
+// Every change of the process-wide file mode mask in this program is counted here (this
+// definition stands in for the C library's), so a test can tell that saving makes none: while
+// the mask is changed, files that other threads make get the wrong modes.
+std::atomic<int> g_umaskCalls{0};
+
+} // namespace
+
+extern "C" mode_t umask(mode_t mask) noexcept {
+    ++g_umaskCalls;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
+
+namespace {
+
+// Restores the file mode mask when it goes.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+    ~ScopedUmask() { umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+TEST_F(FileManagerTest, AtomicWriteModesComeFromTheMaskWhichItNeverChanges) {
+    ScopedUmask mask(027);
+    const int callsBefore = g_umaskCalls;
+    const std::string fresh = path(dir.path() / "fresh.txt");
+    ASSERT_EQ(ZR_FSWriteFileAtomically(fresh.c_str(), "a", 1, 0, 0, false), noErr);
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a new file gets the mode any new file gets";
+    ASSERT_EQ(chmod(fresh.c_str(), 0604), 0);
+    ASSERT_EQ(ZR_FSWriteFileAtomically(fresh.c_str(), "b", 1, 0, 0, true), noErr);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u) << "a replaced file keeps its mode";
+    EXPECT_EQ(g_umaskCalls, callsBefore) << "the mask was changed while saving";
+}
+
+TEST_F(FileManagerTest, LaunchFindsProgramsByPathOrInThePathList) {
+    writeFile(dir.path() / "not-executable", "#!/bin/sh\n");
+    writeFile(dir.path() / "tool", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod((dir.path() / "tool").c_str(), 0700), 0);
+    const struct {
+        std::vector<std::string> argv;
+        OSErr status;
+    } cases[] = {
+        {{"true"}, noErr},
+        {{path(dir.path() / "tool"), "argument"}, noErr},
+        {{"zr-no-such-program"}, fnfErr},
+        {{path(dir.path() / "missing")}, fnfErr},
+        {{path(dir.path() / "not-executable")}, fnfErr},
+        {{""}, paramErr},
+        {{}, paramErr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.empty() ? "(none)" : c.argv[0]);
+        int pid = -1;
+        EXPECT_EQ(ZR_LaunchDetached(c.argv, &pid), c.status);
+        EXPECT_EQ(pid > 0, c.status == noErr);
+    }
 }
 
 TEST(FileErrorsTest, ErrnoTable) {
@@ -384,8 +457,9 @@ TEST_F(FileManagerTest, SpecificationsNameMissingItemsAndLongNames) {
     writeFile(dir.path() / longName, "l");
     FSRef folder = ref(dir.path());
     FSCatalogInfo info{};
-    FSGetCatalogInfo(&folder, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr,
-                     nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&folder, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr,
+                               nullptr, nullptr),
+              noErr);
 
     Str255 name;
     name[0] = 7;

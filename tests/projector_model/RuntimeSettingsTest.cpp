@@ -31,8 +31,8 @@ protected:
 
     // Where the runtime form puts a mask of the given file name.
     static std::string MaskPath(const std::string& name) {
-        CZR_Path folder;
-        ZR_GetBundleResourcePath(folder, "_mask_");
+        CZR_Path folder; // stays empty without the bundle's mask folder, as in the reader
+        static_cast<void>(ZR_GetBundleResourcePath(folder, "_mask_"));
         CZR_Path mask;
         ZR_PathCombine(mask, name.c_str(), folder);
         return mask.text;
