@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +25,14 @@ using zr::test::writeFile;
 
 constexpr char kHeader[] = "<xml version=\"1.0\">\n";
 constexpr char kTrailer[] = "\n</xml>\n";
+
+// The whole document around a body; built by appending, which GCC 12's bounds warning accepts.
+std::string Framed(std::string_view body) {
+    std::string text(kHeader);
+    text.append(body);
+    text.append(kTrailer);
+    return text;
+}
 
 class XmlWriterTest : public ::testing::Test {
 protected:
@@ -213,7 +222,7 @@ TEST_F(XmlWriterTest, RelativePathsAreTakenFromTheFilesFolder) {
                         w.WriteText(" ");
                         w.WritePath(beside);
                     }),
-              std::string(kHeader) + "./sub/m&apos;1.swf ../x.swf" + kTrailer);
+              Framed("./sub/m&apos;1.swf ../x.swf"));
 }
 
 TEST_F(XmlWriterTest, TheFileGetsTypeAndCreator) {
@@ -242,7 +251,7 @@ TEST_F(XmlWriterTest, CloseTwiceWritesOnce) {
     EXPECT_TRUE(writer.Close());
     writer.WriteText("lost");
     EXPECT_TRUE(writer.Close());
-    EXPECT_EQ(readFile(file_), std::string(kHeader) + "<a/>" + kTrailer);
+    EXPECT_EQ(readFile(file_), Framed("<a/>"));
 }
 
 TEST_F(XmlWriterTest, OpenFailsWithoutAFolderOrOnAnItemItMayNotReplace) {
@@ -275,7 +284,7 @@ TEST_F(XmlWriterTest, ReplacingKeepsTheOldFileUntilClose) {
     writer.WriteText("<a/>");
     EXPECT_EQ(readFile(file_), "old");
     EXPECT_TRUE(writer.Close());
-    EXPECT_EQ(readFile(file_), std::string(kHeader) + "<a/>" + kTrailer);
+    EXPECT_EQ(readFile(file_), Framed("<a/>"));
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
