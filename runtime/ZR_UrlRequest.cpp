@@ -315,12 +315,14 @@ bool ZR_UrlFilePath(const char* url, std::string& path) {
         return false;
     }
     std::string part = StartsWith(url, "file://") ? url + 7 : url;
-    const size_t decodedLength = std::strlen(ZR_UrlDecode(part.data()));
     // A decoded NUL would silently cut the name short.
-    if (decodedLength != std::strlen(part.c_str()) || decodedLength == 0) {
+    if (part.find("%00") != std::string::npos) {
         return false;
     }
-    part.resize(decodedLength);
+    part.resize(std::strlen(ZR_UrlDecode(part.data())));
+    if (part.empty()) {
+        return false;
+    }
     if (part.front() == '/') {
         path = part;
         return true;
