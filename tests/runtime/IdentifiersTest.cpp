@@ -1,4 +1,5 @@
 #include "runtime/ZR_Identifiers.h"
+#include "tests/runtime/CallbackNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,24 +8,6 @@
 #include <string>
 
 namespace {
-
-// The callback names in the order the runtime registers them at start-up.
-constexpr const char* kCallbackNames[] = {
-    "menuCommand",      "addWindowForm",    "setThisWindowForm", "onMenuCommand",
-    "onWindowResize",   "onWindowPosition", "onWindowClose",     "onWindowActivate",
-    "onWindowMinimize", "onWindowMaximize", "onWindowRestore",   "apiInitFinished",
-};
-
-// The callback map lives for the whole process, as in the runtime: registered once.
-void RegisterCallbacksOnce() {
-    static const bool registered = [] {
-        for (const char* name : kCallbackNames) {
-            ZR_RegisterCallbackName(name);
-        }
-        return true;
-    }();
-    (void)registered;
-}
 
 std::string Utf8(NPIdentifier id) {
     const std::unique_ptr<NPUTF8, decltype(&std::free)> text(NPN_UTF8FromIdentifier(id),
@@ -39,7 +22,7 @@ uint32_t Number(const char* name) {
 class IdentifiersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterCallbacksOnce();
+        RegisterRuntimeCallbackNames();
         ZR_FreeIdentifierList();
     }
     void TearDown() override { ZR_FreeIdentifierList(); }
@@ -79,7 +62,7 @@ TEST_F(IdentifiersTest, FixedNames) {
 TEST_F(IdentifiersTest, CallbackNumbersNameTheirCallbacks) {
     EXPECT_EQ(Utf8(ZR_IdentifierFromNumber(kZR_IdFirstCallback + 4)), "onWindowResize");
     uint32_t number = kZR_IdFirstCallback;
-    for (const char* name : kCallbackNames) {
+    for (const char* name : kRuntimeCallbackNames) {
         EXPECT_EQ(ZR_CallbackIdentifier(name), number) << name;
         const NPIdentifier id = ZR_IdentifierFromNumber(number);
         EXPECT_EQ(Utf8(id), name);

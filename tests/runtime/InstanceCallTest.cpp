@@ -3,6 +3,7 @@
 #include "runtime/ZR_InstanceCall.h"
 #include "runtime/ZR_PluginInstance.h"
 #include "runtime/ZR_ScriptObjects.h"
+#include "tests/runtime/CallbackNames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,8 @@ std::string Str(const Text& text) {
 }
 
 void RegisterOnce() {
-    static const bool done = [] {
-        if (ZR_CallbackIdentifier("apiInitFinished") == 0) {
-            ZR_RegisterCallbackName("apiInitFinished");
-        }
-        ZR_RegisterCallbackName("movieEcho");
-        return true;
-    }();
+    RegisterRuntimeCallbackNames();
+    static const bool done = (ZR_RegisterCallbackName("movieEcho"), true);
     (void)done;
 }
 
