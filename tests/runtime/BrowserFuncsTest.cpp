@@ -1,4 +1,6 @@
 #include "platform/net/Browser.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Windows.h"
 #include "runtime/ZR_BrowserFuncs.h"
 #include "runtime/ZR_Identifiers.h"
 #include "runtime/ZR_PluginInstance.h"
@@ -158,6 +160,59 @@ TEST(BrowserFuncsTest, ScriptEntriesAreTheBridgeFunctions) {
     EXPECT_EQ(Table().releasevariantvalue, &NPN_ReleaseVariantValue);
     EXPECT_EQ(Table().geturlnotify, &NPN_GetURLNotify);
     EXPECT_EQ(Table().posturlnotify, &NPN_PostURLNotify);
+}
+
+// Records the parts of window ports marked for redrawing.
+class PortRecorder : public zr::tb::Backend {
+public:
+    double Now() override { return 0; }
+    void WaitForInput(double) override {}
+    void Wake() override {}
+    zr::tb::Rect MainScreenBounds() override { return {0, 0, 800, 1280}; }
+    zr::tb::FrameMetrics FrameFor(zr::tb::WindowClass, zr::tb::WindowAttributes) override {
+        return {};
+    }
+    void WindowChanged(zr::tb::WindowRef, zr::tb::WindowChange) override {}
+    void ControlChanged(zr::tb::ControlRef, zr::tb::ControlChange) override {}
+    void MenuChanged(zr::tb::MenuRef) override {}
+    void MenuBarChanged() override {}
+    void PortChanged(zr::tb::WindowRef w, const zr::tb::Rect& r) override {
+        changes.push_back({w, r});
+    }
+    zr::tb::SInt32 PopUpMenu(zr::tb::MenuRef, zr::tb::Point, zr::tb::MenuItemIndex) override {
+        return 0;
+    }
+    void CursorChanged() override {}
+    void SystemUIModeChanged() override {}
+    void BeginWindowDrag(zr::tb::WindowRef, zr::tb::Point) override {}
+
+    std::vector<std::pair<zr::tb::WindowRef, zr::tb::Rect>> changes;
+};
+
+TEST(BrowserFuncsTest, InvalidateRectMarksTheInstancesWindow) {
+    zr::tb::ResetToolbox();
+    PortRecorder backend;
+    zr::tb::SetBackend(&backend);
+    zr::tb::WindowRef window;
+    ASSERT_EQ(zr::tb::CreateNewWindow(zr::tb::kDocumentWindowClass, 0, {10, 10, 110, 210}, &window),
+              zr::tb::noErr);
+    ZR_PLUGINHOST* host = ZR_HostCreate(window, 200, 100);
+    ZR_PLUGININSTANCE* instance = ZR_InstanceCreate(host);
+    host->instance = instance;
+    NPRect rect{1, 2, 30, 40};
+    Table().invalidaterect(&instance->npp, &rect);
+    NPP_t stranger{};
+    Table().invalidaterect(&stranger, &rect);
+    Table().invalidaterect(&instance->npp, nullptr);
+    ASSERT_EQ(backend.changes.size(), 1u);
+    EXPECT_EQ(backend.changes[0].first, window);
+    const zr::tb::Rect& r = backend.changes[0].second;
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}),
+              (std::vector<int>{1, 2, 30, 40}));
+    ZR_InstanceDestroy(instance);
+    ZR_HostDestroy(host);
+    zr::tb::SetBackend(nullptr);
+    zr::tb::ResetToolbox();
 }
 
 } // namespace
