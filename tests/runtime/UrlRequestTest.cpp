@@ -174,6 +174,14 @@ TEST_F(UrlRequestTest, FileLoads) {
     }
 }
 
+TEST_F(UrlRequestTest, RefusedFileStreamGetsNoData) {
+    plugin.newStreamAnswer = NPERR_GENERIC_ERROR;
+    ASSERT_EQ(NPN_GetURLNotify(npp(), "a+b.txt", nullptr, Notify(2)), NPERR_NO_ERROR);
+    EXPECT_EQ(plugin.calls,
+              (Calls{"NewStream application/x-shockwave-flash a+b.txt", "URLNotify 0 2"}));
+    EXPECT_TRUE(plugin.data.empty());
+}
+
 TEST_F(UrlRequestTest, FilesThatCannotBeRead) {
     // Missing, outside the Resources folder, a folder, and devices that would never end.
     for (const std::string url :
