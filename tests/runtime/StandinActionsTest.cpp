@@ -194,7 +194,7 @@ TEST_F(StandinActions, StreamAndValueEntriesAnswer) {
     EXPECT_EQ(log_.linesOf("NPN_UserAgent").at(0)["result"],
               "Mozilla/5.0 (Macintosh; U; Intel Mac OS X; en) AppleWebKit/418 (KHTML, like "
               "Gecko) Safari/417.9.3");
-    EXPECT_EQ(log_.linesOf("NPN_GetValue").at(0)["written"], true);
+    EXPECT_EQ(log_.linesOf("NPN_GetValue").at(0)["written"], false);
     EXPECT_EQ(log_.linesOf("bad-action").at(0)["verb"], "bogus");
 }
 

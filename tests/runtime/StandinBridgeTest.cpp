@@ -287,8 +287,9 @@ TEST_F(StandinBridge, CallbacksNestWithRequests) {
     EXPECT_STREQ(answer.get(), "done");
     EXPECT_EQ(inner, "menu");
     EXPECT_EQ(Dispatcher::seen, (std::vector<std::string>{"Api.onInit()"}));
-    EXPECT_EQ(log_.calls(),
-              (std::vector<std::string>{"object.invoke", "object.invoke", "NPN_Evaluate"}));
+    // The plug-in fetches the window object on its first request.
+    EXPECT_EQ(log_.calls(), (std::vector<std::string>{"object.invoke", "NPN_GetValue",
+                                                      "object.invoke", "NPN_Evaluate"}));
     EXPECT_EQ(Line("object.invoke", 0)["name"], "apiInitFinished");
     EXPECT_EQ(Line("object.invoke", 1)["name"], "onMenuCommand");
     EXPECT_EQ(Line("NPN_Evaluate")["value"], Str("<true/>"));
