@@ -13,6 +13,7 @@
 #include "ui/ZR_MessageBox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -110,9 +111,8 @@ void OnHttpStart(ZR_URLREQUEST* request) {
         return;
     }
     request->offset = 0;
-    if (!ZR_StreamOpen(request->stream.get())) {
-        request->stream->opened = false;
-    }
+    // A refused stream stays closed: it gets no data and is not destroyed.
+    (void)ZR_StreamOpen(request->stream.get());
 }
 
 void OnHttpData(ZR_URLREQUEST* request, const uint8_t* data, size_t size) {

@@ -223,6 +223,17 @@ TEST_F(UrlRequestTest, HttpGetStreamsTheResponse) {
     EXPECT_TRUE(harness.Alerts().empty());
 }
 
+TEST_F(UrlRequestTest, RefusedHttpStreamGetsNoData) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) { x.Respond(200, "unwanted"); });
+    plugin.newStreamAnswer = NPERR_GENERIC_ERROR;
+    const std::string url = server.Url("/r");
+    ASSERT_EQ(NPN_GetURLNotify(npp(), url.c_str(), nullptr, Notify(4)), NPERR_NO_ERROR);
+    ASSERT_TRUE(PumpUntilNotified());
+    EXPECT_EQ(plugin.calls,
+              (Calls{"NewStream application/x-shockwave-flash " + url, "URLNotify 0 4"}));
+    EXPECT_TRUE(plugin.data.empty());
+}
+
 TEST_F(UrlRequestTest, HttpPostSendsTheHeadersAndBodyOfTheRawText) {
     LoopbackHttpServer server([](LoopbackHttpExchange& x) { x.Respond(200, "posted"); });
     const std::string raw = std::string("Content-Type: application/x-www-form-urlencoded\r\n"
