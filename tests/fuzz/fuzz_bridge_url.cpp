@@ -11,12 +11,11 @@
 
 namespace {
 
-// A bundle in the temporary folder; its Resources folder, ending in "/".
-std::string MakeBundle() {
-    const auto app = std::filesystem::temp_directory_path() / "zr_fuzz_bridge_url/Test.app";
+// A bundle in the temporary folder; its folder, ending in "/".
+std::string MakeBundle(const char* name) {
+    const auto app = std::filesystem::temp_directory_path() / "zr_fuzz_bridge_url" / name;
     std::filesystem::create_directories(app / "Contents/Resources/English.lproj");
-    zr::cf::setMainBundleFolder(app.string() + "/");
-    return (app / "Contents/Resources/").string();
+    return app.string() + "/";
 }
 
 bool HasParentStep(std::string_view path) {
@@ -24,19 +23,33 @@ bool HasParentStep(std::string_view path) {
            path.find("/../") != std::string_view::npos;
 }
 
+// The path of the URL with the main bundle at `bundle`; empty when refused.
+std::string PathIn(const std::string& bundle, const std::string& url) {
+    zr::cf::setMainBundleFolder(bundle);
+    std::string path;
+    return ZR_UrlFilePath(url.c_str(), path) ? path : std::string();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string resources = MakeBundle();
+    static const std::string first = MakeBundle("A.app");
+    static const std::string second = MakeBundle("B.app");
     const std::string url(reinterpret_cast<const char*>(data), size);
-    std::string path;
-    if (!ZR_UrlFilePath(url.c_str(), path)) {
+    const std::string path = PathIn(first, url);
+    if (path.empty()) {
         return 0;
     }
-    // Every answer is absolute; one inside the Resources folder never climbs out of it.
-    if (!path.starts_with("/") ||
-        (path.starts_with(resources) &&
-         HasParentStep(std::string_view(path).substr(resources.size())))) {
+    // An absolute path does not depend on the bundle; a relative one lies in its Resources.
+    if (!path.starts_with("/")) {
+        std::abort();
+    }
+    if (PathIn(second, url) == path) {
+        return 0;
+    }
+    const std::string resources = first + "Contents/Resources/";
+    if (!path.starts_with(resources) ||
+        HasParentStep(std::string_view(path).substr(resources.size()))) {
         std::abort();
     }
     return 0;
