@@ -33,8 +33,7 @@ struct StringPair {
     }
 };
 
-// The result of invoking the instance's scriptable object. The object is held for the call, so
-// a movie that closes its own window from inside the callback does not free it under the call.
+// The result of invoking the instance's scriptable object. The object is held for the call.
 struct InvokeResult {
     bool ok = false;
     NPVariant value{};
@@ -47,13 +46,16 @@ struct InvokeResult {
 
 void InvokeMovie(ZR_PLUGININSTANCE* instance, uint32_t number, const NPVariant* args,
                  uint32_t count, InvokeResult& result) {
-    if (instance == nullptr || number == 0) {
+    if (instance == nullptr || instance->destroyPending || number == 0) {
         return;
     }
     NPObject* object = NPN_RetainObject(instance->object);
     if (object == nullptr) {
         return;
     }
+    // A movie that closes its window inside the callback has the instance destroyed when the
+    // call returns, not under it.
+    const ZR_InstanceCallGuard guard(instance);
     if (object->_class != nullptr && object->_class->invoke != nullptr) {
         result.value.type = NPVariantType_Void;
         result.ok = object->_class->invoke(object, ZR_IdentifierFromNumber(number), args, count,
@@ -114,7 +116,8 @@ char* ZR_InstanceRequest(ZR_PLUGININSTANCE* instance, const char* name, const ch
 
 char* ZR_InstanceDispatch(ZR_PLUGININSTANCE* instance, const char* name, uint32_t count,
                           const NPVariant* args) {
-    if (instance == nullptr || instance->requestHandler == nullptr || name == nullptr) {
+    if (instance == nullptr || instance->destroyPending || instance->requestHandler == nullptr ||
+        name == nullptr) {
         return nullptr;
     }
     return instance->requestHandler(instance, name, count, args);

@@ -205,8 +205,9 @@ bool EvaluateRequest(ZR_PLUGININSTANCE* instance, std::string_view script, NPVar
             return false;
         }
     }
-    // The handler may run a whole modal loop and even close this instance's window; nothing of
-    // the instance is used after it returns.
+    // The handler may run a whole modal loop and even close this instance's window (its
+    // destruction then waits for the plug-in's call to return); nothing of the instance is used
+    // after it returns.
     const std::unique_ptr<char, decltype(&std::free)> answer(
         ZR_InstanceDispatch(instance, request.name.c_str(),
                             static_cast<uint32_t>(arguments.variants.size()),
@@ -296,7 +297,8 @@ bool NPN_GetProperty(NPP, NPObject* object, NPIdentifier name, NPVariant* result
 
 bool NPN_Evaluate(NPP npp, NPObject*, NPString* script, NPVariant* result) {
     ZR_PLUGININSTANCE* instance = ZR_InstanceFromNPP(npp);
-    if (instance == nullptr || script == nullptr || result == nullptr ||
+    // An instance whose window is closing takes no more requests.
+    if (instance == nullptr || instance->destroyPending || script == nullptr || result == nullptr ||
         (script->UTF8Characters == nullptr && script->UTF8Length > 0)) {
         return false;
     }

@@ -103,7 +103,7 @@ std::unique_ptr<ZR_URLREQUEST> TakeRequest(ZR_URLREQUEST* request) {
 
 // The instance may have gone while the load ran; its stream is then dropped unannounced.
 bool InstanceAlive(const ZR_URLREQUEST& request) {
-    return ZR_InstanceFromNPP(request.npp) == request.instance;
+    return ZR_InstanceFromNPP(request.npp) == request.instance && !request.instance->destroyPending;
 }
 
 void OnHttpStart(ZR_URLREQUEST* request) {
@@ -111,6 +111,7 @@ void OnHttpStart(ZR_URLREQUEST* request) {
         return;
     }
     request->offset = 0;
+    const ZR_InstanceCallGuard guard(request->instance);
     // A refused stream stays closed: it gets no data and is not destroyed.
     (void)ZR_StreamOpen(request->stream.get());
 }
@@ -120,6 +121,7 @@ void OnHttpData(ZR_URLREQUEST* request, const uint8_t* data, size_t size) {
         return;
     }
     const int32_t length = static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
+    const ZR_InstanceCallGuard guard(request->instance);
     ZR_StreamWriteChunk(request->stream.get(), data, request->offset, length);
     request->offset += length;
 }
@@ -134,7 +136,10 @@ void OnHttpEnd(ZR_URLREQUEST* request, const zr::net::HttpResponse& outcome) {
         return;
     }
     const NPReason reason = outcome.Succeeded() ? NPRES_DONE : NPRES_NETWORK_ERR;
-    FinishLoad(taken->npp, taken->url, std::move(taken->stream), reason, taken->notifyData);
+    {
+        const ZR_InstanceCallGuard guard(taken->instance);
+        FinishLoad(taken->npp, taken->url, std::move(taken->stream), reason, taken->notifyData);
+    }
     if (reason != NPRES_DONE) {
         ZR_ErrorBox(nullptr, "Network Error", "An error occurred while downloading data");
     }
@@ -235,7 +240,7 @@ void AnswerScriptUrl(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, void
 
 NPError LoadUrl(NPP npp, const char* url, void* notifyData, std::vector<uint8_t> post) {
     ZR_PLUGININSTANCE* instance = ZR_InstanceFromNPP(npp);
-    if (instance == nullptr) {
+    if (instance == nullptr || instance->destroyPending) {
         return NPERR_INVALID_INSTANCE_ERROR;
     }
     if (url == nullptr) {

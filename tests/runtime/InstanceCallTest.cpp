@@ -192,8 +192,9 @@ TEST_F(InstanceCallTest, InstanceDestroyedInsideACallback) {
     Movie::act = [npp](const std::string&, NPVariant* result) {
         NPVariant answer{};
         EXPECT_FALSE(Evaluate(npp, R"(try { __flash__toXML(Window.close("main")) ; })", answer));
-        // The instance is gone: the host no longer knows its NPP.
+        // The window is closing: the movie's further calls are refused.
         EXPECT_FALSE(Evaluate(npp, "window.close()", answer));
+        EXPECT_EQ(ZR_InstanceCallMovie2(ZR_InstanceFromNPP(npp), "movieEcho", "a", "b"), nullptr);
         return ZR_SetStringVariant(*result, "after");
     };
     Requests::answer = [this](ZR_PLUGININSTANCE* closing, const std::string&) -> char* {
@@ -203,6 +204,8 @@ TEST_F(InstanceCallTest, InstanceDestroyedInsideACallback) {
     };
     EXPECT_EQ(Str(Own(ZR_InstanceCallMovie(instance, "apiInitFinished", 0, nullptr))), "after");
     EXPECT_EQ(instance, nullptr);
+    // The destruction waited for the callback to return.
+    EXPECT_EQ(ZR_InstanceFromNPP(npp), nullptr);
 }
 
 } // namespace

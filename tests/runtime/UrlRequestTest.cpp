@@ -1,12 +1,12 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/toolbox/EventLoop.h"
-#include "platform/toolbox/TestHarness.h"
 #include "runtime/ZR_BrowserFuncs.h"
 #include "runtime/ZR_PluginInstance.h"
 #include "runtime/ZR_UrlRequest.h"
 #include "tests/runtime/FakePlugin.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/toolbox/TestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -341,10 +341,14 @@ TEST_F(UrlRequestTest, InstanceClosedFromInsideAWrite) {
         x.WaitForGate();
         x.Write("second");
     });
-    plugin.onWrite = [this] {
+    NPP closing = npp();
+    plugin.onWrite = [this, closing] {
         ZR_UrlRequestsCancel(instance);
         ZR_InstanceDestroy(instance);
         instance = nullptr;
+        // The window is closing: the movie's further loads are refused.
+        EXPECT_EQ(NPN_GetURLNotify(closing, "a+b.txt", nullptr, nullptr),
+                  NPERR_INVALID_INSTANCE_ERROR);
     };
     const std::string url = server.Url("/close");
     ASSERT_EQ(NPN_GetURLNotify(npp(), url.c_str(), nullptr, Notify(1)), NPERR_NO_ERROR);
@@ -352,6 +356,7 @@ TEST_F(UrlRequestTest, InstanceClosedFromInsideAWrite) {
     server.OpenGate();
     zr::tb::RunPendingEvents();
     EXPECT_EQ(plugin.calls, (Calls{"NewStream application/x-shockwave-flash " + url, "Write 0 5"}));
+    EXPECT_EQ(ZR_InstanceFromNPP(closing), nullptr);
     EXPECT_EQ(ZR_UrlRequestsInFlight(), 0u);
 }
 
