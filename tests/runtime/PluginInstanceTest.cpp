@@ -348,7 +348,9 @@ TEST_F(PluginInstance, DestroyEndsTheInstanceOnce) {
     EXPECT_EQ(ZR_InstanceFromNPP(npp), instance.get());
     log_.clear();
     instance.reset();
-    EXPECT_THAT(log_.calls(), ElementsAre("NPP_Destroy"));
+    // The host's hold on the scriptable object goes first; the plug-in drops its own in
+    // NPP_Destroy, which frees the object.
+    EXPECT_THAT(log_.calls(), ElementsAre("NPP_Destroy", "object.deallocate"));
     EXPECT_EQ(ZR_HostGetProperty(host_, 9), 0);
     EXPECT_EQ(host_->instance, nullptr);
     EXPECT_EQ(ZR_InstanceFromNPP(npp), nullptr);

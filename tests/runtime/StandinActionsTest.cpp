@@ -175,7 +175,7 @@ TEST_F(StandinActions, RequestsBecomeScriptTextsInTheBridgeForm) {
             R"(var __flash_temp = "x";)"));
 }
 
-TEST_F(StandinActions, EntriesNotBuiltAnswerTheGenericFailure) {
+TEST_F(StandinActions, StreamAndValueEntriesAnswer) {
     Start("on loaded\n"
           "geturlnotify javascript:go\n"
           "geturlnotify other.swf _self\n"
@@ -188,10 +188,12 @@ TEST_F(StandinActions, EntriesNotBuiltAnswerTheGenericFailure) {
                                  {"url", "javascript:go"},
                                  {"target", nullptr},
                                  {"notify", 1},
-                                 {"result", NPERR_GENERIC_ERROR}}));
+                                 {"result", NPERR_NO_ERROR}}));
     EXPECT_EQ(notifies[1]["notify"], 2);
     EXPECT_EQ(notifies[1]["target"], "_self");
-    EXPECT_EQ(log_.linesOf("NPN_UserAgent").at(0)["result"], nullptr);
+    EXPECT_EQ(log_.linesOf("NPN_UserAgent").at(0)["result"],
+              "Mozilla/5.0 (Macintosh; U; Intel Mac OS X; en) AppleWebKit/418 (KHTML, like "
+              "Gecko) Safari/417.9.3");
     EXPECT_EQ(log_.linesOf("NPN_GetValue").at(0)["written"], false);
     EXPECT_EQ(log_.linesOf("bad-action").at(0)["verb"], "bogus");
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// The browser side of URL loads: the plug-in asks for a URL (with a notification when the load
+// ends) and gets its bytes as a stream. "javascript:" URLs are answered at once with a fixed
+// text; http and https load asynchronously and report on the main thread; anything else is a
+// file, read whole inside the call. Every load that gets under way ends with one NPP_URLNotify.
+
+#include "platform/npapi/NPAPI.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+struct ZR_PLUGININSTANCE;
+
+// The user agent text, the same for every instance.
+inline constexpr const char* kZR_UserAgent =
+    "Mozilla/5.0 (Macintosh; U; Intel Mac OS X; en) AppleWebKit/418 (KHTML, like Gecko) "
+    "Safari/417.9.3";
+
+// Opens the URL in the user's browser, whatever the target. NPERR_INVALID_URL when the URL is
+// refused (only http, https, ftp and mailto are handed on) or no browser could be started.
+NPError NPN_GetURL(NPP npp, const char* url, const char* target);
+// A load whose end is reported with the notify data.
+NPError NPN_GetURLNotify(NPP npp, const char* url, const char* target, void* notifyData);
+// The same with a post body: raw request text ("Name: value" lines, a NUL, then the body) whose
+// header lines become request headers. A body of length 0 loads with GET.
+NPError NPN_PostURLNotify(NPP npp, const char* url, const char* target, uint32_t length,
+                          const char* body, NPBool isFile, void* notifyData);
+
+// The file a file URL names: "file://" is stripped (so "file:///a" stays absolute), the rest
+// URL-decoded ("+" a space, "%XX" a byte); a relative path lies in the bundle's Resources
+// folder and may not climb out of it with "..". False for a path that cannot be allowed.
+[[nodiscard]] bool ZR_UrlFilePath(const char* url, std::string& path);
+
+// Ends the loads in flight for an instance that is going away, without calling the plug-in.
+void ZR_UrlRequestsCancel(ZR_PLUGININSTANCE* instance);
+// The number of http and https loads in flight.
+size_t ZR_UrlRequestsInFlight();
+
+// Test hook: the connect and stall time-outs of http and https loads (0 restores the defaults).
+void ZR_SetUrlRequestTimeoutsForTesting(std::chrono::milliseconds connect,
+                                        std::chrono::milliseconds stall);

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(bridge_value LIBS zr_runtime)

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(script_text LIBS zr_runtime)
