@@ -3,6 +3,7 @@
 #include "runtime/ZR_BrowserFuncs.h"
 #include "runtime/ZR_PluginLoader.h"
 #include "runtime/ZR_PluginStream.h"
+#include "runtime/ZR_UrlRequest.h"
 
 #include <cctype>
 #include <climits>
@@ -185,6 +186,8 @@ void ZR_InstanceDestroy(ZR_PLUGININSTANCE* instance) {
         instance->destroyPending = true;
         return;
     }
+    // Loads in flight must not reach a later instance that happens to get the same address.
+    ZR_UrlRequestsCancel(instance);
     if (instance->host) {
         instance->host->flags &= ~kZR_HostInstanceRunning;
         if (instance->host->instance == instance)

@@ -333,6 +333,23 @@ TEST_F(UrlRequestTest, LoadsOfAnInstanceThatWentAreDropped) {
     EXPECT_TRUE(harness.Alerts().empty());
 }
 
+TEST_F(UrlRequestTest, DestroyingTheInstanceEndsItsLoadsAtOnce) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) {
+        x.WaitForGate();
+        x.Respond(200, "late");
+    });
+    const std::string url = server.Url("/pending");
+    ASSERT_EQ(NPN_GetURLNotify(npp(), url.c_str(), nullptr, Notify(1)), NPERR_NO_ERROR);
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1u; }));
+    ZR_InstanceDestroy(instance);
+    // A new instance may be given the same address; nothing of the old load may reach it.
+    EXPECT_EQ(ZR_UrlRequestsInFlight(), 0u);
+    instance = ZR_InstanceCreate(nullptr);
+    server.OpenGate();
+    zr::tb::RunPendingEvents();
+    EXPECT_TRUE(plugin.calls.empty());
+}
+
 // The plug-in closes its window while the first bytes arrive.
 TEST_F(UrlRequestTest, InstanceClosedFromInsideAWrite) {
     LoopbackHttpServer server([](LoopbackHttpExchange& x) {
