@@ -106,7 +106,9 @@ public:
     void ReadMoreFilesXml(CZR_XmlNode& element);
     void ReadProjectSubWindowsXml(CZR_XmlNode& element);
 
-    // Runtime form ("vs.dat"): window element "window", movie and mask by file name.
+    // Runtime form ("vs.dat"): window element "window", movie and mask by file name. The write
+    // fails when a movie or mask of the tree has no file name to store.
+    [[nodiscard]] bool HasRuntimeNames() const;
     bool WriteWindowXml(CZR_XmlWriter& writer) const;
     bool ReadWindowXml(CZR_XmlNode& element);
     bool ReadSubWindowsXml(CZR_XmlNode& element);
