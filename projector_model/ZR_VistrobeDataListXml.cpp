@@ -87,10 +87,8 @@ bool CZR_VistrobeDataList::WriteProject(CZR_XmlWriter& writer) {
 
 bool CZR_VistrobeDataList::ReadProject(CZR_XmlNode& element) {
     Reset();
-    X::ForEachChildNamed(element, "vistrobe", [&](CZR_XmlNode& window) {
-        main_data->ReadProjectXml(window);
-        return true;
-    });
+    X::ForEachChildNamed(element, "vistrobe",
+                         [&](CZR_XmlNode& window) { return main_data->ReadProjectXml(window); });
     CZR_XmlAttributes attributes;
     if (element.GetAttributes(attributes)) {
         ReadAttributes(attributes);

@@ -159,7 +159,7 @@ bool CZR_VistrobeData::WriteProjectXml(CZR_XmlWriter& writer) const {
     WriteWindowFields(writer, *this, kProjectMaskBefore,
                       [&] { X::WritePath(writer, "window_mask", window_mask); });
     writer.WriteText(">\n<more_files>\n");
-    for (const CZR_Path* file : more_files.paths) {
+    for (const auto& file : more_files.paths) {
         writer.WriteText("<path src=\"");
         writer.WritePath(*file);
         writer.WriteText("\" />\n");

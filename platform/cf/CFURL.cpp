@@ -257,15 +257,11 @@ namespace zr::cf {
 
 URL::URL(std::string path) : isFile_(true), path_(std::move(path)), scheme_("file") {
     const std::string encoded = percentEncode(path_);
-    string_ = createFromUtf8(path_.front() == '/' ? "file://" + encoded : encoded);
+    string_.reset(createFromUtf8(path_.front() == '/' ? "file://" + encoded : encoded));
 }
 
 URL::URL(std::u16string text, std::string scheme)
     : isFile_(false), scheme_(std::move(scheme)), string_(createString(std::move(text))) {}
-
-URL::~URL() {
-    CFRelease(string_);
-}
 
 bool URL::isDirectory() const {
     return endsWith(path_, '/');

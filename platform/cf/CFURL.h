@@ -25,15 +25,14 @@ public:
     bool isFile() const { return isFile_; }
     const std::string& path() const { return path_; }
     bool isDirectory() const;
-    CFStringRef string() const { return string_; }
+    CFStringRef string() const { return string_.get(); }
     const std::string& scheme() const { return scheme_; }
-    ~URL() override;
 
 private:
     bool isFile_;
     std::string path_;
     std::string scheme_;
-    CFStringRef string_;
+    StringHolder string_;
 };
 
 // The name of the volume mounted at "/" in HFS path texts ("Root" unless set, the name the

@@ -327,7 +327,7 @@ TEST_F(PathFileSystemTest, NamesThatAreNotUtf8) {
     for (const std::string name : {"m\xFF.swf", "\xFF", "a\xC3.swf", "\xC3\x28\xFF.png"}) {
         const std::string folder = root + "/a/\xFE dir";
         ASSERT_TRUE(zr::test::writeFile(folder + "/" + name, "x"));
-        for (const std::string leaf : {name, "missing " + name}) {
+        for (const std::string& leaf : {name, "missing " + name}) {
             const CZR_Path p((folder + "/" + leaf).c_str());
             const bool exists = leaf == name;
             EXPECT_EQ(ZR_FileExists(p), exists) << leaf;
