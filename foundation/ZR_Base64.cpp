@@ -98,6 +98,93 @@ int CloseOutput(const File& input, File output) {
     return failed || closed != 0 ? EOF : 0;
 }
 
+// The file functions work through blocks of this many bytes.
+constexpr size_t kEncodeBlock = 3 * 64 * 1024;
+constexpr size_t kDecodeBlock = 256 * 1024;
+
+void EncodeGroup(const unsigned char* in, unsigned char* out) {
+    const uint32_t v = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    std::memcpy(out, &kPairs[2 * (v >> 12)], 2);
+    std::memcpy(out + 2, &kPairs[2 * (v & 0xFFF)], 2);
+}
+
+// The last one or two bytes as a padded group.
+void EncodeTail(const unsigned char* in, size_t n, unsigned char* out) {
+    const uint32_t b0 = in[0];
+    const uint32_t b1 = n > 1 ? in[1] : 0;
+    out[0] = kAlphabet[b0 >> 2];
+    out[1] = kAlphabet[(b0 & 3) << 4 | b1 >> 4];
+    out[2] = n > 1 ? kAlphabet[(b1 & 15) << 2] : kPad;
+    out[3] = kPad;
+}
+
+void StoreGroup(uint32_t group, unsigned char* out) {
+    out[0] = static_cast<unsigned char>(group >> 16);
+    out[1] = static_cast<unsigned char>(group >> 8);
+    out[2] = static_cast<unsigned char>(group);
+}
+
+// Encodes blocks of input into lines of a fixed number of groups, each ended by CR LF; the line
+// in progress carries over from block to block.
+class LineEncoder {
+public:
+    explicit LineEncoder(size_t groupsPerLine) : groupsPerLine_(groupsPerLine) {}
+
+    // The most text `groups` groups can give, line ends included.
+    size_t MaxTextFor(size_t groups) const {
+        return groups * 4 + (groups / groupsPerLine_ + 2) * 2;
+    }
+
+    // Encodes `count` bytes (a multiple of 3 unless `last`) into `out`; returns the bytes
+    // written. The last block also ends the line in progress.
+    size_t Encode(const unsigned char* in, size_t count, bool last, unsigned char* out) {
+        unsigned char* end = out;
+        size_t i = 0;
+        for (; i + 3 <= count; i += 3) {
+            EncodeGroup(in + i, end);
+            end = AfterGroup(end + 4);
+        }
+        if (i < count) {
+            EncodeTail(in + i, count - i, end);
+            end = AfterGroup(end + 4);
+        }
+        if (last && onLine_ != 0) {
+            end = EndLine(end);
+        }
+        return static_cast<size_t>(end - out);
+    }
+
+private:
+    unsigned char* AfterGroup(unsigned char* end) {
+        return ++onLine_ == groupsPerLine_ ? EndLine(end) : end;
+    }
+    unsigned char* EndLine(unsigned char* end) {
+        end[0] = '\r';
+        end[1] = '\n';
+        onLine_ = 0;
+        return end + 2;
+    }
+
+    size_t groupsPerLine_;
+    size_t onLine_ = 0;
+};
+
+// Copies the alphabet characters of `in` to `out`, dropping every other byte; returns how many.
+size_t KeepAlphabet(const unsigned char* in, size_t count, unsigned char* out) {
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        out[kept] = in[i];
+        kept += (kDecode3[in[i]] & kInvalid) == 0;
+    }
+    return kept;
+}
+
+// An empty file has no bytes but still codes to an empty result, so the codec gets a pointer.
+const unsigned char* BytesOf(const std::vector<unsigned char>& bytes) {
+    static constexpr unsigned char kNothing = 0;
+    return bytes.empty() ? &kNothing : bytes.data();
+}
+
 } // namespace
 
 bool CZR_Base64::Encode(const unsigned char* data, int count) {
@@ -110,17 +197,10 @@ bool CZR_Base64::Encode(const unsigned char* data, int count) {
     unsigned char* out = result.data();
     size_t i = 0;
     for (; i + 3 <= n; i += 3, out += 4) {
-        const uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-        std::memcpy(out, &kPairs[2 * (v >> 12)], 2);
-        std::memcpy(out + 2, &kPairs[2 * (v & 0xFFF)], 2);
+        EncodeGroup(data + i, out);
     }
     if (i < n) {
-        const uint32_t b0 = data[i];
-        const uint32_t b1 = i + 1 < n ? data[i + 1] : 0;
-        out[0] = kAlphabet[b0 >> 2];
-        out[1] = kAlphabet[(b0 & 3) << 4 | b1 >> 4];
-        out[2] = i + 1 < n ? kAlphabet[(b1 & 15) << 2] : kPad;
-        out[3] = kPad;
+        EncodeTail(data + i, n - i, out);
     }
     return true;
 }
@@ -140,9 +220,7 @@ bool CZR_Base64::Decode(const char* text, int length) {
         if (group & kInvalid) {
             break;
         }
-        out[0] = static_cast<unsigned char>(group >> 16);
-        out[1] = static_cast<unsigned char>(group >> 8);
-        out[2] = static_cast<unsigned char>(group);
+        StoreGroup(group, out);
     }
     if (i < n) {
         // Either padding ends the text here (later groups are ignored) or it is malformed.
@@ -173,13 +251,13 @@ bool CZR_Base64::GetText(char* buffer, int size) const {
 
 bool CZR_Base64::EncodeFile(const CZR_Path& path) {
     std::vector<unsigned char> bytes;
-    return ReadFile(path, bytes) && Encode(bytes.data(), static_cast<int>(bytes.size()));
+    return ReadFile(path, bytes) && Encode(BytesOf(bytes), static_cast<int>(bytes.size()));
 }
 
 bool CZR_Base64::DecodeFile(const CZR_Path& path) {
     std::vector<unsigned char> text;
     return ReadFile(path, text) &&
-           Decode(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
+           Decode(reinterpret_cast<const char*>(BytesOf(text)), static_cast<int>(text.size()));
 }
 
 int ZR_Base64EncodeFile(const CZR_Path& input, const CZR_Path& output, int lineLength) {
@@ -188,34 +266,23 @@ int ZR_Base64EncodeFile(const CZR_Path& input, const CZR_Path& output, int lineL
     if (!in || !out) {
         return -1;
     }
-    const int groupsPerLine = lineLength / 4 > 0 ? lineLength / 4 : 1;
-    int groups = 0;
-    unsigned char block[3 * 4096];
+    LineEncoder encoder(lineLength / 4 > 0 ? static_cast<size_t>(lineLength / 4) : 1);
+    std::vector<unsigned char> block(kEncodeBlock);
+    std::vector<unsigned char> text(encoder.MaxTextFor(kEncodeBlock / 3));
     size_t have = 0;
-    CZR_Base64 codec;
-    while (true) {
-        const size_t got = std::fread(block + have, 1, sizeof block - have, in.get());
-        have += got;
-        const bool end = got == 0;
+    bool ok = true;
+    while (ok) {
+        have += std::fread(block.data() + have, 1, block.size() - have, in.get());
+        const bool end = have < block.size();
         // Whole groups only, until the input ends.
         const size_t take = end ? have : have / 3 * 3;
-        for (size_t i = 0; i < take; i += 3) {
-            const int count = static_cast<int>(take - i < 3 ? take - i : 3);
-            codec.Encode(block + i, count);
-            std::fwrite(codec.result.data(), 1, 4, out.get());
-            if (++groups == groupsPerLine) {
-                std::fputs("\r\n", out.get());
-                groups = 0;
-            }
-        }
-        std::memmove(block, block + take, have - take);
+        const size_t written = encoder.Encode(block.data(), take, end, text.data());
+        ok = std::fwrite(text.data(), 1, written, out.get()) == written;
+        std::memmove(block.data(), block.data() + take, have - take);
         have -= take;
         if (end) {
             break;
         }
-    }
-    if (groups != 0) {
-        std::fputs("\r\n", out.get());
     }
     return CloseOutput(in, std::move(out));
 }
@@ -226,32 +293,30 @@ int ZR_Base64DecodeFile(const CZR_Path& input, const CZR_Path& output) {
     if (!in || !out) {
         return -1;
     }
-    uint32_t group = 0;
-    int values = 0;
-    unsigned char chunk[16384];
+    // The alphabet characters of each block gathered behind those left over from the last one.
+    std::vector<unsigned char> block(kDecodeBlock);
+    std::vector<unsigned char> kept(kDecodeBlock + 3);
+    std::vector<unsigned char> bytes(kDecodeBlock / 4 * 3 + 3);
+    size_t left = 0;
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            const uint32_t value = kDecode3[chunk[i]];
-            if (value & kInvalid) {
-                continue;
-            }
-            group = group << 6 | value;
-            if (++values == 4) {
-                const unsigned char bytes[] = {static_cast<unsigned char>(group >> 16),
-                                               static_cast<unsigned char>(group >> 8),
-                                               static_cast<unsigned char>(group)};
-                std::fwrite(bytes, 1, 3, out.get());
-                group = 0;
-                values = 0;
-            }
+    bool ok = true;
+    while (ok && (got = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
+        const size_t count = left + KeepAlphabet(block.data(), got, kept.data() + left);
+        const size_t whole = count / 4 * 4;
+        unsigned char* end = bytes.data();
+        for (size_t i = 0; i < whole; i += 4, end += 3) {
+            StoreGroup(DecodeGroup(kept.data() + i), end);
         }
+        const auto written = static_cast<size_t>(end - bytes.data());
+        ok = std::fwrite(bytes.data(), 1, written, out.get()) == written;
+        left = count - whole;
+        std::memmove(kept.data(), kept.data() + whole, left);
     }
-    if (values > 1) {
-        group <<= 6 * (4 - values);
-        const unsigned char bytes[] = {static_cast<unsigned char>(group >> 16),
-                                       static_cast<unsigned char>(group >> 8)};
-        std::fwrite(bytes, 1, static_cast<size_t>(values - 1), out.get());
+    if (ok && left > 1) {
+        // A last group of two or three characters; the missing ones count as 0.
+        std::memset(kept.data() + left, 'A', 4 - left);
+        StoreGroup(DecodeGroup(kept.data()), bytes.data());
+        std::fwrite(bytes.data(), 1, left - 1, out.get());
     }
     return CloseOutput(in, std::move(out));
 }

@@ -150,19 +150,16 @@ bool CZR_CFString::SetUniStr255(const HFSUniStr255* name) {
 }
 
 bool CZR_CFString::LoadString(int id) {
-    CFStringRef key = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%d"), id);
-    CFStringRef value = CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
-    const bool missing =
-        !value || CFStringCompare(value, key, kCFCompareNonliteral) == kCFCompareEqualTo;
-    CFRelease(key);
+    const zr::cf::StringHolder key(
+        CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%d"), id));
+    zr::cf::StringHolder value(
+        CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key.get(), key.get(), nullptr));
     Release();
-    if (missing) {
-        if (value) {
-            CFRelease(value);
-        }
+    if (!value ||
+        CFStringCompare(value.get(), key.get(), kCFCompareNonliteral) == kCFCompareEqualTo) {
         return false;
     }
-    string = value;
+    string = value.release();
     return true;
 }
 

@@ -130,27 +130,21 @@ bool ZR_FindFileInFolder(const char* name, const CZR_Path& folder, CZR_Path& fou
     return false;
 }
 
-CZR_PathList::~CZR_PathList() {
-    Clear();
-}
-
 void CZR_PathList::Clear() {
-    for (CZR_Path* path : paths)
-        delete path;
     paths.clear();
 }
 
 void CZR_PathList::Append(const CZR_Path& path) {
-    auto* absolute = new CZR_Path;
+    auto absolute = std::make_unique<CZR_Path>();
     ZR_PathMakeAbsolute(*absolute, path);
-    paths.push_back(absolute);
+    paths.push_back(std::move(absolute));
 }
 
 bool CZR_PathList::Remove(CZR_Path* entry) {
-    const auto found = std::find(paths.begin(), paths.end(), entry);
+    const auto found = std::find_if(paths.begin(), paths.end(),
+                                    [entry](const auto& path) { return path.get() == entry; });
     if (found == paths.end())
         return false;
-    delete *found;
     paths.erase(found);
     return true;
 }
@@ -158,7 +152,6 @@ bool CZR_PathList::Remove(CZR_Path* entry) {
 bool CZR_PathList::RemoveAt(int index) {
     if (index < 0 || static_cast<size_t>(index) >= paths.size())
         return false;
-    delete paths[static_cast<size_t>(index)];
     paths.erase(paths.begin() + index);
     return true;
 }
@@ -166,17 +159,19 @@ bool CZR_PathList::RemoveAt(int index) {
 namespace {
 
 // Sorts by file name; each name is read once, since reading it may ask the file system.
-void SortPaths(std::vector<CZR_Path*>& paths, bool ascending) {
-    std::vector<std::pair<std::string, CZR_Path*>> keyed;
+void SortPaths(std::vector<std::unique_ptr<CZR_Path>>& paths, bool ascending) {
+    std::vector<std::pair<std::string, std::unique_ptr<CZR_Path>>> keyed;
     keyed.reserve(paths.size());
-    for (CZR_Path* path : paths)
-        keyed.emplace_back(ZR_PathGetFileName(*path, false), path);
+    for (auto& path : paths) {
+        std::string name = ZR_PathGetFileName(*path, false);
+        keyed.emplace_back(std::move(name), std::move(path));
+    }
     std::sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
         const int order = CompareIgnoringCase(a.first, b.first);
         return ascending ? order < 0 : order > 0;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
-        paths[i] = keyed[i].second;
+        paths[i] = std::move(keyed[i].second);
 }
 
 } // namespace

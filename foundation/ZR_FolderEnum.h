@@ -5,6 +5,7 @@
 
 #include "foundation/ZR_Path.h"
 
+#include <memory>
 #include <vector>
 
 // One listing at a time, process-wide: starting a new one closes the one still open. The
@@ -24,7 +25,6 @@ bool ZR_FindFileInFolder(const char* name, const CZR_Path& folder, CZR_Path& fou
 class CZR_PathList {
 public:
     CZR_PathList() = default;
-    ~CZR_PathList();
     CZR_PathList(const CZR_PathList&) = delete;
     CZR_PathList& operator=(const CZR_PathList&) = delete;
 
@@ -37,6 +37,6 @@ public:
     void SortByName();
     void SortByNameDescending();
 
-    // The entries; the list owns the objects.
-    std::vector<CZR_Path*> paths;
+    // The entries, owned by the list.
+    std::vector<std::unique_ptr<CZR_Path>> paths;
 };

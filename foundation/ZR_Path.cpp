@@ -34,11 +34,9 @@ bool textOf(CFStringRef s, std::string& out) {
 
 // Takes over `s`: its text, or "" when it is null or does not convert.
 std::string takeText(CFStringRef s) {
+    const zr::cf::StringHolder held(s);
     std::string out;
-    if (s) {
-        textOf(s, out);
-        CFRelease(s);
-    }
+    textOf(held.get(), out);
     return out;
 }
 
@@ -54,44 +52,62 @@ CFURLRef copyURL(const std::string& text, int style, bool isDirectory) {
                                          static_cast<CFURLPathStyle>(style), isDirectory);
 }
 
-// Owns one URL.
-class URLHolder {
-public:
-    explicit URLHolder(CFURLRef url) : url_(url) {}
-    ~URLHolder() {
-        if (url_) {
-            CFRelease(url_);
-        }
+// A text in the string encoding as file-system bytes (UTF-8). With UTF-8 as the string encoding
+// the bytes pass as they are, so every Linux name does; another encoding converts strictly.
+bool toFileSystemBytes(const std::string& text, std::string& out) {
+    const CFStringEncoding encoding = ZR_GetCStringEncoding();
+    if (encoding == kCFStringEncodingUTF8) {
+        out = text;
+        return true;
     }
-    URLHolder(const URLHolder&) = delete;
-    URLHolder& operator=(const URLHolder&) = delete;
-    CFURLRef get() const { return url_; }
-    explicit operator bool() const { return url_ != nullptr; }
-
-private:
-    CFURLRef url_;
-};
-
-std::string fileSystemPathOf(CFURLRef url, int style) {
-    return url ? takeText(CFURLCopyFileSystemPath(url, static_cast<CFURLPathStyle>(style))) : "";
+    std::u16string units;
+    return zr::cf::decodeText(text, encoding, false, units) && zr::cf::utf16ToUtf8(units, out);
 }
 
-// The URL's path as file-system bytes (UTF-8), without a trailing "/".
-std::string representationOf(CFURLRef url) {
-    std::string buffer(PATH_MAX + 1, '\0');
-    if (!url ||
-        !CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<uint8_t*>(buffer.data()),
-                                          static_cast<CFIndex>(buffer.size()))) {
+// File-system bytes as a text in the string encoding; false when a character does not convert.
+bool fromFileSystemBytes(const std::string& bytes, std::string& out) {
+    const CFStringEncoding encoding = ZR_GetCStringEncoding();
+    if (encoding == kCFStringEncodingUTF8) {
+        out = bytes;
+        return true;
+    }
+    std::u16string units;
+    return zr::cf::utf8ToUtf16(bytes, units) && zr::cf::encodeText(units, encoding, 0, false, out);
+}
+
+// A path text as its URL holds it (a POSIX path, a folder ending in "/"), and back into a style.
+// Both work on the bytes, so no name is lost to a character conversion.
+std::string urlPathOf(const std::string& text, int style, bool isDirectory) {
+    if (style == kCFURLHFSPathStyle) {
+        return zr::cf::posixPathFromHFS(text, isDirectory);
+    }
+    return isDirectory && !endsWith(text, '/') ? text + "/" : text;
+}
+
+std::string styledPathOf(const std::string& urlPath, int style) {
+    if (urlPath.empty()) {
         return {};
     }
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
+    switch (style) {
+    case kCFURLHFSPathStyle:
+        return zr::cf::hfsPathFromPOSIX(urlPath);
+    case kCFURLWindowsPathStyle:
+        return zr::cf::windowsPathFromPOSIX(urlPath);
+    default:
+        return zr::cf::pathWithoutTrailingSlashes(urlPath);
+    }
 }
 
-CFURLRef urlFromFileSystemPath(const std::string& posix, bool isDirectory) {
-    return CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
-                                                   reinterpret_cast<const uint8_t*>(posix.data()),
-                                                   static_cast<CFIndex>(posix.size()), isDirectory);
+// The path of an item from its file-system path; a name the string encoding cannot hold empties
+// the path rather than leave the old text, which names another item.
+void assignFileSystemPath(CZR_Path& path, const std::string& posix, bool isFolder) {
+    if (!fromFileSystemBytes(zr::cf::pathWithoutTrailingSlashes(posix), path.text)) {
+        path.text.clear();
+        return;
+    }
+    if (isFolder) {
+        ZR_PathEnsureTrailingSlash(path);
+    }
 }
 
 bool isSeparator(char c) {
@@ -137,17 +153,21 @@ std::string fileSystemPath(const CZR_Path& path) {
         return {};
     }
     const int style = ZR_PathGetStyle(path);
-    std::string text = path.text;
-    if (style == 0 && ZR_PathIsRelative(path)) {
-        text = ZR_PathGetAbsolute(path, 0);
+    std::string bytes;
+    const std::string text =
+        style == 0 && ZR_PathIsRelative(path) ? ZR_PathGetAbsolute(path, 0) : path.text;
+    if (!toFileSystemBytes(text, bytes)) {
+        return {};
     }
-    URLHolder url(copyURL(text, style, false));
-    std::string posix = representationOf(url.get());
+    std::string posix = zr::cf::pathWithoutTrailingSlashes(urlPathOf(bytes, style, false));
     if (!posix.empty() && posix.front() != '/') {
         // a relative HFS text (":folder:name")
-        const std::string app =
-            representationOf(URLHolder(ZR_PathCopyURL(ZR_GetApplicationPath())).get());
-        posix = app.empty() ? std::string() : app + "/" + posix;
+        const CZR_Path app = ZR_GetApplicationPath();
+        std::string appBytes;
+        if (app.IsEmpty() || !toFileSystemBytes(app.text, appBytes)) {
+            return {};
+        }
+        posix = zr::cf::pathWithoutTrailingSlashes(appBytes) + "/" + posix;
     }
     return posix;
 }
@@ -171,7 +191,7 @@ void CZR_Path::AssignURL(CFURLRef url) {
     if (!url) {
         return;
     }
-    text = fileSystemPathOf(url, 0);
+    text = takeText(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
     if (CFURLHasDirectoryPath(url)) {
         ZR_PathEnsureTrailingSlash(*this);
     }
@@ -242,8 +262,7 @@ std::string ZR_PathGetAbsolute(const CZR_Path& path, int style) {
         result = app.text + path.text;
     }
     if (style != 0) {
-        URLHolder url(copyURL(result, 0, endsWith(result, '/')));
-        result = fileSystemPathOf(url.get(), style);
+        result = styledPathOf(urlPathOf(result, 0, endsWith(result, '/')), style);
     }
     return result;
 }
@@ -362,17 +381,20 @@ CFURLRef ZR_PathCopyFileURL(const CZR_Path& path) {
 }
 
 std::string ZR_PathGetLastComponent(const CZR_Path& path) {
-    URLHolder url(ZR_PathCopyURL(path));
-    return url ? takeText(CFURLCopyLastPathComponent(url.get())) : "";
+    if (path.text.empty()) {
+        return {};
+    }
+    return zr::cf::lastPathComponent(urlPathOf(path.text, ZR_PathGetStyle(path), false));
 }
 
 std::string ZR_PathGetParent(const CZR_Path& path, bool trailingSlash) {
-    URLHolder url(ZR_PathCopyURL(path));
-    if (!url) {
+    if (path.text.empty()) {
         return {};
     }
-    URLHolder parent(CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url.get()));
-    CZR_Path result(fileSystemPathOf(parent.get(), ZR_PathGetStyle(path)).c_str());
+    const int style = ZR_PathGetStyle(path);
+    const std::string parent =
+        zr::cf::pathDeletingLastComponent(urlPathOf(path.text, style, false));
+    CZR_Path result(styledPathOf(parent, style));
     if (trailingSlash) {
         ZR_PathEnsureTrailingSlash(result);
     }
@@ -394,11 +416,10 @@ std::string ZR_PathGetFileName(const CZR_Path& path, bool withoutExtension) {
     }
     // An existing item's name as its file system stores it.
     FSRef ref;
-    if (ZR_FileExists(path) && ZR_PathGetFSRef(path, &ref)) {
-        const std::string name = takeText(zr::cf::createFromUtf8(ZR_FSRefGetName(&ref)));
-        if (!name.empty()) {
-            return name;
-        }
+    std::string name;
+    if (ZR_FileExists(path) && ZR_PathGetFSRef(path, &ref) &&
+        fromFileSystemBytes(ZR_FSRefGetName(&ref), name) && !name.empty()) {
+        return name;
     }
     return ZR_PathGetLastComponent(path);
 }
@@ -416,12 +437,12 @@ std::string ZR_PathGetComponentExtension(const CZR_Path& path, bool withDot) {
 }
 
 void ZR_PathReplaceExtension(CZR_Path& path, const char* suffix) {
-    URLHolder url(ZR_PathCopyURL(path));
-    if (!url) {
+    if (path.text.empty()) {
         return;
     }
-    URLHolder stripped(CFURLCreateCopyDeletingPathExtension(kCFAllocatorDefault, url.get()));
-    path.text = fileSystemPathOf(stripped.get(), ZR_PathGetStyle(path)) + (suffix ? suffix : "");
+    const int style = ZR_PathGetStyle(path);
+    const std::string stripped = zr::cf::pathDeletingExtension(urlPathOf(path.text, style, false));
+    path.text = styledPathOf(stripped, style) + (suffix ? suffix : "");
 }
 
 void ZR_PathChangeExtension(CZR_Path& path, const char* suffix) {
@@ -437,18 +458,10 @@ void ZR_PathReplaceFileName(CZR_Path& path, const char* name) {
         return;
     }
     const int style = ZR_PathGetStyle(path);
-    URLHolder url(copyURL(path.text, style, endsWith(path.text, '/')));
-    if (!url) {
-        return;
-    }
-    std::string folder;
-    if (CFURLHasDirectoryPath(url.get())) {
-        folder = fileSystemPathOf(url.get(), style);
-    } else {
-        URLHolder parent(CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url.get()));
-        folder = fileSystemPathOf(parent.get(), style);
-    }
-    CZR_Path result(folder.c_str());
+    const std::string urlPath = urlPathOf(path.text, style, endsWith(path.text, '/'));
+    const std::string folder =
+        endsWith(urlPath, '/') ? urlPath : zr::cf::pathDeletingLastComponent(urlPath);
+    CZR_Path result(styledPathOf(folder, style));
     ZR_PathEnsureTrailingSlash(result);
     path.text = result.text + newName;
 }
@@ -474,8 +487,7 @@ bool ZR_FolderExists(const CZR_Path& path) {
 }
 
 bool ZR_PathIsFolderForm(const CZR_Path& path) {
-    URLHolder url(ZR_PathCopyURL(path));
-    return url && CFURLHasDirectoryPath(url.get());
+    return !path.text.empty() && endsWith(urlPathOf(path.text, ZR_PathGetStyle(path), false), '/');
 }
 
 bool ZR_PathIsFolder(const CZR_Path& path) {
@@ -508,8 +520,7 @@ CZR_Path ZR_GetApplicationPath() {
         folder = real;
         std::free(real);
     }
-    URLHolder url(urlFromFileSystemPath(folder, true));
-    path.AssignURL(url.get());
+    assignFileSystemPath(path, folder, true);
     return path;
 }
 
@@ -527,11 +538,9 @@ void CZR_Path::AssignFSRef(const FSRef* ref) {
     Boolean isFolder = false;
     g_lastFileError = FSIsAliasFile(ref, &isAlias, &isFolder);
     const std::string posix = ref ? ZR_FSRefGetPOSIXPath(ref) : std::string();
-    if (posix.empty()) {
-        return;
+    if (!posix.empty()) {
+        assignFileSystemPath(*this, posix, isFolder && !isAlias);
     }
-    URLHolder url(urlFromFileSystemPath(posix, isFolder && !isAlias));
-    AssignURL(url.get());
 }
 
 void CZR_Path::AssignFSSpec(const FSSpec* spec) {
@@ -546,11 +555,9 @@ void CZR_Path::AssignFSSpec(const FSSpec* spec) {
     }
     // An item that does not exist yet: its path from the folder and the name.
     const std::string posix = ZR_FSSpecGetPOSIXPath(spec);
-    if (posix.empty()) {
-        return;
+    if (!posix.empty()) {
+        assignFileSystemPath(*this, posix, false);
     }
-    URLHolder url(urlFromFileSystemPath(posix, false));
-    AssignURL(url.get());
 }
 
 bool ZR_PathCombineFSRef(CZR_Path& out, const char* name, const FSRef* folder) {
@@ -699,9 +706,8 @@ int ZR_FSSpecGetFullPath(const FSSpec* spec, char* buffer, int size) {
     if (stat(parent.c_str(), &parentStat) != 0 || !S_ISDIR(parentStat.st_mode)) {
         return 0;
     }
-    URLHolder url(urlFromFileSystemPath(posix, isFolder));
-    std::string text = fileSystemPathOf(url.get(), kCFURLHFSPathStyle);
-    if (text.empty()) {
+    std::string text;
+    if (!fromFileSystemBytes(zr::cf::hfsPathFromPOSIX(posix), text) || text.empty()) {
         return 0;
     }
     if (isFolder && !endsWith(text, ':')) {

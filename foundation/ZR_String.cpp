@@ -55,14 +55,14 @@ uint32_t toULong32(const char* text, int base) {
 }
 
 // The localized value of a number's key, the key itself when the table lacks it.
-CFStringRef copyLocalized(int id) {
-    CFStringRef key = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%d"), id);
+zr::cf::StringHolder copyLocalized(int id) {
+    const zr::cf::StringHolder key(
+        CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%d"), id));
     if (!key) {
         return nullptr;
     }
-    CFStringRef value = CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
-    CFRelease(key);
-    return value;
+    return zr::cf::StringHolder(
+        CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key.get(), key.get(), nullptr));
 }
 
 } // namespace
@@ -222,12 +222,11 @@ bool CZR_String::SetCFString(CFStringRef s) {
 }
 
 bool CZR_String::LoadString(int id) {
-    CFStringRef value = copyLocalized(id);
+    const zr::cf::StringHolder value = copyLocalized(id);
     if (!value) {
         return false;
     }
-    SetCFString(value);
-    CFRelease(value);
+    SetCFString(value.get());
     return true;
 }
 
@@ -376,13 +375,8 @@ bool ZR_LoadString(int id, char* buffer, int size) {
     if (!buffer || size <= 0) {
         return false;
     }
-    CFStringRef value = copyLocalized(id);
-    if (!value) {
-        return false;
-    }
-    const bool ok = CFStringGetCString(value, buffer, size, ZR_GetCStringEncoding());
-    CFRelease(value);
-    return ok;
+    const zr::cf::StringHolder value = copyLocalized(id);
+    return value && CFStringGetCString(value.get(), buffer, size, ZR_GetCStringEncoding());
 }
 
 bool ZR_Sprintf(char* dest, int size, const char* format, ...) {

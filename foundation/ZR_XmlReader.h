@@ -29,11 +29,11 @@ public:
     CZR_XmlDocument& operator=(const CZR_XmlDocument&) = delete;
 
     // Reads and parses the whole file; false when it cannot be read or is not well-formed.
-    bool LoadFile(const CZR_Path& filePath);
+    [[nodiscard]] bool LoadFile(const CZR_Path& filePath);
     bool Free();
     // The document's first top-level node, with the file's path as base path. False when there
     // is none or when `node` already holds an element.
-    bool GetFirstChild(CZR_XmlNode& node) const;
+    [[nodiscard]] bool GetFirstChild(CZR_XmlNode& node) const;
 
 protected:
     std::unique_ptr<zr::cf::XmlTree> tree;
@@ -44,8 +44,8 @@ protected:
 class CZR_XmlReader : public CZR_XmlDocument {
 public:
     // LoadFile, then the root element's "encoding" attribute: 1 for "UTF-8", 2 for "UTF-16".
-    bool Load(const CZR_Path& filePath);
-    bool GetRoot(CZR_XmlNode& node) const { return GetFirstChild(node); }
+    [[nodiscard]] bool Load(const CZR_Path& filePath);
+    [[nodiscard]] bool GetRoot(CZR_XmlNode& node) const { return GetFirstChild(node); }
 
     int encoding = 0;
 };
@@ -55,19 +55,19 @@ public:
 class CZR_XmlNode {
 public:
     // Always true; the list takes this node's element when there is one.
-    bool GetChildren(CZR_XmlNodeList& list) const;
-    bool GetFirstChild(CZR_XmlNode& node) const;
-    bool GetAttributes(CZR_XmlAttributes& attributes) const;
-    bool GetName(CZR_String& name) const;
+    [[nodiscard]] bool GetChildren(CZR_XmlNodeList& list) const;
+    [[nodiscard]] bool GetFirstChild(CZR_XmlNode& node) const;
+    [[nodiscard]] bool GetAttributes(CZR_XmlAttributes& attributes) const;
+    [[nodiscard]] bool GetName(CZR_String& name) const;
     std::string GetNameString() const;
 
     // The element's text (its first child), else the attribute value with line feeds removed,
     // references resolved. Without either, `out` takes `defaultText` (unless null) and the result
     // is false.
-    bool GetText(CZR_String& out, const char* defaultText) const;
+    [[nodiscard]] bool GetText(CZR_String& out, const char* defaultText) const;
     std::string GetTextString(const char* defaultText) const;
     // GetText with the references resolved a second time.
-    bool GetTextDecoded(CZR_String& out, const char* defaultText) const;
+    [[nodiscard]] bool GetTextDecoded(CZR_String& out, const char* defaultText) const;
     std::string GetTextDecodedString(const char* defaultText) const;
     int GetInt(int defaultValue) const;
     int32_t GetLong(int32_t defaultValue) const;
@@ -75,16 +75,18 @@ public:
     double GetDouble(double defaultValue) const;
     bool GetBool() const;
     // The text as a path; a relative text is taken from the folder of the document's file.
-    bool GetPath(CZR_Path& out) const;
+    [[nodiscard]] bool GetPath(CZR_Path& out) const;
     // Base64 bytes into the buffer when they fit into `size`; their count through `length`.
-    bool GetData(void* buffer, int size, int* length) const;
-    bool GetBase64Text(CZR_String& out, const char* defaultText) const;
+    [[nodiscard]] bool GetData(void* buffer, int size, int* length) const;
+    [[nodiscard]] bool GetBase64Text(CZR_String& out, const char* defaultText) const;
     std::string GetBase64String(const char* defaultText) const;
 
-    bool SetTree(const zr::cf::XmlTreeNode* element, const CZR_Path& basePath);
-    bool AttachTree(const zr::cf::XmlTreeNode* const* element, const CZR_Path& basePath);
-    bool SetAttribute(const std::string_view* value, const CZR_Path& basePath);
-    bool SetAttributeFrom(const std::string_view* const* value, const CZR_Path& basePath);
+    [[nodiscard]] bool SetTree(const zr::cf::XmlTreeNode* element, const CZR_Path& basePath);
+    [[nodiscard]] bool AttachTree(const zr::cf::XmlTreeNode* const* element,
+                                  const CZR_Path& basePath);
+    [[nodiscard]] bool SetAttribute(const std::string_view* value, const CZR_Path& basePath);
+    [[nodiscard]] bool SetAttributeFrom(const std::string_view* const* value,
+                                        const CZR_Path& basePath);
     void Clear();
 
 private:
@@ -103,8 +105,8 @@ public:
     int GetCount() const;
     // Child `index` into `node` unless it already holds an element (then it stays as it was and
     // the result is still true). False when there is no such child.
-    bool GetItem(int index, CZR_XmlNode& node) const;
-    bool Attach(const zr::cf::XmlTreeNode* const* element, const CZR_Path& basePath);
+    [[nodiscard]] bool GetItem(int index, CZR_XmlNode& node) const;
+    [[nodiscard]] bool Attach(const zr::cf::XmlTreeNode* const* element, const CZR_Path& basePath);
 
 private:
     friend class CZR_XmlNode;
@@ -118,7 +120,7 @@ class CZR_XmlAttributes {
 public:
     // Case-sensitive lookup. When found, `node` takes the value; otherwise it stays exactly as it
     // was (a reused node keeps the last value found) and the result is false.
-    bool Find(const char* name, CZR_XmlNode& node) const;
+    [[nodiscard]] bool Find(const char* name, CZR_XmlNode& node) const;
 
 private:
     friend class CZR_XmlNode;

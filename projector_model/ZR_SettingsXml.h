@@ -34,7 +34,7 @@ public:
     explicit AttributeReader(CZR_XmlAttributes& attributes) : attributes_(attributes) {}
 
     // The decoded value of a present attribute.
-    bool Find(const char* name, std::string& value);
+    [[nodiscard]] bool Find(const char* name, std::string& value);
     void ReadText(const char* name, std::string& member);
     // True when the value is "true" in any case.
     void ReadBool(const char* name, bool& member);

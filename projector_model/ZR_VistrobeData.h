@@ -102,14 +102,16 @@ public:
 
     // Project form: window element "vistrobe" with full paths, extra files and sub-windows.
     bool WriteProjectXml(CZR_XmlWriter& writer) const;
-    bool ReadProjectXml(CZR_XmlNode& element);
+    [[nodiscard]] bool ReadProjectXml(CZR_XmlNode& element);
     void ReadMoreFilesXml(CZR_XmlNode& element);
     void ReadProjectSubWindowsXml(CZR_XmlNode& element);
 
-    // Runtime form ("vs.dat"): window element "window", movie and mask by file name.
+    // Runtime form ("vs.dat"): window element "window", movie and mask by file name. The write
+    // fails when a movie or mask of the tree has no file name to store.
+    [[nodiscard]] bool HasRuntimeNames() const;
     bool WriteWindowXml(CZR_XmlWriter& writer) const;
-    bool ReadWindowXml(CZR_XmlNode& element);
-    bool ReadSubWindowsXml(CZR_XmlNode& element);
+    [[nodiscard]] bool ReadWindowXml(CZR_XmlNode& element);
+    [[nodiscard]] bool ReadSubWindowsXml(CZR_XmlNode& element);
 
     // The folder against which the runtime form's movie names are resolved; set by
     // CZR_VistrobeDataList::ReadRuntimeSettings.

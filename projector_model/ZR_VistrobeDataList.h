@@ -75,13 +75,13 @@ public:
     // Project form: the element "vistrobe_datalist" written into / read from a project file.
     // The writer collects the text; its Close reports whether the file was saved.
     bool WriteProject(CZR_XmlWriter& writer);
-    bool ReadProject(CZR_XmlNode& element);
+    [[nodiscard]] bool ReadProject(CZR_XmlNode& element);
     void ReadCurrentDataXml(CZR_XmlNode& element);
 
     // Runtime settings file "vs.dat". The write replaces the file only once the new one is
     // complete; the read keeps its error code in load_error (1, 2, 3 or 8).
     bool WriteRuntimeSettings(const CZR_Path& path);
-    bool ReadRuntimeSettings(const CZR_Path& path);
+    [[nodiscard]] bool ReadRuntimeSettings(const CZR_Path& path);
 
     std::unique_ptr<CZR_VistrobeData> main_data;
     CZR_VistrobeData* current_data = nullptr;

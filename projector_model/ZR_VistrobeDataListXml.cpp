@@ -87,10 +87,8 @@ bool CZR_VistrobeDataList::WriteProject(CZR_XmlWriter& writer) {
 
 bool CZR_VistrobeDataList::ReadProject(CZR_XmlNode& element) {
     Reset();
-    X::ForEachChildNamed(element, "vistrobe", [&](CZR_XmlNode& window) {
-        main_data->ReadProjectXml(window);
-        return true;
-    });
+    X::ForEachChildNamed(element, "vistrobe",
+                         [&](CZR_XmlNode& window) { return main_data->ReadProjectXml(window); });
     CZR_XmlAttributes attributes;
     if (element.GetAttributes(attributes)) {
         ReadAttributes(attributes);
@@ -113,16 +111,20 @@ void CZR_VistrobeDataList::ReadCurrentDataXml(CZR_XmlNode& element) {
 // ---- runtime settings file ----
 
 bool CZR_VistrobeDataList::WriteRuntimeSettings(const CZR_Path& path) {
-    // The writer saves through a temporary file renamed over the target, so the target is
-    // either the old file or the complete new one, and Close reports a failed save.
+    // A movie or mask without a file name fails the save before the file is touched. The writer
+    // saves through a temporary file renamed over the target, so the target is either the old
+    // file or the complete new one, and Close reports a failed save.
+    if (!main_data->HasRuntimeNames()) {
+        return false;
+    }
     CZR_XmlWriter writer;
     if (!writer.Open(path, CZR_XmlWriterOptions(), true)) {
         return false;
     }
     writer.WriteText("<windows >\n");
-    main_data->WriteWindowXml(writer);
+    const bool written = main_data->WriteWindowXml(writer);
     writer.WriteText("</windows>\n");
-    return writer.Close();
+    return writer.Close() && written;
 }
 
 bool CZR_VistrobeDataList::ReadRuntimeSettings(const CZR_Path& path) {

@@ -130,6 +130,17 @@ CZR_Path AbsolutePath(const std::string& text) {
     return absolute;
 }
 
+// The file name the runtime form stores for a movie or mask ("" for none). False when the path
+// has no name of a file: the runtime would take the folder itself.
+bool RuntimeName(const CZR_Path& path, std::string& name) {
+    if (path.IsEmpty()) {
+        name.clear();
+        return true;
+    }
+    name = ZR_PathGetFileName(path, false);
+    return !name.empty() && name != "/" && name != "." && name != "..";
+}
+
 } // namespace
 
 void CZR_VistrobeData::SetMovieBaseFolder(const CZR_Path& folder) {
@@ -148,7 +159,7 @@ bool CZR_VistrobeData::WriteProjectXml(CZR_XmlWriter& writer) const {
     WriteWindowFields(writer, *this, kProjectMaskBefore,
                       [&] { X::WritePath(writer, "window_mask", window_mask); });
     writer.WriteText(">\n<more_files>\n");
-    for (const CZR_Path* file : more_files.paths) {
+    for (const auto& file : more_files.paths) {
         writer.WriteText("<path src=\"");
         writer.WritePath(*file);
         writer.WriteText("\" />\n");
@@ -226,20 +237,36 @@ void CZR_VistrobeData::ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int dept
 
 // ---- runtime form ----
 
-bool CZR_VistrobeData::WriteWindowXml(CZR_XmlWriter& writer) const {
-    writer.WriteText("<window");
-    X::WriteText(writer, "swf", swf.IsEmpty() ? std::string() : ZR_PathGetFileName(swf, false));
-    WriteWindowFields(writer, *this, kRuntimeMaskBefore, [&] {
-        X::WriteText(writer, "mask",
-                     window_mask.IsEmpty() ? std::string()
-                                           : ZR_PathGetFileName(window_mask, false));
-    });
-    writer.WriteText(" >\n<sub_data>\n");
+bool CZR_VistrobeData::HasRuntimeNames() const {
+    std::string name;
+    if (!RuntimeName(swf, name) || !RuntimeName(window_mask, name)) {
+        return false;
+    }
     for (const auto& sub : sub_data) {
-        sub->WriteWindowXml(writer);
+        if (!sub->HasRuntimeNames()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CZR_VistrobeData::WriteWindowXml(CZR_XmlWriter& writer) const {
+    std::string movie;
+    std::string mask;
+    if (!RuntimeName(swf, movie) || !RuntimeName(window_mask, mask)) {
+        return false;
+    }
+    writer.WriteText("<window");
+    X::WriteText(writer, "swf", movie);
+    WriteWindowFields(writer, *this, kRuntimeMaskBefore,
+                      [&] { X::WriteText(writer, "mask", mask); });
+    writer.WriteText(" >\n<sub_data>\n");
+    bool written = true;
+    for (const auto& sub : sub_data) {
+        written = sub->WriteWindowXml(writer) && written;
     }
     writer.WriteText("</sub_data>\n</window>\n");
-    return true;
+    return written;
 }
 
 bool CZR_VistrobeData::ReadWindowXml(CZR_XmlNode& element) {

@@ -1,5 +1,6 @@
-// Base64 over 64 MiB: our codec in memory beside the system's `base64` command on the same bytes
-// in a temporary file (the command's time includes its file reading and writing).
+// Base64 over 64 MiB: our codec in memory, and our file-to-file functions beside the system's
+// `base64` command on the same files (lines of 76 characters; the command's time includes
+// starting the process).
 #include "foundation/ZR_Base64.h"
 
 #include <benchmark/benchmark.h>
@@ -69,30 +70,6 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 
-// A temporary folder with the plain and the coded bytes, removed at exit.
-struct Files {
-    std::filesystem::path folder;
-    std::filesystem::path plain, coded, output;
-    Files() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zrb64.XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        plain = folder / "plain.bin";
-        coded = folder / "coded.txt";
-        output = folder / "out";
-        std::ofstream(plain, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Plain().data()), kSize);
-        std::ofstream(coded, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Coded().data()),
-                   static_cast<std::streamsize>(Coded().size()));
-    }
-    ~Files() { std::filesystem::remove_all(folder); }
-};
-
-const Files& TempFiles() {
-    static const Files files;
-    return files;
-}
-
 // Runs `base64 [args] input > output` without a shell; true when it exits with 0.
 bool RunBase64(std::vector<std::string> args, const std::filesystem::path& output) {
     posix_spawn_file_actions_t actions;
@@ -113,10 +90,47 @@ bool RunBase64(std::vector<std::string> args, const std::filesystem::path& outpu
            WEXITSTATUS(status) == 0;
 }
 
+// A temporary folder with the plain bytes and their coded text in lines as the system command
+// writes them, removed at exit.
+struct Files {
+    std::filesystem::path folder;
+    std::filesystem::path plain, coded, output;
+    Files() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zrb64.XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        plain = folder / "plain.bin";
+        coded = folder / "coded.txt";
+        output = folder / "out";
+        std::ofstream(plain, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Plain().data()), kSize);
+        ready = RunBase64({plain.string()}, coded);
+    }
+    ~Files() { std::filesystem::remove_all(folder); }
+    bool ready = false;
+};
+
+const Files& TempFiles() {
+    static const Files files;
+    return files;
+}
+
+void BM_EncodeFile(benchmark::State& state) {
+    const Files& files = TempFiles();
+    const CZR_Path plain(files.plain.c_str());
+    const CZR_Path output(files.output.c_str());
+    for (auto _ : state) {
+        if (ZR_Base64EncodeFile(plain, output, 76) != 0) {
+            state.SkipWithError("encoding the file failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_EncodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SystemEncode(benchmark::State& state) {
     const Files& files = TempFiles();
     for (auto _ : state) {
-        if (!RunBase64({"-w", "0", files.plain.string()}, files.output)) {
+        if (!RunBase64({files.plain.string()}, files.output)) {
             state.SkipWithError("base64 failed");
         }
     }
@@ -124,8 +138,29 @@ void BM_SystemEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_DecodeFile(benchmark::State& state) {
+    const Files& files = TempFiles();
+    if (!files.ready) {
+        state.SkipWithError("base64 failed");
+        return;
+    }
+    const CZR_Path coded(files.coded.c_str());
+    const CZR_Path output(files.output.c_str());
+    for (auto _ : state) {
+        if (ZR_Base64DecodeFile(coded, output) != 0) {
+            state.SkipWithError("decoding the file failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SystemDecode(benchmark::State& state) {
     const Files& files = TempFiles();
+    if (!files.ready) {
+        state.SkipWithError("base64 failed");
+        return;
+    }
     for (auto _ : state) {
         if (!RunBase64({"-d", files.coded.string()}, files.output)) {
             state.SkipWithError("base64 -d failed");

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
 using CFIndex = intptr_t;
 using CFTypeRef = const void*;
@@ -62,3 +64,14 @@ private:
 CFTypeRef CFRetain(CFTypeRef object);
 void CFRelease(CFTypeRef object);
 CFIndex CFGetRetainCount(CFTypeRef object);
+
+namespace zr::cf {
+
+// Owns one reference of an object of the layer: `Holder<CFStringRef>`, `Holder<CFURLRef>`.
+// Releases it when it goes, so no path of a caller has to.
+struct Releaser {
+    void operator()(CFTypeRef object) const { CFRelease(object); }
+};
+template <class Ref> using Holder = std::unique_ptr<std::remove_pointer_t<Ref>, Releaser>;
+
+} // namespace zr::cf

@@ -23,6 +23,11 @@ private:
 
 using CFStringRef = const zr::cf::String*;
 
+namespace zr::cf {
+// The one holder of a string reference.
+using StringHolder = Holder<CFStringRef>;
+} // namespace zr::cf
+
 enum : CFOptionFlags {
     kCFCompareCaseInsensitive = 1,
     // Canonically equivalent texts compare equal. Texts are compared unit by unit, so only

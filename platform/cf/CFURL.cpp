@@ -257,18 +257,70 @@ namespace zr::cf {
 
 URL::URL(std::string path) : isFile_(true), path_(std::move(path)), scheme_("file") {
     const std::string encoded = percentEncode(path_);
-    string_ = createFromUtf8(path_.front() == '/' ? "file://" + encoded : encoded);
+    string_.reset(createFromUtf8(path_.front() == '/' ? "file://" + encoded : encoded));
 }
 
 URL::URL(std::u16string text, std::string scheme)
     : isFile_(false), scheme_(std::move(scheme)), string_(createString(std::move(text))) {}
 
-URL::~URL() {
-    CFRelease(string_);
-}
-
 bool URL::isDirectory() const {
     return endsWith(path_, '/');
+}
+
+std::string lastPathComponent(const std::string& path) {
+    return lastComponentOf(path);
+}
+
+std::string pathDeletingLastComponent(const std::string& path) {
+    const std::string trimmed = stripTrailingSlashes(path);
+    if (trimmed == "/") {
+        return "/";
+    }
+    const std::string last = lastComponentOf(trimmed);
+    if (last == "..") {
+        return trimmed + "/../";
+    }
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) {
+        return last == "." ? "../" : "./";
+    }
+    return trimmed.substr(0, slash + 1);
+}
+
+std::string pathDeletingExtension(const std::string& path) {
+    const bool folder = endsWith(path, '/') && path != "/";
+    const std::string trimmed = stripTrailingSlashes(path);
+    const size_t slash = trimmed.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = trimmed.rfind('.');
+    std::string out = trimmed;
+    if (dot != std::string::npos && dot > nameStart && dot + 1 < trimmed.size()) {
+        out = trimmed.substr(0, dot);
+    }
+    if (folder) {
+        out.push_back('/');
+    }
+    return out;
+}
+
+std::string posixPathFromHFS(const std::string& hfs, bool isDirectory) {
+    std::string posix;
+    if (!hfs.empty()) {
+        hfsToPosix(hfs, isDirectory, posix);
+    }
+    return posix;
+}
+
+std::string hfsPathFromPOSIX(const std::string& path) {
+    return path.empty() ? std::string() : posixToHfs(path);
+}
+
+std::string windowsPathFromPOSIX(const std::string& path) {
+    return path.empty() ? std::string() : posixToWindows(path);
+}
+
+std::string pathWithoutTrailingSlashes(const std::string& path) {
+    return stripTrailingSlashes(path);
 }
 
 const std::string& rootVolumeName() {
@@ -452,38 +504,14 @@ CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef url) 
     if (!url || !url->isFile()) {
         return nullptr;
     }
-    const std::string trimmed = stripTrailingSlashes(url->path());
-    if (trimmed == "/") {
-        return makeFileURL("/");
-    }
-    const std::string last = lastComponentOf(trimmed);
-    if (last == "..") {
-        return makeFileURL(trimmed + "/../");
-    }
-    const size_t slash = trimmed.rfind('/');
-    if (slash == std::string::npos) {
-        return makeFileURL(last == "." ? "../" : "./");
-    }
-    return makeFileURL(trimmed.substr(0, slash + 1));
+    return makeFileURL(zr::cf::pathDeletingLastComponent(url->path()));
 }
 
 CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef, CFURLRef url) {
     if (!url || !url->isFile()) {
         return nullptr;
     }
-    const bool folder = url->isDirectory() && url->path() != "/";
-    const std::string trimmed = stripTrailingSlashes(url->path());
-    const size_t slash = trimmed.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = trimmed.rfind('.');
-    std::string out = trimmed;
-    if (dot != std::string::npos && dot > nameStart && dot + 1 < trimmed.size()) {
-        out = trimmed.substr(0, dot);
-    }
-    if (folder) {
-        out.push_back('/');
-    }
-    return makeFileURL(std::move(out));
+    return makeFileURL(zr::cf::pathDeletingExtension(url->path()));
 }
 
 CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url, CFStringRef component,

@@ -25,15 +25,14 @@ public:
     bool isFile() const { return isFile_; }
     const std::string& path() const { return path_; }
     bool isDirectory() const;
-    CFStringRef string() const { return string_; }
+    CFStringRef string() const { return string_.get(); }
     const std::string& scheme() const { return scheme_; }
-    ~URL() override;
 
 private:
     bool isFile_;
     std::string path_;
     std::string scheme_;
-    CFStringRef string_;
+    StringHolder string_;
 };
 
 // The name of the volume mounted at "/" in HFS path texts ("Root" unless set, the name the
@@ -45,9 +44,27 @@ void volumeForPath(const std::string& path, std::string& name, std::string& moun
 // The mount point of a named volume; names of unmounted volumes map under "/Volumes/".
 std::string mountPointForVolume(const std::string& name);
 
+// The path operations of file URLs on POSIX path bytes, whatever characters they hold; a folder
+// path ends in "/". The last name ("/" for the root), the parent folder ("./" for a lone
+// relative name), and the path without the last name's extension.
+std::string lastPathComponent(const std::string& path);
+std::string pathDeletingLastComponent(const std::string& path);
+std::string pathDeletingExtension(const std::string& path);
+std::string pathWithoutTrailingSlashes(const std::string& path);
+// HFS texts ("Volume:folder:name") to POSIX paths and back, and POSIX paths to Windows texts,
+// on bytes; "" for "".
+std::string posixPathFromHFS(const std::string& hfs, bool isDirectory);
+std::string hfsPathFromPOSIX(const std::string& path);
+std::string windowsPathFromPOSIX(const std::string& path);
+
 } // namespace zr::cf
 
 using CFURLRef = const zr::cf::URL*;
+
+namespace zr::cf {
+// The one holder of a URL reference.
+using URLHolder = Holder<CFURLRef>;
+} // namespace zr::cf
 
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef path, CFURLPathStyle style,
                                        bool isDirectory);

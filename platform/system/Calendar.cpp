@@ -2,6 +2,7 @@
 
 #include "platform/system/TimeZone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -74,7 +75,10 @@ CFGregorianDate GregorianDateOf(CFAbsoluteTime at, const TimeZone& zone) {
     date.day = static_cast<int8_t>(civil.day);
     date.hour = static_cast<int8_t>(ofDay / 3600);
     date.minute = static_cast<int8_t>(ofDay / 60 % 60);
-    date.second = static_cast<double>(ofDay % 60) + local.fraction;
+    // The sum can round up to the next whole second (59 + 0.99999999999999989 is 60.0), so it
+    // is held below it.
+    const auto whole = static_cast<double>(ofDay % 60);
+    date.second = std::min(whole + local.fraction, std::nextafter(whole + 1, whole));
     return date;
 }
 

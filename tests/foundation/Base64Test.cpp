@@ -181,6 +181,48 @@ TEST_F(Base64FileTest, WholeFileIntoTheResult) {
     EXPECT_EQ(Text(codec), "Ma");
 }
 
+TEST_F(Base64FileTest, AnEmptyFileCodesToAnEmptyResult) {
+    ASSERT_TRUE(writeFile(in_, ""));
+    CZR_Base64 codec;
+    ASSERT_TRUE(codec.Encode(reinterpret_cast<const unsigned char*>("M"), 1));
+    EXPECT_TRUE(codec.EncodeFile(In()));
+    EXPECT_EQ(Text(codec), "");
+    ASSERT_TRUE(codec.Encode(reinterpret_cast<const unsigned char*>("M"), 1));
+    EXPECT_TRUE(codec.DecodeFile(In()));
+    EXPECT_EQ(Text(codec), "");
+}
+
+// The memory encoder's text cut into lines of `groups` groups, each ended by CR LF.
+std::string Lines(const std::string& text, size_t groups) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); at += 4 * groups) {
+        out += text.substr(at, 4 * groups) + "\r\n";
+    }
+    return out;
+}
+
+// Inputs around the sizes the file functions read at a time, so that groups and lines run
+// across their blocks.
+TEST_F(Base64FileTest, FilesOfManyBlocksMatchTheMemoryCodec) {
+    std::mt19937 random(11);
+    for (const size_t size : {3 * 65536 - 1, 3 * 65536, 3 * 65536 + 1, 6 * 65536 + 2}) {
+        std::string bytes(size, '\0');
+        for (auto& b : bytes) {
+            b = static_cast<char>(random());
+        }
+        ASSERT_TRUE(writeFile(in_, bytes));
+        const std::string text = EncodeText(bytes);
+        for (const int lineLength : {76, 1, 1 << 30}) {
+            ASSERT_EQ(ZR_Base64EncodeFile(In(), Out(), lineLength), 0);
+            const std::string lines = Lines(text, lineLength < 8 ? 1 : lineLength / 4);
+            ASSERT_EQ(readFile(out_), lines) << size << " " << lineLength;
+            const std::string back = (dir_.path() / "back").string();
+            ASSERT_EQ(ZR_Base64DecodeFile(Out(), CZR_Path(back.c_str())), 0);
+            ASSERT_EQ(readFile(back), bytes) << size << " " << lineLength;
+        }
+    }
+}
+
 TEST_F(Base64FileTest, EncodeFileBreaksLines) {
     const struct {
         std::string input;
@@ -213,6 +255,16 @@ TEST_F(Base64FileTest, DecodeFileSkipsEverythingOutsideTheAlphabet) {
     ASSERT_TRUE(writeFile(in_, "T"));
     EXPECT_EQ(ZR_Base64DecodeFile(In(), Out()), 0);
     EXPECT_EQ(readFile(out_), "");
+    ASSERT_TRUE(writeFile(in_, ""));
+    EXPECT_EQ(ZR_Base64DecodeFile(In(), Out()), 0);
+    EXPECT_EQ(readFile(out_), "");
+    // Groups of two and three characters at the end, split by line ends and other bytes.
+    ASSERT_TRUE(writeFile(in_, "TW\r\nFu TW-E"));
+    EXPECT_EQ(ZR_Base64DecodeFile(In(), Out()), 0);
+    EXPECT_EQ(readFile(out_), "ManMa");
+    ASSERT_TRUE(writeFile(in_, "TWFuTQ"));
+    EXPECT_EQ(ZR_Base64DecodeFile(In(), Out()), 0);
+    EXPECT_EQ(readFile(out_), "ManM");
 }
 
 TEST_F(Base64FileTest, FileRoundTrip) {

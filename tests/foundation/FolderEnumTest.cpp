@@ -144,7 +144,7 @@ TEST_F(FolderTree, SearchDoesNotDisturbTheSharedListing) {
 
 std::vector<std::string> Names(const CZR_PathList& list) {
     std::vector<std::string> names;
-    for (const CZR_Path* path : list.paths)
+    for (const auto& path : list.paths)
         names.push_back(fs::path(std::string(*path)).filename().string());
     return names;
 }
@@ -191,7 +191,7 @@ TEST(PathList, AppendKeepsAbsolutePathsAndRemoveDeletesByIdentity) {
     CZR_Path stranger("/a/one.txt");
     EXPECT_FALSE(list.Remove(&stranger));
     EXPECT_FALSE(list.Remove(nullptr));
-    EXPECT_TRUE(list.Remove(list.paths[2]));
+    EXPECT_TRUE(list.Remove(list.paths[2].get()));
     ASSERT_EQ(list.paths.size(), 3u);
 
     EXPECT_FALSE(list.RemoveAt(-1));

@@ -321,6 +321,35 @@ TEST_F(PathFileSystemTest, NonAsciiNamesInEitherStringEncoding) {
     EXPECT_EQ(ZR_PathGetLastComponent(CZR_Path(&ref)), "");
 }
 
+// Linux names are bytes: names that are not UTF-8 (or not whole UTF-8) are taken apart, joined
+// and found like any other, never lost to a character conversion.
+TEST_F(PathFileSystemTest, NamesThatAreNotUtf8) {
+    for (const std::string name : {"m\xFF.swf", "\xFF", "a\xC3.swf", "\xC3\x28\xFF.png"}) {
+        const std::string folder = root + "/a/\xFE dir";
+        ASSERT_TRUE(zr::test::writeFile(folder + "/" + name, "x"));
+        for (const std::string& leaf : {name, "missing " + name}) {
+            const CZR_Path p((folder + "/" + leaf).c_str());
+            const bool exists = leaf == name;
+            EXPECT_EQ(ZR_FileExists(p), exists) << leaf;
+            EXPECT_EQ(ZR_PathGetLastComponent(p), leaf);
+            EXPECT_EQ(ZR_PathGetFileName(p, false), leaf);
+            EXPECT_EQ(ZR_PathGetParent(p, false), folder);
+            CZR_Path replaced = p;
+            ZR_PathReplaceFileName(replaced, "n");
+            EXPECT_EQ(replaced.text, folder + "/n");
+            replaced = p;
+            ZR_PathReplaceExtension(replaced, ".x");
+            EXPECT_EQ(ZR_PathGetParent(replaced, true), folder + "/");
+            EXPECT_EQ(ZR_PathGetExtension(replaced, true), ".x");
+            FSRef ref;
+            ASSERT_TRUE(ZR_PathGetFSRef(p, &ref));
+            EXPECT_EQ(CZR_Path(&ref).text, exists ? p.text : folder + "/");
+        }
+        EXPECT_TRUE(ZR_PathIsFolder(CZR_Path(folder.c_str())));
+        EXPECT_TRUE(ZR_PathIsFolderForm(CZR_Path((folder + "/").c_str())));
+    }
+}
+
 TEST_F(PathFileSystemTest, ResolvingRelativeTexts) {
     fs::create_directories(root + "/a/b/x");
     struct Case {

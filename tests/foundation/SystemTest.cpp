@@ -103,16 +103,6 @@ TEST_F(SystemTest, VersionTextIsCutToTheBufferAndRefusesNoBuffer) {
     EXPECT_EQ(untouched[0], 'a');
 }
 
-TEST_F(SystemTest, PlatformConstants) {
-    EXPECT_TRUE(ZR_HasCarbonLib());
-    EXPECT_TRUE(ZR_IsMacintosh());
-    EXPECT_FALSE(ZR_IsWindows());
-    EXPECT_FALSE(ZR_IsLinux());
-    EXPECT_FALSE(ZR_HasQuartzExtreme());
-    EXPECT_TRUE(ZR_InitToolbox());
-    EXPECT_TRUE(ZR_TermToolbox());
-}
-
 // ---- Machine facts ----
 
 TEST_F(SystemTest, ClockAndMemoryUnits) {

@@ -32,8 +32,7 @@ protected:
         CZR_XmlAttributes attributes;
         CZR_XmlNode value;
         EXPECT_TRUE(root_.GetAttributes(attributes));
-        attributes.Find(name, value);
-        return value;
+        return attributes.Find(name, value) ? value : CZR_XmlNode();
     }
 
     // The root element's attribute `a` when the document is <xml a="value"/>.
@@ -111,7 +110,7 @@ TEST_F(XmlReaderTest, EveryByteWrittenEscapedReadsBack) {
     CZR_XmlNodeList children;
     ASSERT_TRUE(reader.GetRoot(root));
     EXPECT_EQ(root.GetNameString(), "xml");
-    root.GetChildren(children);
+    ASSERT_TRUE(root.GetChildren(children));
     ASSERT_TRUE(children.GetItem(0, v));
     CZR_XmlAttributes attributes;
     CZR_XmlNode a;
@@ -218,7 +217,7 @@ TEST_F(XmlReaderTest, BooleanIsTrueOnlyForTrue) {
 TEST_F(XmlReaderTest, TextDefaults) {
     ASSERT_TRUE(Load("<xml a=\"v\"><empty/><t>x &amp; y\nz</t><n><inner/></n></xml>"));
     CZR_XmlNodeList children;
-    root_.GetChildren(children);
+    ASSERT_TRUE(root_.GetChildren(children));
     ASSERT_EQ(children.GetCount(), 3);
     CZR_XmlNode empty, t, n;
     ASSERT_TRUE(children.GetItem(0, empty));
@@ -366,7 +365,7 @@ TEST_F(XmlReaderTest, MalformedOrMissingFilesFailToLoad) {
         }
         writeFile(file_, garbage);
         CZR_XmlReader reader;
-        reader.Load(Path());
+        [[maybe_unused]] const bool loaded = reader.Load(Path()); // any answer, never a crash
     }
     CZR_XmlReader reader;
     EXPECT_FALSE(reader.Load(CZR_Path((dir_.str() + "/missing.xml").c_str())));
@@ -387,7 +386,7 @@ TEST_F(XmlReaderTest, FreeReleasesTheTree) {
 TEST_F(XmlReaderTest, HandlesFilledFromParts) {
     ASSERT_TRUE(Load("<xml><a/></xml>"));
     CZR_XmlNodeList list;
-    root_.GetChildren(list);
+    ASSERT_TRUE(root_.GetChildren(list));
     CZR_XmlNode a;
     ASSERT_TRUE(list.GetItem(0, a));
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <iomanip>
 
 namespace {
 
@@ -86,6 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{absolute(1904, 1, 1), 1904, 1, 1, 0, 0, 0},
                     FieldCase{absolute(1601, 4, 30, 6, 7, 8), 1601, 4, 30, 6, 7, 8},
                     FieldCase{absolute(2038, 1, 19, 3, 14, 8), 2038, 1, 19, 3, 14, 8}));
+
+struct BelowWholeSecondCase {
+    const char* zone; // a POSIX rule
+    double at;
+    int minute;
+    int second; // the whole second the moment lies in
+};
+
+void PrintTo(const BelowWholeSecondCase& c, std::ostream* out) {
+    *out << c.zone << " at " << std::setprecision(17) << c.at;
+}
+
+class BelowWholeSecondTest : public testing::TestWithParam<BelowWholeSecondCase> {};
+
+// A moment a hair below a whole second keeps the second it lies in: the fraction must not round
+// the sum up to the next second (or to 60).
+TEST_P(BelowWholeSecondTest, SecondStaysInItsSecond) {
+    const auto& c = GetParam();
+    const auto zone = TimeZone::FromRule(c.zone);
+    ASSERT_NE(zone, nullptr);
+    const CFGregorianDate date = GregorianDateOf(c.at, *zone);
+    EXPECT_EQ(date.minute, c.minute);
+    EXPECT_GE(date.second, c.second);
+    EXPECT_LT(date.second, c.second + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, BelowWholeSecondTest,
+    testing::Values(BelowWholeSecondCase{"UTC0", -1e-15, 59, 59},
+                    BelowWholeSecondCase{"UTC0", -1e-300, 59, 59},
+                    BelowWholeSecondCase{"UTC0", std::nextafter(0.0, -1.0), 59, 59},
+                    // An offset of whole seconds, as local mean times have.
+                    BelowWholeSecondCase{"<LMT>-0:00:32", std::nextafter(1.0, 0.0), 0, 32},
+                    BelowWholeSecondCase{"<LMT>-0:00:59", std::nextafter(1.0, 0.0), 0, 59}));
 
 TEST(Calendar, OutOfRangeMomentsStayInRange) {
     for (double at : {1e300, -1e300, double{INFINITY}, double{-INFINITY}, double{NAN}}) {

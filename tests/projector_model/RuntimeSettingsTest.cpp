@@ -3,6 +3,7 @@
 
 #include "foundation/ZR_SpecialFolders.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -132,6 +133,73 @@ TEST_F(RuntimeSettings, MovieAndMaskAreNamedByFileName) {
     ASSERT_TRUE(copy.ReadRuntimeSettings(mt::PathOf(file)));
     EXPECT_EQ(copy.main_data->swf.text, dir.str() + "/Intro Movie.swf");
     EXPECT_EQ(copy.main_data->window_mask.text, MaskPath("r&d.png"));
+}
+
+// File names are bytes: a name that is not UTF-8 is stored as it is and found again by the
+// runtime, whether the file is there or not.
+TEST_F(RuntimeSettings, NamesThatAreNotUtf8ReachTheRuntime) {
+    const struct {
+        std::string name;
+        std::string stored; // as the attribute holds it
+    } cases[] = {
+        {"m\xFF.swf", "m&#xff;.swf"},
+        {"\xFF", "&#xff;"},
+        {"a\xC3.swf", "a&#xc3;.swf"},
+    };
+    const auto file = File("vs.dat");
+    for (const auto& c : cases) {
+        for (const bool exists : {true, false}) {
+            SCOPED_TRACE(c.stored + (exists ? " present" : " missing"));
+            const std::string movie = dir.str() + "/" + c.name;
+            const std::string mask = dir.str() + "/masks/" + c.name;
+            if (exists) {
+                ASSERT_TRUE(zr::test::writeFile(movie, "x"));
+                ASSERT_TRUE(zr::test::writeFile(mask, "x"));
+            }
+            L project;
+            project.main_data->swf = CZR_Path(movie.c_str());
+            project.main_data->window_mask = CZR_Path(mask.c_str());
+            project.AddSubWindow()->swf = CZR_Path(movie.c_str());
+            ASSERT_TRUE(project.WriteRuntimeSettings(mt::PathOf(file)));
+            const std::string text = zr::test::readFile(file);
+            EXPECT_NE(text.find("<window swf=\"" + c.stored + "\" "), std::string::npos);
+            EXPECT_NE(text.find(" mask=\"" + c.stored + "\" "), std::string::npos);
+
+            L copy;
+            ASSERT_TRUE(copy.ReadRuntimeSettings(mt::PathOf(file)));
+            EXPECT_EQ(copy.main_data->swf.text, movie);
+            EXPECT_EQ(copy.main_data->window_mask.text, MaskPath(c.name));
+            ASSERT_EQ(copy.main_data->sub_data.size(), 1u);
+            EXPECT_EQ(copy.main_data->sub_data[0]->swf.text, movie);
+            std::filesystem::remove_all(dir.path() / "masks");
+            std::filesystem::remove(movie);
+        }
+    }
+}
+
+// A movie or mask path without a file name would make the runtime take the folder itself: the
+// save fails and the old file stays.
+TEST_F(RuntimeSettings, AMovieOrMaskWithoutAFileNameFailsTheSave) {
+    const auto file = File("vs.dat");
+    const std::string gone = dir.str() + "/gone";
+    const struct {
+        const char* name;
+        std::function<void(L&)> change;
+    } cases[] = {
+        {"root movie", [](L& p) { p.main_data->swf = CZR_Path("/"); }},
+        {"dot mask", [&](L& p) { p.main_data->window_mask = CZR_Path((gone + "/.").c_str()); }},
+        {"dot-dot movie of a sub-window",
+         [&](L& p) { p.AddSubWindow()->AddSubWindow()->swf = CZR_Path((gone + "/..").c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zr::test::writeFile(file, "old settings"));
+        L project;
+        c.change(project);
+        EXPECT_FALSE(project.main_data->HasRuntimeNames());
+        EXPECT_FALSE(project.WriteRuntimeSettings(mt::PathOf(file)));
+        EXPECT_EQ(zr::test::readFile(file), "old settings");
+    }
 }
 
 TEST_F(RuntimeSettings, MalformedFilesGiveErrorOne) {

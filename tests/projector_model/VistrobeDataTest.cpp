@@ -182,7 +182,7 @@ const std::vector<CountCase>& CountCases() {
         {"remove entry",
          [](D& d) {
              d.more_files.Append(CZR_Path("/a"));
-             d.RemoveMoreFile(d.more_files.paths[0]);
+             d.RemoveMoreFile(d.more_files.paths[0].get());
          },
          1},
         {"remove foreign entry",
@@ -240,7 +240,7 @@ TEST(VistrobeData, ExtraFilesKeepOrderDuplicatesAndAbsoluteCopies) {
     EXPECT_TRUE(data.AddMoreFile(CZR_Path("/x/b.txt")));
     EXPECT_TRUE(data.AddMoreFile(a));
     ASSERT_EQ(data.more_files.paths.size(), 3u);
-    EXPECT_NE(data.more_files.paths[0], &a);
+    EXPECT_NE(data.more_files.paths[0].get(), &a);
     EXPECT_EQ(data.more_files.paths[0]->text, "/x/a.txt");
     EXPECT_EQ(data.more_files.paths[1]->text, "/x/b.txt");
     EXPECT_EQ(data.more_files.paths[2]->text, "/x/a.txt");
@@ -251,7 +251,7 @@ TEST(VistrobeData, ExtraFilesKeepOrderDuplicatesAndAbsoluteCopies) {
     ASSERT_EQ(data.more_files.paths.size(), 2u);
     EXPECT_EQ(data.more_files.paths[1]->text, "/x/a.txt");
     EXPECT_FALSE(data.RemoveMoreFile(nullptr));
-    EXPECT_TRUE(data.RemoveMoreFile(data.more_files.paths[1]));
+    EXPECT_TRUE(data.RemoveMoreFile(data.more_files.paths[1].get()));
     ASSERT_EQ(data.more_files.paths.size(), 1u);
     EXPECT_TRUE(data.ClearMoreFiles());
     EXPECT_EQ(data.more_files.paths.size(), 0u);
