@@ -449,17 +449,18 @@ const CZR_VistrobeDataEntry* CZR_VistrobeDataReader::FindMaskByWindow(int32_t in
     return nullptr;
 }
 
+// Best effort: a file the runtime already removed is no failure.
 void CZR_VistrobeDataReader::DeleteExtractedFiles() {
     for (const auto& entry : files_) {
         const auto* tag = static_cast<const CZR_VistrobeDataTagFile*>(entry->tag.get());
         if (!tag->path.IsEmpty()) {
-            ZR_FileDelete(tag->path, false);
+            (void)ZR_FileDelete(tag->path, false);
         }
     }
     for (const auto& entry : masks_) {
         const auto* tag = static_cast<const CZR_VistrobeDataTagMask*>(entry->tag.get());
         if (!tag->path.IsEmpty()) {
-            ZR_FileDelete(tag->path, false);
+            (void)ZR_FileDelete(tag->path, false);
         }
     }
 }

@@ -92,24 +92,6 @@ void AppendBase64(std::string& out, std::string_view text) {
     out.append(reinterpret_cast<const char*>(codec.result.data()), codec.result.size());
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 std::string_view NulTerminatedOrEmpty(const char* text) {
     return text == nullptr ? std::string_view() : std::string_view(text);
 }
@@ -122,6 +104,27 @@ char* NumberText(std::string_view digits) {
 }
 
 } // namespace
+
+void ZR_AppendXmlEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
 
 std::string_view ZR_ApiArgs::Text(uint32_t index) const {
     if (values == nullptr || index >= count || values[index].type != NPVariantType_String) {
@@ -282,7 +285,7 @@ void ZR_ApiAppendString(std::string& out, std::string_view text, bool encode) {
     if (encode) {
         AppendBase64(out, text);
     } else {
-        AppendEscaped(out, text);
+        ZR_AppendXmlEscaped(out, text);
     }
 }
 

@@ -77,6 +77,9 @@ private:
 // A `malloc`'ed NUL-terminated copy of the text; null when memory runs out.
 char* ZR_ApiNewText(std::string_view text);
 
+// Appends text as XML character data or a double-quoted attribute value (&, <, > and " escaped).
+void ZR_AppendXmlEscaped(std::string& out, std::string_view text);
+
 // Appends the XML value texts that composite results are built from.
 void ZR_ApiAppendInt(std::string& out, int64_t value);
 void ZR_ApiAppendString(std::string& out, std::string_view text, bool encode);

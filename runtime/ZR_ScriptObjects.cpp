@@ -1,5 +1,6 @@
 #include "runtime/ZR_ScriptObjects.h"
 
+#include "runtime/ZR_ApiFamily.h"
 #include "runtime/ZR_BrowserFuncs.h"
 #include "runtime/ZR_Evaluate.h"
 #include "runtime/ZR_Identifiers.h"
@@ -60,28 +61,6 @@ void SetObject(NPVariant& variant, ZR_HostObject which) {
     variant.value.objectValue = NPN_RetainObject(ZR_GetHostObject(which));
 }
 
-// The text between the tags of a string in XML character data or a double-quoted attribute.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 // One further argument of a request: numbers as "%d" and "%f" would write them, whatever the
 // process locale; void and objects give nothing.
 void AppendArgument(std::string& out, const NPVariant& argument) {
@@ -107,7 +86,7 @@ void AppendArgument(std::string& out, const NPVariant& argument) {
     }
     case NPVariantType_String:
         out += "<string>";
-        AppendEscaped(out, ZR_VariantText(argument));
+        ZR_AppendXmlEscaped(out, ZR_VariantText(argument));
         out += "</string>";
         break;
     default:
@@ -117,7 +96,7 @@ void AppendArgument(std::string& out, const NPVariant& argument) {
 
 std::string RequestText(const NPVariant* args, uint32_t count) {
     std::string text = "<invoke name=\"";
-    AppendEscaped(text, ZR_VariantText(args[0]));
+    ZR_AppendXmlEscaped(text, ZR_VariantText(args[0]));
     text += "\" returntype=\"javascript\">";
     if (count > 1) {
         text += "<arguments>";

@@ -5,6 +5,7 @@
 #include "swftk/ZR_SwfReader.h"
 
 #include "foundation/ZR_Path.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,42 +17,9 @@
 
 namespace {
 
-// One file per process for the inputs, removed when the process ends.
-class Scratch {
-public:
-    Scratch() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-            const std::string name = "swf-cws-" + std::to_string(random()) + ".swf";
-            const std::string path = (std::filesystem::temp_directory_path() / name).string();
-            // "x": created here, never an existing file.
-            if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
-                std::fclose(file);
-                path_ = path;
-            }
-        }
-        if (path_.empty()) {
-            std::abort();
-        }
-    }
-    ~Scratch() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-const std::string& ScratchFile() {
-    static const Scratch scratch;
-    return scratch.path();
-}
-
-void WriteScratch(const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
-        std::abort();
-    }
+const zr::fuzz::ScratchFile& Scratch() {
+    static const zr::fuzz::ScratchFile scratch("swf-cws-");
+    return scratch;
 }
 
 } // namespace
@@ -59,8 +27,8 @@ void WriteScratch(const std::vector<std::uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes = {'C', 'W', 'S'};
     bytes.insert(bytes.end(), data, data + size);
-    WriteScratch(bytes);
-    const CZR_Path path(ScratchFile().c_str());
+    Scratch().Write(bytes.data(), bytes.size());
+    const CZR_Path path(Scratch().path().c_str());
     swftk::CZR_SwfFileReader header;
     const bool headerOpened = header.Open(path, true);
     swftk::CZR_SwfReader whole;

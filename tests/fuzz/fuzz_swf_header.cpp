@@ -5,6 +5,7 @@
 #include "swftk/ZR_SwfReader.h"
 
 #include "foundation/ZR_Path.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,41 +16,9 @@
 
 namespace {
 
-// One file per process for the inputs, removed when the process ends.
-class Scratch {
-public:
-    Scratch() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-            const std::string name = "swf-header-" + std::to_string(random()) + ".swf";
-            const std::string path = (std::filesystem::temp_directory_path() / name).string();
-            // "x": created here, never an existing file.
-            if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
-                std::fclose(file);
-                path_ = path;
-            }
-        }
-        if (path_.empty()) {
-            std::abort();
-        }
-    }
-    ~Scratch() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-const std::string& ScratchFile() {
-    static const Scratch scratch;
-    return scratch.path();
-}
-
-void WriteScratch(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
-    }
+const zr::fuzz::ScratchFile& Scratch() {
+    static const zr::fuzz::ScratchFile scratch("swf-header-");
+    return scratch;
 }
 
 std::uint32_t LengthField(const std::uint8_t* data, std::size_t size, std::size_t at) {
@@ -69,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    WriteScratch(data, size);
-    const CZR_Path path(ScratchFile().c_str());
+    Scratch().Write(data, size);
+    const CZR_Path path(Scratch().path().c_str());
     bool headerOpened = false;
     for (const bool signature : {true, false}) {
         swftk::CZR_SwfFileReader reader;
