@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the programs need.
-# Idempotent: does nothing but a dpkg query when everything is present.
+# Idempotent: does nothing but a dpkg query and a locale check when everything is present.
 set -euo pipefail
 
 packages=(
@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libpng-dev libjpeg62-turbo-dev
   libgif-dev libtiff-dev
   xvfb xauth clang-format nlohmann-json3-dev
-  qt6-qpa-plugins libxcb-cursor0
+  qt6-qpa-plugins libxcb-cursor0 locales
 )
 
 missing=()
@@ -20,10 +20,15 @@ for p in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma, for the tests that numbers are written alike in every locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

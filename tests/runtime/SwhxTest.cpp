@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -25,9 +26,12 @@ std::string ReadValue(const char* text) {
     case NPVariantType_Int32:
         return "int:" + std::to_string(variant.value.intValue);
     case NPVariantType_Double: {
+        // Printed in the classic form whatever the locale, like "%.17g" in "C".
         char digits[64];
-        std::snprintf(digits, sizeof digits, "%.17g", variant.value.doubleValue);
-        return std::string("double:") + digits;
+        const auto end = std::to_chars(digits, digits + sizeof digits, variant.value.doubleValue,
+                                       std::chars_format::general, 17)
+                             .ptr;
+        return "double:" + std::string(digits, end);
     }
     case NPVariantType_String: {
         const NPString& s = variant.value.stringValue;
