@@ -1,6 +1,7 @@
 #include "foundation/ZR_FSRef.h"
 
 #include "foundation/ZR_CFString.h"
+#include "platform/cf/CFURL.h"
 #include "platform/cf/TextEncoding.h"
 
 #include <climits>
@@ -240,11 +241,9 @@ bool ZR_FSCreateFileAtURL(FSRef* newItem, CFURLRef url, FSCatalogInfoBitmap whic
     if (!url) {
         return false;
     }
-    CFURLRef parentURL = CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url);
-    const CZR_Path parent(parentURL);
-    if (parentURL) {
-        CFRelease(parentURL);
-    }
+    const zr::cf::URLHolder parentURL(
+        CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url));
+    const CZR_Path parent(parentURL.get());
     FSRef folder;
     if (!itemRef(parent, &folder)) {
         return false;
@@ -278,7 +277,7 @@ bool ZR_FSCreateFile(const CZR_Path& path, const ZR_FILEINFO* info, bool replace
             return false;
         }
     }
-    CFURLRef url = ZR_PathCopyFileURL(path);
+    const zr::cf::URLHolder url(ZR_PathCopyFileURL(path));
     if (!url) {
         return false;
     }
@@ -286,8 +285,7 @@ bool ZR_FSCreateFile(const CZR_Path& path, const ZR_FILEINFO* info, bool replace
     catalog.finderInfo.fileType = record.type;
     catalog.finderInfo.fileCreator = record.creator;
     FSRef made;
-    const bool created = ZR_FSCreateFileAtURL(&made, url, kFSCatInfoFinderInfo, &catalog);
-    CFRelease(url);
+    const bool created = ZR_FSCreateFileAtURL(&made, url.get(), kFSCatInfoFinderInfo, &catalog);
     if (!created) {
         return false;
     }

@@ -237,7 +237,7 @@ bool ZR_FileCreate(const CZR_Path& path, const ZR_FILEINFO* info, bool replace) 
     }
     const ZR_FILEINFO defaults;
     const ZR_FILEINFO& record = info ? *info : defaults;
-    CFURLRef url = ZR_PathCopyURL(path);
+    const zr::cf::URLHolder url(ZR_PathCopyURL(path));
     if (!url) {
         return false;
     }
@@ -245,8 +245,7 @@ bool ZR_FileCreate(const CZR_Path& path, const ZR_FILEINFO* info, bool replace) 
     catalog.finderInfo.fileType = record.type;
     catalog.finderInfo.fileCreator = record.creator;
     FSRef made;
-    const bool created = ZR_FSCreateFileAtURL(&made, url, kFSCatInfoFinderInfo, &catalog);
-    CFRelease(url);
+    const bool created = ZR_FSCreateFileAtURL(&made, url.get(), kFSCatInfoFinderInfo, &catalog);
     return created && applyFlags(&made, record);
 }
 

@@ -154,16 +154,13 @@ CZR_Path ZR_GetResourcesFolder() {
         return {};
     }
     CZR_CFString name("English.lproj");
-    CFURLRef url = CFBundleCopyResourceURL(bundle, name.string, nullptr, nullptr);
+    const zr::cf::URLHolder url(CFBundleCopyResourceURL(bundle, name.string, nullptr, nullptr));
     if (!url) {
         return {};
     }
-    CFURLRef parent = CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url);
-    CFRelease(url);
-    CZR_Path path(parent);
-    if (parent) {
-        CFRelease(parent);
-    }
+    const zr::cf::URLHolder parent(
+        CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url.get()));
+    CZR_Path path(parent.get());
     ZR_PathEnsureTrailingSlash(path);
     return path;
 }
@@ -221,12 +218,11 @@ bool ZR_GetBundleResourcePath(CZR_Path& out, const char* name) {
         return false;
     }
     CZR_CFString resource(name);
-    CFURLRef url = CFBundleCopyResourceURL(bundle, resource.string, nullptr, nullptr);
+    const zr::cf::URLHolder url(CFBundleCopyResourceURL(bundle, resource.string, nullptr, nullptr));
     if (!url) {
         return false;
     }
-    out.AssignURL(url);
-    CFRelease(url);
+    out.AssignURL(url.get());
     return true;
 }
 

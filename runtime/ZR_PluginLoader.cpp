@@ -51,13 +51,12 @@ ZR_PLUGIN* Bind(std::unique_ptr<ZR_PLUGIN> plugin, const EntryPoints& e, const c
 
 // The path as a file-system path, whatever its style.
 std::string FileSystemPath(const CZR_Path& path) {
-    CFURLRef url = ZR_PathCopyURL(path);
+    const zr::cf::URLHolder url(ZR_PathCopyURL(path));
     if (!url)
         return {};
     char buffer[4096];
-    bool ok = CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<uint8_t*>(buffer),
-                                               sizeof buffer);
-    CFRelease(url);
+    const bool ok = CFURLGetFileSystemRepresentation(
+        url.get(), true, reinterpret_cast<uint8_t*>(buffer), sizeof buffer);
     return ok ? buffer : std::string();
 }
 

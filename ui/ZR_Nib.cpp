@@ -1,6 +1,7 @@
 #include "ui/ZR_Nib.h"
 
 #include "platform/cf/CFString.h"
+#include "platform/cf/CFURL.h"
 #include "platform/toolbox/Nib.h"
 
 #include <string>
@@ -12,24 +13,21 @@ std::string BundleNibFolder(const std::string& name) {
     const CFBundleRef bundle = CFBundleGetMainBundle();
     if (!bundle)
         return {};
-    CFStringRef resource = zr::cf::createFromUtf8(name + ".nib");
+    const zr::cf::StringHolder resource(zr::cf::createFromUtf8(name + ".nib"));
     if (!resource)
         return {};
-    CFURLRef url = CFBundleCopyResourceURL(bundle, resource, CFSTR("xml"), nullptr);
-    CFRelease(resource);
+    const zr::cf::URLHolder url(
+        CFBundleCopyResourceURL(bundle, resource.get(), CFSTR("xml"), nullptr));
     if (!url)
         return {};
-    std::string folder;
-    CFURLRef parent = CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url);
-    CFRelease(url);
+    const zr::cf::URLHolder parent(
+        CFURLCreateCopyDeletingLastPathComponent(kCFAllocatorDefault, url.get()));
     if (!parent)
         return {};
-    CFStringRef path = CFURLCopyFileSystemPath(parent, kCFURLPOSIXPathStyle);
-    CFRelease(parent);
-    if (path) {
-        zr::cf::toUtf8(path, folder);
-        CFRelease(path);
-    }
+    const zr::cf::StringHolder path(CFURLCopyFileSystemPath(parent.get(), kCFURLPOSIXPathStyle));
+    std::string folder;
+    if (path)
+        zr::cf::toUtf8(path.get(), folder);
     return folder;
 }
 

@@ -184,19 +184,18 @@ TEST(PathText, UrlsInTheirStyle) {
         {"rel/x", "rel/x", false},
     };
     for (const auto& c : cases) {
-        CFURLRef url = ZR_PathCopyURL(CZR_Path(c.path));
+        const zr::cf::URLHolder url(ZR_PathCopyURL(CZR_Path(c.path)));
         ASSERT_NE(url, nullptr) << c.path;
         char text[256];
-        ASSERT_TRUE(
-            CFStringGetCString(CFURLGetString(url), text, sizeof(text), kCFStringEncodingUTF8));
+        ASSERT_TRUE(CFStringGetCString(CFURLGetString(url.get()), text, sizeof(text),
+                                       kCFStringEncodingUTF8));
         EXPECT_STREQ(text, c.url) << c.path;
-        CFRelease(url);
         EXPECT_EQ(ZR_PathIsFolderForm(CZR_Path(c.path)), c.folderForm) << c.path;
     }
     EXPECT_EQ(ZR_PathCopyURL(CZR_Path("")), nullptr);
-    CFURLRef folder = CFURLCreateWithString(nullptr, CFSTR("file:///tmp/x%20y/"), nullptr);
-    EXPECT_EQ(CZR_Path(folder).text, "/tmp/x y/");
-    CFRelease(folder);
+    const zr::cf::URLHolder folder(
+        CFURLCreateWithString(nullptr, CFSTR("file:///tmp/x%20y/"), nullptr));
+    EXPECT_EQ(CZR_Path(folder.get()).text, "/tmp/x y/");
     EXPECT_EQ(CZR_Path(CFSTR("/from/string")).text, "/from/string");
 }
 
