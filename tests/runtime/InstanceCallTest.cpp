@@ -4,6 +4,7 @@
 #include "runtime/ZR_PluginInstance.h"
 #include "runtime/ZR_ScriptObjects.h"
 #include "tests/runtime/CallbackNames.h"
+#include "tests/runtime/RecordingRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -58,20 +59,6 @@ NPClass kMovieClass = [] {
     return c;
 }();
 
-struct Requests {
-    static inline std::vector<std::string> seen;
-    static inline std::function<char*(ZR_PLUGININSTANCE*, const std::string&)> answer;
-    static char* Handle(ZR_PLUGININSTANCE* instance, const char* name, uint32_t count,
-                        const NPVariant* args) {
-        std::string line = std::string(name) + "(";
-        for (uint32_t i = 0; i < count; ++i) {
-            line += (i > 0 ? "," : "") + std::string(ZR_VariantText(args[i]));
-        }
-        seen.push_back(line + ")");
-        return answer ? answer(instance, name) : nullptr;
-    }
-};
-
 bool Evaluate(NPP npp, const std::string& script, NPVariant& result) {
     NPString text{script.data(), static_cast<uint32_t>(script.size())};
     return ZR_BrowserFuncs()->evaluate(npp, nullptr, &text, &result);
@@ -83,16 +70,16 @@ protected:
         RegisterOnce();
         Movie::calls.clear();
         Movie::act = nullptr;
-        Requests::seen.clear();
-        Requests::answer = nullptr;
+        RecordingRequests::seen.clear();
+        RecordingRequests::answer = nullptr;
         instance = ZR_InstanceCreate(nullptr);
-        instance->requestHandler = Requests::Handle;
+        instance->requestHandler = RecordingRequests::Handle;
         instance->object = NPN_CreateObject(&instance->npp, &kMovieClass);
     }
     void TearDown() override {
         ZR_InstanceDestroy(instance);
         Movie::act = nullptr;
-        Requests::answer = nullptr;
+        RecordingRequests::answer = nullptr;
     }
 
     ZR_PLUGININSTANCE* instance = nullptr;
@@ -148,7 +135,7 @@ TEST_F(InstanceCallTest, NothingToCall) {
 }
 
 TEST_F(InstanceCallTest, RequestsReachTheHandler) {
-    Requests::answer = [](ZR_PLUGININSTANCE*, const std::string& name) {
+    RecordingRequests::answer = [](ZR_PLUGININSTANCE*, const std::string& name) {
         return strdup(name.c_str());
     };
     EXPECT_EQ(Str(Own(ZR_InstanceRequest(instance, "Api.one", "t"))), "Api.one");
@@ -158,7 +145,7 @@ TEST_F(InstanceCallTest, RequestsReachTheHandler) {
     EXPECT_EQ(Str(Own(ZR_InstanceDispatch(instance, "Api.two", 2, args))), "Api.two");
     NPN_ReleaseVariantValue(&args[0]);
     NPN_ReleaseVariantValue(&args[1]);
-    EXPECT_EQ(Requests::seen, (std::vector<std::string>{"Api.one(t)", "Api.two(a,b)"}));
+    EXPECT_EQ(RecordingRequests::seen, (std::vector<std::string>{"Api.one(t)", "Api.two(a,b)"}));
 }
 
 // The movie answers a callback by calling the host, whose request handler calls the movie
@@ -175,14 +162,14 @@ TEST_F(InstanceCallTest, CallsNestInsideCallbacks) {
         NPN_ReleaseVariantValue(&answer);
         return ZR_SetStringVariant(*result, "outer:" + text);
     };
-    Requests::answer = [](ZR_PLUGININSTANCE* inner, const std::string&) {
+    RecordingRequests::answer = [](ZR_PLUGININSTANCE* inner, const std::string&) {
         const Text echoed = Own(ZR_InstanceCallMovie2(inner, "movieEcho", "p", "q"));
         return strdup(("handled:" + Str(echoed)).c_str());
     };
     EXPECT_EQ(Str(Own(ZR_InstanceCallMovie(instance, "apiInitFinished", 0, nullptr))),
               "outer:handled:inner");
     EXPECT_EQ(Movie::calls, (std::vector<std::string>{"apiInitFinished()", "movieEcho(p,q)"}));
-    EXPECT_EQ(Requests::seen, (std::vector<std::string>{"Api.onInit(cb)"}));
+    EXPECT_EQ(RecordingRequests::seen, (std::vector<std::string>{"Api.onInit(cb)"}));
 }
 
 // A movie that closes its own window from inside a callback: the instance goes while the host
@@ -197,7 +184,7 @@ TEST_F(InstanceCallTest, InstanceDestroyedInsideACallback) {
         EXPECT_EQ(ZR_InstanceCallMovie2(ZR_InstanceFromNPP(npp), "movieEcho", "a", "b"), nullptr);
         return ZR_SetStringVariant(*result, "after");
     };
-    Requests::answer = [this](ZR_PLUGININSTANCE* closing, const std::string&) -> char* {
+    RecordingRequests::answer = [this](ZR_PLUGININSTANCE* closing, const std::string&) -> char* {
         ZR_InstanceDestroy(closing);
         instance = nullptr;
         return nullptr;

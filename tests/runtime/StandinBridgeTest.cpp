@@ -11,6 +11,7 @@
 #include "runtime/ZR_ScriptObjects.h"
 #include "runtime/ZR_UrlRequest.h"
 #include "tests/runtime/CallbackNames.h"
+#include "tests/runtime/RecordingRequests.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
@@ -42,27 +43,12 @@ json Void() {
     return {{"type", "void"}};
 }
 
-// The window's request handler: records "name(args)" and answers a few requests.
-struct Dispatcher {
-    static inline std::vector<std::string> seen;
-    static inline std::function<char*(ZR_PLUGININSTANCE*, const std::string&)> answer;
-    static char* Handle(ZR_PLUGININSTANCE* instance, const char* name, uint32_t count,
-                        const NPVariant* args) {
-        std::string line = std::string(name) + "(";
-        for (uint32_t i = 0; i < count; ++i) {
-            line += (i > 0 ? "," : "") + std::string(ZR_VariantText(args[i]));
-        }
-        seen.push_back(line + ")");
-        return answer ? answer(instance, name) : nullptr;
-    }
-};
-
 class StandinBridge : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterRuntimeCallbackNames();
-        Dispatcher::seen.clear();
-        Dispatcher::answer = [](ZR_PLUGININSTANCE*, const std::string& name) -> char* {
+        RecordingRequests::seen.clear();
+        RecordingRequests::answer = [](ZR_PLUGININSTANCE*, const std::string& name) -> char* {
             return name == "Api.onInit" ? strdup("<true/>") : nullptr;
         };
         zr::net::SetProgramRunnerForTesting([this](const std::vector<std::string>& argv) {
@@ -86,7 +72,7 @@ protected:
         zr::tb::RunPendingEvents();
         zr::net::SetProgramRunnerForTesting(nullptr);
         zr::cf::setMainBundleFolder("");
-        Dispatcher::answer = nullptr;
+        RecordingRequests::answer = nullptr;
     }
 
     void Start(const std::string& script) {
@@ -95,7 +81,7 @@ protected:
         moviePath = std::filesystem::canonical(movie).string();
         instance_.reset(ZR_InstanceCreate(host_));
         host_->instance = instance_.get();
-        instance_->requestHandler = Dispatcher::Handle;
+        instance_->requestHandler = RecordingRequests::Handle;
         ZR_InstanceSetParam(instance_.get(), "src", moviePath.c_str());
         ASSERT_TRUE(ZR_InstanceStart(instance_.get()));
     }
@@ -243,8 +229,9 @@ TEST_F(StandinBridge, ScriptAndUrlRows) {
         EXPECT_EQ(Line(row.call, row.n)[row.field], row.expected)
             << row.call << " #" << row.n << " " << row.field;
     }
-    EXPECT_EQ(Dispatcher::seen, (std::vector<std::string>{"Api.onInit(SGVsbG8=)", "Api.unknown()",
-                                                          ":getURL(data/x.txt)"}));
+    EXPECT_EQ(
+        RecordingRequests::seen,
+        (std::vector<std::string>{"Api.onInit(SGVsbG8=)", "Api.unknown()", ":getURL(data/x.txt)"}));
     EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/page"}));
 
     // The two http loads finish later, on the main thread.
@@ -274,7 +261,7 @@ TEST_F(StandinBridge, CallbacksNestWithRequests) {
           "on call onMenuCommand\n"
           "return s:menu\n");
     std::string inner;
-    Dispatcher::answer = [&inner](ZR_PLUGININSTANCE* instance, const std::string&) {
+    RecordingRequests::answer = [&inner](ZR_PLUGININSTANCE* instance, const std::string&) {
         const Text text(ZR_InstanceCallMovie2(instance, "onMenuCommand", "File", "Open"),
                         &std::free);
         inner = text ? text.get() : "<null>";
@@ -286,7 +273,7 @@ TEST_F(StandinBridge, CallbacksNestWithRequests) {
     ASSERT_NE(answer, nullptr);
     EXPECT_STREQ(answer.get(), "done");
     EXPECT_EQ(inner, "menu");
-    EXPECT_EQ(Dispatcher::seen, (std::vector<std::string>{"Api.onInit()"}));
+    EXPECT_EQ(RecordingRequests::seen, (std::vector<std::string>{"Api.onInit()"}));
     // The plug-in fetches the window object on its first request.
     EXPECT_EQ(log_.calls(), (std::vector<std::string>{"object.invoke", "NPN_GetValue",
                                                       "object.invoke", "NPN_Evaluate"}));
