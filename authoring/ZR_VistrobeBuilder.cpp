@@ -1,0 +1,500 @@
+#include "authoring/ZR_VistrobeBuilder.h"
+
+#include "foundation/ZR_CopyEngine.h"
+#include "foundation/ZR_Files.h"
+#include "media/ZR_Movie.h"
+#include "platform/files/SpecialFolders.h"
+#include "projector_model/ZR_VistrobeDataList.h"
+
+#include <ctime>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr const char* kRuntimeName = "Vistrobe";
+constexpr const char* kSettingsName = "vs.dat";
+constexpr const char* kMaskFolderName = "_mask_";
+constexpr const char* kLocalizationName = "English.lproj";
+constexpr const char* kPluginName = "Flash Player.plugin";
+constexpr const char* kDefaultIconName = "app.icns";
+constexpr const char* kStagingPrefix = ".vintrel-build";
+constexpr const char* kPreviousName = "previous";
+
+struct MacTarget {
+    const char* status;
+    const char* folder;
+};
+constexpr MacTarget kMacTargets[] = {
+    {"Building Mac PPC", "p"},
+    {"Building Mac Intel", "i"},
+    {"Building Mac Universal Binary", "u"},
+};
+
+const std::string& outputName(const CZR_VistrobeDataList& project, int kind) {
+    switch (kind) {
+    case CZR_VistrobeBuilder::kMacPpc:
+        return project.output_macppc_filename;
+    case CZR_VistrobeBuilder::kMacIntel:
+        return project.output_macintel_filename;
+    default:
+        return project.output_macuniversal_filename;
+    }
+}
+
+bool targetEnabled(const CZR_VistrobeDataList& project, int kind) {
+    const bool flags[] = {project.output_macppc, project.output_macintel,
+                          project.output_macuniversal};
+    return flags[kind];
+}
+
+bool targetReplace(const CZR_VistrobeDataList& project, int kind) {
+    const bool flags[] = {project.replace_macppc, project.replace_macintel,
+                          project.replace_macuniversal};
+    return flags[kind];
+}
+
+CZR_Path childPath(const CZR_Path& folder, const std::string& name) {
+    CZR_Path out;
+    ZR_PathCombineAbsolute(out, name.c_str(), folder);
+    return out;
+}
+
+CZR_Path folderForm(CZR_Path path) {
+    ZR_PathEnsureTrailingSlash(path);
+    return path;
+}
+
+// The name an item is copied under: its last component, also for a folder path ending in "/".
+std::string itemName(CZR_Path path) {
+    ZR_PathRemoveTrailingSeparator(path);
+    return ZR_PathGetFileName(path, false);
+}
+
+std::string absoluteText(const CZR_Path& path) {
+    CZR_Path plain = path;
+    ZR_PathRemoveTrailingSeparator(plain);
+    return ZR_PathGetAbsolute(plain, 0);
+}
+
+// Any item at the path, a link included (a link is never followed).
+bool itemExists(const CZR_Path& path) {
+    const std::string posix = zr::fileSystemPath(path);
+    FSRef ref;
+    return !posix.empty() && FSPathMakeRef(posix.c_str(), &ref, nullptr) == noErr;
+}
+
+bool isRegularFile(const CZR_Path& path) {
+    return ZR_FileExists(path) && !ZR_FolderExists(path);
+}
+
+std::string escapeXmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The private folder a bundle is assembled in; deleted with what is in it when the holder goes,
+// unless the previous bundle is still parked in it.
+class StagingFolder {
+public:
+    StagingFolder() = default;
+    ~StagingFolder() {
+        if (!path_.IsEmpty() && !keep_) {
+            (void)ZR_FolderDelete(path_, true);
+        }
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    [[nodiscard]] bool Create(const CZR_Path& parent) {
+        FSRef parentRef;
+        FSRef made;
+        std::string name;
+        const std::string posix = zr::fileSystemPath(parent);
+        if (posix.empty() || FSPathMakeRef(posix.c_str(), &parentRef, nullptr) != noErr ||
+            ZR_FSCreatePrivateFolder(&parentRef, kStagingPrefix, name, &made) != noErr) {
+            return false;
+        }
+        path_ = folderForm(CZR_Path(ZR_FSRefGetPOSIXPath(&made)));
+        return true;
+    }
+    const CZR_Path& path() const { return path_; }
+    void Keep() { keep_ = true; }
+
+private:
+    CZR_Path path_;
+    bool keep_ = false;
+};
+
+// Moves an item into a folder under `name`; never replaces.
+bool moveInto(const CZR_Path& item, const CZR_Path& folder, const std::string& name) {
+    const std::string from = zr::fileSystemPath(item);
+    const std::string to = zr::fileSystemPath(folder);
+    FSRef itemRef;
+    FSRef folderRef;
+    FSRef moved;
+    return !from.empty() && !to.empty() && FSPathMakeRef(from.c_str(), &itemRef, nullptr) == noErr &&
+           FSPathMakeRef(to.c_str(), &folderRef, nullptr) == noErr &&
+           ZR_FSMoveRename(&itemRef, &folderRef, name.c_str(), &moved) == noErr;
+}
+
+} // namespace
+
+// --- Names and texts -----------------------------------------------------------------------------
+
+bool ZR_IsSafeOutputName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ZR_MacInfoPlistText(const std::string& bundleName, const std::string& iconName) {
+    std::string text;
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    text += "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    text += "<plist version=\"1.0\">\n<dict>\n";
+    text += "\t<key>CFBundleDevelopmentRegion</key>\n\t<string>English</string>\n";
+    text += "\t<key>CFBundleExecutable</key>\n\t<string>Vistrobe</string>\n";
+    text += "\t<key>CFBundleName</key>\n\t<string>" + escapeXmlText(bundleName) + "</string>\n";
+    text += "\t<key>CFBundleIdentifier</key>\n\t<string>com.orvane.vintrel.flash</string>\n";
+    text += "\t<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>\n";
+    text += "\t<key>CFBundlePackageType</key>\n\t<string>BNDL</string>\n";
+    text += "\t<key>CFBundleSignature</key>\n\t<string>QNvs</string>\n";
+    text += "\t<key>CFBundleVersion</key>\n\t<string>1.0</string>\n";
+    text += "\t<key>CFBundleIconFile</key>\n<string>" + escapeXmlText(iconName) + "</string>\n";
+    text += "</dict>\n</plist>\n";
+    return text;
+}
+
+bool ZR_NotifyFolderChanged(const CZR_Path& path) {
+    return ZR_FolderExists(path);
+}
+
+bool ZR_TouchFileDate(const CZR_Path& path) {
+    const std::string posix = zr::fileSystemPath(path);
+    FSRef ref;
+    if (posix.empty() || FSPathMakeRef(posix.c_str(), &ref, nullptr) != noErr) {
+        return false;
+    }
+    std::timespec now{};
+    if (std::timespec_get(&now, TIME_UTC) == 0) {
+        return false;
+    }
+    FSCatalogInfo info{};
+    info.contentModDate = ZR_UTCDateTimeFromTimespec(now);
+    return FSSetCatalogInfo(&ref, kFSCatInfoContentMod, &info) == noErr;
+}
+
+// --- The run over all targets --------------------------------------------------------------------
+
+bool CZR_VistrobeBuilder::Build(CZR_VistrobeDataList* projectToBuild, ZR_BuildStatusText status) {
+    project = projectToBuild;
+    status_text = std::move(status);
+    error_text.clear();
+    if (!project) {
+        return Fail("There is no project to build.");
+    }
+    const bool anyMac =
+        project->output_macppc || project->output_macintel || project->output_macuniversal;
+    if (!anyMac && !project->output_win) {
+        return Fail("No projector is built: only Mac projectors can be built here.");
+    }
+    for (int kind = kMacPpc; kind <= kMacUniversal; ++kind) {
+        if (!targetEnabled(*project, kind)) {
+            continue;
+        }
+        ShowStatus(kMacTargets[kind].status);
+        if (!BuildMacBundle(project, kind, targetReplace(*project, kind))) {
+            return false;
+        }
+    }
+    if (project->output_win) {
+        return Fail("Windows projectors cannot be built here.");
+    }
+    (void)ZR_NotifyFolderChanged(project->output_folder);
+    return true;
+}
+
+bool CZR_VistrobeBuilder::Fail(const std::string& text) {
+    error_text = text;
+    return false;
+}
+
+void CZR_VistrobeBuilder::ShowStatus(const char* text) const {
+    if (status_text) {
+        status_text(text);
+    }
+}
+
+// --- One Mac target ------------------------------------------------------------------------------
+
+bool CZR_VistrobeBuilder::BuildMacBundle(CZR_VistrobeDataList* projectToBuild, int kind,
+                                         bool replace) {
+    project = projectToBuild;
+    if (!project || kind < kMacPpc || kind > kMacUniversal) {
+        return Fail("There is no project to build.");
+    }
+    const std::string& name = outputName(*project, kind);
+    if (!ZR_IsSafeOutputName(name)) {
+        return Fail("The projector name \"" + name + "\" is not a valid file name.");
+    }
+    const CZR_Path outputFolder = folderForm(project->output_folder);
+    if (project->output_folder.IsEmpty() || !ZR_FolderExists(outputFolder)) {
+        return Fail("The output folder \"" + project->output_folder.text + "\" does not exist.");
+    }
+    const bool exists = itemExists(childPath(outputFolder, name));
+    if (exists && !replace) {
+        return true;
+    }
+    ResourcePlan plan;
+    if (!PlanResources(plan) || !CheckTemplate(kind, plan)) {
+        return false;
+    }
+    return AssembleAndPlace(outputFolder, name, kind, exists, plan);
+}
+
+bool CZR_VistrobeBuilder::AssembleAndPlace(const CZR_Path& outputFolder, const std::string& name,
+                                           int kind, bool exists, const ResourcePlan& plan) {
+    StagingFolder staging;
+    if (!staging.Create(outputFolder)) {
+        return Fail("Cannot create a build folder in \"" + outputFolder.text + "\".");
+    }
+    CZR_Path bundle;
+    CZR_Path contents;
+    if (!MakeFolder(staging.path(), name.c_str(), bundle) ||
+        !MakeFolder(bundle, "Contents", contents) || !FillContents(contents, kind, name, plan)) {
+        return false;
+    }
+    const CZR_Path destination = childPath(outputFolder, name);
+    CZR_Path parked;
+    if (exists) {
+        CZR_Path previousFolder;
+        if (!MakeFolder(staging.path(), kPreviousName, previousFolder) ||
+            !moveInto(destination, previousFolder, name)) {
+            return Fail("Cannot move the previous \"" + name + "\" out of the way.");
+        }
+        parked = childPath(previousFolder, name);
+    }
+    if (!moveInto(bundle, outputFolder, name)) {
+        if (exists && !moveInto(parked, outputFolder, name)) {
+            staging.Keep();
+            return Fail("Cannot put \"" + name + "\" in place; the previous one is kept in \"" +
+                        parked.text + "\".");
+        }
+        return Fail("Cannot put \"" + name + "\" in place.");
+    }
+    (void)ZR_TouchFileDate(destination);
+    return true;
+}
+
+// --- Deciding what goes where --------------------------------------------------------------------
+
+bool CZR_VistrobeBuilder::PlanResources(ResourcePlan& plan) {
+    // The icon first: the files are checked against its name.
+    const CZR_Path& custom = project->output_mac_appicon_path;
+    if (project->output_mac_appicon && isRegularFile(custom)) {
+        plan.icon = custom;
+        plan.icon_name = itemName(custom);
+    } else {
+        // No icon, or a custom one whose file is gone: the template's, so the bundle never
+        // names an icon it does not hold.
+        plan.icon = childPath(template_folder, kDefaultIconName);
+        plan.icon_name = kDefaultIconName;
+    }
+    static const std::set<std::string> reserved = {kSettingsName, kMaskFolderName,
+                                                   kLocalizationName, kPluginName};
+    if (reserved.count(plan.icon_name) != 0) {
+        return Fail("The icon file may not be named \"" + plan.icon_name + "\".");
+    }
+    return PlanMovieAndFiles(*project->main_data, plan) && PlanMasks(plan);
+}
+
+bool CZR_VistrobeBuilder::PlanMovieAndFiles(const CZR_VistrobeData& window, ResourcePlan& plan) {
+    if (!window.swf.IsEmpty() && !AddItem(plan.files, window.swf, plan)) {
+        return false;
+    }
+    for (const auto& file : window.more_files.paths) {
+        if (!AddItem(plan.files, *file, plan)) {
+            return false;
+        }
+    }
+    for (const auto& sub : window.sub_data) {
+        if (!PlanMovieAndFiles(*sub, plan)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CZR_VistrobeBuilder::PlanMasks(ResourcePlan& plan) {
+    std::vector<const CZR_VistrobeData*> windows = {project->main_data.get()};
+    for (const auto& sub : project->main_data->sub_data) {
+        windows.push_back(sub.get());
+    }
+    for (const CZR_VistrobeData* window : windows) {
+        if (window->window_type != CZR_VistrobeData::kTypeMask || window->window_mask.IsEmpty()) {
+            continue;
+        }
+        // A mask that does not open as a picture is left out; the window then opens plain.
+        CZR_Movie check;
+        const std::string posix = zr::fileSystemPath(window->window_mask);
+        if (posix.empty() || !check.OpenFile(posix.c_str())) {
+            continue;
+        }
+        if (!AddItem(plan.masks, window->window_mask, plan)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same file named twice is copied once; two different files of one name, or a file named
+// like an item the bundle makes itself, would replace one another and are refused.
+bool CZR_VistrobeBuilder::AddItem(std::vector<Item>& items, const CZR_Path& source,
+                                  const ResourcePlan& plan) {
+    const std::string name = itemName(source);
+    if (name.empty()) {
+        return Fail("\"" + source.text + "\" has no file name.");
+    }
+    const bool isMask = &items == &plan.masks;
+    if (!isMask && (name == kSettingsName || name == kMaskFolderName ||
+                    name == kLocalizationName || name == kPluginName || name == plan.icon_name)) {
+        return Fail("\"" + source.text + "\" cannot be added: the projector makes its own \"" +
+                    name + "\".");
+    }
+    const std::string absolute = absoluteText(source);
+    for (const Item& item : items) {
+        if (item.name != name) {
+            continue;
+        }
+        if (absoluteText(item.source) == absolute) {
+            return true;
+        }
+        return Fail("Two different files are named \"" + name + "\": \"" + item.source.text +
+                    "\" and \"" + source.text + "\".");
+    }
+    items.push_back(Item{source, name});
+    return true;
+}
+
+bool CZR_VistrobeBuilder::CheckTemplate(int kind, const ResourcePlan& plan) {
+    if (template_folder.IsEmpty() || !ZR_FolderExists(folderForm(template_folder))) {
+        return Fail("The projector template folder \"" + template_folder.text + "\" is missing.");
+    }
+    const CZR_Path runtime =
+        childPath(folderForm(childPath(template_folder, kMacTargets[kind].folder)), kRuntimeName);
+    const CZR_Path needed[] = {runtime, childPath(template_folder, kLocalizationName),
+                               childPath(template_folder, kPluginName), plan.icon};
+    for (const CZR_Path& item : needed) {
+        if (!itemExists(item)) {
+            return Fail("The projector template lacks \"" + item.text + "\".");
+        }
+    }
+    return true;
+}
+
+// --- Assembling ----------------------------------------------------------------------------------
+
+bool CZR_VistrobeBuilder::FillContents(const CZR_Path& contents, int kind, const std::string& name,
+                                       const ResourcePlan& plan) {
+    CZR_Path macOS;
+    CZR_Path resources;
+    return WriteInfoPlist(contents, name, plan) && WritePkgInfo(contents) &&
+           MakeFolder(contents, "MacOS", macOS) && CopyRuntimeExecutable(macOS, kind) &&
+           MakeFolder(contents, "Resources", resources) && FillResources(resources, plan);
+}
+
+bool CZR_VistrobeBuilder::WriteInfoPlist(const CZR_Path& contents, const std::string& name,
+                                         const ResourcePlan& plan) {
+    // The bundle's name is its file name without the text after the last ".".
+    const std::string bundleName = name.substr(0, name.rfind('.'));
+    return SaveText(contents, "Info.plist", ZR_MacInfoPlistText(bundleName, plan.icon_name));
+}
+
+bool CZR_VistrobeBuilder::WritePkgInfo(const CZR_Path& contents) {
+    return SaveText(contents, "PkgInfo", "APPLQNvs");
+}
+
+bool CZR_VistrobeBuilder::CopyRuntimeExecutable(const CZR_Path& macOS, int kind) {
+    const CZR_Path folder = folderForm(childPath(template_folder, kMacTargets[kind].folder));
+    return CopyInto(childPath(folder, kRuntimeName), macOS);
+}
+
+bool CZR_VistrobeBuilder::FillResources(const CZR_Path& resources, const ResourcePlan& plan) {
+    CZR_Path maskFolder;
+    return CopyInto(childPath(template_folder, kLocalizationName), resources) &&
+           CopyInto(childPath(template_folder, kPluginName), resources) &&
+           CopyItems(plan.files, resources) && WriteMacSettings(resources) &&
+           MakeFolder(resources, kMaskFolderName, maskFolder) &&
+           CopyItems(plan.masks, maskFolder) && CopyInto(plan.icon, resources);
+}
+
+bool CZR_VistrobeBuilder::CopyItems(const std::vector<Item>& items, const CZR_Path& folder) {
+    for (const Item& item : items) {
+        if (!CopyInto(item.source, folder)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CZR_VistrobeBuilder::WriteMacSettings(const CZR_Path& resources) {
+    if (!project->WriteRuntimeSettings(childPath(resources, kSettingsName))) {
+        return Fail("Cannot write the projector settings \"vs.dat\".");
+    }
+    return true;
+}
+
+bool CZR_VistrobeBuilder::CopyInto(const CZR_Path& source, const CZR_Path& folder) {
+    CZR_Path plain = source;
+    ZR_PathRemoveTrailingSeparator(plain);
+    if (!ZR_FileCopy(plain, folder, nullptr, kZRDuplicateFail, nullptr)) {
+        return Fail("Cannot copy \"" + source.text + "\" into the projector.");
+    }
+    return true;
+}
+
+bool CZR_VistrobeBuilder::MakeFolder(const CZR_Path& parent, const char* name, CZR_Path& made) {
+    made = childPath(folderForm(parent), name);
+    // Fail when the name exists: a fresh staging folder holds nothing yet, so an existing item here is a fault.
+    if (itemExists(made) || !ZR_FolderCreate(made)) {
+        return Fail("Cannot create the folder \"" + made.text + "\".");
+    }
+    made = folderForm(made);
+    return true;
+}
+
+bool CZR_VistrobeBuilder::SaveText(const CZR_Path& folder, const char* name,
+                                   const std::string& text) {
+    ZR_FILEINFO info;
+    info.creator = ZR_FourCC(' ', ' ', ' ', ' ');
+    info.type = ZR_FourCC('T', 'E', 'X', 'T');
+    if (!ZR_FileSaveAtomically(childPath(folder, name), text.data(), text.size(), &info, true)) {
+        return Fail(std::string("Cannot write \"") + name + "\".");
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The projector builder: turns a project into Mac projector bundles (PowerPC, Intel, universal)
+// assembled from the template folder "pr_tmp" and the project's files.
+//
+// A bundle is assembled in a private folder made inside the output folder and renamed into
+// place only once every copy and write succeeded; an existing bundle of that name is kept until
+// then, and deleted only when the project's replace flag says the user agreed. Output names must
+// be one path component, and files that would land on one another in the bundle are refused, so
+// a build never overwrites anything silently. A failure leaves a message in GetErrorText.
+#include "foundation/ZR_Path.h"
+#include <functional>
+#include <string>
+#include <vector>
+
+class CZR_VistrobeData;
+class CZR_VistrobeDataList;
+
+// Where the builder shows its progress ("Building Mac PPC", ...); the Build command passes a
+// function that sets its status text.
+using ZR_BuildStatusText = std::function<void(const char* text)>;
+
+class CZR_VistrobeBuilder {
+public:
+    enum MacKind : int { kMacPpc = 0, kMacIntel = 1, kMacUniversal = 2 };
+
+    void SetTemplateFolder(const CZR_Path& folder) { template_folder = folder; }
+    // Every enabled target in the order PowerPC, Intel, universal, Windows; stops at the first
+    // that fails. A build that has no target it can produce fails.
+    [[nodiscard]] bool Build(CZR_VistrobeDataList* project, ZR_BuildStatusText status);
+    // One Mac target; an existing output without `replace` is skipped and counts as built.
+    [[nodiscard]] bool BuildMacBundle(CZR_VistrobeDataList* project, int kind, bool replace);
+    // Why the last build failed ("" after a success).
+    const std::string& GetErrorText() const { return error_text; }
+
+private:
+    // One file or folder copied into the bundle under its own name.
+    struct Item {
+        CZR_Path source;
+        std::string name;
+    };
+    // What goes into Resources, decided (and refused) before anything is written.
+    struct ResourcePlan {
+        std::vector<Item> files;
+        std::vector<Item> masks;
+        CZR_Path icon;
+        std::string icon_name;
+    };
+
+    [[nodiscard]] bool Fail(const std::string& text);
+    void ShowStatus(const char* text) const;
+    [[nodiscard]] bool CheckTemplate(int kind, const ResourcePlan& plan);
+    [[nodiscard]] bool PlanResources(ResourcePlan& plan);
+    [[nodiscard]] bool PlanMovieAndFiles(const CZR_VistrobeData& window, ResourcePlan& plan);
+    [[nodiscard]] bool PlanMasks(ResourcePlan& plan);
+    [[nodiscard]] bool AddItem(std::vector<Item>& items, const CZR_Path& source,
+                               const ResourcePlan& plan);
+    [[nodiscard]] bool AssembleAndPlace(const CZR_Path& outputFolder, const std::string& name,
+                                        int kind, bool exists, const ResourcePlan& plan);
+
+    [[nodiscard]] bool FillContents(const CZR_Path& contents, int kind, const std::string& name,
+                                    const ResourcePlan& plan);
+    [[nodiscard]] bool WriteInfoPlist(const CZR_Path& contents, const std::string& name,
+                                      const ResourcePlan& plan);
+    [[nodiscard]] bool WritePkgInfo(const CZR_Path& contents);
+    [[nodiscard]] bool CopyRuntimeExecutable(const CZR_Path& macOS, int kind);
+    [[nodiscard]] bool FillResources(const CZR_Path& resources, const ResourcePlan& plan);
+    [[nodiscard]] bool CopyItems(const std::vector<Item>& items, const CZR_Path& folder);
+    [[nodiscard]] bool WriteMacSettings(const CZR_Path& resources);
+    [[nodiscard]] bool CopyInto(const CZR_Path& source, const CZR_Path& folder);
+    [[nodiscard]] bool MakeFolder(const CZR_Path& parent, const char* name, CZR_Path& made);
+    [[nodiscard]] bool SaveText(const CZR_Path& folder, const char* name, const std::string& text);
+
+    CZR_Path template_folder;
+    CZR_VistrobeDataList* project = nullptr;
+    ZR_BuildStatusText status_text;
+    std::string error_text;
+};
+
+// True when `name` can name an output: one non-empty path component, not "." or "..", no
+// control characters.
+[[nodiscard]] bool ZR_IsSafeOutputName(const std::string& name);
+// The Info.plist text of a bundle named `bundleName` (its file name without extension) whose
+// icon file is `iconName`.
+std::string ZR_MacInfoPlistText(const std::string& bundleName, const std::string& iconName);
+// Tells watchers of the folder that its contents changed; true when the folder exists (file
+// managers here watch folders themselves).
+[[nodiscard]] bool ZR_NotifyFolderChanged(const CZR_Path& path);
+// Sets the item's modification date to now.
+[[nodiscard]] bool ZR_TouchFileDate(const CZR_Path& path);
