@@ -149,7 +149,8 @@ bool moveInto(const CZR_Path& item, const CZR_Path& folder, const std::string& n
     FSRef itemRef;
     FSRef folderRef;
     FSRef moved;
-    return !from.empty() && !to.empty() && FSPathMakeRef(from.c_str(), &itemRef, nullptr) == noErr &&
+    return !from.empty() && !to.empty() &&
+           FSPathMakeRef(from.c_str(), &itemRef, nullptr) == noErr &&
            FSPathMakeRef(to.c_str(), &folderRef, nullptr) == noErr &&
            ZR_FSMoveRename(&itemRef, &folderRef, name.c_str(), &moved) == noErr;
 }
@@ -381,10 +382,13 @@ bool CZR_VistrobeBuilder::AddItem(std::vector<Item>& items, const CZR_Path& sour
         return Fail("\"" + source.text + "\" has no file name.");
     }
     const bool isMask = &items == &plan.masks;
-    if (!isMask && (name == kSettingsName || name == kMaskFolderName ||
-                    name == kLocalizationName || name == kPluginName || name == plan.icon_name)) {
+    if (!isMask && (name == kSettingsName || name == kMaskFolderName || name == kLocalizationName ||
+                    name == kPluginName || name == plan.icon_name)) {
         return Fail("\"" + source.text + "\" cannot be added: the projector makes its own \"" +
                     name + "\".");
+    }
+    if (!itemExists(source)) {
+        return Fail("\"" + source.text + "\" is missing.");
     }
     const std::string absolute = absoluteText(source);
     for (const Item& item : items) {
@@ -480,7 +484,8 @@ bool CZR_VistrobeBuilder::CopyInto(const CZR_Path& source, const CZR_Path& folde
 
 bool CZR_VistrobeBuilder::MakeFolder(const CZR_Path& parent, const char* name, CZR_Path& made) {
     made = childPath(folderForm(parent), name);
-    // Fail when the name exists: a fresh staging folder holds nothing yet, so an existing item here is a fault.
+    // Fail when the name exists: a fresh staging folder holds nothing yet, so an existing item here
+    // is a fault.
     if (itemExists(made) || !ZR_FolderCreate(made)) {
         return Fail("Cannot create the folder \"" + made.text + "\".");
     }
