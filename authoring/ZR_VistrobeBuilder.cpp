@@ -335,11 +335,11 @@ bool CZR_VistrobeBuilder::PlanResources(ResourcePlan& plan) {
 }
 
 bool CZR_VistrobeBuilder::PlanMovieAndFiles(const CZR_VistrobeData& window, ResourcePlan& plan) {
-    if (!window.swf.IsEmpty() && !AddItem(plan.files, window.swf, plan)) {
+    if (!window.swf.IsEmpty() && !AddItem(plan.files, window.swf, plan.icon_name)) {
         return false;
     }
     for (const auto& file : window.more_files.paths) {
-        if (!AddItem(plan.files, *file, plan)) {
+        if (!AddItem(plan.files, *file, plan.icon_name)) {
             return false;
         }
     }
@@ -366,7 +366,7 @@ bool CZR_VistrobeBuilder::PlanMasks(ResourcePlan& plan) {
         if (posix.empty() || !check.OpenFile(posix.c_str())) {
             continue;
         }
-        if (!AddItem(plan.masks, window->window_mask, plan)) {
+        if (!AddItem(plan.masks, window->window_mask, "")) {
             return false;
         }
     }
@@ -376,14 +376,15 @@ bool CZR_VistrobeBuilder::PlanMasks(ResourcePlan& plan) {
 // The same file named twice is copied once; two different files of one name, or a file named
 // like an item the bundle makes itself, would replace one another and are refused.
 bool CZR_VistrobeBuilder::AddItem(std::vector<Item>& items, const CZR_Path& source,
-                                  const ResourcePlan& plan) {
+                                  const std::string& iconName) {
     const std::string name = itemName(source);
     if (name.empty()) {
         return Fail("\"" + source.text + "\" has no file name.");
     }
-    const bool isMask = &items == &plan.masks;
-    if (!isMask && (name == kSettingsName || name == kMaskFolderName || name == kLocalizationName ||
-                    name == kPluginName || name == plan.icon_name)) {
+    // Masks have a folder of their own; the files lie beside what the builder makes.
+    const bool beside = !iconName.empty();
+    if (beside && (name == kSettingsName || name == kMaskFolderName || name == kLocalizationName ||
+                   name == kPluginName || name == iconName)) {
         return Fail("\"" + source.text + "\" cannot be added: the projector makes its own \"" +
                     name + "\".");
     }

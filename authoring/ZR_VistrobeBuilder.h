@@ -52,8 +52,9 @@ private:
     [[nodiscard]] bool PlanResources(ResourcePlan& plan);
     [[nodiscard]] bool PlanMovieAndFiles(const CZR_VistrobeData& window, ResourcePlan& plan);
     [[nodiscard]] bool PlanMasks(ResourcePlan& plan);
+    // `iconName` empty: the item goes into the mask folder, where nothing else lies.
     [[nodiscard]] bool AddItem(std::vector<Item>& items, const CZR_Path& source,
-                               const ResourcePlan& plan);
+                               const std::string& iconName);
     [[nodiscard]] bool AssembleAndPlace(const CZR_Path& outputFolder, const std::string& name,
                                         int kind, bool exists, const ResourcePlan& plan);
 
