@@ -5,6 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -237,6 +238,10 @@ std::vector<std::string> checkMacBundle(const CZR_VistrobeDataList& project,
     const fs::path resources = contents / "Resources";
     if (kindOf(bundle) != "folder") {
         return {bundle.string() + ": no bundle folder"};
+    }
+    const auto age = fs::file_time_type::clock::now() - fs::last_write_time(bundle);
+    if (age > std::chrono::minutes(2) || age < -std::chrono::minutes(2)) {
+        problems.push_back("the bundle's modification time is not the time of the build");
     }
     if (namesIn(contents) != std::set<std::string>{"Info.plist", "PkgInfo", "MacOS", "Resources"}) {
         problems.push_back("Contents holds other items than expected");

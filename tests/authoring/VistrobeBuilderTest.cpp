@@ -279,6 +279,21 @@ TEST(VistrobeBuilder, ExistingOutputIsReplacedOnlyWithTheReplaceFlag) {
     }
 }
 
+TEST(VistrobeBuilder, ReplacingALinkedOutputLeavesTheLinkTargetAlone) {
+    BuilderScene scene;
+    scene.enableOnly(Kind::kMacPpc, "Linked.app");
+    const fs::path elsewhere = scene.root.path() / "elsewhere";
+    zr::test::writeFile(elsewhere / "precious.txt", "keep me");
+    fs::create_directory_symlink(elsewhere, scene.output / "Linked.app");
+    const std::string before = snapshotTree(elsewhere);
+    scene.project.replace_macppc = true;
+    ASSERT_TRUE(scene.build()) << scene.builder.GetErrorText();
+    EXPECT_EQ(snapshotTree(elsewhere), before);
+    EXPECT_FALSE(fs::is_symlink(scene.output / "Linked.app"));
+    const auto problems = scene.check("Linked.app", "p");
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
 TEST(VistrobeBuilder, ThreeTargetsSharingOneNameFollowTheReplaceFlags) {
     struct Case {
         bool replace;
