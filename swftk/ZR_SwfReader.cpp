@@ -69,6 +69,7 @@ void CZR_SwfReader::Reset() {
     hasDebugger = false;
     hasSound = false;
     usesAbsolutePaths = false;
+    damaged = false;
 }
 
 bool CZR_SwfReader::LoadFromBuffer(CZR_SwfBitBuffer& buffer) {
@@ -211,6 +212,9 @@ std::int32_t CZR_SwfReader::ReadBits(int count, bool signedField) {
         if (bitPosition > 7) {
             AlignByte();
         }
+        if (position >= data.size()) {
+            damaged = true;
+        }
         const std::uint32_t byte = position < data.size() ? data[position] : 0u;
         const int room = 8 - bitPosition;
         const int take = left < room ? left : room;
@@ -230,6 +234,7 @@ std::uint8_t CZR_SwfReader::PeekByte() {
 std::uint8_t CZR_SwfReader::ReadUI8() {
     AlignByte();
     if (position >= data.size()) {
+        damaged = true;
         return 0;
     }
     return data[position++];
@@ -238,6 +243,7 @@ std::uint8_t CZR_SwfReader::ReadUI8() {
 std::uint16_t CZR_SwfReader::ReadUI16() {
     AlignByte();
     if (position >= data.size() || data.size() - position < 2) {
+        damaged = true;
         return 0;
     }
     const std::uint16_t value =
@@ -249,6 +255,7 @@ std::uint16_t CZR_SwfReader::ReadUI16() {
 std::uint32_t CZR_SwfReader::ReadUI32() {
     AlignByte();
     if (position >= data.size() || data.size() - position < 4) {
+        damaged = true;
         return 0;
     }
     const std::uint8_t* p = data.data() + position;
@@ -265,11 +272,14 @@ void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool
     const char* at = reinterpret_cast<const char*>(data.data()) + (left != 0 ? position : 0);
     if (fixedLength != 0) {
         const std::uint64_t take = std::min<std::uint64_t>(fixedLength, left);
+        damaged = damaged || take < fixedLength;
         if (take != 0) {
             out.assign(at, take);
             position += take;
         }
-    } else if (left != 0) {
+    } else if (left == 0) {
+        damaged = true;
+    } else {
         const void* nul = std::memchr(at, 0, left);
         if (nul != nullptr) {
             const std::uint64_t length = static_cast<const char*>(nul) - at;
@@ -277,6 +287,7 @@ void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool
             position += length + 1;
         } else {
             // Unterminated at the end of the data: the last byte is consumed, not kept.
+            damaged = true;
             out.assign(at, left - 1);
             position += left;
         }
@@ -297,6 +308,7 @@ std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint
     AlignByte();
     const std::uint64_t size = data.size();
     const std::uint64_t take = position < size ? std::min(count, size - position) : 0;
+    damaged = damaged || take < count;
     if (take == 0) {
         return 0;
     }

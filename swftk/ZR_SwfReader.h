@@ -77,9 +77,15 @@ public:
     std::int32_t GetFrameWidth() const;
     std::int32_t GetFrameHeight() const;
 
-    // Tag reading; the tag factory is not part of this library yet, so these read no tags.
+    // A new tag of the class that belongs to the code (a raw tag for codes without one); notes
+    // the code's flags and frames in this reader.
+    std::unique_ptr<CZR_SwfTag> CreateTag(std::uint16_t tagCode, std::uint32_t length);
+    // One record at the current position; the reader ends at the record's declared end.
+    std::unique_ptr<CZR_SwfTag> ReadTag();
+    // Reads from source (this reader when null) until End or until `frames` ShowFrames (0: End).
     void ReadTags(CZR_SwfReader* source, int frames);
     void ReadAllTags() { ReadTags(nullptr, 0); }
+    // Every record raw except SetBackgroundColor and FrameLabel; no flags, no frames.
     void ScanTags();
 
     std::uint16_t frameCount = 0;
@@ -96,6 +102,9 @@ public:
     bool hasDebugger = false;
     bool hasSound = false;
     bool usesAbsolutePaths = false;
+    // Sticky until Reset: a read ran out of data, or a tag record ran past its declared length
+    // or past the data. Tells damaged data apart from zeros.
+    bool damaged = false;
     std::uint32_t currentTagLength = 0;
 
 protected:
@@ -120,6 +129,8 @@ protected:
     // `available` is what the file still holds.
     [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride, std::uint64_t available);
     void ReadTagsOf(TagMode mode);
+    // Reads one record from source; scan keeps every code raw but 9 and 43.
+    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan);
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
 };

@@ -1,0 +1,427 @@
+#include "swftk/ZR_SwfDoAction.h"
+
+#include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfTagFactory.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace swftk {
+
+namespace {
+
+constexpr std::uint8_t kStop = 0x07;
+constexpr std::uint8_t kPlay = 0x06;
+constexpr std::uint8_t kGotoFrame = 0x81;
+constexpr int kMaxBlockFields = 3;
+
+bool IsBranch(std::uint8_t code) {
+    return code == 0x99 || code == 0x9D;
+}
+
+// The size fields of an action that opens blocks of the actions after it: the body of a
+// function, of a with-block, or the try, catch and finally blocks. Their count.
+int BlockSizes(const CZR_SwfActionRecord& record, std::uint16_t (&sizes)[kMaxBlockFields]) {
+    const std::uint8_t code = record.GetActionCode();
+    if (code == 0x94) {
+        sizes[0] = static_cast<const CZR_SwfActionWith&>(record).size;
+        return 1;
+    }
+    if (const auto* function = dynamic_cast<const CZR_SwfActionDefineFunction*>(&record)) {
+        sizes[0] = function->codeSize;
+        return 1;
+    }
+    const auto* raw = dynamic_cast<const CZR_SwfActionUnknown*>(&record);
+    if (raw == nullptr) {
+        return 0;
+    }
+    const std::vector<std::uint8_t>& data = raw->data;
+    auto at = [&](std::size_t i) { return std::uint16_t(data[i] | data[i + 1] << 8); };
+    if ((code == 0x9B || code == 0x8E) && data.size() >= 2) {
+        sizes[0] = at(data.size() - 2);
+        return 1;
+    }
+    if (code == 0x8F && data.size() >= 7) {
+        sizes[0] = at(1);
+        sizes[1] = at(3);
+        sizes[2] = at(5);
+        return 3;
+    }
+    return 0;
+}
+
+// Writes a block-opening action with new size fields.
+void WriteWithSizes(CZR_SwfActionRecord& record, const std::uint16_t* sizes,
+                    CZR_SwfBitBuffer& buffer) {
+    if (auto* with = dynamic_cast<CZR_SwfActionWith*>(&record)) {
+        CZR_SwfActionWith copy = *with;
+        copy.size = sizes[0];
+        copy.Write(buffer);
+        return;
+    }
+    if (auto* function = dynamic_cast<CZR_SwfActionDefineFunction*>(&record)) {
+        CZR_SwfActionDefineFunction copy = *function;
+        copy.codeSize = sizes[0];
+        copy.Write(buffer);
+        return;
+    }
+    CZR_SwfActionUnknown copy = static_cast<CZR_SwfActionUnknown&>(record);
+    auto put = [&](std::size_t i, std::uint16_t value) {
+        copy.data[i] = std::uint8_t(value);
+        copy.data[i + 1] = std::uint8_t(value >> 8);
+    };
+    if (copy.code == 0x8F) {
+        put(1, sizes[0]);
+        put(3, sizes[1]);
+        put(5, sizes[2]);
+    } else {
+        put(copy.data.size() - 2, sizes[0]);
+    }
+    copy.Write(buffer);
+}
+
+std::uint16_t PeekUI16(const CZR_SwfReader& reader) {
+    const std::uint8_t* at = reader.data.data() + reader.position;
+    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+// Bytes a record adds after its length field beyond what the field declares.
+std::uint32_t TrailingBytes(const CZR_SwfActionRecord& record) {
+    if (record.GetActionCode() != 0x9F) {
+        return 0;
+    }
+    return static_cast<const CZR_SwfActionGotoFrame2&>(record).trailingZero ? 1 : 0;
+}
+
+} // namespace
+
+void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
+                       ActionRecordList& out) {
+    end = std::min<std::uint64_t>(end, reader.data.size());
+    while (reader.position < end) {
+        const std::uint8_t code = reader.ReadUI8();
+        if (code == 0) {
+            return;
+        }
+        const std::uint64_t start = reader.position;
+        std::uint32_t declared = 0;
+        if (code >= 0x80) {
+            if (BytesLeft(reader, end) < 2 || BytesLeft(reader, end) - 2 < PeekUI16(reader)) {
+                reader.damaged = true;
+                reader.Seek(end);
+                return;
+            }
+            declared = PeekUI16(reader);
+        }
+        auto record = CreateActionRecord(code);
+        if (code == 0x9F && tagEnd != 0) {
+            static_cast<CZR_SwfActionGotoFrame2&>(*record).SetTagEnd(tagEnd);
+        }
+        record->Read(reader);
+        const std::uint64_t consumed = reader.position - start;
+        const std::uint64_t encoded = record->GetLength() - 1;
+        const bool faithful = code < 0x80 || (consumed == encoded && record->WritesAsRead() &&
+                                              encoded == 2 + declared + TrailingBytes(*record));
+        if (!faithful) {
+            // Kept byte for byte: the length field decides where the next action starts.
+            reader.Seek(start);
+            record = std::make_unique<CZR_SwfActionUnknown>(code);
+            record->Read(reader);
+        }
+        out.push_back(std::move(record));
+    }
+}
+
+struct CZR_SwfDoAction::Layout {
+    std::vector<bool> dropped;
+    // Written bytes before each record; the last entry is the total.
+    std::vector<std::uint64_t> before;
+    std::vector<std::int16_t> offsets;
+    std::vector<std::uint16_t> sizes;
+};
+
+bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
+    const std::size_t count = records.size();
+    layout.dropped.assign(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t code = records[i]->GetActionCode();
+        if (dropStop && code == kStop) {
+            layout.dropped[i] = true;
+        }
+        if (dropGotoPlay && code == kGotoFrame &&
+            static_cast<const CZR_SwfActionGotoFrame&>(*records[i]).frame == gotoFrame) {
+            layout.dropped[i] = true;
+            if (i + 1 < count && records[i + 1]->GetActionCode() == kPlay) {
+                layout.dropped[i + 1] = true;
+            }
+        }
+    }
+    bool fits = true;
+    layout.before.assign(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t length = records[i]->GetLength();
+        fits = fits && (length < 3 || length - 3 <= 0xFFFF);
+        layout.before[i + 1] = layout.before[i] + (layout.dropped[i] ? 0 : length);
+    }
+    auto bytes = [&](std::size_t begin, std::size_t end) {
+        begin = std::min(begin, count);
+        end = std::clamp(end, begin, count);
+        return layout.before[end] - layout.before[begin];
+    };
+    layout.offsets.assign(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!IsBranch(records[i]->GetActionCode())) {
+            continue;
+        }
+        const auto& branch = static_cast<const CZR_SwfActionBranch&>(*records[i]);
+        std::int64_t offset = branch.offset;
+        if (branch.offset == 0 || (Rewrites() && branch.spanExact)) {
+            const auto span = static_cast<std::int64_t>(bytes(branch.spanBegin, branch.spanEnd));
+            offset = branch.spanBegin <= i && branch.spanEnd > i ? -span : span;
+        }
+        fits = fits && offset >= std::numeric_limits<std::int16_t>::min() &&
+               offset <= std::numeric_limits<std::int16_t>::max();
+        layout.offsets[i] = static_cast<std::int16_t>(offset);
+    }
+    layout.sizes.assign(blocks.size(), 0);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Block& block = blocks[b];
+        std::uint16_t stored[kMaxBlockFields] = {};
+        BlockSizes(*records[block.record], stored);
+        std::uint64_t size = stored[block.field];
+        if (Rewrites() && block.exact) {
+            size = bytes(block.begin, block.end);
+        }
+        fits = fits && size <= 0xFFFF;
+        layout.sizes[b] = static_cast<std::uint16_t>(size);
+    }
+    return fits;
+}
+
+std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader) {
+    const std::size_t before = buffer.GetByteCount();
+    CZR_SwfBitBuffer scratch(buffer.version);
+    Layout layout;
+    // A list that no longer fits is still written; SetRetarget refuses to make one.
+    (void)ComputeLayout(layout);
+    std::size_t nextBlock = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        CZR_SwfActionRecord& record = *records[i];
+        std::uint16_t sizes[kMaxBlockFields] = {};
+        bool hasBlock = false;
+        while (nextBlock < blocks.size() && blocks[nextBlock].record == i) {
+            sizes[blocks[nextBlock].field] = layout.sizes[nextBlock];
+            hasBlock = true;
+            ++nextBlock;
+        }
+        if (layout.dropped[i]) {
+            continue;
+        }
+        if (IsBranch(record.GetActionCode())) {
+            static_cast<CZR_SwfActionBranch&>(record).WriteWithOffset(scratch, layout.offsets[i]);
+        } else if (hasBlock) {
+            WriteWithSizes(record, sizes, scratch);
+        } else {
+            record.Write(scratch);
+        }
+    }
+    // The End action closes every list, an empty one too: lists inside clip actions and
+    // buttons need it, and a movie's empty DoAction is written back as it was.
+    scratch.WriteUI8(0);
+    if (withHeader && !omitHeader) {
+        WriteRecordHeader(buffer, static_cast<std::uint32_t>(scratch.GetByteCount()), true);
+    }
+    buffer.AppendBuffer(scratch);
+    return static_cast<std::int64_t>(buffer.GetByteCount() - before);
+}
+
+std::int64_t CZR_SwfDoAction::Read(CZR_SwfReader& reader) {
+    return ReadActions(reader, limitGotoFrame2 ? BodyEnd(reader) : reader.data.size());
+}
+
+std::int64_t CZR_SwfDoAction::ReadActions(CZR_SwfReader& reader, std::uint64_t end) {
+    const std::uint64_t start = reader.position;
+    trackBranches = false;
+    ReadActionRecords(reader, end, limitGotoFrame2 ? end : 0, records);
+    trackBranches = true;
+    ResolveBranches();
+    return static_cast<std::int64_t>(reader.position - start);
+}
+
+std::uint32_t CZR_SwfDoAction::AddRecord(std::unique_ptr<CZR_SwfActionRecord> record) {
+    const std::uint32_t length = record->GetLength();
+    if (trackBranches) {
+        if (!branches.empty()) {
+            CZR_SwfActionBranch& open = *branches.back();
+            open.offset = static_cast<std::int16_t>(open.offset + static_cast<int>(length));
+        }
+        if (IsBranch(record->GetActionCode())) {
+            branches.push_back(static_cast<CZR_SwfActionBranch*>(record.get()));
+        }
+    }
+    records.push_back(std::move(record));
+    return length;
+}
+
+void CZR_SwfDoAction::SetRecords(ActionRecordList list) {
+    Clear();
+    records = std::move(list);
+    ResolveBranches();
+}
+
+void CZR_SwfDoAction::Clear() {
+    branches.clear();
+    blocks.clear();
+    records.clear();
+}
+
+void CZR_SwfDoAction::ResolveBranches() {
+    const std::size_t count = records.size();
+    // Byte position of each record as encoded now; the last entry is the total.
+    std::vector<std::uint64_t> at(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        at[i + 1] = at[i] + records[i]->GetLength();
+    }
+    // The first record that starts at or after a byte position (count when none does).
+    auto firstFrom = [&](std::uint64_t position) {
+        return static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), position) -
+                                        at.begin());
+    };
+    blocks.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const CZR_SwfActionRecord& record = *records[i];
+        if (IsBranch(record.GetActionCode())) {
+            auto& branch = static_cast<CZR_SwfActionBranch&>(*records[i]);
+            const std::int64_t offset = branch.offset;
+            const auto target = static_cast<std::int64_t>(at[i + 1]) + offset;
+            if (offset > 0) {
+                // Forward over the records that start before the target.
+                branch.spanBegin = i + 1;
+                branch.spanEnd = std::min(firstFrom(std::uint64_t(target)), count);
+                branch.spanExact = std::uint64_t(target) <= at[count] &&
+                                   at[branch.spanEnd] == std::uint64_t(target);
+            } else if (offset < 0) {
+                // Backward from the branch itself to the record holding the target.
+                const std::uint64_t from = target > 0 ? std::uint64_t(target) : 0;
+                std::size_t first = firstFrom(from);
+                if (first > i || at[first] > from) {
+                    first = first == 0 ? 0 : first - 1;
+                }
+                branch.spanBegin = std::min(first, i);
+                branch.spanEnd = i + 1;
+                branch.spanExact = target >= 0 && at[branch.spanBegin] == std::uint64_t(target);
+            } else {
+                branch.spanBegin = branch.spanEnd = i + 1;
+                branch.spanExact = true;
+            }
+            continue;
+        }
+        std::uint16_t sizes[kMaxBlockFields] = {};
+        const int fields = BlockSizes(record, sizes);
+        std::uint64_t boundary = at[i + 1];
+        for (int field = 0; field < fields; ++field) {
+            const std::size_t begin = firstFrom(boundary);
+            boundary += sizes[field];
+            const std::size_t end = firstFrom(boundary);
+            blocks.push_back({i, field, begin, end, end <= count && at[end] == boundary});
+        }
+    }
+}
+
+void CZR_SwfDoAction::EndBranch() {
+    if (!branches.empty()) {
+        branches.pop_back();
+    }
+    ResolveBranches();
+}
+
+void CZR_SwfDoAction::SetTrackBranches(bool on, bool forgetOpen) {
+    trackBranches = on;
+    if (forgetOpen) {
+        branches.clear();
+    }
+}
+
+void CZR_SwfDoAction::ApplyRetarget(const char* prefix) {
+    retarget = prefix != nullptr ? prefix : "";
+    for (auto& record : records) {
+        switch (record->GetActionCode()) {
+        case 0x8B:
+            static_cast<CZR_SwfActionSetTarget&>(*record).SetRetarget(prefix);
+            break;
+        case 0x96:
+            static_cast<CZR_SwfActionPush&>(*record).SetRetarget(prefix);
+            break;
+        case 0x88:
+            static_cast<CZR_SwfActionConstantPool&>(*record).SetRetarget(prefix);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool CZR_SwfDoAction::SetRetarget(const char* prefix) {
+    const std::string previous = retarget;
+    ApplyRetarget(prefix);
+    Layout layout;
+    if (ComputeLayout(layout)) {
+        return true;
+    }
+    ApplyRetarget(previous.empty() ? nullptr : previous.c_str());
+    return false;
+}
+
+void CZR_SwfDoAction::ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) {
+    for (auto& record : records) {
+        record->ShiftFrames(idOffset, depthOffset, frameOffset);
+    }
+}
+
+CZR_SwfDoAction& CZR_SwfDoAction::operator=(const CZR_SwfDoAction& other) {
+    if (&other == this) {
+        return *this;
+    }
+    omitHeader = other.omitHeader;
+    dropStop = other.dropStop;
+    dropGotoPlay = other.dropGotoPlay;
+    gotoFrame = other.gotoFrame;
+    CZR_SwfBitBuffer scratch(4);
+    // Writing leaves the other list as it was; the records' Write is not const.
+    const_cast<CZR_SwfDoAction&>(other).WriteActions(scratch, false);
+    CZR_SwfReader reader;
+    if (reader.LoadFromBuffer(scratch)) {
+        ReadActions(reader, reader.data.size());
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
+    const std::uint64_t start = reader.position;
+    const std::uint64_t end = BodyEnd(reader);
+    spriteId = reader.ReadUI16();
+    // GotoFrame2 learns the body's end as in DoAction, so a zero byte after it is not taken
+    // for the End action and the actions after it are kept.
+    ReadActionRecords(reader, end, end, records);
+    return static_cast<std::int64_t>(reader.position - start);
+}
+
+std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    CZR_SwfBitBuffer scratch(buffer.version);
+    scratch.WriteUI16(spriteId);
+    for (auto& record : records) {
+        record->Write(scratch);
+    }
+    scratch.WriteUI8(0);
+    WriteRecordHeader(buffer, static_cast<std::uint32_t>(scratch.GetByteCount()), true);
+    buffer.AppendBuffer(scratch);
+    return static_cast<std::int64_t>(buffer.GetByteCount() - before);
+}
+
+void CZR_SwfDoInitAction::ShiftCharacterIds(int idOffset, int, int) {
+    spriteId = static_cast<std::uint16_t>(spriteId + idOffset);
+}
+
+} // namespace swftk
