@@ -24,8 +24,8 @@ bool IsBranch(std::uint8_t code) {
 // function, of a with-block, or the try, catch and finally blocks. Their count.
 int BlockSizes(const CZR_SwfActionRecord& record, std::uint16_t (&sizes)[kMaxBlockFields]) {
     const std::uint8_t code = record.GetActionCode();
-    if (code == 0x94) {
-        sizes[0] = static_cast<const CZR_SwfActionWith&>(record).size;
+    if (const auto* with = dynamic_cast<const CZR_SwfActionWith*>(&record)) {
+        sizes[0] = with->size;
         return 1;
     }
     if (const auto* function = dynamic_cast<const CZR_SwfActionDefineFunction*>(&record)) {
@@ -40,6 +40,10 @@ int BlockSizes(const CZR_SwfActionRecord& record, std::uint16_t (&sizes)[kMaxBlo
     auto at = [&](std::size_t i) { return std::uint16_t(data[i] | data[i + 1] << 8); };
     if ((code == 0x9B || code == 0x8E) && data.size() >= 2) {
         sizes[0] = at(data.size() - 2);
+        return 1;
+    }
+    if (code == 0x94 && data.size() >= 2) {
+        sizes[0] = at(0);
         return 1;
     }
     if (code == 0x8F && data.size() >= 7) {
@@ -75,6 +79,8 @@ void WriteWithSizes(CZR_SwfActionRecord& record, const std::uint16_t* sizes,
         put(1, sizes[0]);
         put(3, sizes[1]);
         put(5, sizes[2]);
+    } else if (copy.code == 0x94) {
+        put(0, sizes[0]);
     } else {
         put(copy.data.size() - 2, sizes[0]);
     }
@@ -118,13 +124,16 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
         if (code == 0x9F && tagEnd != 0) {
             static_cast<CZR_SwfActionGotoFrame2&>(*record).SetTagEnd(tagEnd);
         }
+        const bool wasDamaged = reader.damaged;
         record->Read(reader);
         const std::uint64_t consumed = reader.position - start;
         const std::uint64_t encoded = record->GetLength() - 1;
         const bool faithful = code < 0x80 || (consumed == encoded && record->WritesAsRead() &&
                                               encoded == 2 + declared + TrailingBytes(*record));
         if (!faithful) {
-            // Kept byte for byte: the length field decides where the next action starts.
+            // Kept byte for byte: the length field decides where the next action starts. The
+            // field fits the body, so what the typed read ran into does not count.
+            reader.damaged = wasDamaged;
             reader.Seek(start);
             record = std::make_unique<CZR_SwfActionUnknown>(code);
             record->Read(reader);
