@@ -352,6 +352,8 @@ void CZR_SwfPlaceObject2::ReadClipActions(CZR_SwfReader& reader, std::uint64_t e
         reader.Seek(recordEnd);
         clipActions.push_back(std::move(action));
     }
+    // The body ended before the mark that closes the list.
+    reader.damaged = true;
 }
 
 void CZR_SwfPlaceObject2::WriteBody(CZR_SwfBitBuffer& body, std::uint8_t writeVersion,
