@@ -1,0 +1,1 @@
+zr_add_fuzz_target(swf_control_tags LIBS zr_swftk)

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(swf_display_tags LIBS zr_swftk)
