@@ -16,8 +16,10 @@ constexpr std::uint8_t kPlay = 0x06;
 constexpr std::uint8_t kGotoFrame = 0x81;
 constexpr int kMaxBlockFields = 3;
 
-bool IsBranch(std::uint8_t code) {
-    return code == 0x99 || code == 0x9D;
+// Typed records only: a raw record keeps any code, a branch's too.
+CZR_SwfActionBranch* AsBranch(CZR_SwfActionRecord& record) {
+    const std::uint8_t code = record.GetActionCode();
+    return code == 0x99 || code == 0x9D ? dynamic_cast<CZR_SwfActionBranch*>(&record) : nullptr;
 }
 
 // The size fields of an action that opens blocks of the actions after it: the body of a
@@ -158,8 +160,10 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
         if (dropStop && code == kStop) {
             layout.dropped[i] = true;
         }
-        if (dropGotoPlay && code == kGotoFrame &&
-            static_cast<const CZR_SwfActionGotoFrame&>(*records[i]).frame == gotoFrame) {
+        const auto* gotoRecord = code == kGotoFrame
+                                     ? dynamic_cast<const CZR_SwfActionGotoFrame*>(records[i].get())
+                                     : nullptr;
+        if (dropGotoPlay && gotoRecord != nullptr && gotoRecord->frame == gotoFrame) {
             layout.dropped[i] = true;
             if (i + 1 < count && records[i + 1]->GetActionCode() == kPlay) {
                 layout.dropped[i + 1] = true;
@@ -180,10 +184,11 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
     };
     layout.offsets.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!IsBranch(records[i]->GetActionCode())) {
+        const CZR_SwfActionBranch* found = AsBranch(*records[i]);
+        if (found == nullptr) {
             continue;
         }
-        const auto& branch = static_cast<const CZR_SwfActionBranch&>(*records[i]);
+        const CZR_SwfActionBranch& branch = *found;
         std::int64_t offset = branch.offset;
         if (branch.offset == 0 || (Rewrites() && branch.spanExact)) {
             const auto span = static_cast<std::int64_t>(bytes(branch.spanBegin, branch.spanEnd));
@@ -227,8 +232,8 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
         if (layout.dropped[i]) {
             continue;
         }
-        if (IsBranch(record.GetActionCode())) {
-            static_cast<CZR_SwfActionBranch&>(record).WriteWithOffset(scratch, layout.offsets[i]);
+        if (const CZR_SwfActionBranch* branch = AsBranch(record)) {
+            branch->WriteWithOffset(scratch, layout.offsets[i]);
         } else if (hasBlock) {
             WriteWithSizes(record, sizes, scratch);
         } else {
@@ -265,8 +270,8 @@ std::uint32_t CZR_SwfDoAction::AddRecord(std::unique_ptr<CZR_SwfActionRecord> re
             CZR_SwfActionBranch& open = *branches.back();
             open.offset = static_cast<std::int16_t>(open.offset + static_cast<int>(length));
         }
-        if (IsBranch(record->GetActionCode())) {
-            branches.push_back(static_cast<CZR_SwfActionBranch*>(record.get()));
+        if (CZR_SwfActionBranch* branch = AsBranch(*record)) {
+            branches.push_back(branch);
         }
     }
     records.push_back(std::move(record));
@@ -300,8 +305,8 @@ void CZR_SwfDoAction::ResolveBranches() {
     blocks.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const CZR_SwfActionRecord& record = *records[i];
-        if (IsBranch(record.GetActionCode())) {
-            auto& branch = static_cast<CZR_SwfActionBranch&>(*records[i]);
+        if (CZR_SwfActionBranch* found = AsBranch(*records[i])) {
+            CZR_SwfActionBranch& branch = *found;
             const std::int64_t offset = branch.offset;
             const auto target = static_cast<std::int64_t>(at[i + 1]) + offset;
             if (offset > 0) {
@@ -354,19 +359,14 @@ void CZR_SwfDoAction::SetTrackBranches(bool on, bool forgetOpen) {
 
 void CZR_SwfDoAction::ApplyRetarget(const char* prefix) {
     retarget = prefix != nullptr ? prefix : "";
+    // Raw records keep their bytes: only the typed ones take the prefix.
     for (auto& record : records) {
-        switch (record->GetActionCode()) {
-        case 0x8B:
-            static_cast<CZR_SwfActionSetTarget&>(*record).SetRetarget(prefix);
-            break;
-        case 0x96:
-            static_cast<CZR_SwfActionPush&>(*record).SetRetarget(prefix);
-            break;
-        case 0x88:
-            static_cast<CZR_SwfActionConstantPool&>(*record).SetRetarget(prefix);
-            break;
-        default:
-            break;
+        if (auto* target = dynamic_cast<CZR_SwfActionSetTarget*>(record.get())) {
+            target->SetRetarget(prefix);
+        } else if (auto* push = dynamic_cast<CZR_SwfActionPush*>(record.get())) {
+            push->SetRetarget(prefix);
+        } else if (auto* pool = dynamic_cast<CZR_SwfActionConstantPool*>(record.get())) {
+            pool->SetRetarget(prefix);
         }
     }
 }

@@ -1,4 +1,5 @@
-// Display-list tags, clip actions included on arbitrary bodies and as tag streams: see SwfTagFuzz.h.
+// Display-list tags, clip actions included on arbitrary bodies and as tag streams: see
+// SwfTagFuzz.h.
 #include "tests/fuzz/SwfTagFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

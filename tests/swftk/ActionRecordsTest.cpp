@@ -144,9 +144,12 @@ TEST(ActionRecords, MisfitsAreKeptByteForByte) {
         {"push type this toolkit does not know", {0x96, 2, 0, 0x0A, 1, 0x07}, 2},
         {"pool count disagrees with its strings", {0x88, 4, 0, 3, 0, 'a', 0, 0x07}, 2},
         {"pool string past its length", {0x88, 3, 0, 1, 0, 0x06, 0x06, 0x07}, 3},
-        {"with whose name is empty", {0x94, 3, 0, 1, 0, 0, 0x07}, 2},
+        {"with whose name is empty", {0x94, 3, 0, 0, 0, 0, 0x07}, 2},
         {"goto frame 2 claiming a bias it lacks", {0x9F, 1, 0, 0x02, 0x06, 0x07}, 3},
         {"get url with a stray byte", {0x83, 3, 0, 'a', 0, 0, 'x', 0x07}, 3},
+        {"branch with a stray byte", {0x99, 3, 0, 1, 0, 9, 0x07}, 2},
+        {"goto frame without its frame", {0x81, 1, 0, 5, 0x07}, 2},
+        {"set target cut", {0x8B, 1, 0, '/', 0x07}, 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +159,11 @@ TEST(ActionRecords, MisfitsAreKeptByteForByte) {
         EXPECT_EQ(list.records.back()->GetActionCode(), 0x07);
         EXPECT_EQ(WriteTag(list), DoAction(c.actions));
         EXPECT_FALSE(read.reader->damaged);
+        // Raw records keep their code but are never taken for the typed kind.
+        list.dropGotoPlay = true;
+        list.dropStop = true;
+        ASSERT_TRUE(list.SetRetarget("/box"));
+        EXPECT_EQ(WriteTag(list), DoAction(Bytes(c.actions.begin(), c.actions.end() - 1)));
     }
 }
 
