@@ -172,10 +172,8 @@ std::int64_t CZR_SwfActionConstantPool::Read(CZR_SwfReader& reader) {
     declaredCount = reader.ReadUI16();
     // The strings end where the declared length does; a string that runs over it ends the pool.
     const std::uint64_t end = start + 2 + length;
-    std::string text;
     while (reader.position < end && reader.position < reader.data.size()) {
-        reader.ReadString(text, 0, true);
-        strings.push_back(text);
+        reader.ReadString(strings.emplace_back(), 0, true);
     }
     return Since(reader, start);
 }

@@ -9,6 +9,8 @@
 
 namespace swftk {
 
+class CZR_SwfActionBranch;
+
 // One action of an action list. Read takes everything after the code byte; Write writes the
 // complete action; GetLength is the encoded length as Write produces it.
 class CZR_SwfActionRecord : public CZR_SwfObj {
@@ -18,6 +20,8 @@ public:
     virtual std::uint8_t GetActionCode() const { return 0; }
     virtual void ShiftFrames(int idOffset, int depthOffset, int frameOffset);
     virtual std::uint32_t GetLength() const { return 1; }
+    // The record as a branch when it is one (a raw record with a branch's code is not).
+    virtual CZR_SwfActionBranch* AsBranch() { return nullptr; }
     // False when writing the record back would not give the bytes it was read from (a value
     // of a kind this toolkit does not know, a count that disagrees with the entries).
     virtual bool WritesAsRead() const { return true; }
@@ -271,6 +275,7 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     std::uint32_t GetLength() const override { return 5; }
+    CZR_SwfActionBranch* AsBranch() override { return this; }
     // Code, length and the given offset.
     void WriteWithOffset(CZR_SwfBitBuffer& buffer, std::int16_t written) const;
 

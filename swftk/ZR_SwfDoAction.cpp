@@ -16,16 +16,17 @@ constexpr std::uint8_t kPlay = 0x06;
 constexpr std::uint8_t kGotoFrame = 0x81;
 constexpr int kMaxBlockFields = 3;
 
-// Typed records only: a raw record keeps any code, a branch's too.
-CZR_SwfActionBranch* AsBranch(CZR_SwfActionRecord& record) {
-    const std::uint8_t code = record.GetActionCode();
-    return code == 0x99 || code == 0x9D ? dynamic_cast<CZR_SwfActionBranch*>(&record) : nullptr;
+bool OpensBlocks(std::uint8_t code) {
+    return code == 0x94 || code == 0x9B || code == 0x8E || code == 0x8F;
 }
 
 // The size fields of an action that opens blocks of the actions after it: the body of a
 // function, of a with-block, or the try, catch and finally blocks. Their count.
 int BlockSizes(const CZR_SwfActionRecord& record, std::uint16_t (&sizes)[kMaxBlockFields]) {
     const std::uint8_t code = record.GetActionCode();
+    if (!OpensBlocks(code)) {
+        return 0;
+    }
     if (const auto* with = dynamic_cast<const CZR_SwfActionWith*>(&record)) {
         sizes[0] = with->size;
         return 1;
@@ -184,7 +185,7 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
     };
     layout.offsets.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        const CZR_SwfActionBranch* found = AsBranch(*records[i]);
+        const CZR_SwfActionBranch* found = records[i]->AsBranch();
         if (found == nullptr) {
             continue;
         }
@@ -232,7 +233,7 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
         if (layout.dropped[i]) {
             continue;
         }
-        if (const CZR_SwfActionBranch* branch = AsBranch(record)) {
+        if (const CZR_SwfActionBranch* branch = record.AsBranch()) {
             branch->WriteWithOffset(scratch, layout.offsets[i]);
         } else if (hasBlock) {
             WriteWithSizes(record, sizes, scratch);
@@ -270,7 +271,7 @@ std::uint32_t CZR_SwfDoAction::AddRecord(std::unique_ptr<CZR_SwfActionRecord> re
             CZR_SwfActionBranch& open = *branches.back();
             open.offset = static_cast<std::int16_t>(open.offset + static_cast<int>(length));
         }
-        if (CZR_SwfActionBranch* branch = AsBranch(*record)) {
+        if (CZR_SwfActionBranch* branch = record->AsBranch()) {
             branches.push_back(branch);
         }
     }
@@ -305,7 +306,7 @@ void CZR_SwfDoAction::ResolveBranches() {
     blocks.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const CZR_SwfActionRecord& record = *records[i];
-        if (CZR_SwfActionBranch* found = AsBranch(*records[i])) {
+        if (CZR_SwfActionBranch* found = records[i]->AsBranch()) {
             CZR_SwfActionBranch& branch = *found;
             const std::int64_t offset = branch.offset;
             const auto target = static_cast<std::int64_t>(at[i + 1]) + offset;

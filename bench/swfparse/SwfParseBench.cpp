@@ -1,0 +1,347 @@
+// Parse throughput of the tag reader on movies made of the toolkit's tags, beside a plain walk
+// over the same movies' record headers and beside the npm package swf-parser parsing the same
+// files (run with node; its own timing excludes start-up). Goals: at least 10 times the
+// package's throughput, and within 3 times of the header walk. The raw scan (every record kept
+// as its body bytes) shows what copying the bodies alone costs.
+//
+// Command modes, for whole-process comparisons:
+//   zr_swfparse_bench --write-movies DIR     writes the movies as DIR/<name>.swf
+//   zr_swfparse_bench --parse REPEAT FILE... reads every tag of each file REPEAT times
+#include "swftk/ZR_SwfActionRecords.h"
+#include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfControlTags.h"
+#include "swftk/ZR_SwfDisplayList.h"
+#include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace swftk;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Movie {
+    std::string name;
+    Bytes bytes;
+};
+
+template <class T, class... Args> std::unique_ptr<CZR_SwfActionRecord> Action(Args&&... args) {
+    return std::make_unique<T>(std::forward<Args>(args)...);
+}
+
+std::unique_ptr<CZR_SwfMatrix> Matrix(int i, bool scaled) {
+    auto matrix = std::make_unique<CZR_SwfMatrix>();
+    matrix->translateX = 20 * (i % 400);
+    matrix->translateY = -15 * (i % 300);
+    if (scaled) {
+        matrix->hasScale = true;
+        matrix->scaleX = 0x10000 + 97 * i;
+        matrix->scaleY = 0x8000;
+    }
+    return matrix;
+}
+
+// A frame script: pool, pushes, target, branch and jumps, as compiled frame code looks.
+void AddScript(CZR_SwfDoAction& list, int i, int repeat) {
+    auto pool = std::make_unique<CZR_SwfActionConstantPool>(std::string("_root"));
+    pool->AddString("/clip", 9);
+    pool->AddString("score", 9);
+    list.AddRecord(std::move(pool));
+    for (int r = 0; r < repeat; ++r) {
+        auto push = std::make_unique<CZR_SwfActionPush>(std::string("/clip"));
+        push->AddInteger(i + r, CZR_SwfActionPush::kEnd);
+        push->AddDouble(1.5 * r, CZR_SwfActionPush::kEnd);
+        push->AddConstant8(2, CZR_SwfActionPush::kEnd);
+        list.AddRecord(std::move(push));
+        list.AddRecord(Action<CZR_SwfActionUnknown>(std::uint8_t(0x1C)));
+        list.AddRecord(Action<CZR_SwfActionBranchIfTrue>());
+        auto target = std::make_unique<CZR_SwfActionSetTarget>();
+        target->target = "/clip";
+        list.AddRecord(std::move(target));
+        list.AddRecord(Action<CZR_SwfActionGotoFrame>(std::uint16_t(i % 7)));
+        list.AddRecord(Action<CZR_SwfActionSetTarget>());
+        list.EndBranch();
+        list.AddRecord(Action<CZR_SwfActionGotoFrame2>(std::uint8_t(1)));
+        list.AddRecord(Action<CZR_SwfActionGetUrl2>(std::uint8_t(0x40)));
+    }
+    list.AddRecord(Action<CZR_SwfActionUnknown>(std::uint8_t(0x07)));
+}
+
+Bytes Finish(CZR_SwfBitBuffer& body, int frames) {
+    Bytes movie = {'F',
+                   'W',
+                   'S',
+                   8,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0x78,
+                   0x00,
+                   0x05,
+                   0x5F,
+                   0x00,
+                   0x00,
+                   0x0F,
+                   0xA0,
+                   0x00,
+                   0x00,
+                   0x18,
+                   std::uint8_t(frames),
+                   std::uint8_t(frames >> 8)};
+    const Bytes& tags = body.GetData();
+    movie.insert(movie.end(), tags.begin(), tags.end());
+    const auto length = static_cast<std::uint32_t>(movie.size());
+    for (int i = 0; i < 4; ++i) {
+        movie[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    return movie;
+}
+
+void Put(CZR_SwfBitBuffer& body, CZR_SwfTag& tag) {
+    tag.Write(body);
+}
+
+// A long timeline: placements, removals, labels, a short script and a frame end per frame.
+Movie Timeline() {
+    constexpr int kFrames = 3000;
+    CZR_SwfBitBuffer body(8);
+    CZR_SwfSetBackgroundColor background(0x336699u);
+    Put(body, background);
+    CZR_SwfExportAssets exports;
+    for (int i = 0; i < 10; ++i) {
+        exports.InsertAsset(
+            std::make_unique<CZR_SwfAsset>(i + 1, ("Symbol" + std::to_string(i)).c_str()), 99);
+    }
+    Put(body, exports);
+    CZR_SwfDoInitAction init;
+    init.spriteId = 1;
+    for (int i = 0; i < 30; ++i) {
+        init.AddRecord(Action<CZR_SwfActionPush>(std::string("init") + std::to_string(i)));
+        init.AddRecord(Action<CZR_SwfActionUnknown>(std::uint8_t(0x1D)));
+    }
+    Put(body, init);
+    for (int i = 0; i < kFrames; ++i) {
+        CZR_SwfPlaceObject2 place;
+        place.depth = static_cast<std::uint16_t>(i % 20 + 1);
+        place.SetCharacterId(static_cast<std::uint16_t>(i % 50 + 1));
+        place.SetMatrix(Matrix(i, false));
+        if (i % 5 == 0) {
+            place.SetName("clip" + std::to_string(i));
+        }
+        if (i % 50 == 0) {
+            auto load = std::make_unique<CZR_SwfClipAction>(0x01);
+            load->AddRecord(Action<CZR_SwfActionUnknown>(std::uint8_t(0x07)));
+            place.AddClipAction(std::move(load));
+            auto press = std::make_unique<CZR_SwfClipAction>(CZR_SwfClipAction::kKeyPress);
+            press->keyCode = 13;
+            press->AddRecord(Action<CZR_SwfActionGotoFrame>(std::uint16_t(1)));
+            place.AddClipAction(std::move(press));
+        }
+        Put(body, place);
+        CZR_SwfPlaceObject2 move;
+        move.depth = static_cast<std::uint16_t>((i + 7) % 20 + 1);
+        move.isMove = true;
+        move.SetMatrix(Matrix(i, true));
+        Put(body, move);
+        CZR_SwfRemoveObject2 remove(static_cast<std::uint16_t>((i + 13) % 20 + 1));
+        Put(body, remove);
+        if (i % 10 == 0) {
+            CZR_SwfFrameLabel label(("frame" + std::to_string(i)).c_str());
+            Put(body, label);
+        }
+        CZR_SwfDoAction script;
+        AddScript(script, i, 1);
+        Put(body, script);
+        CZR_SwfShowFrame show;
+        Put(body, show);
+    }
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"timeline", Finish(body, kFrames)};
+}
+
+// Fewer frames with long scripts.
+Movie Scripted() {
+    constexpr int kFrames = 300;
+    CZR_SwfBitBuffer body(8);
+    CZR_SwfEnableDebugger2 debugger;
+    debugger.password = "$1$ab$0123456789abcdef";
+    Put(body, debugger);
+    for (int i = 0; i < kFrames; ++i) {
+        CZR_SwfDoAction script;
+        AddScript(script, i, 40);
+        Put(body, script);
+        CZR_SwfShowFrame show;
+        Put(body, show);
+    }
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"scripted", Finish(body, kFrames)};
+}
+
+const std::vector<Movie>& Movies() {
+    static const std::vector<Movie> movies = {Timeline(), Scripted()};
+    return movies;
+}
+
+std::int64_t TotalBytes() {
+    std::int64_t total = 0;
+    for (const Movie& movie : Movies()) {
+        total += static_cast<std::int64_t>(movie.bytes.size());
+    }
+    return total;
+}
+
+std::size_t ReadAll(const Bytes& bytes) {
+    CZR_SwfReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, true)) {
+        std::abort();
+    }
+    return reader.tags.size();
+}
+
+// Loads the movie and steps over every record header, as the tag reader positions itself.
+std::size_t WalkHeaders(const Bytes& bytes) {
+    CZR_SwfReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, false)) {
+        std::abort();
+    }
+    std::size_t records = 0;
+    for (;;) {
+        const std::uint16_t word = reader.ReadUI16();
+        std::uint32_t length = word & 0x3F;
+        if (length == 0x3F) {
+            length = reader.ReadUI32();
+        }
+        ++records;
+        if (word >> 6 == 0) {
+            return records;
+        }
+        reader.Seek(reader.position + length);
+    }
+}
+
+void BM_ReadTags(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const Movie& movie : Movies()) {
+            benchmark::DoNotOptimize(ReadAll(movie.bytes));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_ReadTags)->Unit(benchmark::kMillisecond);
+
+// Every record kept raw, its body copied: the reader's scan.
+std::size_t ScanRaw(const Bytes& bytes) {
+    CZR_SwfReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, false)) {
+        std::abort();
+    }
+    reader.ScanTags();
+    return reader.tags.size();
+}
+
+void BM_ScanTagsRaw(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const Movie& movie : Movies()) {
+            benchmark::DoNotOptimize(ScanRaw(movie.bytes));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_ScanTagsRaw)->Unit(benchmark::kMillisecond);
+
+void BM_WalkHeaders(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const Movie& movie : Movies()) {
+            benchmark::DoNotOptimize(WalkHeaders(movie.bytes));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_WalkHeaders)->Unit(benchmark::kMillisecond);
+
+fs::path WriteMovies(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const Movie& movie : Movies()) {
+        std::ofstream(folder / (movie.name + ".swf"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(movie.bytes.data()),
+                   static_cast<std::streamsize>(movie.bytes.size()));
+    }
+    return folder;
+}
+
+// One node run per iteration: the package parses every movie a few times and reports the mean
+// time of one pass, which is what the iteration counts.
+void BM_SwfParserPackage(benchmark::State& state) {
+    const std::string scripts = ZR_SWFPARSE_SCRIPTS;
+    const std::string npm = ZR_SWFPARSE_NPM;
+    const std::string install = "bash '" + scripts + "/install_swf_parser.sh' '" + npm + "'";
+    if (std::system(install.c_str()) != 0) {
+        state.SkipWithError("the npm package could not be installed");
+        return;
+    }
+    const fs::path folder = WriteMovies(fs::path(npm) / "movies");
+    std::string command = "node '" + scripts + "/swf_parser_run.mjs' '" + npm + "/node_modules' 5";
+    for (const Movie& movie : Movies()) {
+        command += " '" + (folder / (movie.name + ".swf")).string() + "'";
+    }
+    for (auto _ : state) {
+        std::FILE* output = popen(command.c_str(), "r");
+        double nanoseconds = 0;
+        const bool read = output != nullptr && std::fscanf(output, "%lf", &nanoseconds) == 1;
+        if (output == nullptr || pclose(output) != 0 || !read) {
+            state.SkipWithError("the package did not parse the movies");
+            return;
+        }
+        state.SetIterationTime(nanoseconds * 1e-9);
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_SwfParserPackage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int ParseFiles(int repeat, char** files, int count) {
+    std::vector<Bytes> movies;
+    for (int i = 0; i < count; ++i) {
+        std::ifstream in(files[i], std::ios::binary);
+        movies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::size_t tags = 0;
+    for (int r = 0; r < repeat; ++r) {
+        for (const Bytes& movie : movies) {
+            tags += ReadAll(movie);
+        }
+    }
+    std::cout << tags << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--write-movies" && argc == 3) {
+        WriteMovies(argv[2]);
+        return 0;
+    }
+    if (mode == "--parse" && argc > 3) {
+        return ParseFiles(std::atoi(argv[2]), argv + 3, argc - 3);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
