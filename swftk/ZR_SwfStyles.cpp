@@ -1,0 +1,341 @@
+#include "swftk/ZR_SwfStyles.h"
+
+#include "swftk/ZR_SwfShapeSupport.h"
+
+namespace swftk {
+
+using namespace shape;
+
+namespace {
+
+template <typename T>
+void CopyEntries(std::vector<std::unique_ptr<T>>& into,
+                 const std::vector<std::unique_ptr<T>>& from) {
+    into.clear();
+    into.reserve(from.size());
+    for (const auto& entry : from) {
+        into.push_back(std::make_unique<T>(*entry));
+    }
+}
+
+// Smallest bytes of one entry, so a count can be checked against the data.
+constexpr std::uint64_t kMinFillBytes = 1;
+std::uint64_t MinLineBytes(bool hasAlpha) {
+    return hasAlpha ? 6 : 5;
+}
+std::uint64_t MinGradientRecordBytes(bool hasAlpha) {
+    return hasAlpha ? 5 : 4;
+}
+
+} // namespace
+
+std::uint16_t ReadStyleCount(CZR_SwfReader& reader, bool extended) {
+    const std::uint8_t first = reader.ReadUI8();
+    if (first == 0xFF && extended) {
+        return reader.ReadUI16();
+    }
+    return first;
+}
+
+void WriteStyleCount(CZR_SwfBitBuffer& buffer, std::size_t count, bool extended) {
+    if (count < 255 || !extended) {
+        buffer.WriteUI8(static_cast<std::uint8_t>(count));
+        return;
+    }
+    buffer.WriteUI8(0xFF);
+    buffer.WriteUI16(static_cast<std::uint16_t>(count));
+}
+
+// ---- gradient record
+
+CZR_SwfGradientRecord::CZR_SwfGradientRecord(std::uint8_t ratio,
+                                             std::unique_ptr<CZR_SwfColor> color, bool hasAlpha)
+    : color(std::move(color)), ratio(ratio), hasAlpha(hasAlpha) {}
+
+CZR_SwfGradientRecord::CZR_SwfGradientRecord(std::uint8_t ratio, std::uint32_t packed,
+                                             bool hasAlpha)
+    : color(std::make_unique<CZR_SwfColor>(std::uint8_t(packed), std::uint8_t(packed >> 8),
+                                           std::uint8_t(packed >> 16))),
+      ratio(ratio), hasAlpha(hasAlpha) {}
+
+CZR_SwfGradientRecord::CZR_SwfGradientRecord(const CZR_SwfGradientRecord& other)
+    : CZR_SwfObj(other), color(CopyColor(other.color.get(), other.hasAlpha)), ratio(other.ratio),
+      hasAlpha(other.hasAlpha) {}
+
+CZR_SwfGradientRecord& CZR_SwfGradientRecord::operator=(const CZR_SwfGradientRecord& other) {
+    if (this != &other) {
+        color = CopyColor(other.color.get(), other.hasAlpha);
+        ratio = other.ratio;
+        hasAlpha = other.hasAlpha;
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfGradientRecord::Read(CZR_SwfReader& reader) {
+    const std::uint64_t before = reader.position;
+    ratio = reader.ReadUI8();
+    color = NewColor(hasAlpha);
+    color->Read(reader);
+    return BytesSince(reader, before);
+}
+
+std::int64_t CZR_SwfGradientRecord::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    if (!color) {
+        color = NewColor(hasAlpha);
+    }
+    buffer.WriteUI8(ratio);
+    WriteColor(buffer, color.get(), hasAlpha);
+    return BytesSince(buffer, before);
+}
+
+// ---- gradient
+
+CZR_SwfGradient::CZR_SwfGradient(const CZR_SwfGradient& other)
+    : CZR_SwfObj(other), hasAlpha(other.hasAlpha) {
+    CopyEntries(records, other.records);
+}
+
+CZR_SwfGradient& CZR_SwfGradient::operator=(const CZR_SwfGradient& other) {
+    if (this != &other) {
+        hasAlpha = other.hasAlpha;
+        CopyEntries(records, other.records);
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfGradient::Read(CZR_SwfReader& reader) {
+    const std::uint64_t before = reader.position;
+    records.clear();
+    const std::uint8_t count = reader.ReadUI8();
+    if (!CountFits(reader, count, MinGradientRecordBytes(hasAlpha))) {
+        return BytesSince(reader, before);
+    }
+    for (int i = 0; i < count; ++i) {
+        auto record = std::make_unique<CZR_SwfGradientRecord>();
+        record->hasAlpha = hasAlpha;
+        record->Read(reader);
+        records.push_back(std::move(record));
+    }
+    return BytesSince(reader, before);
+}
+
+std::int64_t CZR_SwfGradient::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    const auto count = static_cast<std::uint8_t>(records.size());
+    buffer.WriteUI8(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i]->hasAlpha = hasAlpha;
+        records[i]->Write(buffer);
+    }
+    return BytesSince(buffer, before);
+}
+
+void CZR_SwfGradient::SetDefault() {
+    records.clear();
+    records.push_back(
+        std::make_unique<CZR_SwfGradientRecord>(0, std::make_unique<CZR_SwfColor>(0, 0, 0), false));
+    records.push_back(std::make_unique<CZR_SwfGradientRecord>(
+        255, std::make_unique<CZR_SwfColor>(255, 255, 255), false));
+}
+
+// ---- fill style
+
+CZR_SwfFillStyle::CZR_SwfFillStyle(const CZR_SwfFillStyle& other)
+    : CZR_SwfObj(other), hasAlpha(other.hasAlpha), type(other.type),
+      color(CopyColor(other.color.get(), other.hasAlpha)), gradient(CopyOf(other.gradient)),
+      matrix(CopyOf(other.matrix)), bitmapId(other.bitmapId) {}
+
+CZR_SwfFillStyle& CZR_SwfFillStyle::operator=(const CZR_SwfFillStyle& other) {
+    if (this != &other) {
+        hasAlpha = other.hasAlpha;
+        type = other.type;
+        color = CopyColor(other.color.get(), other.hasAlpha);
+        gradient = CopyOf(other.gradient);
+        matrix = CopyOf(other.matrix);
+        bitmapId = other.bitmapId;
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfFillStyle::Read(CZR_SwfReader& reader) {
+    const std::uint64_t before = reader.position;
+    type = reader.ReadUI8();
+    if (type == kSwfFillSolid) {
+        color = NewColor(hasAlpha);
+        color->Read(reader);
+    } else if (type == kSwfFillLinearGradient || type == kSwfFillRadialGradient) {
+        matrix = std::make_unique<CZR_SwfMatrix>();
+        matrix->Read(reader);
+        gradient = std::make_unique<CZR_SwfGradient>();
+        gradient->hasAlpha = hasAlpha;
+        gradient->Read(reader);
+    } else if (IsBitmapFill(type)) {
+        bitmapId = reader.ReadUI16();
+        matrix = std::make_unique<CZR_SwfMatrix>();
+        matrix->Read(reader);
+    }
+    reader.AlignByte();
+    return BytesSince(reader, before);
+}
+
+std::int64_t CZR_SwfFillStyle::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    buffer.WriteUI8(type);
+    CZR_SwfMatrix none;
+    CZR_SwfMatrix& useMatrix = matrix ? *matrix : none;
+    if (type == kSwfFillSolid) {
+        WriteColor(buffer, color.get(), hasAlpha);
+    } else if (type == kSwfFillLinearGradient || type == kSwfFillRadialGradient) {
+        useMatrix.Write(buffer);
+        if (gradient) {
+            gradient->hasAlpha = hasAlpha;
+            gradient->Write(buffer);
+        } else {
+            buffer.WriteUI8(0);
+        }
+    } else if (IsBitmapFill(type)) {
+        buffer.WriteUI16(bitmapId);
+        useMatrix.Write(buffer);
+    }
+    buffer.Align();
+    return BytesSince(buffer, before);
+}
+
+// ---- fill style array
+
+CZR_SwfFillStyleArray::CZR_SwfFillStyleArray(const CZR_SwfFillStyleArray& other)
+    : CZR_SwfObj(other), count(other.count), hasAlpha(other.hasAlpha),
+      extendedCount(other.extendedCount) {
+    CopyEntries(styles, other.styles);
+}
+
+CZR_SwfFillStyleArray& CZR_SwfFillStyleArray::operator=(const CZR_SwfFillStyleArray& other) {
+    if (this != &other) {
+        count = other.count;
+        hasAlpha = other.hasAlpha;
+        extendedCount = other.extendedCount;
+        CopyEntries(styles, other.styles);
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfFillStyleArray::Read(CZR_SwfReader& reader) {
+    const std::uint64_t before = reader.position;
+    styles.clear();
+    count = 0;
+    const std::uint16_t wanted = ReadStyleCount(reader, extendedCount);
+    if (!CountFits(reader, wanted, kMinFillBytes)) {
+        return BytesSince(reader, before);
+    }
+    for (int i = 0; i < wanted; ++i) {
+        auto style = std::make_unique<CZR_SwfFillStyle>(hasAlpha);
+        style->Read(reader);
+        Add(std::move(style));
+    }
+    return BytesSince(reader, before);
+}
+
+std::int64_t CZR_SwfFillStyleArray::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    WriteStyleCount(buffer, styles.size(), extendedCount);
+    for (const auto& style : styles) {
+        style->hasAlpha = hasAlpha;
+        style->Write(buffer);
+    }
+    return BytesSince(buffer, before);
+}
+
+void CZR_SwfFillStyleArray::Add(std::unique_ptr<CZR_SwfFillStyle> style) {
+    styles.push_back(std::move(style));
+    count = static_cast<std::uint16_t>(styles.size());
+}
+
+void CZR_SwfFillStyleArray::ShiftCharacterIds(int idOffset, int, int) {
+    for (const auto& style : styles) {
+        if (IsBitmapFill(style->type)) {
+            style->bitmapId = ShiftBitmapId(style->bitmapId, idOffset);
+        }
+    }
+}
+
+// ---- line style
+
+CZR_SwfLineStyle::CZR_SwfLineStyle(const CZR_SwfLineStyle& other)
+    : CZR_SwfObj(other), width(other.width), color(CopyColor(other.color.get(), other.hasAlpha)),
+      hasAlpha(other.hasAlpha) {}
+
+CZR_SwfLineStyle& CZR_SwfLineStyle::operator=(const CZR_SwfLineStyle& other) {
+    if (this != &other) {
+        width = other.width;
+        color = CopyColor(other.color.get(), other.hasAlpha);
+        hasAlpha = other.hasAlpha;
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfLineStyle::Read(CZR_SwfReader& reader) {
+    const std::uint64_t before = reader.position;
+    width = reader.ReadUI16();
+    color = NewColor(hasAlpha);
+    color->Read(reader);
+    return BytesSince(reader, before);
+}
+
+std::int64_t CZR_SwfLineStyle::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    buffer.WriteUI16(width);
+    WriteColor(buffer, color.get(), hasAlpha);
+    return BytesSince(buffer, before);
+}
+
+// ---- line style array
+
+CZR_SwfLineStyleArray::CZR_SwfLineStyleArray(const CZR_SwfLineStyleArray& other)
+    : CZR_SwfObj(other), count(other.count), hasAlpha(other.hasAlpha),
+      extendedCount(other.extendedCount) {
+    CopyEntries(styles, other.styles);
+}
+
+CZR_SwfLineStyleArray& CZR_SwfLineStyleArray::operator=(const CZR_SwfLineStyleArray& other) {
+    if (this != &other) {
+        count = other.count;
+        hasAlpha = other.hasAlpha;
+        extendedCount = other.extendedCount;
+        CopyEntries(styles, other.styles);
+    }
+    return *this;
+}
+
+std::int64_t CZR_SwfLineStyleArray::Read(CZR_SwfReader& reader) {
+    const std::uint64_t before = reader.position;
+    styles.clear();
+    count = 0;
+    const std::uint16_t wanted = ReadStyleCount(reader, extendedCount);
+    if (!CountFits(reader, wanted, MinLineBytes(hasAlpha))) {
+        return BytesSince(reader, before);
+    }
+    for (int i = 0; i < wanted; ++i) {
+        auto style = std::make_unique<CZR_SwfLineStyle>(0, nullptr, hasAlpha);
+        style->Read(reader);
+        Add(std::move(style));
+    }
+    return BytesSince(reader, before);
+}
+
+std::int64_t CZR_SwfLineStyleArray::Write(CZR_SwfBitBuffer& buffer) {
+    const std::size_t before = buffer.GetByteCount();
+    WriteStyleCount(buffer, styles.size(), extendedCount);
+    for (const auto& style : styles) {
+        style->hasAlpha = hasAlpha;
+        style->Write(buffer);
+    }
+    return BytesSince(buffer, before);
+}
+
+void CZR_SwfLineStyleArray::Add(std::unique_ptr<CZR_SwfLineStyle> style) {
+    styles.push_back(std::move(style));
+    count = static_cast<std::uint16_t>(styles.size());
+}
+
+} // namespace swftk

@@ -1,0 +1,387 @@
+#include "TagTestSupport.h"
+
+#include "swftk/ZR_SwfShape.h"
+
+#include <gtest/gtest.h>
+
+using namespace swftk;
+using namespace swftest;
+
+namespace {
+
+// Reads back what a record wrote: the type bits and the NumBits field of an edge.
+struct EdgeBits {
+    int type;
+    int numBits;
+};
+
+EdgeBits EdgeHead(const Bytes& bytes) {
+    CZR_SwfReader reader;
+    LoadBody(reader, bytes);
+    EdgeBits head;
+    head.type = reader.ReadBits(2, false);
+    head.numBits = reader.ReadBits(4, false);
+    return head;
+}
+
+// A shape read from `bytes` after the fill and line widths given.
+std::unique_ptr<CZR_SwfShape> ShapeFrom(const Bytes& bytes, ReadResult* result = nullptr) {
+    auto shape = std::make_unique<CZR_SwfShape>();
+    const ReadResult read = ReadFrom(*shape, bytes);
+    if (result != nullptr) {
+        *result = read;
+    }
+    return shape;
+}
+
+const CZR_SwfStyleChangeShapeRecord& StyleAt(const CZR_SwfShape& shape, std::size_t index) {
+    return static_cast<const CZR_SwfStyleChangeShapeRecord&>(*shape.records.at(index));
+}
+
+std::unique_ptr<CZR_SwfFillStyle> Solid(std::uint8_t red) {
+    auto fill = std::make_unique<CZR_SwfFillStyle>(false);
+    fill->color = std::make_unique<CZR_SwfColor>(red, 0, 0);
+    return fill;
+}
+
+} // namespace
+
+TEST(SwfShapes, EdgesUseTheSmallestWidthAndReadBack) {
+    struct Row {
+        const char* what;
+        std::unique_ptr<CZR_SwfShapeRecord> (*make)();
+        int type;
+        int numBits; // the width written, minus 2
+    };
+    const Row rows[] = {
+        {"general (3, 0)",
+         [] {
+             return std::unique_ptr<CZR_SwfShapeRecord>(new CZR_SwfStraightEdgeShapeRecord(3, 0));
+         },
+         3, 1},
+        {"general (0, 0) keeps the minimum",
+         [] {
+             return std::unique_ptr<CZR_SwfShapeRecord>(new CZR_SwfStraightEdgeShapeRecord(0, 0));
+         },
+         3, 0},
+        // Sized by the magnitude with a sign bit: 4096 needs 13 bits and the sign one more.
+        {"vertical -4096",
+         [] {
+             return std::unique_ptr<CZR_SwfShapeRecord>(
+                 new CZR_SwfStraightEdgeShapeRecord(0, -4096, kSwfLineVertical));
+         },
+         3, 12},
+        {"horizontal 65535",
+         [] {
+             return std::unique_ptr<CZR_SwfShapeRecord>(
+                 new CZR_SwfStraightEdgeShapeRecord(65535, 0, kSwfLineHorizontal));
+         },
+         3, 15},
+        {"curve sized by its largest delta",
+         [] {
+             return std::unique_ptr<CZR_SwfShapeRecord>(
+                 new CZR_SwfCurvedEdgeShapeRecord(1, -2, 100, -129));
+         },
+         2, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto record = row.make();
+        CZR_SwfShape shape;
+        shape.records.push_back(std::move(record));
+        shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+        Bytes written = Written(*shape.records[0]);
+        const EdgeBits head = EdgeHead(written);
+        EXPECT_EQ(head.type, row.type);
+        EXPECT_EQ(head.numBits, row.numBits);
+
+        const Bytes bytes = Written(shape);
+        ReadResult read;
+        auto back = ShapeFrom(bytes, &read);
+        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.position, bytes.size());
+        ASSERT_EQ(back->records.size(), 2u);
+        EXPECT_EQ(Written(*back), bytes);
+        EXPECT_EQ(back->records[0]->GetRecordType(), shape.records[0]->GetRecordType());
+    }
+}
+
+TEST(SwfShapes, AReadShapeEndsWithOneEndRecordOnAByteBoundary) {
+    // Widths 0/0; a straight horizontal edge of 3 (width 3), then the end record.
+    // 0000 0000 | 11 0001 00 011 000000 (pad)
+    const Bytes bytes = {0x00, 0xC4, 0x60, 0x00, 0xAA};
+    ReadResult read;
+    auto shape = ShapeFrom(bytes, &read);
+    EXPECT_FALSE(read.damaged);
+    EXPECT_EQ(read.position, 4u);
+    ASSERT_EQ(shape->records.size(), 2u);
+    const auto& edge = static_cast<const CZR_SwfStraightEdgeShapeRecord&>(*shape->records[0]);
+    EXPECT_EQ(edge.lineKind, kSwfLineHorizontal);
+    EXPECT_EQ(edge.deltaX, 3);
+    EXPECT_EQ(edge.numBits, 1);
+    EXPECT_EQ(shape->records[1]->GetRecordType(), kSwfShapeRecordEnd);
+    EXPECT_EQ(Written(*shape), Bytes(bytes.begin(), bytes.begin() + 4));
+}
+
+TEST(SwfShapes, StyleChangesWriteMovesAndIndexesInTheWidthsInUse) {
+    CZR_SwfShapeWithStyle shape(false);
+    shape.fillStyles = std::make_unique<CZR_SwfFillStyleArray>(false);
+    for (int i = 0; i < 3; ++i) {
+        shape.fillStyles->Add(Solid(static_cast<std::uint8_t>(i)));
+    }
+    auto change =
+        std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleMoveTo | kSwfStyleFill0, &shape);
+    change->fillStyle0 = 3;
+    shape.records.push_back(std::move(change));
+    shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+    // Three fills, no line array (one 0 byte), widths 2 and 0; the move (0, 0) takes the count
+    // 1 and two 1-bit zeros; the fill index 3 in 2 bits.
+    // 0 00011 00001 0 0 11 000000
+    const Bytes expected = {0x03, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0x00, 0x20, 0x0C, 0x26, 0x00};
+    EXPECT_EQ(Written(shape), expected);
+
+    CZR_SwfShapeWithStyle back(false);
+    EXPECT_FALSE(ReadFrom(back, expected).damaged);
+    EXPECT_EQ(back.numFillBits, 2);
+    EXPECT_EQ(back.numLineBits, 0);
+    EXPECT_EQ(StyleAt(back, 0).fillStyle0, 3);
+    EXPECT_EQ(Written(back), expected);
+}
+
+TEST(SwfShapes, NewStylesWidenTheIndexesOfLaterRecords) {
+    for (const bool hasAlpha : {false, true}) {
+        SCOPED_TRACE(hasAlpha);
+        CZR_SwfShapeWithStyle shape(hasAlpha);
+        auto change = std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleNewStyles, &shape);
+        change->newFillStyles = std::make_unique<CZR_SwfFillStyleArray>(hasAlpha);
+        for (int i = 0; i < 5; ++i) {
+            auto fill = std::make_unique<CZR_SwfFillStyle>(hasAlpha);
+            fill->color = std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4);
+            change->newFillStyles->Add(std::move(fill));
+        }
+        shape.records.push_back(std::move(change));
+        auto pick = std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleFill1, &shape);
+        pick->fillStyle1 = 5;
+        shape.records.push_back(std::move(pick));
+        shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+        const Bytes bytes = Written(shape);
+        // Header arrays, widths byte, the six flag bits then the new fill array on a byte.
+        const std::size_t colour = hasAlpha ? 4 : 3;
+        ASSERT_GT(bytes.size(), 5 + 5 * (1 + colour));
+        EXPECT_EQ(bytes[4], 5); // the new fill count, after 0, 0, widths, flag byte
+
+        CZR_SwfShapeWithStyle back(hasAlpha);
+        EXPECT_FALSE(ReadFrom(back, bytes).damaged);
+        ASSERT_EQ(back.records.size(), 3u);
+        EXPECT_EQ(StyleAt(back, 0).fillBits, 3);
+        EXPECT_EQ(StyleAt(back, 1).fillStyle1, 5);
+        EXPECT_EQ(StyleAt(back, 0).newFillStyles->styles[0]->color->blue, 3);
+        EXPECT_EQ(Written(back), bytes);
+        // The widths in use return to the header's after reading and writing.
+        EXPECT_EQ(back.fillBits, back.numFillBits);
+    }
+}
+
+TEST(SwfShapes, ShapeTagsUseTheirColourForm) {
+    struct Row {
+        std::unique_ptr<CZR_SwfDefineShape> (*make)();
+        int code;
+        std::size_t colourBytes;
+    };
+    const Row rows[] = {
+        {[] { return std::make_unique<CZR_SwfDefineShape>(); }, 2, 3},
+        {[] { return std::unique_ptr<CZR_SwfDefineShape>(new CZR_SwfDefineShape2()); }, 22, 3},
+        {[] { return std::unique_ptr<CZR_SwfDefineShape>(new CZR_SwfDefineShape3()); }, 32, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        auto tag = row.make();
+        EXPECT_EQ(tag->GetTagCode(), row.code);
+        // id 7, an empty rectangle, one solid fill, no lines, widths 1/0, a style change
+        // selecting fill 1 with new styles holding one more solid fill, then the end.
+        Bytes body = {7, 0, 0x08, 0x00, 0x01, 0x00, 0x10, 0x20, 0x30};
+        if (row.colourBytes == 4) {
+            body.push_back(0x40);
+        }
+        body.insert(body.end(), {0x00, 0x10});
+        // 0 10100 1 (fill1 = 1) then pad, new arrays: one fill, no lines, widths 1/0.
+        body.insert(body.end(), {0x52, 0x01, 0x00, 0x50, 0x60, 0x70});
+        if (row.colourBytes == 4) {
+            body.push_back(0x80);
+        }
+        body.insert(body.end(), {0x00, 0x10, 0x00});
+        const ReadResult read = ReadFrom(*tag, body);
+        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.position, body.size());
+        ASSERT_TRUE(tag->shape);
+        EXPECT_EQ(tag->GetCharacterId(), 7);
+        const auto& change = StyleAt(*tag->shape, 0);
+        ASSERT_TRUE(change.newFillStyles);
+        EXPECT_EQ(change.newFillStyles->styles[0]->color->green, 0x60);
+        EXPECT_EQ(Written(*tag), Record(row.code, body));
+    }
+}
+
+TEST(SwfShapes, RecordHeaderIsShortUpTo62BodyBytes) {
+    struct Row {
+        std::int32_t xmax; // sizes the rectangle: 4 or 5 bytes
+        std::size_t body;
+    };
+    for (const Row row : {Row{15, 62}, Row{100, 63}}) {
+        CZR_SwfDefineShape tag;
+        tag.bounds = std::make_unique<CZR_SwfRect>(0, 0, row.xmax, 0);
+        tag.shape = std::make_unique<CZR_SwfShapeWithStyle>(false);
+        tag.shape->fillStyles = std::make_unique<CZR_SwfFillStyleArray>(false);
+        for (int i = 0; i < 13; ++i) {
+            tag.shape->fillStyles->Add(Solid(1));
+        }
+        const Bytes record = Written(tag);
+        EXPECT_EQ(BodyOf(record).size(), row.body);
+        EXPECT_EQ(record.size() - row.body, row.body <= 62 ? 2u : 6u);
+    }
+}
+
+TEST(SwfShapes, BuildersMakeCompleteShapes) {
+    CZR_SwfDefineShape rectangle;
+    rectangle.SetCharacterId(4);
+    rectangle.CreateRectangle(0, 0, 100, 50, Solid(0xFF), nullptr);
+    const Bytes bytes = Written(rectangle);
+    CZR_SwfDefineShape back;
+    ASSERT_FALSE(ReadFrom(back, BodyOf(bytes)).damaged);
+    EXPECT_EQ(back.GetCharacterId(), 4);
+    EXPECT_EQ(back.bounds->xmax, 100);
+    EXPECT_EQ(back.bounds->ymax, 50);
+    EXPECT_EQ(back.shape->fillStyles->styles.size(), 1u);
+    EXPECT_TRUE(back.shape->lineStyles->styles.empty());
+    ASSERT_EQ(back.shape->records.size(), 6u);
+    const auto& start = StyleAt(*back.shape, 0);
+    EXPECT_EQ(start.flags, 0x05);
+    EXPECT_EQ(start.fillStyle1, 1);
+    EXPECT_EQ(start.moveDeltaX, 0);
+    EXPECT_EQ(start.moveDeltaY, 0);
+    const std::int32_t edges[][2] = {{100, 0}, {0, 50}, {-100, 0}, {0, -50}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& edge =
+            static_cast<const CZR_SwfStraightEdgeShapeRecord&>(*back.shape->records[i + 1]);
+        EXPECT_EQ(edge.deltaX, edges[i][0]) << i;
+        EXPECT_EQ(edge.deltaY, edges[i][1]) << i;
+        EXPECT_NE(edge.lineKind, kSwfLineGeneral);
+    }
+    EXPECT_EQ(back.shape->records[5]->GetRecordType(), kSwfShapeRecordEnd);
+
+    struct LineRow {
+        std::int32_t dx, dy;
+        std::uint8_t kind;
+        CZR_SwfRect bounds;
+    };
+    // A line drawn left or up is bounded by its length too.
+    const LineRow lines[] = {
+        {0, 200, kSwfLineVertical, {-40, -200, 40, 200}},
+        {300, 0, kSwfLineHorizontal, {-300, -40, 300, 40}},
+        {-300, 0, kSwfLineHorizontal, {-300, -40, 300, 40}},
+        {30, -70, kSwfLineGeneral, {-30, -70, 30, 70}},
+    };
+    for (const LineRow& row : lines) {
+        CZR_SwfDefineShape line;
+        line.CreateLine(5, 5, row.dx, row.dy, Solid(1),
+                        std::make_unique<CZR_SwfLineStyle>(20, nullptr, false));
+        EXPECT_EQ(line.bounds->xmin, row.bounds.xmin) << row.dx;
+        EXPECT_EQ(line.bounds->ymin, row.bounds.ymin) << row.dx;
+        EXPECT_EQ(line.bounds->xmax, row.bounds.xmax) << row.dx;
+        EXPECT_EQ(line.bounds->ymax, row.bounds.ymax) << row.dx;
+        const auto& move = StyleAt(*line.shape, 0);
+        EXPECT_EQ(move.flags, 0x0F);
+        EXPECT_EQ(move.moveDeltaX, -(row.dx >> 1));
+        const auto& edge =
+            static_cast<const CZR_SwfStraightEdgeShapeRecord&>(*line.shape->records[1]);
+        EXPECT_EQ(edge.lineKind, row.kind);
+    }
+
+    CZR_SwfDefineShape circle;
+    circle.CreateCircle(9, 9, 200, nullptr, std::make_unique<CZR_SwfLineStyle>(20));
+    EXPECT_EQ(circle.bounds->xmin, -200);
+    EXPECT_EQ(StyleAt(*circle.shape, 0).flags, 0x09);
+    EXPECT_EQ(StyleAt(*circle.shape, 0).moveDeltaY, 200);
+    EXPECT_EQ(circle.shape->records.size(), 6u);
+    CZR_SwfDefineShape circleBack;
+    EXPECT_FALSE(ReadFrom(circleBack, BodyOf(Written(circle))).damaged);
+    EXPECT_EQ(Written(circleBack), Written(circle));
+}
+
+TEST(SwfShapes, CopiesWriteTheSameBytesAfterTheOriginalIsGone) {
+    auto original = std::make_unique<CZR_SwfDefineShape3>();
+    original->CreateRectangle(-20, -20, 40, 40, Solid(3),
+                              std::make_unique<CZR_SwfLineStyle>(20, nullptr, true));
+    const Bytes expected = Written(*original);
+    CZR_SwfDefineShape3 copy;
+    copy.CopyFrom(*original);
+    CZR_SwfShape plain(*original->shape);
+    original.reset();
+    EXPECT_EQ(Written(copy), expected);
+    EXPECT_EQ(StyleAt(*copy.shape, 0).shape, copy.shape.get());
+    // A plain copy holds the records only.
+    CZR_SwfShapeWithStyle records(false);
+    static_cast<CZR_SwfShape&>(records).CopyFrom(plain);
+    EXPECT_FALSE(records.fillStyles);
+}
+
+TEST(SwfShapes, ShiftingIdsReachesEveryBitmapFill) {
+    CZR_SwfDefineShape2 tag;
+    tag.SetCharacterId(10);
+    auto bitmap = std::make_unique<CZR_SwfFillStyle>(false);
+    bitmap->type = kSwfFillClippedBitmap;
+    bitmap->bitmapId = 3;
+    tag.CreateRectangle(0, 0, 10, 10, std::move(bitmap), nullptr);
+    auto change =
+        std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleNewStyles, tag.shape.get());
+    change->newFillStyles = std::make_unique<CZR_SwfFillStyleArray>(false);
+    auto inner = std::make_unique<CZR_SwfFillStyle>(false);
+    inner->type = kSwfFillRepeatingBitmap;
+    inner->bitmapId = 4;
+    change->newFillStyles->Add(std::move(inner));
+    tag.shape->records.insert(tag.shape->records.begin() + 1, std::move(change));
+    tag.ShiftCharacterIds(100, 0, 0);
+    EXPECT_EQ(tag.GetCharacterId(), 110);
+    EXPECT_EQ(tag.shape->fillStyles->styles[0]->bitmapId, 103);
+    EXPECT_EQ(StyleAt(*tag.shape, 1).newFillStyles->styles[0]->bitmapId, 104);
+}
+
+TEST(SwfShapes, DamagedShapeTagsAreReported) {
+    CZR_SwfDefineShape3 built;
+    built.SetCharacterId(1);
+    built.CreateCircle(0, 0, 1000, Solid(1), std::make_unique<CZR_SwfLineStyle>(20));
+    const Bytes body = BodyOf(Written(built));
+    for (std::size_t cut = 0; cut < body.size(); ++cut) {
+        CZR_SwfDefineShape3 tag;
+        const ReadResult read =
+            ReadFrom(tag, Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut)));
+        EXPECT_TRUE(read.damaged) << cut;
+        // What was read still writes as a complete tag.
+        CZR_SwfDefineShape3 again;
+        EXPECT_FALSE(ReadFrom(again, BodyOf(Written(tag))).damaged) << cut;
+    }
+    // A style change announcing 65535 new fills in a few bytes.
+    const Bytes lying = {1, 0, 0x08, 0x00, 0x00, 0x00, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0x00};
+    CZR_SwfDefineShape2 tag;
+    EXPECT_TRUE(ReadFrom(tag, lying).damaged);
+    EXPECT_TRUE(StyleAt(*tag.shape, 0).newFillStyles->styles.empty());
+}
+
+TEST(SwfShapes, WritingGuardsAgainstIncompleteRecords) {
+    // No end record, and a new-styles flag without arrays: the output still reads back whole.
+    CZR_SwfShape shape;
+    shape.SetStyleBits(1, 1);
+    auto change = std::make_unique<CZR_SwfStyleChangeShapeRecord>(
+        kSwfStyleNewStyles | kSwfStyleFill1, &shape);
+    change->fillStyle1 = 1;
+    shape.records.push_back(std::move(change));
+    shape.AddLine(10, 10);
+    const Bytes bytes = Written(shape);
+    ReadResult read;
+    auto back = ShapeFrom(bytes, &read);
+    EXPECT_FALSE(read.damaged);
+    EXPECT_EQ(read.position, bytes.size());
+    ASSERT_EQ(back->records.size(), 3u);
+    EXPECT_EQ(StyleAt(*back, 0).fillBits, 1);
+    EXPECT_EQ(back->records[2]->GetRecordType(), kSwfShapeRecordEnd);
+}
