@@ -3,6 +3,10 @@
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfFont.h"
+#include "swftk/ZR_SwfMorph.h"
+#include "swftk/ZR_SwfShape.h"
+#include "swftk/ZR_SwfText.h"
 
 #include <array>
 
@@ -36,19 +40,30 @@ struct TagClass {
 constexpr TagClass kTagClasses[] = {
     {0, Make<CZR_SwfEnd>},
     {1, Make<CZR_SwfShowFrame>},
+    {2, Make<CZR_SwfDefineShape>},
     {3, Make<CZR_SwfFreeCharacter, 1>},
     {4, Make<CZR_SwfPlaceObject>},
     {5, Make<CZR_SwfRemoveObject, 1, 1>},
     {9, Make<CZR_SwfSetBackgroundColor>},
+    {10, Make<CZR_SwfDefineFont>},
+    {11, Make<CZR_SwfDefineText>},
     {12, Make<CZR_SwfDoAction>},
+    {13, Make<CZR_SwfDefineFontInfo>},
+    {22, Make<CZR_SwfDefineShape2>},
     {24, Make<CZR_SwfProtect>},
     {26, Make<CZR_SwfPlaceObject2>},
     {28, Make<CZR_SwfRemoveObject2, 1>},
+    {32, Make<CZR_SwfDefineShape3>},
+    {33, Make<CZR_SwfDefineText2>},
+    {37, Make<CZR_SwfDefineEditText>},
     {43, Make<CZR_SwfFrameLabel>},
+    {46, Make<CZR_SwfDefineMorphShape>},
+    {48, Make<CZR_SwfDefineFont2>},
     {56, Make<CZR_SwfExportAssets>},
     {57, Make<CZR_SwfImportAssets>},
     {58, Make<CZR_SwfEnableDebugger>},
     {59, Make<CZR_SwfDoInitAction>},
+    {62, Make<CZR_SwfDefineFontInfo2>},
     {64, Make<CZR_SwfEnableDebugger2>},
 };
 

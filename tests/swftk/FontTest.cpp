@@ -165,7 +165,7 @@ TEST(SwfFonts, CodeTables) {
             }
         }
         CZR_SwfDefineFont2 font;
-        const ReadResult read = ReadFrom(font, body);
+        const BodyRead read = ReadFrom(font, body);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.position, body.size());
         EXPECT_EQ(font.codes, row.codes);
@@ -202,7 +202,7 @@ TEST(SwfFonts, LayoutFontsReadAndWriteWhole) {
     font.codesAreUnicode = true;
     const Bytes body = BodyOf(Written(font, 6));
     CZR_SwfDefineFont2 back;
-    const ReadResult read = ReadFrom(back, body);
+    const BodyRead read = ReadFrom(back, body);
     EXPECT_FALSE(read.damaged);
     EXPECT_EQ(read.position, body.size());
     EXPECT_EQ(back.leading, -5);

@@ -36,7 +36,7 @@ constexpr std::uint32_t kExactOffset = 10 + 13 + 3;
 TEST(SwfMorph, ATagReadsToItsPartsAndWritesBackTheSameBytes) {
     const Bytes body = MorphBody(kExactOffset, 0);
     CZR_SwfDefineMorphShape tag;
-    const ReadResult read = ReadFrom(tag, body);
+    const BodyRead read = ReadFrom(tag, body);
     EXPECT_FALSE(read.damaged);
     EXPECT_EQ(read.position, body.size());
     EXPECT_EQ(tag.GetCharacterId(), 5);
@@ -87,7 +87,7 @@ TEST(SwfMorph, FillStylesByType) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CZR_SwfMorphFillStyle style;
-        const ReadResult read = ReadFrom(style, row.bytes);
+        const BodyRead read = ReadFrom(style, row.bytes);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.position, row.bytes.size());
         EXPECT_EQ(style.bitmapId, row.bitmapId);

@@ -25,9 +25,9 @@ EdgeBits EdgeHead(const Bytes& bytes) {
 }
 
 // A shape read from `bytes` after the fill and line widths given.
-std::unique_ptr<CZR_SwfShape> ShapeFrom(const Bytes& bytes, ReadResult* result = nullptr) {
+std::unique_ptr<CZR_SwfShape> ShapeFrom(const Bytes& bytes, BodyRead* result = nullptr) {
     auto shape = std::make_unique<CZR_SwfShape>();
-    const ReadResult read = ReadFrom(*shape, bytes);
+    const BodyRead read = ReadFrom(*shape, bytes);
     if (result != nullptr) {
         *result = read;
     }
@@ -96,7 +96,7 @@ TEST(SwfShapes, EdgesUseTheSmallestWidthAndReadBack) {
         EXPECT_EQ(head.numBits, row.numBits);
 
         const Bytes bytes = Written(shape);
-        ReadResult read;
+        BodyRead read;
         auto back = ShapeFrom(bytes, &read);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.position, bytes.size());
@@ -110,7 +110,7 @@ TEST(SwfShapes, AReadShapeEndsWithOneEndRecordOnAByteBoundary) {
     // Widths 0/0; a straight horizontal edge of 3 (width 3), then the end record.
     // 0000 0000 | 11 0001 00 011 000000 (pad)
     const Bytes bytes = {0x00, 0xC4, 0x60, 0x00, 0xAA};
-    ReadResult read;
+    BodyRead read;
     auto shape = ShapeFrom(bytes, &read);
     EXPECT_FALSE(read.damaged);
     EXPECT_EQ(read.position, 4u);
@@ -210,7 +210,7 @@ TEST(SwfShapes, ShapeTagsUseTheirColourForm) {
             body.push_back(0x80);
         }
         body.insert(body.end(), {0x00, 0x10, 0x00});
-        const ReadResult read = ReadFrom(*tag, body);
+        const BodyRead read = ReadFrom(*tag, body);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.position, body.size());
         ASSERT_TRUE(tag->shape);
@@ -353,7 +353,7 @@ TEST(SwfShapes, DamagedShapeTagsAreReported) {
     const Bytes body = BodyOf(Written(built));
     for (std::size_t cut = 0; cut < body.size(); ++cut) {
         CZR_SwfDefineShape3 tag;
-        const ReadResult read =
+        const BodyRead read =
             ReadFrom(tag, Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut)));
         EXPECT_TRUE(read.damaged) << cut;
         // What was read still writes as a complete tag.
@@ -377,7 +377,7 @@ TEST(SwfShapes, WritingGuardsAgainstIncompleteRecords) {
     shape.records.push_back(std::move(change));
     shape.AddLine(10, 10);
     const Bytes bytes = Written(shape);
-    ReadResult read;
+    BodyRead read;
     auto back = ShapeFrom(bytes, &read);
     EXPECT_FALSE(read.damaged);
     EXPECT_EQ(read.position, bytes.size());

@@ -122,3 +122,32 @@ TEST(SwfShapeTextCorpus, EachTagRoundTripsOnItsOwn) {
         EXPECT_EQ(found, entry.tags);
     }
 }
+
+TEST(SwfShapeTextCorpus, TheFactoryReadsTheseTagsIntoTheirClasses) {
+    for (const Movie& entry : kMovies) {
+        SCOPED_TRACE(entry.name);
+        const Bytes movie = LoadMovie(entry.name);
+        CZR_SwfReader reader;
+        ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
+        EXPECT_FALSE(reader.damaged);
+        std::vector<FoundTag> expected;
+        for (const FoundTag& at : WalkTags(movie)) {
+            if (NewTag(at.code)) {
+                expected.push_back(at);
+            }
+        }
+        std::size_t next = 0;
+        for (const auto& tag : reader.tags) {
+            if (!NewTag(tag->GetTagCode())) {
+                continue;
+            }
+            EXPECT_EQ(dynamic_cast<CZR_SwfTagUnknown*>(tag.get()), nullptr);
+            ASSERT_LT(next, expected.size());
+            const FoundTag& at = expected[next++];
+            EXPECT_EQ(tag->GetTagCode(), at.code);
+            const Bytes body(movie.begin() + static_cast<std::ptrdiff_t>(at.bodyStart),
+                             movie.begin() + static_cast<std::ptrdiff_t>(at.bodyStart + at.length));
+            EXPECT_EQ(BodyOf(Written(*tag, movie[3])), body);
+        }
+    }
+}

@@ -53,7 +53,7 @@ TEST(SwfStyles, FillStylesReadToTheirFieldsAndWriteBackTheSameBytes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CZR_SwfFillStyle style(row.hasAlpha);
-        const ReadResult read = ReadFrom(style, row.bytes);
+        const BodyRead read = ReadFrom(style, row.bytes);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.consumed, static_cast<std::int64_t>(row.bytes.size()));
         EXPECT_EQ(style.type, row.type);

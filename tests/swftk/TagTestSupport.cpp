@@ -13,10 +13,10 @@ void LoadBody(swftk::CZR_SwfReader& reader, const Bytes& data, std::uint32_t dec
     reader.currentTagLength = declared != 0 ? declared : static_cast<std::uint32_t>(data.size());
 }
 
-ReadResult ReadFrom(swftk::CZR_SwfObj& object, const Bytes& data, std::uint32_t declared) {
+BodyRead ReadFrom(swftk::CZR_SwfObj& object, const Bytes& data, std::uint32_t declared) {
     swftk::CZR_SwfReader reader;
     LoadBody(reader, data, declared);
-    ReadResult result;
+    BodyRead result;
     result.consumed = object.Read(reader);
     result.damaged = reader.damaged;
     result.position = reader.position;
@@ -27,21 +27,6 @@ Bytes Written(swftk::CZR_SwfObj& object, std::uint8_t version) {
     swftk::CZR_SwfBitBuffer buffer(version);
     object.Write(buffer);
     return buffer.GetData();
-}
-
-Bytes Record(int code, const Bytes& body) {
-    Bytes out;
-    if (body.size() <= 62) {
-        const auto word = static_cast<std::uint16_t>(code * 64 + body.size());
-        out = {std::uint8_t(word), std::uint8_t(word >> 8)};
-    } else {
-        const auto word = static_cast<std::uint16_t>(code * 64 + 63);
-        const auto length = static_cast<std::uint32_t>(body.size());
-        out = {std::uint8_t(word),        std::uint8_t(word >> 8),    std::uint8_t(length),
-               std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24)};
-    }
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
 }
 
 Bytes BodyOf(const Bytes& record) {

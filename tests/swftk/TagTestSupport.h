@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TagSupport.h"
+
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfObj.h"
 #include "swftk/ZR_SwfReader.h"
@@ -10,26 +12,21 @@
 
 namespace swftest {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // A reader holding `data` whose current tag body is `declared` bytes long (the data's size
 // when 0), positioned at the start.
 void LoadBody(swftk::CZR_SwfReader& reader, const Bytes& data, std::uint32_t declared = 0);
 
-struct ReadResult {
+struct BodyRead {
     std::int64_t consumed = 0;
     bool damaged = false;
     std::uint64_t position = 0;
 };
 
 // Reads `object` from `data` as a tag body (see LoadBody).
-ReadResult ReadFrom(swftk::CZR_SwfObj& object, const Bytes& data, std::uint32_t declared = 0);
+BodyRead ReadFrom(swftk::CZR_SwfObj& object, const Bytes& data, std::uint32_t declared = 0);
 
 // What the object writes into a fresh buffer of that SWF version.
 Bytes Written(swftk::CZR_SwfObj& object, std::uint8_t version = 4);
-
-// A record: the short header when the body allows it, then the body.
-Bytes Record(int code, const Bytes& body);
 
 // The body of a written record (its 2- or 6-byte header dropped).
 Bytes BodyOf(const Bytes& record);

@@ -67,7 +67,7 @@ TEST(SwfText, StaticTextsReadToTheirRecordsAndWriteBackTheSameBytes) {
         std::unique_ptr<CZR_SwfDefineText> text = row.second
                                                       ? std::make_unique<CZR_SwfDefineText2>()
                                                       : std::make_unique<CZR_SwfDefineText>();
-        const ReadResult read = ReadFrom(*text, body);
+        const BodyRead read = ReadFrom(*text, body);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.position, body.size());
         EXPECT_EQ(text->records.size(), row.count);
@@ -225,7 +225,7 @@ TEST(SwfText, EditTextsReadAndWriteTheirOptionalParts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CZR_SwfDefineEditText edit;
-        const ReadResult read = ReadFrom(edit, row.body);
+        const BodyRead read = ReadFrom(edit, row.body);
         EXPECT_FALSE(read.damaged);
         EXPECT_EQ(read.position, row.body.size());
         EXPECT_EQ(edit.flags, row.flags);
