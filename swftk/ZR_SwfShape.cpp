@@ -3,6 +3,7 @@
 #include "swftk/ZR_SwfShapeSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 namespace swftk {
@@ -12,14 +13,23 @@ using namespace shape;
 namespace {
 
 constexpr int kMaxCountBits = 31;
+// An edge's 4-bit NumBits holds widths up to 17.
+constexpr int kMaxEdgeBits = 17;
 
-// Signed width of a group of deltas, at least `minimum`.
+// Signed width of a group of deltas, at least `minimum`: by the magnitude with a sign bit, but
+// never more than a two's complement field needs, so a delta read from a movie always fits the
+// width it was read with.
 int DeltaBits(std::initializer_list<std::int32_t> deltas, int minimum) {
     std::uint32_t largest = 0;
+    int exact = 1;
     for (std::int32_t delta : deltas) {
         largest = std::max(largest, Magnitude(delta));
+        const auto bits = static_cast<std::uint32_t>(delta < 0 ? ~delta : delta);
+        exact = std::max(exact, static_cast<int>(std::bit_width(bits)) + 1);
     }
-    return std::clamp(BitsNeeded(largest, true), minimum, kMaxCountBits);
+    const int byMagnitude = BitsNeeded(largest, true);
+    const int width = byMagnitude > kMaxEdgeBits ? std::min(byMagnitude, exact) : byMagnitude;
+    return std::clamp(width, minimum, kMaxCountBits);
 }
 
 void WriteSigned(CZR_SwfBitBuffer& buffer, std::int32_t value, int bits) {
@@ -217,21 +227,45 @@ std::int64_t CZR_SwfStraightEdgeShapeRecord::Read(CZR_SwfReader& reader) {
     return BytesSince(reader, before);
 }
 
+namespace {
+
+void WriteStraightEdge(CZR_SwfBitBuffer& buffer, std::uint8_t kind, std::int32_t dx,
+                       std::int32_t dy, int bits) {
+    buffer.WriteBits(0b11, 2);
+    buffer.WriteBits(static_cast<std::uint32_t>(bits - 2), 4);
+    if (kind == kSwfLineGeneral) {
+        buffer.WriteBits(1, 1);
+        WriteSigned(buffer, dx, bits);
+        WriteSigned(buffer, dy, bits);
+    } else if (kind == kSwfLineVertical) {
+        buffer.WriteBits(0b01, 2);
+        WriteSigned(buffer, dy, bits);
+    } else {
+        buffer.WriteBits(0b00, 2);
+        WriteSigned(buffer, dx, bits);
+    }
+}
+
+} // namespace
+
 std::int64_t CZR_SwfStraightEdgeShapeRecord::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     const int bits = DeltaBits({deltaX, deltaY}, 2);
-    buffer.WriteBits(0b11, 2);
-    buffer.WriteBits(static_cast<std::uint32_t>(bits - 2), 4);
-    if (lineKind == kSwfLineGeneral) {
-        buffer.WriteBits(1, 1);
-        WriteSigned(buffer, deltaX, bits);
-        WriteSigned(buffer, deltaY, bits);
-    } else if (lineKind == kSwfLineVertical) {
-        buffer.WriteBits(0b01, 2);
-        WriteSigned(buffer, deltaY, bits);
-    } else {
-        buffer.WriteBits(0b00, 2);
-        WriteSigned(buffer, deltaX, bits);
+    if (bits <= kMaxEdgeBits) {
+        WriteStraightEdge(buffer, lineKind, deltaX, deltaY, bits);
+        return BytesSince(buffer, before);
+    }
+    // Longer than one edge's widest field: equal pieces along the same line.
+    constexpr std::int64_t kLongest = 65535;
+    const std::int64_t longest = std::max(Magnitude(deltaX), Magnitude(deltaY));
+    const std::int64_t pieces = (longest + kLongest - 1) / kLongest;
+    auto at = [pieces](std::int32_t delta, std::int64_t i) {
+        return static_cast<std::int64_t>(delta) * i / pieces;
+    };
+    for (std::int64_t i = 0; i < pieces; ++i) {
+        const auto dx = static_cast<std::int32_t>(at(deltaX, i + 1) - at(deltaX, i));
+        const auto dy = static_cast<std::int32_t>(at(deltaY, i + 1) - at(deltaY, i));
+        WriteStraightEdge(buffer, lineKind, dx, dy, DeltaBits({dx, dy}, 2));
     }
     return BytesSince(buffer, before);
 }

@@ -385,3 +385,42 @@ TEST(SwfShapes, WritingGuardsAgainstIncompleteRecords) {
     EXPECT_EQ(StyleAt(*back, 0).fillBits, 1);
     EXPECT_EQ(back->records[2]->GetRecordType(), kSwfShapeRecordEnd);
 }
+
+TEST(SwfShapes, EdgesKeepWithinTheWidestField) {
+    // -65536 was read in 17 bits and is written back in 17 bits.
+    CZR_SwfStraightEdgeShapeRecord read(-65536, 510);
+    EXPECT_EQ(EdgeHead(Written(read)).numBits, 15);
+
+    // A built line longer than one edge can hold is written as pieces along the same line.
+    struct Row {
+        std::int32_t dx, dy;
+        std::uint8_t kind;
+        std::size_t pieces;
+    };
+    const Row rows[] = {
+        {200000, 0, kSwfLineHorizontal, 4},
+        {0, -70000, kSwfLineVertical, 2},
+        {100001, -3, kSwfLineGeneral, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dx);
+        CZR_SwfShape shape;
+        shape.records.push_back(
+            std::make_unique<CZR_SwfStraightEdgeShapeRecord>(row.dx, row.dy, row.kind));
+        BodyRead read;
+        auto back = ShapeFrom(Written(shape), &read);
+        EXPECT_FALSE(read.damaged);
+        ASSERT_EQ(back->records.size(), row.pieces + 1);
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        for (std::size_t i = 0; i < row.pieces; ++i) {
+            const auto& edge =
+                static_cast<const CZR_SwfStraightEdgeShapeRecord&>(*back->records[i]);
+            EXPECT_EQ(edge.lineKind, row.kind);
+            x += edge.lineKind == kSwfLineVertical ? 0 : edge.deltaX;
+            y += edge.lineKind == kSwfLineHorizontal ? 0 : edge.deltaY;
+        }
+        EXPECT_EQ(x, row.dx);
+        EXPECT_EQ(y, row.dy);
+    }
+}
