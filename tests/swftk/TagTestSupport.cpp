@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <filesystem>
+
 namespace swftest {
 
 void LoadBody(swftk::CZR_SwfReader& reader, const Bytes& data, std::uint32_t declared) {
@@ -88,7 +90,7 @@ std::vector<FoundTag> WalkTags(const Bytes& movie) {
 }
 
 Bytes LoadMovie(const std::string& name) {
-    Bytes file = ReadBytes(std::string(ZR_SWF_CORPUS) + "/" + name);
+    Bytes file = ReadBytes((std::filesystem::path(ZR_SWF_CORPUS) / name).string());
     if (file.size() < 8 || file[0] == 'F') {
         return file;
     }

@@ -154,22 +154,17 @@ TEST(SwfText, OffsetsAreWrittenWhenFlaggedOrSet) {
 
 TEST(SwfText, LongGlyphRecordsStayGlyphRecords) {
     // 130 glyphs after a style record: the count's top bit is set, the record is no style.
-    Bytes records = {0x80, 130};
-    records.insert(records.end(), 130, 0x11);
-    records.push_back(0x00);
+    Bytes full(7 + 2 + 130 + 1, 0x11);
+    const std::uint8_t head[] = {1, 0, 0x08, 0x00, 0x00, 4, 4, 0x80, 130};
+    std::copy(std::begin(head), std::end(head), full.begin());
+    full.back() = 0x00;
     CZR_SwfDefineText text;
-    const Bytes body = {1, 0, 0x08, 0x00, 0x00, 4, 4};
-    Bytes full = body;
-    full.insert(full.end(), records.begin(), records.end());
     ASSERT_FALSE(ReadFrom(text, full).damaged);
     ASSERT_EQ(text.records.size(), 2u);
     EXPECT_EQ(GlyphsAt(text, 1).entries.size(), 130u);
     text.ShiftCharacterIds(5, 0, 0);
-    EXPECT_EQ(Written(text), Record(11, [&] {
-                  Bytes out = full;
-                  out[0] = 6;
-                  return out;
-              }()));
+    full[0] = 6;
+    EXPECT_EQ(Written(text), Record(11, full));
 }
 
 TEST(SwfText, ShiftingIdsMovesFontReferences) {
