@@ -119,6 +119,14 @@ TEST(SwfFonts, VersionSixRulesAndUniqueNames) {
     const Bytes infoBody = BodyOf(Written(info));
     EXPECT_EQ(Bytes(infoBody.begin(), infoBody.begin() + 6), Bytes({7, 0, 3, 'A', 'B', '7'}));
 
+    // A name read with its terminating NUL keeps it after a unique suffix.
+    CZR_SwfDefineFont2 terminated;
+    ASSERT_FALSE(ReadFrom(terminated, {12, 0, 0, 0, 3, 'A', 'B', 0, 0, 0, 0, 0}).damaged);
+    EXPECT_EQ(terminated.fontName, "AB");
+    terminated.uniqueName = true;
+    const Bytes named = BodyOf(Written(terminated, 5));
+    EXPECT_EQ(Bytes(named.begin() + 4, named.begin() + 10), Bytes({5, 'A', 'B', '1', '2', 0}));
+
     // A name longer than its length byte can count is cut to 255 bytes.
     CZR_SwfDefineFont2 longName(std::string(300, 'n'), 1, 0);
     const Bytes longBody = BodyOf(Written(longName, 5));
@@ -290,6 +298,21 @@ TEST(SwfFonts, LyingCountsAndTruncationsAreDamage) {
     CZR_SwfDefineFontInfo info;
     EXPECT_TRUE(ReadFrom(info, {1, 0, 0, 0, 'a'}, 100000).damaged);
     EXPECT_EQ(info.codes.size(), 1u);
+
+    const Bytes fontBody = {2, 0, 4, 0, 6, 0, 0x00, 0x00, 0x10, 0x00};
+    const Bytes infoBody = {4, 0, 1, 'x', 0x00, 7, 'a', 'b'};
+    for (std::size_t cut = 0; cut < fontBody.size(); ++cut) {
+        CZR_SwfDefineFont part;
+        const Bytes bytes(fontBody.begin(), fontBody.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_TRUE(ReadFrom(part, bytes, static_cast<std::uint32_t>(fontBody.size())).damaged)
+            << "font " << cut;
+    }
+    for (std::size_t cut = 0; cut < infoBody.size(); ++cut) {
+        CZR_SwfDefineFontInfo2 part;
+        const Bytes bytes(infoBody.begin(), infoBody.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_TRUE(ReadFrom(part, bytes, static_cast<std::uint32_t>(infoBody.size())).damaged)
+            << "info " << cut;
+    }
 
     CZR_SwfDefineFont2 built("N", 1, kSwfFontHasLayout);
     built.glyphs.push_back(Glyph(5));
