@@ -263,6 +263,8 @@ std::int64_t CZR_SwfDefineText::Write(CZR_SwfBitBuffer& buffer) {
     body.WriteUI8(glyphBits);
     body.WriteUI8(advanceBits);
     for (std::size_t i = 0; i < records.size(); ++i) {
+        // Colours take the tag's form whatever the record was built with.
+        records[i]->SetRgbColors(GetTagCode() == 11);
         records[i]->Write(body);
         const bool glyphsFollow = i + 1 < records.size() && !records[i + 1]->IsStyleRecord();
         if (records[i]->IsStyleRecord() && !glyphsFollow) {

@@ -12,7 +12,11 @@
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfFont.h"
+#include "swftk/ZR_SwfMorph.h"
 #include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfShape.h"
+#include "swftk/ZR_SwfText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -192,8 +196,113 @@ Movie Scripted() {
     return {"scripted", Finish(body, kFrames)};
 }
 
+// Curves and lines inserted before the shape's end record.
+void AddEdges(CZR_SwfShape& shape, int count, int seed) {
+    auto at = shape.records.end() - (shape.records.empty() ? 0 : 1);
+    for (int e = 0; e < count; ++e) {
+        const int d = (seed * 37 + e * 101) % 4000 - 2000;
+        if (e % 3 == 0) {
+            at = shape.records.insert(
+                at, std::make_unique<CZR_SwfStraightEdgeShapeRecord>(d, -d / 2, kSwfLineGeneral));
+        } else {
+            at = shape.records.insert(
+                at, std::make_unique<CZR_SwfCurvedEdgeShapeRecord>(d, e * 7, -d / 3, 40 - e));
+        }
+        ++at;
+    }
+}
+
+std::unique_ptr<CZR_SwfFillStyle> SolidFill(int i, bool alpha) {
+    auto fill = std::make_unique<CZR_SwfFillStyle>(alpha);
+    fill->color = std::make_unique<CZR_SwfColorAlpha>(std::uint8_t(i), 20, 30, 200);
+    return fill;
+}
+
+// Definitions: shapes with styles and edges, morph shapes, fonts with glyphs, static and edit
+// texts.
+Movie Library() {
+    constexpr int kGroups = 400;
+    CZR_SwfBitBuffer body(8);
+    for (int i = 0; i < kGroups; ++i) {
+        const auto id = static_cast<std::uint16_t>(i * 6 + 1);
+        CZR_SwfDefineShape3 shape;
+        shape.SetCharacterId(id);
+        shape.CreateCircle(0, 0, 200 + i, SolidFill(i, true),
+                           std::make_unique<CZR_SwfLineStyle>(20, nullptr, true));
+        AddEdges(*shape.shape, 24, i);
+        Put(body, shape);
+
+        CZR_SwfDefineShape2 box;
+        box.SetCharacterId(static_cast<std::uint16_t>(id + 1));
+        auto gradient = std::make_unique<CZR_SwfFillStyle>(false);
+        gradient->type = kSwfFillLinearGradient;
+        gradient->matrix = Matrix(i, true);
+        gradient->gradient = std::make_unique<CZR_SwfGradient>();
+        gradient->gradient->SetDefault();
+        box.CreateRectangle(-100, -100, 200 + i, 300, std::move(gradient), nullptr);
+        Put(body, box);
+
+        CZR_SwfDefineMorphShape morph;
+        morph.SetCharacterId(static_cast<std::uint16_t>(id + 2));
+        auto from = std::make_unique<CZR_SwfMorphFillStyle>();
+        from->startColor = std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 255);
+        from->endColor = std::make_unique<CZR_SwfColorAlpha>(4, 5, 6, 128);
+        morph.SetRectangle(0, 0, 100, 100 + i, std::move(from), nullptr, true);
+        morph.SetRectangle(50, 50, 300, 20, nullptr, nullptr, false);
+        Put(body, morph);
+
+        CZR_SwfDefineFont2 font("Bench", static_cast<std::uint16_t>(id + 3),
+                                kSwfFontHasLayout | kSwfFontWideCodes);
+        font.codesAreUnicode = true;
+        for (int g = 0; g < 20; ++g) {
+            auto glyph = std::make_unique<CZR_SwfShape>();
+            glyph->SetStyleBits(1, 0);
+            glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+            AddEdges(*glyph, 8, i + g);
+            font.glyphs.push_back(std::move(glyph));
+            font.outputCodes.push_back(static_cast<std::uint16_t>('A' + g));
+            font.advances.push_back(static_cast<std::int16_t>(500 + g));
+            font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
+        }
+        Put(body, font);
+
+        CZR_SwfDefineText text(static_cast<std::uint16_t>(id + 4),
+                               std::make_unique<CZR_SwfRect>(0, 0, 4000, 400), Matrix(i, false), 0,
+                               0);
+        auto style = std::make_unique<CZR_SwfTextStyleChangeRecord>();
+        style->SetFontId(static_cast<std::uint16_t>(id + 3));
+        style->SetTextHeight(240);
+        style->SetColor(std::make_unique<CZR_SwfColor>(0, 0, 0));
+        style->SetXOffset(20);
+        text.records.push_back(std::move(style));
+        auto glyphs = std::make_unique<CZR_SwfTextGlyphRecord>(20, true);
+        for (int g = 0; g < 20; ++g) {
+            glyphs->entries.push_back({static_cast<std::uint32_t>(g), 480 + g});
+        }
+        text.records.push_back(std::move(glyphs));
+        Put(body, text);
+
+        CZR_SwfDefineEditText edit;
+        edit.Set(static_cast<std::uint16_t>(id + 5),
+                 std::make_unique<CZR_SwfColorAlpha>(0, 0, 0, 255), "field" + std::to_string(i));
+        edit.bounds = std::make_unique<CZR_SwfRect>(0, 0, 2000, 300);
+        edit.fontId = static_cast<std::uint16_t>(id + 3);
+        edit.flags |= kSwfEditHasFont | kSwfEditHasText;
+        edit.initialText = "value " + std::to_string(i);
+        Put(body, edit);
+
+        if (i % 10 == 9) {
+            CZR_SwfShowFrame show;
+            Put(body, show);
+        }
+    }
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"library", Finish(body, kGroups / 10)};
+}
+
 const std::vector<Movie>& Movies() {
-    static const std::vector<Movie> movies = {Timeline(), Scripted()};
+    static const std::vector<Movie> movies = {Timeline(), Scripted(), Library()};
     return movies;
 }
 

@@ -285,3 +285,28 @@ TEST(SwfText, DamagedTextsAreReported) {
         EXPECT_TRUE(GlyphsAt(tag, 0).entries.empty());
     }
 }
+
+TEST(SwfText, ColoursTakeTheFormOfTheTag) {
+    struct Row {
+        bool second;
+        bool builtRgb;
+        std::size_t colourBytes;
+    };
+    for (const Row row : {Row{false, false, 3}, Row{true, true, 4}}) {
+        std::unique_ptr<CZR_SwfDefineText> text = row.second
+                                                      ? std::make_unique<CZR_SwfDefineText2>()
+                                                      : std::make_unique<CZR_SwfDefineText>();
+        auto style = std::make_unique<CZR_SwfTextStyleChangeRecord>();
+        style->SetRgbColors(row.builtRgb);
+        style->SetColor(std::make_unique<CZR_SwfColor>(1, 2, 3));
+        text->records.push_back(std::move(style));
+        const Bytes body = BodyOf(Written(*text));
+        // Header, the style byte, the colour, its glyph count and the end.
+        EXPECT_EQ(body.size(), kTextHead.size() + 1 + row.colourBytes + 2) << row.second;
+        std::unique_ptr<CZR_SwfDefineText> back = row.second
+                                                      ? std::make_unique<CZR_SwfDefineText2>()
+                                                      : std::make_unique<CZR_SwfDefineText>();
+        EXPECT_FALSE(ReadFrom(*back, body).damaged);
+        EXPECT_EQ(StyleAt(*back, 0).color->blue, 3);
+    }
+}
