@@ -1,5 +1,6 @@
 #include "platform/qt/peers/QtRadioButtonPeer.h"
 
+#include "platform/qt/peers/QtButtonIcon.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
 
@@ -18,6 +19,7 @@ void QtRadioButtonPeer::Mirror(tb::ControlRef c) {
     std::string title;
     tb::CopyControlTitle(c, &title);
     setText(QString::fromStdString(title));
+    setIcon(ButtonContentIcon(c));
     setChecked(tb::GetControl32BitValue(c) != 0);
 }
 
