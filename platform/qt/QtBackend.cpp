@@ -1,6 +1,7 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
@@ -730,6 +731,7 @@ bool StartQtBackend(int& argc, char** argv) {
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();
+    InstallQtFontEngine();
     g_presenter->SyncAll();
     return true;
 }
@@ -738,6 +740,7 @@ void StopQtBackend() {
     if (!g_presenter)
         return;
     UninstallQtServices();
+    UninstallQtFontEngine();
     tb::SetBackend(nullptr);
     delete g_presenter;
     g_presenter = nullptr;

@@ -265,8 +265,8 @@ TEST_F(KindsTest, ClickFlipsACheckBoxBeforeOnCommandButNotARadioButton) {
         .Click({Code("bPsh"), kUser});
     RunScript();
     using Command = std::pair<tb::UInt32, tb::SInt32>;
-    EXPECT_EQ(dialog.commands, (std::vector<Command>{
-                                   {Code("nChk"), 1}, {Code("nRad"), 0}, {Code("bPsh"), 0}}));
+    EXPECT_EQ(dialog.commands,
+              (std::vector<Command>{{Code("nChk"), 1}, {Code("nRad"), 0}, {Code("bPsh"), 0}}));
     EXPECT_TRUE(check.GetCheck());
     EXPECT_FALSE(radio.GetCheck());
 }
@@ -308,7 +308,8 @@ TEST_F(KindsTest, GroupBoxKeepsTheFirst255BytesOfALongTitleWithoutSplittingAChar
         EXPECT_EQ(std::string(buffer), c.shown);
         EXPECT_EQ(length, int(c.shown.size()));
     }
-    const unsigned char pascal[] = "\x03" "abc";
+    const unsigned char pascal[] = "\x03"
+                                   "abc";
     EXPECT_TRUE(group.SetTextPascal(pascal, false));
     std::string title;
     tb::CopyControlTitle(*group.GetControlRef(), &title);
@@ -414,8 +415,8 @@ TEST_F(KindsTest, StaticTextFormatsNumbers) {
         int precision;
         const char* shown;
     };
-    for (Case k : {Case{3.14159, 0, 2, "3.14"}, Case{3.7, 5, 0, "    4"}, Case{3.7, 0, 0, "3.700000"},
-                   Case{-2.5, 6, 1, "  -2.5"}}) {
+    for (Case k : {Case{3.14159, 0, 2, "3.14"}, Case{3.7, 5, 0, "    4"},
+                   Case{3.7, 0, 0, "3.700000"}, Case{-2.5, 6, 1, "  -2.5"}}) {
         EXPECT_TRUE(text.SetFloat(k.value, k.width, k.precision, false));
         EXPECT_EQ(tb::GetControlText(c), k.shown);
     }

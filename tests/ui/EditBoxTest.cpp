@@ -99,9 +99,10 @@ TEST_F(EditBoxTest, EditingKeysPassInEveryModeAndOtherControlKeysOnlyInNone) {
         tb::SInt16 ch;
         bool editing;
     };
-    const Key keys[] = {{28, true},  {29, true},  {8, true},    {127, true}, // arrows, backspace, delete
-                        {30, false}, {31, false}, {9, false},   {27, false}, // up, down, tab, escape
-                        {11, false}, {12, false}, {0xE9, false}};           // page keys, é
+    const Key keys[] = {
+        {28, true},  {29, true},  {8, true},    {127, true}, // arrows, backspace, delete
+        {30, false}, {31, false}, {9, false},   {27, false}, // up, down, tab, escape
+        {11, false}, {12, false}, {0xE9, false}};            // page keys, é
     for (int mode = 2; mode <= 7; ++mode) {
         box.SetFilterMode(mode);
         for (const Key& k : keys)
@@ -252,9 +253,8 @@ TEST_F(EditBoxTest, IsTrueWantsTheWholeTextInAnyCase) {
         const char* text;
         bool truth;
     };
-    for (Case c : {Case{"TRUE", true}, Case{"true", true}, Case{"tRuE", true},
-                   Case{" true", false}, Case{"true ", false}, Case{"", false},
-                   Case{"1", false}}) {
+    for (Case c : {Case{"TRUE", true}, Case{"true", true}, Case{"tRuE", true}, Case{" true", false},
+                   Case{"true ", false}, Case{"", false}, Case{"1", false}}) {
         box.SetText(c.text, false);
         EXPECT_EQ(box.IsTrue(), c.truth) << c.text;
     }

@@ -118,9 +118,9 @@ TEST_F(FontTest, NamesBecomeAsciiUnlessNothingOrTooMuchWouldBeLeft) {
         std::string result;
     };
     std::string longName(255, 'a');
-    for (const Case& c : {Case{"Grüße Sans", "Gruse Sans"}, Case{"Ünïcödé", "Unicode"},
-                          Case{"日本", "日本"}, Case{"", ""}, Case{longName, longName},
-                          Case{"Plain", "Plain"}}) {
+    for (const Case& c :
+         {Case{"Grüße Sans", "Gruse Sans"}, Case{"Ünïcödé", "Unicode"}, Case{"日本", "日本"},
+          Case{"", ""}, Case{longName, longName}, Case{"Plain", "Plain"}}) {
         char buffer[256];
         std::strcpy(buffer, c.name.c_str());
         ZR_TransliterateName(buffer, sizeof(buffer));
