@@ -72,7 +72,7 @@ CZR_ControlEditBox::~CZR_ControlEditBox() {
 }
 
 bool CZR_ControlEditBox::Create(CZR_Dialog* parent, tb::OSType id_, const tb::Rect* bounds,
-                                char* text) {
+                                const char* text) {
     if (!CZR_Control::Create(parent, id_, bounds, text) || !parent || !bounds)
         return false;
     tb::ControlFontStyleRec style = TenPoint();

@@ -34,8 +34,9 @@ public:
     CZR_ControlEditBox() = default;
     ~CZR_ControlEditBox() override;
 
-    // Not the virtual Create: an edit box is made only through this one.
-    bool Create(CZR_Dialog* parent, zr::tb::OSType id, const zr::tb::Rect* bounds, char* text);
+    // Also reached through the base class, so every way of creating one makes a field.
+    bool Create(CZR_Dialog* parent, zr::tb::OSType id, const zr::tb::Rect* bounds,
+                const char* text) override;
     bool OnAttach() override;
     int GetLayoutHeight() override { return kZR_ControlLayoutHeight; }
     static bool CreateRef(zr::tb::ControlRef* out, int x, int y, int width, int height,

@@ -189,8 +189,8 @@ TEST_F(KindsTest, CreatedControlsAreOwnedAndGoWithTheirObject) {
     CZR_ControlGroupBox group;
     CZR_ControlStaticText text;
     CZR_ControlUrl url;
-    auto edit = std::make_unique<CZR_ControlEditBox>();
-    char fieldText[] = "start";
+    std::unique_ptr<CZR_Control> edit = std::make_unique<CZR_ControlEditBox>();
+    const char* fieldText = "start"; // through the base class: still a field
     ASSERT_TRUE(button.Create(&dialog, Code("nPsh"), &bounds, "B"));
     ASSERT_TRUE(check.Create(&dialog, Code("nChk"), &bounds, "C"));
     ASSERT_TRUE(radio.Create(&dialog, Code("nRad"), &bounds, "R"));
@@ -200,6 +200,10 @@ TEST_F(KindsTest, CreatedControlsAreOwnedAndGoWithTheirObject) {
     ASSERT_TRUE(edit->Create(&dialog, Code("nFld"), &bounds, fieldText));
     EXPECT_FALSE(button.Create(&dialog, Code("nPsh"), &bounds, "again"));
     EXPECT_EQ(tb::GetControlText(*edit->GetControlRef()), "start");
+    EXPECT_EQ(tb::GetControlKind(*edit->GetControlRef()), tb::ControlKind::EditText);
+    tb::ControlKeyFilterProcPtr filter = nullptr;
+    tb::GetControlData(*edit->GetControlRef(), 0, tb::kControlEditTextKeyFilterTag, &filter);
+    EXPECT_NE(filter, nullptr);
     EXPECT_EQ(button.GetLayoutHeight(), 17);
     EXPECT_EQ(text.GetLayoutHeight(), 16);
     EXPECT_EQ(edit->GetLayoutHeight(), 16);
