@@ -76,6 +76,7 @@ TEST_F(EditBoxTest, FilterModesDecideWhatTypingLeavesInTheField) {
         {kZR_EditFilterSignedDecimal, "", 0, 0, "-1.2.3", "-1.23"},
         {kZR_EditFilterDecimal, "1.5", 1, 2, ".", "1.5"}, // replaces the selected point
         {kZR_EditFilterDecimal, "1.5", 2, 3, ".", "1.5"}, // a point outside the selection
+        {kZR_EditFilterDecimal, "1.5", 0, 1, ".", "1.5"}, // ... right after it
         {kZR_EditFilterDecimal, "12", kEnd, kEnd, "-.5.", "12.5"},
         {kZR_EditFilterIdentifier, "", 0, 0, "1", ""},
         {kZR_EditFilterIdentifier, "", 0, 0, "a1", "a1"},
