@@ -1,10 +1,11 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
-#include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Menus.h"
@@ -13,33 +14,18 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFrame>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSlider>
-#include <QTabBar>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
 #include <cerrno>
@@ -137,8 +123,10 @@ private:
     tb::WindowRef window_;
 };
 
+} // namespace
+
 // Keys for the model: every key the peers do not take for themselves.
-void SendKey(QKeyEvent* e) {
+void SendKeyToModel(QKeyEvent* e) {
     char16_t text = e->text().isEmpty() ? 0 : char16_t(e->text().at(0).unicode());
     MacKey key = MacKeyFromQt(e->key(), text);
     if (key.keyCode == 0xFFFF && key.charCode == 0)
@@ -146,6 +134,8 @@ void SendKey(QKeyEvent* e) {
     tb::input::KeyPress(key.keyCode == 0xFFFF ? 0 : key.keyCode, key.charCode,
                         MacModifiersFromQt(uint32_t(e->modifiers())));
 }
+
+namespace {
 
 // The top-level widget of a window: an optional menu bar above the content.
 class WindowWidget : public QWidget {
@@ -196,7 +186,7 @@ protected:
             return;
         tb::input::ResizeWindowTo(window_, width(), height() - BarHeight());
     }
-    void keyPressEvent(QKeyEvent* e) override { SendKey(e); }
+    void keyPressEvent(QKeyEvent* e) override { SendKeyToModel(e); }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (SendDrag(tb::kEventDragEnter, e->mimeData(), e->position(), true))
             e->acceptProposedAction();
@@ -231,52 +221,6 @@ private:
         return tb::SendEventToEventTarget(&e, tb::GetWindowEventTarget(window_)) !=
                tb::eventNotHandledErr;
     }
-};
-
-// A tab control: the tabs at their natural height along the top, a panel frame beneath them over
-// the rest of the control, where the controls of the tab pages lie (created later, so above it).
-class TabsWidget : public QWidget {
-public:
-    explicit TabsWidget(QWidget* parent) : QWidget(parent) {
-        frame = new QFrame(this);
-        frame->setFrameShape(QFrame::StyledPanel);
-        bar = new QTabBar(this);
-        bar->setDrawBase(false);
-        bar->setExpanding(false);
-    }
-
-    void Layout() {
-        int barHeight = std::min(bar->sizeHint().height(), height());
-        bar->setGeometry(0, 0, std::min(bar->sizeHint().width(), width()), barHeight);
-        frame->setGeometry(0, barHeight, width(), height() - barHeight);
-        frame->lower();
-    }
-
-    QTabBar* bar = nullptr;
-    QFrame* frame = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent*) override { Layout(); }
-};
-
-// An edit field whose keys go through the model (key filter, selection), which then mirrors the
-// new text back.
-class FieldWidget : public QLineEdit {
-public:
-    FieldWidget(tb::ControlRef c, QWidget* parent) : QLineEdit(parent), control_(c) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        tb::SetKeyboardFocus(tb::GetControlOwner(control_), control_, tb::kControlFocusNextPart);
-        SendKey(e);
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        QLineEdit::focusInEvent(e);
-        tb::SetKeyboardFocus(tb::GetControlOwner(control_), control_, tb::kControlFocusNextPart);
-    }
-
-private:
-    tb::ControlRef control_;
 };
 
 QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen);
@@ -700,7 +644,7 @@ private:
         QWidget* parent = ParentWidgetOf(c, &origin);
         if (!parent)
             return;
-        QWidget* widget = MakeWidget(c, parent);
+        QWidget* widget = MakeControlPeer(c, parent);
         controls_[c.Id()] = widget;
         MirrorControl(c);
         // The model announces a control before its creator has set all of its state (a range,
@@ -718,97 +662,7 @@ private:
             widget->setParent(parent);
     }
 
-    QWidget* MakeWidget(tb::ControlRef c, QWidget* parent) {
-        switch (tb::GetControlKind(c)) {
-        case tb::ControlKind::PushButton: {
-            auto* button = new QPushButton(parent);
-            QObject::connect(button, &QPushButton::clicked, [c] { tb::input::ClickControl(c); });
-            return button;
-        }
-        case tb::ControlKind::BevelButton: {
-            auto* button = new QToolButton(parent);
-            QObject::connect(button, &QToolButton::clicked, [c] { tb::input::ClickControl(c); });
-            return button;
-        }
-        case tb::ControlKind::CheckBox:
-        case tb::ControlKind::RadioButton: {
-            QAbstractButton* button = tb::GetControlKind(c) == tb::ControlKind::CheckBox
-                                          ? static_cast<QAbstractButton*>(new QCheckBox(parent))
-                                          : new QRadioButton(parent);
-            button->setAutoExclusive(false);
-            // The model decides the new value: put the widget back, then tell the model.
-            QObject::connect(button, &QAbstractButton::clicked, [this, c] {
-                MirrorControl(c);
-                tb::input::ClickControl(c);
-            });
-            return button;
-        }
-        case tb::ControlKind::GroupBox:
-            return new QGroupBox(parent);
-        case tb::ControlKind::StaticText:
-            return new QLabel(parent);
-        case tb::ControlKind::EditText:
-            return new FieldWidget(c, parent);
-        case tb::ControlKind::PopupButton: {
-            auto* combo = new QComboBox(parent);
-            QObject::connect(combo, &QComboBox::activated, [this, c](int index) {
-                MirrorControl(c);
-                tb::input::ClickControl(c, index + 1);
-            });
-            return combo;
-        }
-        case tb::ControlKind::Tabs: {
-            auto* tabs = new TabsWidget(parent);
-            QObject::connect(tabs->bar, &QTabBar::tabBarClicked, [this, c](int index) {
-                MirrorControl(c);
-                if (index >= 0)
-                    tb::input::ClickControl(c, index + 1);
-            });
-            return tabs;
-        }
-        case tb::ControlKind::ProgressBar:
-            return new QProgressBar(parent);
-        case tb::ControlKind::Slider:
-        case tb::ControlKind::ScrollBar: {
-            QAbstractSlider* slider =
-                tb::GetControlKind(c) == tb::ControlKind::Slider
-                    ? static_cast<QAbstractSlider*>(new QSlider(Qt::Horizontal, parent))
-                    : new QScrollBar(Qt::Horizontal, parent);
-            QObject::connect(slider, &QAbstractSlider::valueChanged,
-                             [c](int value) { tb::input::ClickControl(c, value); });
-            return slider;
-        }
-        case tb::ControlKind::DataBrowser: {
-            auto* list = new QTreeWidget(parent);
-            list->setRootIsDecorated(false);
-            QObject::connect(list, &QTreeWidget::itemClicked, [this, c](QTreeWidgetItem* item) {
-                tb::UInt32 id = item->data(0, Qt::UserRole).toUInt();
-                MirrorControl(c);
-                tb::input::ClickDataBrowserItem(c, id);
-            });
-            return list;
-        }
-        case tb::ControlKind::ImageWell:
-        case tb::ControlKind::Picture: {
-            auto* label = new QLabel(parent);
-            label->setFrameShape(QFrame::StyledPanel);
-            return label;
-        }
-        case tb::ControlKind::Separator: {
-            auto* line = new QFrame(parent);
-            line->setFrameShape(QFrame::HLine);
-            return line;
-        }
-        case tb::ControlKind::UserPane:
-        case tb::ControlKind::Root:
-            break;
-        }
-        // User panes draw into the window's port, which the content widget shows beneath.
-        auto* pane = new QWidget(parent);
-        pane->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return pane;
-    }
-
+public:
     void MirrorControl(tb::ControlRef c) {
         QWidget* widget = ControlWidget(c);
         if (!widget || !tb::IsValidControlHandle(c))
@@ -820,99 +674,13 @@ private:
         tb::GetControlBounds(c, &r);
         widget->setGeometry(r.left - origin.left, r.top - origin.top, r.Width(), r.Height());
         widget->setEnabled(tb::IsControlActive(c) && tb::IsControlEnabled(c));
-        std::string title;
-        tb::CopyControlTitle(c, &title);
-        QString qtitle = QString::fromStdString(title);
-        QString text = QString::fromStdString(tb::GetControlText(c));
-        tb::SInt32 value = tb::GetControl32BitValue(c);
-
-        if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
-            button->setText(qtitle);
-            if (auto* push = dynamic_cast<QPushButton*>(button)) {
-                tb::ControlRef defaultButton;
-                tb::GetWindowDefaultButton(tb::GetControlOwner(c), &defaultButton);
-                // Return reaches the model as a key; Qt only draws which button it presses.
-                push->setAutoDefault(false);
-                push->setDefault(defaultButton == c);
-            }
-            if (button->isCheckable() || dynamic_cast<QCheckBox*>(button) ||
-                dynamic_cast<QRadioButton*>(button)) {
-                if (auto* check = dynamic_cast<QCheckBox*>(button)) {
-                    check->setTristate(value == tb::kControlCheckBoxMixedValue);
-                    check->setCheckState(value == 0   ? Qt::Unchecked
-                                         : value == 1 ? Qt::Checked
-                                                      : Qt::PartiallyChecked);
-                } else {
-                    button->setChecked(value != 0);
-                }
-            }
-        } else if (auto* group = dynamic_cast<QGroupBox*>(widget)) {
-            group->setTitle(qtitle);
-        } else if (auto* field = dynamic_cast<QLineEdit*>(widget)) {
-            field->setText(text);
-            bool password = false;
-            tb::GetControlData(c, 0, tb::kControlEditTextPasswordTag, &password);
-            field->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-            tb::ControlEditTextSelectionRec sel;
-            if (tb::GetControlData(c, 0, tb::kControlEditTextSelectionTag, &sel) == tb::noErr)
-                field->setSelection(sel.selStart, sel.selEnd - sel.selStart);
-        } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
-            if (tb::GetControlKind(c) == tb::ControlKind::StaticText)
-                label->setText(text);
-        } else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
-            combo->clear();
-            tb::MenuRef menu;
-            if (tb::GetControlData(c, 0, tb::kControlPopupButtonMenuRefTag, &menu) == tb::noErr) {
-                for (tb::MenuItemIndex i = 1; i <= tb::CountMenuItems(menu); ++i) {
-                    std::string item;
-                    tb::GetMenuItemText(menu, i, &item);
-                    combo->addItem(QString::fromStdString(item));
-                }
-            }
-            combo->setCurrentIndex(value - 1);
-        } else if (auto* tabs = dynamic_cast<TabsWidget*>(widget)) {
-            QSignalBlocker blockBar(tabs->bar);
-            while (tabs->bar->count())
-                tabs->bar->removeTab(0);
-            for (const std::string& tab : tb::GetTabTitles(c))
-                tabs->bar->addTab(QString::fromStdString(tab));
-            tabs->bar->setCurrentIndex(value - 1);
-            tabs->Layout();
-        } else if (auto* progress = dynamic_cast<QProgressBar*>(widget)) {
-            progress->setRange(tb::GetControl32BitMinimum(c), tb::GetControl32BitMaximum(c));
-            progress->setValue(value);
-        } else if (auto* slider = dynamic_cast<QAbstractSlider*>(widget)) {
-            slider->setRange(tb::GetControl32BitMinimum(c), tb::GetControl32BitMaximum(c));
-            slider->setValue(value);
-        } else if (auto* list = dynamic_cast<QTreeWidget*>(widget)) {
-            MirrorList(c, list);
-        }
+        if (auto* peer = dynamic_cast<QtPeer*>(widget))
+            peer->Mirror(c);
         widget->setVisible(tb::IsControlVisible(c));
         widget->update();
     }
 
-    void MirrorList(tb::ControlRef c, QTreeWidget* list) {
-        std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
-        QStringList headers;
-        for (const auto& column : columns)
-            headers << QString::fromStdString(column.title);
-        list->clear();
-        list->setColumnCount(int(columns.size()));
-        list->setHeaderLabels(headers);
-        std::vector<tb::DataBrowserItemID> items;
-        tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
-        for (tb::DataBrowserItemID id : items) {
-            auto* row = new QTreeWidgetItem(list);
-            row->setData(0, Qt::UserRole, id);
-            for (size_t col = 0; col < columns.size(); ++col) {
-                std::string cell;
-                tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
-                row->setText(int(col), QString::fromStdString(cell));
-            }
-            row->setSelected(tb::IsDataBrowserItemSelected(c, id));
-        }
-    }
-
+private:
     QElapsedTimer clock_;
     QuitFilter quitFilter_;
     std::map<uint64_t, QPointer<WindowWidget>> windows_;
@@ -963,6 +731,7 @@ bool StartQtBackend(int& argc, char** argv) {
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();
+    InstallQtFontEngine();
     g_presenter->SyncAll();
     return true;
 }
@@ -971,6 +740,7 @@ void StopQtBackend() {
     if (!g_presenter)
         return;
     UninstallQtServices();
+    UninstallQtFontEngine();
     tb::SetBackend(nullptr);
     delete g_presenter;
     g_presenter = nullptr;
@@ -1002,6 +772,11 @@ QWidget* ControlPeer(tb::ControlRef c) {
     if (tb::GetRootControl(tb::GetControlOwner(c), &root) == tb::noErr && root == c)
         return ContentPeer(tb::GetControlOwner(c));
     return g_presenter->ControlWidget(c);
+}
+
+void MirrorControlNow(tb::ControlRef c) {
+    if (g_presenter)
+        g_presenter->MirrorControl(c);
 }
 
 QImage PortImage(tb::WindowRef w) {

@@ -274,6 +274,29 @@ void SendWindowEvent(WindowRef w, EventKind kind) {
     SendEventToEventTarget(&e, GetWindowEventTarget(w));
 }
 
+// The innermost visible control under a window-local point; later siblings lie above.
+ControlObj* ControlAt(ControlObj* parent, Point local) {
+    for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
+        ControlObj* child = LiveCtl(ControlRef(*it));
+        if (!child || !child->visible || !PtInRect(local, child->bounds))
+            continue;
+        ControlObj* inner = ControlAt(child, local);
+        return inner ? inner : child;
+    }
+    return nullptr;
+}
+
+// A press goes to the control under the mouse first; its chain goes on to the window.
+EventTargetRef MouseDownTarget(WindowRef w, Point where) {
+    WindowObj* win = LiveWin(w);
+    ControlObj* root = win ? CtlById(win->root) : nullptr;
+    if (!root)
+        return GetWindowEventTarget(w);
+    Point local{int16_t(where.v - win->content.top), int16_t(where.h - win->content.left)};
+    ControlObj* hit = ControlAt(root, local);
+    return hit ? GetControlEventTarget(ControlRef(hit->id)) : GetWindowEventTarget(w);
+}
+
 void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventModifiers modifiers) {
     S().mouse = where;
     S().mouseModifiers = modifiers;
@@ -288,7 +311,9 @@ void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventMod
     e.Set(kEventParamMouseButton, button);
     e.Set(kEventParamWindowRef, w);
     e.Set(kEventParamWindowPartCode, int16_t(inContent));
-    OSStatus status = SendEventToEventTarget(&e, GetWindowEventTarget(w));
+    EventTargetRef target =
+        kind == kEventMouseDown ? MouseDownTarget(w, where) : GetWindowEventTarget(w);
+    OSStatus status = SendEventToEventTarget(&e, target);
     if (status != eventNotHandledErr || kind != kEventMouseDown || !IsValidWindowPtr(w))
         return;
     Event click = CreateEvent(kEventClassWindow, kEventWindowClickContentRgn);
@@ -359,6 +384,15 @@ void TypeText(const std::string& text) {
         KeyPress(0, ch, 0);
         i += length;
     }
+}
+
+void PasteText(const std::string& text) {
+    std::string printable;
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 32 && ch != 127)
+            printable += ch;
+    }
+    TypeText(printable);
 }
 
 void PickMenuCommand(tb::MenuCommand command) {

@@ -26,6 +26,9 @@ void KeyPress(UInt32 keyCode, char16_t charCode, EventModifiers modifiers = 0);
 void FocusField(ControlRef field);
 // Types text into the focused edit field, one key per character.
 void TypeText(const std::string& text);
+// Pastes text into the focused edit field: each character goes through the field's key filter
+// as a typed one does; line breaks and other control characters are dropped (a one-line field).
+void PasteText(const std::string& text);
 // Picks the menu-bar item with the command (nothing when it or its menu is disabled, or while an
 // application-modal loop runs).
 void PickMenuCommand(MenuCommand command);

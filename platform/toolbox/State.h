@@ -78,19 +78,28 @@ struct ControlObj : Object {
     bool autoToggle = false;
     Rect bounds;
     ControlFontStyleRec font;
+    std::string helpText;
+    // Control data of tags without a field of their own.
+    std::map<std::pair<ControlPartCode, OSType>, std::any> data;
+    HandlerList handlers;
+
+    // The model data of each kind, kind by kind.
+    // Edit text.
     ControlEditTextSelectionRec selection;
     ControlKeyFilterProcPtr keyFilter = nullptr;
     TextAlignment alignment = TextAlignment::Left;
     bool password = false;
+    // Pop-up button.
     MenuRef menu;
     bool checkCurrent = false;
+    // Bevel button, image well.
     ControlButtonContentInfo content;
+    // User pane.
     ControlUserPaneDrawProcPtr drawProc = nullptr;
     ControlUserPaneHitTestProcPtr hitTestProc = nullptr;
+    // Tabs.
     std::vector<std::string> tabTitles;
-    std::string helpText;
-    std::map<std::pair<ControlPartCode, OSType>, std::any> data;
-    HandlerList handlers;
+    // List view.
     std::unique_ptr<DataBrowserModel> browser;
 };
 

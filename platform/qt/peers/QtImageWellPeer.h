@@ -1,0 +1,17 @@
+#pragma once
+
+// An image well or picture: a framed panel.
+
+#include "platform/qt/peers/QtPeer.h"
+
+#include <QLabel>
+
+namespace zr::qt {
+
+class QtImageWellPeer : public QLabel, public QtPeer {
+public:
+    QtImageWellPeer(tb::ControlRef c, QWidget* parent);
+    void Mirror(tb::ControlRef c) override;
+};
+
+} // namespace zr::qt

@@ -1,0 +1,40 @@
+#include "platform/qt/peers/QtStaticTextPeer.h"
+
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/QuickDraw.h"
+
+namespace zr::qt {
+
+QtStaticTextPeer::QtStaticTextPeer(tb::ControlRef, QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+}
+
+void QtStaticTextPeer::Mirror(tb::ControlRef c) {
+    setText(QString::fromStdString(tb::GetControlText(c)));
+    tb::ControlFontStyleRec style;
+    tb::GetControlFontStyle(c, &style);
+    QFont shown = parentWidget() ? parentWidget()->font() : font();
+    if ((style.flags & tb::kControlUseSizeMask) && style.size > 0)
+        shown.setPointSize(style.size);
+    if (style.flags & tb::kControlUseFaceMask) {
+        shown.setBold(style.style & tb::bold);
+        shown.setItalic(style.style & tb::italic);
+        shown.setUnderline(style.style & tb::underline);
+    }
+    setFont(shown);
+    QPalette colors = palette();
+    if (style.flags & tb::kControlUseForeColorMask)
+        colors.setColor(QPalette::WindowText,
+                        QColor(style.foreColor.red >> 8, style.foreColor.green >> 8,
+                               style.foreColor.blue >> 8));
+    else
+        colors = parentWidget() ? parentWidget()->palette() : QPalette();
+    setPalette(colors);
+    // A linked text (underlined in a colour of its own) shows the hand over it.
+    bool link = (style.flags & tb::kControlUseForeColorMask) &&
+                (style.flags & tb::kControlUseFaceMask) && (style.style & tb::underline);
+    setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+} // namespace zr::qt

@@ -1,0 +1,30 @@
+#pragma once
+
+// A tab control: the tabs at their natural height along the top, a panel frame beneath them over
+// the rest of the control, where the controls of the tab pages lie (created later, so above it).
+
+#include "platform/qt/peers/QtPeer.h"
+
+#include <QWidget>
+
+class QFrame;
+class QTabBar;
+
+namespace zr::qt {
+
+class QtTabsPeer : public QWidget, public QtPeer {
+public:
+    QtTabsPeer(tb::ControlRef c, QWidget* parent);
+    void Mirror(tb::ControlRef c) override;
+
+    QTabBar* bar = nullptr;
+    QFrame* frame = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Layout(); }
+
+private:
+    void Layout();
+};
+
+} // namespace zr::qt
