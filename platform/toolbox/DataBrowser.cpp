@@ -362,6 +362,11 @@ OSStatus SetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder order)
     return noErr;
 }
 
+OSStatus GetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder* out) {
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return m.sortOrder; });
+}
+
 namespace detail {
 
 // A click on a row: the selection the user gets, by the selection flags.

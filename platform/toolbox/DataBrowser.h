@@ -148,5 +148,6 @@ OSStatus GetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFl
 OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID property);
 OSStatus GetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID* out);
 OSStatus SetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder order);
+OSStatus GetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder* out);
 
 } // namespace zr::tb

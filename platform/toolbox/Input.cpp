@@ -340,6 +340,33 @@ void ClickDataBrowserItem(ControlRef list, UInt32 item) {
     });
 }
 
+void SelectDataBrowserItems(ControlRef list, const std::vector<UInt32>& items) {
+    QueueInput(GetControlOwner(list).Id(), [list, items] {
+        if (!LiveCtl(list) || !Clickable(list))
+            return;
+        SetDataBrowserSelectedItems(list, items, kDataBrowserItemsAssign);
+        SendHit(list, kControlEntireControl);
+    });
+}
+
+void ClickDataBrowserHeader(ControlRef list, UInt32 property) {
+    QueueInput(GetControlOwner(list).Id(), [list, property] {
+        if (!LiveCtl(list) || !Clickable(list))
+            return;
+        DataBrowserPropertyID current = 0;
+        DataBrowserSortOrder order = kDataBrowserOrderIncreasing;
+        GetDataBrowserSortProperty(list, &current);
+        GetDataBrowserSortOrder(list, &order);
+        if (current == property)
+            order = order == kDataBrowserOrderIncreasing ? kDataBrowserOrderDecreasing
+                                                         : kDataBrowserOrderIncreasing;
+        else
+            order = kDataBrowserOrderIncreasing;
+        SetDataBrowserSortProperty(list, property);
+        SetDataBrowserSortOrder(list, order);
+    });
+}
+
 void KeyPress(UInt32 keyCode, char16_t charCode, EventModifiers modifiers) {
     QueueInput(0, [keyCode, charCode, modifiers] {
         Event down = CreateEvent(kEventClassKeyboard, kEventRawKeyDown);

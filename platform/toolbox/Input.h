@@ -10,6 +10,7 @@
 #include "platform/toolbox/Events.h"
 
 #include <string>
+#include <vector>
 
 namespace zr::tb::input {
 
@@ -18,6 +19,12 @@ namespace zr::tb::input {
 void ClickControl(ControlRef c, SInt32 item = 0);
 // A click on a row of a list view (Data Browser).
 void ClickDataBrowserItem(ControlRef list, UInt32 item);
+// The user makes these rows the selection (extending clicks, arrow keys): the list's selection
+// flags apply, then the control hit.
+void SelectDataBrowserItems(ControlRef list, const std::vector<UInt32>& items);
+// A click on a column header: the list sorts by that column, or turns the order round when it
+// sorts by it already.
+void ClickDataBrowserHeader(ControlRef list, UInt32 property);
 // A key: first kEventRawKeyDown to the user focus target; when nothing handles it, a command key
 // picks its menu item, Return/Enter presses the default button, Escape the cancel button, and a
 // focused edit field takes the key through its key filter. Then kEventRawKeyUp.

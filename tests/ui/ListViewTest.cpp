@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 
+#include "platform/toolbox/Input.h"
 #include "ui/ZR_ControlListView.h"
 #include "ui/ZR_Dialog.h"
 
@@ -325,6 +326,28 @@ TEST_F(ListViewTest, SortingOrdersBytewiseWithEmptyCellsFirst) {
     // The first selected row is the first one shown.
     tb::SetDataBrowserSelectedItems(*list.GetControlRef(), {1, 3}, tb::kDataBrowserItemsAssign);
     EXPECT_EQ(list.GetSelectedItem(), 2);
+}
+
+TEST_F(ListViewTest, UserSelectionsAndHeaderClicksArriveAsInput) {
+    AddColumns({"Name"});
+    AddRows({{"b"}, {"c"}, {"a"}});
+    tb::ControlRef c = *list.GetControlRef();
+    tb::input::SelectDataBrowserItems(c, {1, 3});
+    harness.QuitApplication();
+    harness.Run();
+    EXPECT_EQ(fired, (std::vector<int>{0, 20}));
+    int rows[2] = {};
+    EXPECT_EQ(list.GetSelectedItems(rows), 2);
+
+    tb::input::ClickDataBrowserHeader(c, 1);
+    harness.QuitApplication();
+    harness.Run();
+    EXPECT_EQ(Shown(), (Rows{{"a"}, {"b"}, {"c"}}));
+    tb::input::ClickDataBrowserHeader(c, 1); // the same column again: the order turns
+    harness.QuitApplication();
+    harness.Run();
+    EXPECT_EQ(Shown(), (Rows{{"c"}, {"b"}, {"a"}}));
+    EXPECT_EQ(list.GetSelectedItem(), 0); // "b", the first selected row shown
 }
 
 // Answers "before" both ways round, and differently each time it is asked.

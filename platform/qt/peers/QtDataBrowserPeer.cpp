@@ -3,27 +3,95 @@
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Input.h"
 
+#include <QHeaderView>
+#include <QSignalBlocker>
+
 namespace zr::qt {
 
-QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent) : QTreeWidget(parent) {
+namespace {
+
+tb::DataBrowserItemID IdOf(const QTreeWidgetItem* row) {
+    return row ? row->data(0, Qt::UserRole).toUInt() : tb::kDataBrowserNoItem;
+}
+
+} // namespace
+
+QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent)
+    : QTreeWidget(parent), control_(c) {
     setRootIsDecorated(false);
-    connect(this, &QTreeWidget::itemClicked, [c](QTreeWidgetItem* item) {
-        tb::UInt32 id = item->data(0, Qt::UserRole).toUInt();
-        MirrorControlNow(c);
-        tb::input::ClickDataBrowserItem(c, id);
+    setUniformRowHeights(true);
+    setSortingEnabled(false); // the model orders the rows
+    header()->setSectionsClickable(true);
+    connect(this, &QTreeWidget::itemSelectionChanged, [this] { ReportSelection(); });
+    // A click that left the selection as it was (on the row that is the selection) is still a
+    // click for the model.
+    connect(this, &QTreeWidget::itemClicked, [this](QTreeWidgetItem* row) {
+        if (!reported_)
+            tb::input::ClickDataBrowserItem(control_, IdOf(row));
+        reported_ = false;
+    });
+    connect(header(), &QHeaderView::sectionClicked, [this](int section) {
+        auto columns = tb::GetDataBrowserColumns(control_);
+        if (section >= 0 && size_t(section) < columns.size())
+            tb::input::ClickDataBrowserHeader(control_, columns[size_t(section)].propertyID);
     });
 }
 
+void QtDataBrowserPeer::mousePressEvent(QMouseEvent* e) {
+    reported_ = false;
+    QTreeWidget::mousePressEvent(e);
+}
+
+// The model decides the selection; the widget shows the model's again until it answers.
+void QtDataBrowserPeer::ReportSelection() {
+    std::vector<tb::UInt32> ids;
+    for (QTreeWidgetItem* row : selectedItems())
+        ids.push_back(IdOf(row));
+    reported_ = true;
+    tb::input::SelectDataBrowserItems(control_, ids);
+}
+
 void QtDataBrowserPeer::Mirror(tb::ControlRef c) {
+    QSignalBlocker block(selectionModel());
+    tb::DataBrowserSelectionFlags flags = 0;
+    tb::GetDataBrowserSelectionFlags(c, &flags);
+    setSelectionMode((flags & tb::kDataBrowserSelectOnlyOne) ? SingleSelection : ExtendedSelection);
+    MirrorColumns(c);
+    MirrorRows(c);
+}
+
+void QtDataBrowserPeer::MirrorColumns(tb::ControlRef c) {
     std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
     QStringList headers;
     for (const auto& column : columns)
         headers << QString::fromStdString(column.title);
-    clear();
     setColumnCount(int(columns.size()));
     setHeaderLabels(headers);
+    tb::DataBrowserPropertyID sortProperty = 0;
+    tb::DataBrowserSortOrder order = tb::kDataBrowserOrderIncreasing;
+    tb::GetDataBrowserSortProperty(c, &sortProperty);
+    tb::GetDataBrowserSortOrder(c, &order);
+    int sorted = -1;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].propertyID == sortProperty)
+            sorted = int(i);
+        if (columns[i].maximumWidth)
+            setColumnWidth(int(i), columns[i].maximumWidth);
+    }
+    header()->setSortIndicatorShown(sorted >= 0);
+    header()->setSortIndicator(sorted, order == tb::kDataBrowserOrderDecreasing
+                                           ? Qt::DescendingOrder
+                                           : Qt::AscendingOrder);
+}
+
+// Rows are rebuilt in the model's order; the current row (where the arrow keys start) stays.
+void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
+    tb::DataBrowserItemID current = IdOf(currentItem());
+    std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
     std::vector<tb::DataBrowserItemID> items;
     tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
+    clear();
+    QTreeWidgetItem* keep = nullptr;
     for (tb::DataBrowserItemID id : items) {
         auto* row = new QTreeWidgetItem(this);
         row->setData(0, Qt::UserRole, id);
@@ -32,7 +100,14 @@ void QtDataBrowserPeer::Mirror(tb::ControlRef c) {
             tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
             row->setText(int(col), QString::fromStdString(cell));
         }
-        row->setSelected(tb::IsDataBrowserItemSelected(c, id));
+        if (id == current)
+            keep = row;
+    }
+    if (keep)
+        setCurrentItem(keep, 0, QItemSelectionModel::NoUpdate);
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        row->setSelected(tb::IsDataBrowserItemSelected(c, IdOf(row)));
     }
 }
 

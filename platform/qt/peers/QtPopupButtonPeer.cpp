@@ -4,12 +4,17 @@
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Menus.h"
 
+#include <QStandardItemModel>
+
 namespace zr::qt {
 
+// Each entry carries its menu item number: separators take a row of the list but no number.
 QtPopupButtonPeer::QtPopupButtonPeer(tb::ControlRef c, QWidget* parent) : QComboBox(parent) {
-    connect(this, &QComboBox::activated, [c](int index) {
+    connect(this, &QComboBox::activated, [this, c](int index) {
+        int item = itemData(index).toInt();
         MirrorControlNow(c);
-        tb::input::ClickControl(c, index + 1);
+        if (item > 0)
+            tb::input::ClickControl(c, item);
     });
 }
 
@@ -17,13 +22,26 @@ void QtPopupButtonPeer::Mirror(tb::ControlRef c) {
     clear();
     tb::MenuRef menu;
     if (tb::GetControlData(c, 0, tb::kControlPopupButtonMenuRefTag, &menu) == tb::noErr) {
-        for (tb::MenuItemIndex i = 1; i <= tb::CountMenuItems(menu); ++i) {
-            std::string item;
-            tb::GetMenuItemText(menu, i, &item);
-            addItem(QString::fromStdString(item));
-        }
+        for (tb::MenuItemIndex i = 1; i <= tb::CountMenuItems(menu); ++i)
+            AddItem(menu, i);
     }
-    setCurrentIndex(tb::GetControl32BitValue(c) - 1);
+    setCurrentIndex(findData(int(tb::GetControl32BitValue(c))));
+}
+
+void QtPopupButtonPeer::AddItem(tb::MenuRef menu, tb::MenuItemIndex i) {
+    tb::MenuItemAttributes attributes = 0;
+    tb::GetMenuItemAttributes(menu, i, &attributes);
+    if (attributes & tb::kMenuItemAttrSeparator) {
+        insertSeparator(count());
+        return;
+    }
+    std::string text;
+    tb::GetMenuItemText(menu, i, &text);
+    addItem(QString::fromStdString(text), int(i));
+    if (tb::IsMenuItemEnabled(menu, i))
+        return;
+    if (auto* items = qobject_cast<QStandardItemModel*>(model()))
+        items->item(count() - 1)->setEnabled(false);
 }
 
 } // namespace zr::qt

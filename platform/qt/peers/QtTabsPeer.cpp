@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTimer>
 
 namespace zr::qt {
 
@@ -15,10 +16,21 @@ QtTabsPeer::QtTabsPeer(tb::ControlRef c, QWidget* parent) : QWidget(parent) {
     bar = new QTabBar(this);
     bar->setDrawBase(false);
     bar->setExpanding(false);
-    connect(bar, &QTabBar::tabBarClicked, [c](int index) {
+    // A click tells the model once, also on the current tab; the bar's own change that follows
+    // the press is that same click. Arrow keys on the focused bar change tabs without a click.
+    connect(bar, &QTabBar::tabBarClicked, [this, c](int index) {
         MirrorControlNow(c);
-        if (index >= 0)
-            tb::input::ClickControl(c, index + 1);
+        if (index < 0)
+            return;
+        clicked_ = index;
+        QTimer::singleShot(0, this, [this] { clicked_ = -1; });
+        tb::input::ClickControl(c, index + 1);
+    });
+    connect(bar, &QTabBar::currentChanged, [this, c](int index) {
+        if (index < 0 || index == clicked_)
+            return;
+        MirrorControlNow(c);
+        tb::input::ClickControl(c, index + 1);
     });
 }
 

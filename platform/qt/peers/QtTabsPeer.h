@@ -2,6 +2,7 @@
 
 // A tab control: the tabs at their natural height along the top, a panel frame beneath them over
 // the rest of the control, where the controls of the tab pages lie (created later, so above it).
+// A click on a tab, or the arrow keys on the focused bar, choose a tab in the model.
 
 #include "platform/qt/peers/QtPeer.h"
 
@@ -25,6 +26,8 @@ protected:
 
 private:
     void Layout();
+
+    int clicked_ = -1; // the tab a press is choosing, until the press is over
 };
 
 } // namespace zr::qt
