@@ -1,7 +1,7 @@
 #include "ui/ZR_ControlDropList.h"
 
-#include "foundation/ZR_CFString.h"
 #include "platform/toolbox/Menus.h"
+#include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_Dialog.h"
 
 #include <algorithm>
@@ -14,12 +14,6 @@ namespace {
 constexpr tb::MenuID kOwnMenuId = 9999;
 constexpr tb::MenuID kNoResourceMenu = -12345;
 constexpr size_t kMaxItemText = 255;
-
-// The localized text, empty when the table has none for the number.
-std::string LocalizedOrEmpty(int stringId) {
-    CZR_CFString text;
-    return text.LoadString(stringId) ? text.ToString() : std::string();
-}
 
 // Passes every hit on, so the owning dialog still sees the choice.
 tb::OSStatus PassHitOn(tb::EventHandlerCallRef next, tb::EventRef event, void*) {
@@ -99,7 +93,7 @@ int CZR_ControlDropList::AddString(const char* text) {
 }
 
 int CZR_ControlDropList::AddStringFromStringId(int stringId) {
-    return AddString(LocalizedOrEmpty(stringId).c_str());
+    return AddString(ZR_LocalizedOrEmpty(stringId).c_str());
 }
 
 int CZR_ControlDropList::AddSeparator() {
@@ -124,7 +118,7 @@ int CZR_ControlDropList::InsertString(const char* text, int index) {
 }
 
 int CZR_ControlDropList::InsertStringFromStringId(int stringId, int index) {
-    return InsertString(LocalizedOrEmpty(stringId).c_str(), index);
+    return InsertString(ZR_LocalizedOrEmpty(stringId).c_str(), index);
 }
 
 int CZR_ControlDropList::DeleteString(int index) {

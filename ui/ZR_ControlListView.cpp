@@ -1,6 +1,6 @@
 #include "ui/ZR_ControlListView.h"
 
-#include "foundation/ZR_CFString.h"
+#include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_Dialog.h"
 
 #include <algorithm>
@@ -20,14 +20,7 @@ tb::DataBrowserItemID ItemOf(size_t row) {
 }
 
 std::string ColumnTitle(const _ZR_LVCOLUMN& column) {
-    std::string title;
-    if (column.title) {
-        title = column.title;
-    } else {
-        CZR_CFString text;
-        if (text.LoadString(column.titleStringId))
-            title = text.ToString();
-    }
+    std::string title = column.title ? column.title : ZR_LocalizedOrEmpty(column.titleStringId);
     if (title.size() > kMaxTitle)
         title.resize(kMaxTitle);
     return title;

@@ -1,6 +1,6 @@
 #include "ui/ZR_ControlTab.h"
 
-#include "foundation/ZR_CFString.h"
+#include "ui/ZR_ControlStaticText.h"
 
 namespace tb = zr::tb;
 
@@ -31,8 +31,7 @@ int CZR_ControlTab::AddPane(tb::WindowRef, int paneId) {
 }
 
 int CZR_ControlTab::AddPaneWithTitle(tb::WindowRef window_, int paneId, int titleStringId) {
-    CZR_CFString title;
-    if (!title.LoadString(titleStringId) || title.ToString().empty())
+    if (ZR_LocalizedOrEmpty(titleStringId).empty())
         return -1;
     return AddPane(window_, paneId);
 }

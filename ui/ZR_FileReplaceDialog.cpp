@@ -36,10 +36,6 @@ bool Attach(CZR_Dialog& dialog, const char (&signature)[5], CZR_Control& control
     return dialog.AttachControl(Code(signature), &control) && control.SetSmallFont();
 }
 
-bool IsChecked(CZR_Control& control) {
-    return *control.GetControlRef() && tb::GetControl32BitValue(*control.GetControlRef()) != 0;
-}
-
 std::vector<std::unique_ptr<CZR_Path>>& RelocationFolders() {
     static std::vector<std::unique_ptr<CZR_Path>> folders;
     return folders;
@@ -64,7 +60,7 @@ bool CZR_FileReplaceDialog::OnInitDialog() {
         return false;
     std::string text = "The item \"" + ZR_PathGetFileName(*path, false) + "\" in " +
                        ZR_PathGetParent(*path, false) + " already exists. Replace it?";
-    tb::SetControlText(*message.GetControlRef(), Bounded(text));
+    message.SetText(Bounded(text).c_str(), false);
     if (!several) {
         applyToAll.Hide();
         stop.Hide();
@@ -74,7 +70,7 @@ bool CZR_FileReplaceDialog::OnInitDialog() {
 }
 
 bool CZR_FileReplaceDialog::OnCommand(tb::UInt32 command, tb::EventRef*) {
-    bool all = several && IsChecked(applyToAll);
+    bool all = several && applyToAll.GetCheck();
     int answer = 0;
     if (command == Code("bStp"))
         answer = kZR_ReplaceStop;
@@ -138,7 +134,7 @@ bool CZR_FileRelocatePromptDialog::OnInitDialog() {
     if (text && text->title)
         SetTitle(text->title);
     if (text && text->message)
-        tb::SetControlText(*message.GetControlRef(), text->message);
+        message.SetText(text->message, false);
     return true;
 }
 

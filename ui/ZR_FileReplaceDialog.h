@@ -6,7 +6,8 @@
 // are windows of the nib "prompts".
 
 #include "foundation/ZR_Path.h"
-#include "ui/ZR_Control.h"
+#include "ui/ZR_ControlButton.h"
+#include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_Dialog.h"
 
 // Answers of the replace sheet.
@@ -37,11 +38,11 @@ private:
     using CZR_Dialog::DoModal;
 
     const CZR_Path* path;
-    CZR_Control message;
-    CZR_Control replace;
-    CZR_Control dontReplace;
-    CZR_Control stop;
-    CZR_Control applyToAll;
+    CZR_ControlStaticText message;
+    CZR_ControlButton replace;
+    CZR_ControlButton dontReplace;
+    CZR_ControlButton stop;
+    CZR_ControlCheckBox applyToAll;
     int several;
 };
 
@@ -71,11 +72,11 @@ public:
 private:
     using CZR_Dialog::DoModal;
 
-    CZR_Control message;
-    CZR_Control relocate;
-    CZR_Control cancel;
-    CZR_Control dontRelocate;
-    CZR_Control replace;
+    CZR_ControlStaticText message;
+    CZR_ControlButton relocate;
+    CZR_ControlButton cancel;
+    CZR_ControlButton dontRelocate;
+    CZR_ControlButton replace;
     const ZR_PROMPTTEXT* text;
 };
 
