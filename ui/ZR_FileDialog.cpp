@@ -24,11 +24,15 @@ std::string ExtensionListOf(OSType type) {
     return list;
 }
 
+// The table's description, else the code's four characters, so no filter goes without a name.
 std::string DescriptionOf(OSType type) {
     char description[kZR_FileTypeDescriptionSize] = {};
-    if (!ZR_FileTypeGetDescription(type, description, sizeof description))
-        return {};
-    return description;
+    if (ZR_FileTypeGetDescription(type, description, sizeof description))
+        return description;
+    std::string code;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        code.push_back(char((type >> shift) & 0xFF));
+    return code;
 }
 
 // The file's type code from its Finder information; unknown where none is kept.

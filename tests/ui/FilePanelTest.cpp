@@ -63,10 +63,11 @@ TEST(FileFilters, AddersInsertByTheIndexRule) {
     OSType pair[] = {Type("ICO "), Type("ICNS")};
     list.AddGroup("Icons", 2, pair, 0);
     list.AddType(Type("zzzz"), "Odd", 0, kZR_FilterAppend);
+    list.AddType(Type("qqqq"), nullptr, 0, kZR_FilterAppend); // no description: named by its code
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Icons", "Flash Animation", "Projects",
-                                                     "All Files", "Text", "Odd"}));
+                                                     "All Files", "Text", "Odd", "qqqq"}));
     EXPECT_EQ(list.GetFilter(-1), nullptr);
-    EXPECT_EQ(list.GetFilter(6), nullptr);
+    EXPECT_EQ(list.GetFilter(7), nullptr);
     ASSERT_NE(list.GetFilter(0), nullptr);
     EXPECT_EQ(list.GetFilter(0)->GetEntryCount(), 2u);
 }

@@ -1,0 +1,145 @@
+// The replace sheet and the relocate prompt as real dialogs: the nib windows shown by the Qt
+// backend, answered by clicking their widgets.
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Windows.h"
+#include "ui/ZR_FileReplaceDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace zr::qt {
+namespace {
+
+int g_argc = 1;
+char g_name[] = "zr_qt_tests";
+char* g_argv[] = {g_name, nullptr};
+
+constexpr tb::OSType Code(const char (&s)[5]) {
+    return tb::FourCC(s);
+}
+
+tb::OSType CodeOf(const char* s) {
+    tb::OSType code = 0;
+    for (int i = 0; i < 4; ++i)
+        code = (code << 8) | uint8_t(s[i]);
+    return code;
+}
+
+// Notes the prompt's window once it is made.
+template <typename Base> class Seen : public Base {
+public:
+    using Base::Base;
+    bool OnInitDialog() override {
+        seen = *this->GetWindowRef();
+        return Base::OnInitDialog();
+    }
+    tb::WindowRef seen;
+};
+
+class FilePromptPeersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        tb::ResetToolbox();
+        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        tb::SetNibResourceFolder(ZR_TEST_NIB_DIR "/../../resources");
+        tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 500, 300), &parent);
+        tb::ShowWindow(parent);
+    }
+    void TearDown() override {
+        StopQtBackend();
+        tb::ResetToolbox();
+    }
+    // Runs `act` once the prompt's peers stand; gives up (ending the prompt) after a while.
+    template <typename Prompt> void WhenShown(Prompt& prompt, std::function<void()> act) {
+        auto* timer = new QTimer(QApplication::instance());
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, tries, &prompt, act] {
+            tb::ControlRef ok;
+            bool ready = prompt.seen &&
+                         tb::GetControlByID(prompt.seen, {Code("ok  "), kZR_PromptUserValue},
+                                            &ok) == tb::noErr &&
+                         ControlPeer(ok) && ControlPeer(ok)->isVisible();
+            if (!ready && ++*tries < 200)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            if (ready)
+                act();
+            else
+                prompt.EndDialog(-2);
+        });
+        timer->start(5);
+    }
+    template <class T> static T* PeerOf(tb::WindowRef w, const char (&sig)[5]) {
+        tb::ControlRef c;
+        if (tb::GetControlByID(w, {Code(sig), kZR_PromptUserValue}, &c) != tb::noErr)
+            return nullptr;
+        return dynamic_cast<T*>(ControlPeer(c));
+    }
+    tb::WindowRef parent;
+};
+
+TEST_F(FilePromptPeersTest, ReplaceSheetIsAnsweredByClickingItsWidgets) {
+    struct Case {
+        int several;
+        bool check;
+        const char* button;
+        int answer;
+    } cases[] = {
+        {0, false, "ok  ", kZR_ReplaceThis},
+        {1, true, "bDnt", kZR_DontReplaceAll},
+        {1, true, "ok  ", kZR_ReplaceAll},
+        {1, false, "bStp", kZR_ReplaceStop},
+    };
+    CZR_Path path("/out/Show.app");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Seen<CZR_FileReplaceDialog> sheet(&path, c.several);
+        std::string shownMessage;
+        bool checkShown = false;
+        WhenShown(sheet, [&] {
+            auto* label = PeerOf<QLabel>(sheet.seen, "sMsg");
+            auto* check = PeerOf<QCheckBox>(sheet.seen, "cAll");
+            shownMessage = label ? label->text().toStdString() : "";
+            checkShown = check && check->isVisible();
+            if (c.check && check)
+                QTest::mouseClick(check, Qt::LeftButton);
+            tb::ControlRef button;
+            tb::GetControlByID(sheet.seen, {CodeOf(c.button), kZR_PromptUserValue}, &button);
+            if (auto* push = dynamic_cast<QPushButton*>(ControlPeer(button)))
+                QTest::mouseClick(push, Qt::LeftButton);
+        });
+        EXPECT_EQ(sheet.DoModal(parent), c.answer);
+        EXPECT_EQ(shownMessage, "The item \"Show.app\" in /out already exists. Replace it?");
+        EXPECT_EQ(checkShown, c.several != 0);
+    }
+}
+
+TEST_F(FilePromptPeersTest, RelocatePromptIsAnsweredByClickingItsWidgets) {
+    ZR_PROMPTTEXT text{"Missing File", "Where is intro.swf?"};
+    Seen<CZR_FileRelocatePromptDialog> prompt(&text);
+    std::string title;
+    WhenShown(prompt, [&] {
+        title = WindowPeer(prompt.seen)->windowTitle().toStdString();
+        if (auto* push = PeerOf<QPushButton>(prompt.seen, "bDnt"))
+            QTest::mouseClick(push, Qt::LeftButton);
+    });
+    EXPECT_EQ(prompt.DoModal(parent), kZR_DontRelocate);
+    EXPECT_EQ(title, "Missing File");
+}
+
+} // namespace
+} // namespace zr::qt
