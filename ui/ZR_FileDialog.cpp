@@ -279,7 +279,8 @@ bool CZR_FileDialog::Run(CZR_FileDialogResult* result, tb::WindowRef parent,
                          const CZR_FileDialogOptions* given) {
     if (!result)
         return false;
-    result->hasPath = false;
+    // A record used before starts empty, so its count and later items are this run's only.
+    *result = CZR_FileDialogResult{};
     SetOptions(given);
     // The object filter reads the selection from its first call on: start on the first filter.
     if (selectedFilter < 0 && options.filters && options.filters->GetCount() > 0)

@@ -231,13 +231,16 @@ TEST_F(FilePanelTest, AnswersThatGiveNoUsablePathAreNotSuccess) {
 }
 
 TEST_F(FilePanelTest, CancelIsNotSuccess) {
+    harness.AnswerFilePanel(Answer({"/m/a.swf", "/m/b.swf"}));
     harness.CancelFilePanel();
     CZR_OpenFileDialog panel;
     CZR_FileDialogResult result;
-    result.hasPath = true; // left from an earlier run
-    EXPECT_FALSE(panel.Run(&result, nullptr, nullptr));
+    ASSERT_TRUE(panel.Run(&result, nullptr, nullptr));
+    EXPECT_EQ(result.count, 2);
+    EXPECT_FALSE(panel.Run(&result, nullptr, nullptr)); // the same record again, cancelled
     EXPECT_FALSE(result.hasPath);
     EXPECT_EQ(result.count, 0);
+    EXPECT_TRUE(result.others.empty());
 }
 
 TEST_F(FilePanelTest, ChooseFolderAnswersAFolderPath) {
