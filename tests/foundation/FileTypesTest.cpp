@@ -54,10 +54,8 @@ TEST(FileTypeTable, ExtensionsListsAndDescriptions) {
         Lookup description = Ask(ZR_FileTypeGetDescription, type);
         EXPECT_EQ(extension.ok, c.extension != nullptr);
         EXPECT_EQ(list.ok, c.list != nullptr);
-        if (c.extension)
-            EXPECT_EQ(extension.text, c.extension);
-        if (c.list)
-            EXPECT_EQ(list.text, c.list);
+        EXPECT_EQ(extension.text, c.extension ? c.extension : "");
+        EXPECT_EQ(list.text, c.list ? c.list : "");
         EXPECT_TRUE(description.ok);
         EXPECT_EQ(description.text, c.description);
     }
@@ -147,8 +145,7 @@ TEST(FileTypeRecord, ExtensionFromAPath) {
         type.AddExtension("old");
         EXPECT_TRUE(type.SetExtensionFromPath(CZR_Path(c.path)));
         ASSERT_EQ(type.GetExtensionCount(), c.count);
-        if (c.extension)
-            EXPECT_STREQ(type.GetExtension(0), c.extension);
+        EXPECT_STREQ(type.GetExtension(0), c.extension);
     }
 }
 

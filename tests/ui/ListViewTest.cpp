@@ -167,10 +167,11 @@ TEST_F(ListViewTest, TextReadsStayInsideTheCallersBuffer) {
         buffer[79] = 0;
         bool ok = list.GetItemText(0, 0, buffer, c.size);
         EXPECT_EQ(ok, c.ok) << c.size;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(std::string(buffer), c.text) << c.size;
-        else
+        } else {
             EXPECT_EQ(buffer[0], '#') << c.size;
+        }
         EXPECT_EQ(buffer[std::max(c.size, 0)], '#') << c.size; // nothing past the buffer
     }
 }
