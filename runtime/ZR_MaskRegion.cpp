@@ -23,16 +23,16 @@ public:
 
 } // namespace
 
-std::unique_ptr<ZR_MASK> ZR_MaskRegionFromFile(const char* path) {
+std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
     CZR_Movie movie;
-    if (!path || !movie.OpenFile(path))
+    if (path.text.empty() || !movie.OpenFile(path.text.c_str()))
         return nullptr;
     int width = 0;
     int height = 0;
     movie.GetSize(&width, &height);
     if (width <= 0 || height <= 0)
         return nullptr;
-    auto mask = std::make_unique<ZR_MASK>();
+    auto mask = std::make_unique<ZR_MaskRecord>();
     mask->frame = tb::MakeRect(0, 0, width, height);
     CZR_GWorldHolder picture;
     if (tb::NewGWorld(&picture.world, 32, mask->frame) != tb::noErr)
@@ -40,10 +40,4 @@ std::unique_ptr<ZR_MASK> ZR_MaskRegionFromFile(const char* path) {
     movie.DrawToGWorld(&picture.world, &mask->frame);
     mask->region = tb::BitMapToRegion(picture.world, mask->frame);
     return mask;
-}
-
-tb::Region ZR_MaskShapeForSize(const ZR_MASK& mask, int width, int height) {
-    if (mask.frame.IsEmpty() || width <= 0 || height <= 0)
-        return {};
-    return mask.region.Map(mask.frame, tb::MakeRect(0, 0, width, height));
 }

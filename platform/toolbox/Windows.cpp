@@ -585,13 +585,28 @@ OSStatus SetWindowShape(WindowRef w, const Region& shape) {
     if (!win)
         return errInvalidWindowRef;
     win->shape = shape;
+    win->shapeFrame = Rect{};
+    NotifyWindow(win->id, WindowChange::Shape);
+    return noErr;
+}
+
+OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame) {
+    WindowObj* win = LiveWin(w);
+    if (!win)
+        return errInvalidWindowRef;
+    win->shape = shape;
+    win->shapeFrame = frame;
     NotifyWindow(win->id, WindowChange::Shape);
     return noErr;
 }
 
 OSStatus GetWindowShape(WindowRef w, Region* out) {
-    return ReadField(Win(w), out, errInvalidWindowRef,
-                     [](const WindowObj& win) { return win.shape; });
+    return ReadField(Win(w), out, errInvalidWindowRef, [](const WindowObj& win) {
+        if (win.shapeFrame.IsEmpty())
+            return win.shape;
+        return win.shape.Map(win.shapeFrame,
+                             MakeRect(0, 0, win.content.Width(), win.content.Height()));
+    });
 }
 
 OSStatus DragWindow(WindowRef w, Point start) {

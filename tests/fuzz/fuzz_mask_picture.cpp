@@ -1,5 +1,5 @@
 // Mask pictures of any bytes: either no mask, or a region that lies inside the picture's frame
-// and still does when scaled onto a window.
+// and still does when mapped onto a window.
 
 #include "runtime/ZR_MaskRegion.h"
 #include "tests/fuzz/FuzzScratch.h"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!mask->frame.IsEmpty());
     Check(mask->region.Area() <= long(mask->frame.Width()) * mask->frame.Height());
     Check(mask->region.IsEmpty() || Inside(mask->region.Bounds(), mask->frame));
-    const zr::tb::Region shape = ZR_MaskShapeForSize(*mask, 37, 11);
+    const zr::tb::Region shape = mask->region.Map(mask->frame, zr::tb::MakeRect(0, 0, 37, 11));
     Check(shape.IsEmpty() || Inside(shape.Bounds(), zr::tb::MakeRect(0, 0, 37, 11)));
     return 0;
 }

@@ -1,4 +1,4 @@
-// Mask pictures into window shapes: which pixels a picture keeps, and how the shape scales.
+// Mask pictures into window shapes: which pixels a picture keeps.
 
 #include "platform/toolbox/Region.h"
 #include "runtime/ZR_MaskRegion.h"
@@ -70,28 +70,7 @@ TEST_F(MaskRegion, FilesThatAreNoPictureGiveNoMask) {
     zr::test::writeFile(dir_.path() / "cut.png", truncated.substr(0, truncated.size() / 2));
     for (const char* name : {"text.png", "empty.png", "cut.png", "missing.png", ""})
         EXPECT_FALSE(ZR_MaskRegionFromFile((dir_.path() / name).c_str())) << name;
-    EXPECT_FALSE(ZR_MaskRegionFromFile(nullptr));
-}
-
-TEST_F(MaskRegion, ShapeScalesWithTheWindow) {
-    const auto file = zr::test::writeDiscMask(dir_.path() / "disc.png", 100, 40);
-    auto mask = ZR_MaskRegionFromFile(file.c_str());
-    ASSERT_TRUE(mask);
-    const tb::Region same = ZR_MaskShapeForSize(*mask, 100, 100);
-    EXPECT_EQ(same, mask->region);
-
-    const tb::Region twice = ZR_MaskShapeForSize(*mask, 200, 100);
-    EXPECT_EQ(twice.Bounds(), tb::MakeRect(20, 10, 160, 80));
-    EXPECT_FALSE(twice.Contains(At(0, 0)));
-    EXPECT_FALSE(twice.Contains(At(199, 99)));
-    EXPECT_TRUE(twice.Contains(At(100, 50)));
-    // Stretched sideways: the disc's right edge moved from 90 to 180.
-    EXPECT_TRUE(twice.Contains(At(175, 50)));
-    EXPECT_FALSE(twice.Contains(At(185, 50)));
-    EXPECT_NEAR(double(twice.Area()), 2 * std::numbers::pi * 40 * 40, 200.0);
-
-    EXPECT_TRUE(ZR_MaskShapeForSize(*mask, 0, 100).IsEmpty());
-    EXPECT_TRUE(ZR_MaskShapeForSize(ZR_MASK{}, 100, 100).IsEmpty());
+    EXPECT_FALSE(ZR_MaskRegionFromFile(CZR_Path()));
 }
 
 } // namespace
