@@ -9,7 +9,9 @@
 #include "platform/npapi/NPAPI.h"
 #include "platform/toolbox/Region.h"
 #include "runtime/ZR_ApiRouting.h"
+#include "runtime/ZR_MaskRegion.h"
 #include "runtime/ZR_PluginInstance.h"
+#include "runtime/ZR_TransparentRender.h"
 #include "runtime/ZR_VistrobeWindowBuddy.h"
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Window.h"
@@ -60,22 +62,6 @@ const char* ZR_QualityWord(uint32_t quality);
 // Null for a scale that keeps the default.
 const char* ZR_ScaleWord(int32_t scale);
 
-// A mask: the region in the picture's coordinates and the picture's frame.
-struct ZR_MaskRecord {
-    zr::tb::Region region;
-    zr::tb::Rect frame;
-};
-// The mask of an image file: every pixel not light enough to count as white; null when the file
-// gives no image.
-std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path);
-
-// The two off-screen renderings of a transparent window, 4 bytes a pixel (A, R, G, B).
-struct ZR_OffscreenPair {
-    std::vector<uint8_t> pixels[2];
-    NPPixelPort ports[2]{};
-    int width = 0;
-    int height = 0;
-};
 
 class CZR_VistrobeWindow : public CZR_Window {
 public:
@@ -191,7 +177,7 @@ protected:
     int lastMask = 0;
     zr::tb::Region currentMask;
     zr::tb::Rect currentMaskFrame;
-    ZR_OffscreenPair offscreen;
+    CZR_TransparentBuffers offscreen;
     std::unique_ptr<ZR_PLUGINLINK> link;
 };
 

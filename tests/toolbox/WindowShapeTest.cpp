@@ -21,8 +21,7 @@ protected:
     }
     WindowRef window;
     // A cross in a 10 x 10 picture.
-    const Region cross =
-        Region(MakeRect(4, 0, 2, 10)).Union(Region(MakeRect(0, 4, 10, 2)));
+    const Region cross = Region(MakeRect(4, 0, 2, 10)).Union(Region(MakeRect(0, 4, 10, 2)));
     const Rect picture = MakeRect(0, 0, 10, 10);
 };
 
