@@ -73,6 +73,13 @@ NPVariant IntVariant(int32_t value) {
     return variant;
 }
 
+// The plug-in's clip rectangle in the window.
+tb::Rect ClipBounds(const ZR_PLUGINHOST& host) {
+    const NPRect& clip = host.npWindow.clipRect;
+    return tb::Rect{int16_t(clip.top), int16_t(clip.left), int16_t(clip.bottom),
+                    int16_t(clip.right)};
+}
+
 NPPoint ToNPPoint(tb::Point p) {
     return NPPoint{p.v, p.h};
 }
@@ -377,6 +384,10 @@ bool CZR_VistrobeWindow::ApiInitFinished() {
         return true;
     }
     CallMovie("apiInitFinished", 0, nullptr);
+    // The running movie paints its first frame.
+    if (window && host) {
+        tb::InvalWindowRect(window, ClipBounds(*host));
+    }
     return true;
 }
 
@@ -535,11 +546,8 @@ bool CZR_VistrobeWindow::UpdatePluginWindow(ZR_PLUGINHOST* target) {
         ZR_InstanceCallGuard guard(instance.get());
         plugin->funcs.setwindow(&instance->npp, &target->npWindow);
     }
-    const NPRect& clip = target->npWindow.clipRect;
-    const tb::Rect dirty{int16_t(clip.top), int16_t(clip.left), int16_t(clip.bottom),
-                         int16_t(clip.right)};
     if (window) {
-        tb::InvalWindowRect(window, dirty);
+        tb::InvalWindowRect(window, ClipBounds(*target));
     }
     return true;
 }
@@ -652,9 +660,7 @@ bool CZR_VistrobeWindow::HandleActivation(bool active) {
     focus.when = EventSeconds();
     SendEvent(&focus);
     if (active && host && window) {
-        const NPRect& clip = host->npWindow.clipRect;
-        tb::InvalWindowRect(window, tb::Rect{int16_t(clip.top), int16_t(clip.left),
-                                             int16_t(clip.bottom), int16_t(clip.right)});
+        tb::InvalWindowRect(window, ClipBounds(*host));
     }
     CallMovieStrings("onWindowActivate", {active ? "true" : "false"});
     return true;

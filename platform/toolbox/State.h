@@ -117,6 +117,8 @@ struct WindowObj : Object {
     Region shape;
     Rect shapeFrame; // not empty: the shape is in these coordinates and scales with the content
     int updateDepth = 0;
+    // An update event is queued for the window.
+    bool updatePending = false;
     HandlerList handlers;
 };
 

@@ -231,7 +231,8 @@ TEST_F(WindowEventTest, ActivationGivesFocusEventsThenTheCallback) {
     std::vector<std::string> order;
     for (const json& line : log.lines()) {
         const std::string call = line["call"];
-        if (call == "NPP_HandleEvent" && line["what"] != 0) {
+        // Null and update events come as the loop and the invalidations make them.
+        if (call == "NPP_HandleEvent" && line["what"] != 0 && line["what"] != 6) {
             order.push_back("event " + std::to_string(int(line["what"])));
         } else if (call == "object.invoke") {
             order.push_back(std::string(line["name"]) + " " +
@@ -390,3 +391,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, WindowSizeTest,
                                            SizeRow{"Whole", 2, 100, 100, 1024, 768},
                                            SizeRow{"CustomKeepsItsSize", 0, 50, 50, 320, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowEventTest, RunningMoviePaintsItsFirstFrameUnasked) {
+    WriteMovie("");
+    Main();
+    ASSERT_TRUE(Start());
+    const tb::WindowRef w = Window().GetWindowRef();
+    EXPECT_NE(tb::GetPixel32(tb::GetWindowPort(w), 1, 1), 0xFF336699u);
+    harness->Wait(0.05);
+    RunSteps();
+    EXPECT_EQ(tb::GetPixel32(tb::GetWindowPort(w), 1, 1), 0xFF336699u);
+}
