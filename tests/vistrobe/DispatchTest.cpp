@@ -180,6 +180,7 @@ TEST_F(DispatchTest, NamesAreRoutedByFamilyPrefix) {
 
 TEST_F(DispatchTest, MovieRequestsReachTheWindowThroughTheBridge) {
     app->Shutdown();
+    log.clear();
     app = std::make_unique<CZR_Vistrobe>();
     WriteMovie("on null 1\n"
                "request :request1 name\n"
@@ -195,4 +196,40 @@ TEST_F(DispatchTest, MovieRequestsReachTheWindowThroughTheBridge) {
     EXPECT_EQ(evaluated[2]["value"]["value"],
               "<invoke name=\"name\" returntype=\"javascript\"><arguments><string>c2Vjb25k"
               "</string><string>third</string></arguments></invoke>");
+}
+
+TEST_F(DispatchTest, MovieClosingItsOwnWindowInsideItsCallEndsTheRun) {
+    app->Shutdown();
+    log.clear();
+    app = std::make_unique<CZR_Vistrobe>();
+    WriteMovie("on null 2\n"
+               "request Window.close MainWindow\n"
+               "request Window.after MainWindow\n");
+    Main();
+    ASSERT_TRUE(Start());
+    // A family that closes the named window from inside the plug-in's call.
+    class Closing : public CZR_ApiFamily {
+    public:
+        explicit Closing(CZR_Vistrobe* app) : CZR_ApiFamily(app) {}
+        char* Handle(std::string_view method, const ZR_ApiArgs& args) override {
+            const std::string name(args.Text(0));
+            CZR_VistrobeWindow* target = owner->FindWindowByName(name.c_str());
+            if (method == "close" && target) {
+                target->Close();
+            }
+            return target ? ZR_ApiNewText("<true/>") : nullptr;
+        }
+    };
+    Window().GetFamilies().Register(ZR_ApiFamilyId::Window, std::make_unique<Closing>(app.get()));
+
+    // The loop ends with the last window; without that it would run dry and fail.
+    harness->Run();
+
+    EXPECT_FALSE(Window().IsOpen());
+    EXPECT_EQ(Window().GetInstance(), nullptr);
+    EXPECT_EQ(log.linesOf("NPP_Destroy").size(), 1u);
+    // The call after the close found no window of that name.
+    const auto evaluated = log.linesOf("NPN_Evaluate");
+    ASSERT_EQ(evaluated.size(), 2u);
+    EXPECT_EQ(evaluated[1]["value"]["type"], "void");
 }
