@@ -101,7 +101,6 @@ bool ToPluginEvent(tb::EventRef event, NPEvent* out) {
                     : kind == tb::kEventRawKeyRepeat ? uint16_t(autoKey)
                                                      : uint16_t(keyDown);
         out->message = ((keyCode & 0xFF) << 8) | uint8_t(charCode);
-        tb::GetMouse(nullptr);
         return true;
     }
     if (tb::GetEventClass(event) != tb::kEventClassMouse) {
