@@ -74,6 +74,22 @@ void FillRect(NPPixelPort& port, int32_t left, int32_t top, int32_t right, int32
             Put(port, x, y, argb);
 }
 
+// Lays a straight-alpha colour over what the port holds (source over).
+void BlendRect(NPPixelPort& port, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               uint32_t argb) {
+    const int alpha = int(argb >> 24);
+    const int shifts[3] = {16, 8, 0};
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            uint8_t* p = port.baseAddr + int64_t(y) * port.rowBytes + int64_t(x) * 4;
+            p[0] = uint8_t(alpha + (p[0] * (255 - alpha) + 127) / 255);
+            for (int c = 0; c < 3; ++c) {
+                const int source = int((argb >> shifts[c]) & 0xFF);
+                p[c + 1] = uint8_t((source * alpha + p[c + 1] * (255 - alpha) + 127) / 255);
+            }
+        }
+}
+
 } // namespace
 
 void PaintSolid(NPPixelPort& port, int32_t width, int32_t height, uint32_t argb) {
@@ -110,6 +126,13 @@ void PaintProbe(NPPixelPort& port, int32_t width, int32_t height) {
         return;
     FillRect(port, 0, 0, width / 3, height, 0xFFFF0000);
     FillRect(port, width / 3, 0, 2 * width / 3, height, 0x80000000);
+}
+
+void PaintProbeOver(NPPixelPort& port, int32_t width, int32_t height) {
+    if (!Clip(port, width, height))
+        return;
+    BlendRect(port, 0, 0, width / 3, height, 0xFFFF0000);
+    BlendRect(port, width / 3, 0, 2 * width / 3, height, 0x80000000);
 }
 
 } // namespace standin

@@ -15,5 +15,7 @@ void PaintCaption(NPPixelPort& port, int32_t width, int32_t height, uint32_t bac
                   std::string_view caption);
 // Left third opaque red, middle third half-transparent black, the rest untouched.
 void PaintProbe(NPPixelPort& port, int32_t width, int32_t height);
+// The same pattern laid over what the port holds, as a player drawing without a background does.
+void PaintProbeOver(NPPixelPort& port, int32_t width, int32_t height);
 
 } // namespace standin

@@ -644,6 +644,8 @@ void Paint(Instance& inst) {
         PaintSolid(*port, width, height, inst.solid);
     else if (inst.paint == "probe")
         PaintProbe(*port, width, height);
+    else if (inst.paint == "probe-over")
+        PaintProbeOver(*port, width, height);
     else if (inst.paint == "movie")
         PaintCaption(*port, width, height, inst.movie.background,
                      inst.name + " " + std::to_string(inst.movie.widthPixels) + "x" +

@@ -496,3 +496,16 @@ int ZR_GetWindowHeight(tb::WindowRef window) {
 bool ZR_InvalidateWindowRect(tb::WindowRef window, const tb::Rect* bounds) {
     return bounds && tb::InvalWindowRect(window, *bounds) == tb::noErr;
 }
+
+void ZR_GetScreenSize(int* width, int* height) {
+    const tb::Rect screen = tb::GetMainScreenBounds();
+    if (width)
+        *width = screen.Width();
+    if (height)
+        *height = screen.Height();
+}
+
+tb::UInt32 ZR_GetEventKeyCode(tb::EventRef event) {
+    tb::UInt32 code = 0;
+    return tb::GetEventParameter(event, tb::kEventParamKeyCode, &code) == tb::noErr ? code : 0;
+}

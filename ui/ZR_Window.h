@@ -127,5 +127,9 @@ zr::tb::OSStatus ZR_SizeWindow(zr::tb::WindowRef window, int width, int height, 
 int ZR_GetWindowSize(zr::tb::WindowRef window, int* width, int* height);
 int ZR_GetWindowWidth(zr::tb::WindowRef window);
 int ZR_GetWindowHeight(zr::tb::WindowRef window);
+// The main screen's size in pixels.
+void ZR_GetScreenSize(int* width, int* height);
+// The virtual key code of a keyboard event; 0 when it carries none.
+zr::tb::UInt32 ZR_GetEventKeyCode(zr::tb::EventRef event);
 // Marks a rectangle of the window (local coordinates) for redrawing.
 bool ZR_InvalidateWindowRect(zr::tb::WindowRef window, const zr::tb::Rect* bounds);

@@ -124,7 +124,10 @@ struct WindowObj : Object {
     uint64_t cancelButton = 0;
     uint64_t port = 0;
     Region shape;
+    Rect shapeFrame; // not empty: the shape is in these coordinates and scales with the content
     int updateDepth = 0;
+    // An update event is queued for the window.
+    bool updatePending = false;
     HandlerList handlers;
 };
 

@@ -144,6 +144,24 @@ OSStatus ChangeWindowAttributes(WindowRef w, WindowAttributes setThese,
     return noErr;
 }
 
+// Asks the window to draw what was invalidated: one update event at a time, sent to the window
+// from the running loop.
+static void QueueUpdate(WindowObj* win) {
+    if (win->updatePending)
+        return;
+    win->updatePending = true;
+    const WindowRef w(win->id);
+    PostToMainThread([w] {
+        WindowObj* live = LiveWin(w);
+        if (!live)
+            return;
+        live->updatePending = false;
+        Event update = CreateEvent(kEventClassWindow, kEventWindowUpdate);
+        update.Set(kEventParamDirectObject, w);
+        SendEventToEventTarget(&update, GetWindowEventTarget(w));
+    });
+}
+
 OSStatus ShowWindow(WindowRef w) {
     WindowObj* win = LiveWin(w);
     if (!win)
@@ -557,6 +575,7 @@ OSStatus InvalWindowRect(WindowRef w, const Rect& bounds) {
         return errInvalidWindowRef;
     if (S().backend)
         S().backend.load()->PortChanged(w, bounds);
+    QueueUpdate(win);
     return noErr;
 }
 
@@ -585,13 +604,28 @@ OSStatus SetWindowShape(WindowRef w, const Region& shape) {
     if (!win)
         return errInvalidWindowRef;
     win->shape = shape;
+    win->shapeFrame = Rect{};
+    NotifyWindow(win->id, WindowChange::Shape);
+    return noErr;
+}
+
+OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame) {
+    WindowObj* win = LiveWin(w);
+    if (!win)
+        return errInvalidWindowRef;
+    win->shape = shape;
+    win->shapeFrame = frame;
     NotifyWindow(win->id, WindowChange::Shape);
     return noErr;
 }
 
 OSStatus GetWindowShape(WindowRef w, Region* out) {
-    return ReadField(Win(w), out, errInvalidWindowRef,
-                     [](const WindowObj& win) { return win.shape; });
+    return ReadField(Win(w), out, errInvalidWindowRef, [](const WindowObj& win) {
+        if (win.shapeFrame.IsEmpty())
+            return win.shape;
+        return win.shape.Map(win.shapeFrame,
+                             MakeRect(0, 0, win.content.Width(), win.content.Height()));
+    });
 }
 
 OSStatus DragWindow(WindowRef w, Point start) {

@@ -138,6 +138,10 @@ OSStatus EndUpdate(WindowRef w);
 // Custom shapes: a window shows only the pixels inside its shape (content coordinates); an empty
 // region means the whole content.
 OSStatus SetWindowShape(WindowRef w, const Region& shape);
+// A shape drawn in `frame`'s coordinates: it is mapped onto the content at its current size, so
+// it scales with the window (an empty frame: the shape is in content coordinates).
+OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame);
+// The shape in content coordinates at the content's current size.
 OSStatus GetWindowShape(WindowRef w, Region* out);
 
 // The user drags the window by the mouse (the backend moves it; no-op without a backend).

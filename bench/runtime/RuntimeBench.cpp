@@ -1,0 +1,132 @@
+// A movie's scripting request from script text to XML answer, in process; and the start of a
+// projector program until the plug-in has painted its first frame.
+
+#include "platform/cf/CFBundle.h"
+#include "runtime/ZR_ScriptObjects.h"
+#include "runtime/ZR_Vistrobe.h"
+#include "runtime/ZR_VistrobeWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A bundle with the stand-in plug-in in a private temporary folder, removed at the end.
+class Bundle {
+public:
+    Bundle() {
+        root = fs::temp_directory_path() / ("zr_runtime_bench_" + std::to_string(getpid()));
+        const fs::path resources = root / "Bench.app/Contents/Resources";
+        fs::create_directories(resources);
+        fs::create_directory_symlink(fs::path(ZR_STANDIN_ROOT) / "full/Flash Player.plugin",
+                                     resources / "Flash Player.plugin");
+        zr::cf::setMainBundleFolder((root / "Bench.app").string() + "/");
+    }
+    ~Bundle() {
+        zr::cf::setMainBundleFolder("");
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    fs::path root;
+};
+
+void RunRequest(benchmark::State& state, const char* request, bool needsWindowFamily) {
+    Bundle bundle;
+    CZR_Vistrobe app;
+    if (!app.Start(&app.GetProject())) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    CZR_VistrobeWindow* window = app.GetMainWindow();
+    if (needsWindowFamily && !window->GetFamilies().Find(ZR_ApiFamilyId::Window)) {
+        state.SkipWithError("no Window family registered");
+        return;
+    }
+    const std::string script =
+        std::string("try { __flash__toXML(") + request + ") ; } catch (e) { \"<undefined/>\"; }";
+    NPString text{script.data(), uint32_t(script.size())};
+    NPObject* object = ZR_GetHostObject(ZR_HostObject::Window);
+    for (auto _ : state) {
+        NPVariant result{};
+        NPN_Evaluate(&window->GetInstance()->npp, object, &text, &result);
+        benchmark::DoNotOptimize(result);
+        NPN_ReleaseVariantValue(&result);
+    }
+    app.Shutdown();
+}
+
+void BM_RequestInvokeBridge(benchmark::State& state) {
+    RunRequest(state, ":request(\"third part\")", false);
+}
+BENCHMARK(BM_RequestInvokeBridge);
+
+void BM_RequestWindowGetTitle(benchmark::State& state) {
+    RunRequest(state, "Window.getTitle(\"MainWindow\")", true);
+}
+BENCHMARK(BM_RequestWindowGetTitle);
+
+#ifdef ZR_SAMPLE_APP
+// Whether the log shows an update event handled by the plug-in.
+bool Painted(const fs::path& log) {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\"what\":6") != std::string::npos;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    Bundle bundle;
+    const fs::path app = bundle.root / "Sample.app";
+    fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
+    const fs::path temp = bundle.root / "tmp";
+    fs::create_directories(temp);
+    const std::string program = (app / "Contents/MacOS/Vistrobe").string();
+    for (auto _ : state) {
+        const fs::path log = bundle.root / "standin.jsonl";
+        fs::remove(log);
+        const std::string logVar = "ZR_STANDIN_LOG=" + log.string();
+        const std::string tempVar = "TMPDIR=" + temp.string();
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            putenv(const_cast<char*>("QT_QPA_PLATFORM=offscreen"));
+            putenv(const_cast<char*>(logVar.c_str()));
+            putenv(const_cast<char*>(tempVar.c_str()));
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto limit = start + std::chrono::seconds(10);
+        while (!Painted(log) && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const auto end = std::chrono::steady_clock::now();
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (end >= limit) {
+            state.SkipWithError("no frame was painted");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+#endif
+
+} // namespace

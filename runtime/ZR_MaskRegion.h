@@ -1,0 +1,19 @@
+#pragma once
+
+// Mask pictures of masked windows: the region of a picture's dark pixels with the picture's
+// frame, from which a window's shape is scaled.
+
+#include "foundation/ZR_Path.h"
+#include "platform/toolbox/Region.h"
+
+#include <memory>
+
+struct ZR_MaskRecord {
+    zr::tb::Region region; // in the picture's coordinates
+    zr::tb::Rect frame;    // the picture's bounds, at the origin
+};
+
+// The mask of a picture file in any still-image format the movie toolkit opens: every pixel that
+// would not come out white at one bit per pixel (luminance below one half; transparent pixels
+// count as white). Null when the file cannot be opened as a picture.
+std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path);

@@ -1,0 +1,16 @@
+// The projector runtime program: runs the projector of the bundle it lies in.
+
+#include "platform/qt/QtBackend.h"
+#include "runtime/ZR_Vistrobe.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (!zr::qt::StartQtBackend(argc, argv)) {
+        std::fputs("Vistrobe: no display could be opened\n", stderr);
+        return -1;
+    }
+    const int status = ZR_VistrobeMain();
+    zr::qt::StopQtBackend();
+    return status;
+}

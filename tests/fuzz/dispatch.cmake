@@ -1,0 +1,1 @@
+zr_add_fuzz_target(dispatch LIBS zr_runtime)

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(mask_picture LIBS zr_runtime)

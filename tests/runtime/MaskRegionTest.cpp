@@ -1,0 +1,76 @@
+// Mask pictures into window shapes: which pixels a picture keeps.
+
+#include "platform/toolbox/Region.h"
+#include "runtime/ZR_MaskRegion.h"
+#include "tests/support/MaskPictures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace {
+
+namespace tb = zr::tb;
+
+tb::Point At(int h, int v) {
+    return tb::Point{int16_t(v), int16_t(h)};
+}
+
+class MaskRegion : public ::testing::Test {
+protected:
+    zr::test::TempDir dir_;
+};
+
+TEST_F(MaskRegion, DiscPictureKeepsTheDiscWithoutTheCorners) {
+    const auto file = zr::test::writeDiscMask(dir_.path() / "disc.png", 100, 40);
+    auto mask = ZR_MaskRegionFromFile(file.c_str());
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, 100, 100));
+    for (const tb::Point corner : {At(0, 0), At(99, 0), At(0, 99), At(99, 99), At(15, 15)})
+        EXPECT_FALSE(mask->region.Contains(corner)) << corner.h << "," << corner.v;
+    for (const tb::Point inside : {At(50, 50), At(50, 11), At(11, 50), At(88, 50)})
+        EXPECT_TRUE(mask->region.Contains(inside)) << inside.h << "," << inside.v;
+    EXPECT_NEAR(double(mask->region.Area()), std::numbers::pi * 40 * 40, 100.0);
+    EXPECT_EQ(mask->region.Bounds(), tb::MakeRect(10, 10, 80, 80));
+}
+
+struct GreyCase {
+    const char* name;
+    int level;
+    bool kept; // the whole picture belongs to the window
+};
+
+// Pixels that come out black at one bit per pixel belong to the window: the dark half.
+const GreyCase kGreyCases[] = {
+    {"black", 0, true},           {"dark", 100, true},
+    {"justBelowHalf", 127, true}, {"justAboveHalf", 128, false},
+    {"light", 200, false},        {"white", 255, false},
+};
+
+class MaskGrey : public MaskRegion, public ::testing::WithParamInterface<GreyCase> {};
+
+TEST_P(MaskGrey, KeepsDarkPixelsOnly) {
+    const auto file =
+        zr::test::writeGreyPicture(dir_.path() / "grey.png", 30, 20, GetParam().level);
+    auto mask = ZR_MaskRegionFromFile(file.c_str());
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, 30, 20));
+    EXPECT_EQ(mask->region.Area(), GetParam().kept ? 30 * 20 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MaskGrey, ::testing::ValuesIn(kGreyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MaskRegion, FilesThatAreNoPictureGiveNoMask) {
+    zr::test::writeFile(dir_.path() / "text.png", "not a picture at all");
+    zr::test::writeFile(dir_.path() / "empty.png", "");
+    const std::string truncated =
+        zr::test::readFile(zr::test::writeDiscMask(dir_.path() / "whole.png", 40, 10));
+    zr::test::writeFile(dir_.path() / "cut.png", truncated.substr(0, truncated.size() / 2));
+    for (const char* name : {"text.png", "empty.png", "cut.png", "missing.png", ""})
+        EXPECT_FALSE(ZR_MaskRegionFromFile((dir_.path() / name).c_str())) << name;
+    EXPECT_FALSE(ZR_MaskRegionFromFile(CZR_Path()));
+}
+
+} // namespace

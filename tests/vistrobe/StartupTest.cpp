@@ -1,0 +1,264 @@
+// Start-up of the runtime in a bundle-shaped folder: settings, the plug-in, the windows opened,
+// the error boxes and exit status, the work folder, and the end of the run.
+
+#include "foundation/ZR_SpecialFolders.h"
+#include "platform/toolbox/Windows.h"
+#include "tests/vistrobe/ProjectorFixture.h"
+
+#include <set>
+#include <thread>
+
+namespace tb = zr::tb;
+
+namespace {
+
+std::set<std::string> Listing(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string AlertText(const tb::AlertRequest& alert) {
+    return alert.title + "|" + alert.text;
+}
+
+struct WindowSeen {
+    std::string title;
+    int width;
+    int height;
+    bool visible;
+};
+
+std::vector<WindowSeen> OpenWindows() {
+    std::vector<WindowSeen> seen;
+    for (tb::WindowRef w : tb::GetWindowList()) {
+        std::string title;
+        tb::CopyWindowTitle(w, &title);
+        tb::Rect content;
+        tb::GetWindowBounds(w, tb::kWindowContentRgn, &content);
+        seen.push_back({title, content.Width(), content.Height(), tb::IsWindowVisible(w)});
+    }
+    return seen;
+}
+
+} // namespace
+
+using StartupTest = ProjectorTest;
+
+TEST_F(StartupTest, WithoutSettingsOneDefaultWindowRunsAndTheWorkFolderGoes) {
+    const auto tempBefore = Listing(std::filesystem::temp_directory_path());
+    std::vector<WindowSeen> seen;
+    std::string workFolder;
+    harness->Do([&] {
+        seen = OpenWindows();
+        workFolder = ZR_GetWorkFolderName();
+    });
+    harness->QuitApplication();
+
+    EXPECT_EQ(ZR_VistrobeMain(), 0);
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Window");
+    EXPECT_EQ(seen[0].width, 320);
+    EXPECT_EQ(seen[0].height, 240);
+    EXPECT_TRUE(seen[0].visible);
+    EXPECT_TRUE(workFolder.starts_with(kZR_VistrobeWorkFolder)) << workFolder;
+    // The work folder existed during the run and is gone; nothing else in the temporary folder
+    // was touched.
+    EXPECT_EQ(Listing(std::filesystem::temp_directory_path()), tempBefore);
+    const auto started = log.linesOf("NPP_New");
+    ASSERT_EQ(started.size(), 1u);
+    for (const auto& name : started[0]["argn"]) {
+        EXPECT_NE(name, "src") << "no movie means no src";
+    }
+    EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
+    EXPECT_TRUE(harness->Alerts().empty());
+}
+
+struct FailedStart {
+    const char* name;
+    const char* settings; // written as "vs.dat" when set
+    bool removePlugin;
+    std::vector<std::string> alertParts;
+};
+
+class FailedStartTest : public ProjectorTest, public ::testing::WithParamInterface<FailedStart> {};
+
+TEST_P(FailedStartTest, ShowsTheErrorsAndEndsWithMinusOne) {
+    const FailedStart& row = GetParam();
+    if (row.settings) {
+        ASSERT_TRUE(zr::test::writeFile(resources / "vs.dat", row.settings));
+    }
+    if (row.removePlugin) {
+        std::filesystem::remove(resources / "Flash Player.plugin");
+    }
+    const auto tempBefore = Listing(std::filesystem::temp_directory_path());
+    for (size_t i = 0; i < row.alertParts.size(); ++i) {
+        harness->AnswerAlert(tb::kAlertStdAlertOKButton);
+    }
+
+    EXPECT_EQ(ZR_VistrobeMain(), -1);
+
+    const auto& alerts = harness->Alerts();
+    ASSERT_EQ(alerts.size(), row.alertParts.size());
+    for (size_t i = 0; i < alerts.size(); ++i) {
+        EXPECT_NE(AlertText(alerts[i]).find(row.alertParts[i]), std::string::npos)
+            << AlertText(alerts[i]);
+    }
+    EXPECT_TRUE(tb::GetWindowList().empty());
+    EXPECT_EQ(Listing(std::filesystem::temp_directory_path()), tempBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailedStartTest,
+    ::testing::Values(
+        FailedStart{"NotXml",
+                    "this is not a settings file",
+                    false,
+                    {"invalid settings: 1", "could not be started (status 0)"}},
+        FailedStart{"NoRoot",
+                    "<?xml version=\"1.0\"?>",
+                    false,
+                    {"invalid settings: ", "could not be started"}},
+        FailedStart{"MissingPlugin", nullptr, true, {"could not be started (status 0)"}},
+        FailedStart{"EmptyFile", "", false, {"invalid settings: 1", "could not be started"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, InvisibleSubWindowsAreNotOpened) {
+    CZR_VistrobeDataList project;
+    const char* titles[] = {"First", "Hidden", "Third"};
+    for (const char* title : titles) {
+        CZR_VistrobeData* sub = project.main_data->AddSubWindow();
+        sub->window_title = title;
+        sub->window_name = title;
+        sub->window_is_visible = std::string(title) != "Hidden";
+    }
+    ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
+    std::vector<WindowSeen> seen;
+    harness->Do([&] { seen = OpenWindows(); });
+    harness->QuitApplication();
+
+    EXPECT_EQ(ZR_VistrobeMain(), 0);
+
+    std::set<std::string> titlesSeen;
+    for (const auto& window : seen) {
+        titlesSeen.insert(window.title);
+        EXPECT_TRUE(window.visible) << window.title;
+    }
+    EXPECT_EQ(titlesSeen, (std::set<std::string>{"Window", "First", "Third"}));
+    EXPECT_EQ(log.linesOf("NPP_New").size(), 3u);
+}
+
+TEST_F(StartupTest, ClosingTheLastWindowEndsTheRun) {
+    WriteMovie("");
+    Main().AddSubWindow()->window_is_visible = true;
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(app->GetWindows().size(), 2u);
+    CZR_VistrobeWindow& first = Window(0);
+    CZR_VistrobeWindow& second = Window(1);
+    bool runningAfterFirst = false;
+    harness->Close(first.GetWindowRef());
+    harness->Do([&] { runningAfterFirst = tb::GetEventLoopDepth() > 0; });
+    harness->Close(second.GetWindowRef());
+
+    // Without the quit on the last close the loop would run dry and fail the test.
+    harness->Run();
+
+    EXPECT_TRUE(runningAfterFirst);
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_FALSE(second.IsOpen());
+    // Closed windows stay listed until shutdown, without their instances.
+    EXPECT_EQ(app->GetWindows().size(), 2u);
+    EXPECT_EQ(first.GetInstance(), nullptr);
+    EXPECT_EQ(log.linesOf("NPP_Destroy").size(), 2u);
+}
+
+TEST_F(StartupTest, FindWindowByNameSkipsClosedWindowsAndTakesTheFirst) {
+    WriteMovie("");
+    Main().window_name = "Twin";
+    CZR_VistrobeData* twin = Main().AddSubWindow();
+    twin->window_name = "Twin";
+    twin->window_is_visible = true;
+    CZR_VistrobeData* other = Main().AddSubWindow();
+    other->window_name = "Other";
+    other->window_is_visible = true;
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(app->GetWindows().size(), 3u);
+
+    EXPECT_EQ(app->FindWindowByName("Twin"), &Window(0));
+    EXPECT_EQ(app->FindWindowByName("Other"), &Window(2));
+    EXPECT_EQ(app->FindWindowByName("twin"), nullptr) << "names match exactly";
+    EXPECT_EQ(app->FindWindowByName(nullptr), nullptr);
+
+    Window(0).Close();
+    EXPECT_EQ(app->FindWindowByName("Twin"), &Window(1));
+    // A window opened again under the name of an open one is listed but found after it.
+    CZR_VistrobeWindow* again = app->CreateProjectorWindow(other);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(app->FindWindowByName("Other"), &Window(2));
+    EXPECT_EQ(app->GetWindows().size(), 4u);
+}
+
+TEST_F(StartupTest, UnknownWindowTypeFailsTheStart) {
+    Main().window_type = 7;
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(app->GetWindows().empty());
+    EXPECT_TRUE(tb::GetWindowList().empty());
+}
+
+TEST_F(StartupTest, ModalMainWindowRunsItsMovieThenEndsTheProgram) {
+    WriteMovie("");
+    Main().window_style = 1;
+    Main().AddSubWindow()->window_is_visible = true;
+    bool modalRunning = false;
+    bool visible = false;
+    harness->Do([&] {
+        const tb::WindowRef front = tb::FrontWindow();
+        modalRunning = tb::IsInModalLoop(front);
+        visible = tb::IsWindowVisible(front);
+    });
+    harness->Close();
+
+    ASSERT_TRUE(Start());
+
+    EXPECT_TRUE(modalRunning);
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(app->IsFinished());
+    // No sub-window; the modal window is listed so that shutdown releases it.
+    EXPECT_EQ(app->GetWindows().size(), 1u);
+    EXPECT_EQ(log.linesOf("NPP_New").size(), 1u);
+    EXPECT_EQ(Callbacks(), std::vector<std::string>{"apiInitFinished[]"});
+}
+
+TEST_F(StartupTest, MainThreadCallsRunFromTheLoop) {
+    WriteMovie("");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(ZR_IsMainThread());
+    struct Calls {
+        int total = 0;
+        bool onMainThread = true;
+    } calls;
+    const auto add = [](void* data) {
+        auto* seen = static_cast<Calls*>(data);
+        seen->total += 1;
+        seen->onMainThread = seen->onMainThread && ZR_IsMainThread();
+    };
+    bool threadIsMain = true;
+    bool posted = false;
+    std::thread other([&] {
+        threadIsMain = ZR_IsMainThread();
+        posted = ZR_RunOnMainThread(add, &calls);
+    });
+    other.join();
+    EXPECT_TRUE(ZR_RunOnMainThread(add, &calls));
+    EXPECT_FALSE(ZR_RunOnMainThread(nullptr, nullptr));
+    EXPECT_EQ(calls.total, 0) << "nothing runs before the loop does";
+    harness->Wait(0.1);
+    RunSteps();
+    EXPECT_FALSE(threadIsMain);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(calls.total, 2);
+    EXPECT_TRUE(calls.onMainThread);
+}
