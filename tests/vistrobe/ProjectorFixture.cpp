@@ -45,6 +45,8 @@ CZR_VistrobeData& ProjectorTest::Main() {
 }
 
 bool ProjectorTest::Start() {
+    // What Init does before it starts.
+    ZR_RegisterMovieCallbacks();
     return app->Start(&app->GetProject());
 }
 
