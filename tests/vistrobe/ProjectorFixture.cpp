@@ -5,9 +5,6 @@
 using nlohmann::json;
 
 void ProjectorTest::SetUp() {
-    // The movie callbacks' names: Init registers them, and tests that start the runtime without
-    // Init need them too, also when a test runs alone in its own process.
-    ZR_RegisterMovieCallbacks();
     harness = std::make_unique<zr::tb::TestHarness>();
     harness->OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
     bundle = dir.path() / "Test.app";
