@@ -1,7 +1,7 @@
 #include "platform/qt/QtBackend.h"
 
-#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
@@ -709,6 +709,13 @@ bool PlatformStarts(int argc, char** argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The platforms that draw into memory need no display, so their start cannot fail that way and
+// the probe (a second start of the platform, in a child) is spared.
+bool PlatformAlwaysStarts() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    return platform == "offscreen" || platform == "minimal";
+}
+
 } // namespace
 
 bool StartQtBackend(int& argc, char** argv) {
@@ -719,7 +726,7 @@ bool StartQtBackend(int& argc, char** argv) {
             !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
             !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             return false;
-        if (!PlatformStarts(argc, argv))
+        if (!PlatformAlwaysStarts() && !PlatformStarts(argc, argv))
             return false;
         g_ownApplication = new QApplication(argc, argv);
     }
