@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtPointer.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
@@ -9,6 +10,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Pointer.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 
@@ -413,6 +415,8 @@ public:
         default:
             break;
         }
+        if (tb::IsPointerHidden())
+            shape = Qt::BlankCursor;
         if (cursorOverridden_)
             QGuiApplication::restoreOverrideCursor();
         cursorOverridden_ = shape != Qt::ArrowCursor;
@@ -739,6 +743,7 @@ bool StartQtBackend(int& argc, char** argv) {
     tb::SetBackend(g_presenter);
     InstallQtServices();
     InstallQtFontEngine();
+    InstallQtPointer();
     g_presenter->SyncAll();
     return true;
 }
@@ -748,6 +753,7 @@ void StopQtBackend() {
         return;
     UninstallQtServices();
     UninstallQtFontEngine();
+    UninstallQtPointer();
     tb::SetBackend(nullptr);
     delete g_presenter;
     g_presenter = nullptr;

@@ -245,6 +245,7 @@ void ResetToolbox() {
     s.uiMode = 0;
     s.uiOptions = 0;
     s.cursor = 0;
+    s.pointerHidden = false;
     s.mouse = Point{};
     s.mouseDown = false;
     s.mouseModifiers = 0;

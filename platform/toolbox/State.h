@@ -234,6 +234,7 @@ struct State {
     UInt32 uiMode = 0;
     UInt32 uiOptions = 0;
     UInt32 cursor = 0;
+    bool pointerHidden = false;
     Point mouse; // global
     bool mouseDown = false;
     EventModifiers mouseModifiers = 0;

@@ -19,6 +19,9 @@
 //   Input.h        user input (backend and tests)
 //   Backend.h      the presentation backend
 //   Mouse.h        mouse state and tracking loops
+//   Pointer.h      the pointer on screen: hidden, shown, moved
+//   Keyboard.h     keyboard layout: the character of a key code
+//   Resources.h    resource files: cursors from the bundle's resource folder
 
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
@@ -26,11 +29,14 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Input.h"
+#include "platform/toolbox/Keyboard.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/Mouse.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Pointer.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Region.h"
+#include "platform/toolbox/Resources.h"
 #include "platform/toolbox/Services.h"
 #include "platform/toolbox/Types.h"
 #include "platform/toolbox/Windows.h"

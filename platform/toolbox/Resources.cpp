@@ -1,0 +1,128 @@
+#include "platform/toolbox/Resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace zr::tb {
+
+namespace {
+
+struct OpenFile {
+    ResFileRefNum number;
+    std::string folder;
+};
+
+struct ResourceState {
+    std::vector<OpenFile> chain; // in the order opened
+    ResFileRefNum current = 0;
+    ResFileRefNum nextNumber = 1;
+    OSStatus lastError = noErr;
+    std::map<CursHandle, std::unique_ptr<Cursor>> cursors;
+};
+
+ResourceState& R() {
+    static ResourceState state;
+    return state;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+uint16_t BigEndian16(const unsigned char* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+std::unique_ptr<Cursor> ReadCursor(const std::string& folder, int16_t id) {
+    constexpr size_t kSize = 68;
+    std::ifstream in(folder + "/CURS/" + std::to_string(id), std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::vector<unsigned char> bytes(kSize + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (size_t(in.gcount()) != kSize)
+        return nullptr;
+    auto cursor = std::make_unique<Cursor>();
+    for (int row = 0; row < 16; ++row) {
+        cursor->data[row] = BigEndian16(&bytes[size_t(2 * row)]);
+        cursor->mask[row] = BigEndian16(&bytes[size_t(32 + 2 * row)]);
+    }
+    cursor->hotSpot.v = int16_t(BigEndian16(&bytes[64]));
+    cursor->hotSpot.h = int16_t(BigEndian16(&bytes[66]));
+    return cursor;
+}
+
+} // namespace
+
+ResFileRefNum OpenResFile(const std::string& path, int8_t permission) {
+    ResourceState& r = R();
+    if (permission != fsRdPerm || !IsFolder(path)) {
+        r.lastError = permission != fsRdPerm ? paramErr : fnfErr;
+        return -1;
+    }
+    r.lastError = noErr;
+    auto open = std::find_if(r.chain.begin(), r.chain.end(),
+                             [&path](const OpenFile& f) { return f.folder == path; });
+    if (open != r.chain.end()) {
+        r.current = open->number;
+        return open->number;
+    }
+    r.chain.push_back({r.nextNumber++, path});
+    r.current = r.chain.back().number;
+    return r.current;
+}
+
+void CloseResFile(ResFileRefNum file) {
+    ResourceState& r = R();
+    std::erase_if(r.chain, [file](const OpenFile& f) { return f.number == file; });
+    if (r.current == file)
+        r.current = r.chain.empty() ? 0 : r.chain.back().number;
+}
+
+ResFileRefNum CurResFile() {
+    return R().current;
+}
+
+void UseResFile(ResFileRefNum file) {
+    ResourceState& r = R();
+    const bool known =
+        file == 0 || std::any_of(r.chain.begin(), r.chain.end(),
+                                 [file](const OpenFile& f) { return f.number == file; });
+    r.lastError = known ? noErr : resFNotFound;
+    if (known)
+        r.current = file;
+}
+
+OSStatus ResError() {
+    return R().lastError;
+}
+
+CursHandle GetCursor(int16_t id) {
+    ResourceState& r = R();
+    auto current = std::find_if(r.chain.rbegin(), r.chain.rend(),
+                                [&r](const OpenFile& f) { return f.number == r.current; });
+    for (auto it = current; it != r.chain.rend(); ++it) {
+        std::unique_ptr<Cursor> cursor = ReadCursor(it->folder, id);
+        if (!cursor)
+            continue;
+        CursHandle handle = cursor.get();
+        r.cursors.emplace(handle, std::move(cursor));
+        r.lastError = noErr;
+        return handle;
+    }
+    r.lastError = resNotFound;
+    return nullptr;
+}
+
+void ReleaseResource(CursHandle resource) {
+    ResourceState& r = R();
+    r.lastError = r.cursors.erase(resource) ? noErr : resNotFound;
+}
+
+} // namespace zr::tb

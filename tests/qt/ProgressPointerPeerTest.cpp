@@ -1,0 +1,113 @@
+// The progress bar and the pointer calls of the ui layer, shown through the Qt backend.
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Windows.h"
+#include "ui/ZR_ControlProgress.h"
+#include "ui/ZR_Cursor.h"
+#include "ui/ZR_Dialog.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+namespace zr::qt {
+namespace {
+
+int g_argc = 1;
+char g_name[] = "zr_qt_tests";
+char* g_argv[] = {g_name, nullptr};
+
+class PeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        tb::ResetToolbox();
+        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+    }
+    void TearDown() override {
+        StopQtBackend();
+        tb::ResetToolbox();
+    }
+    static void Pump() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            tb::RunPendingEvents();
+        }
+    }
+    static Qt::CursorShape OverrideShape() {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::ArrowCursor;
+    }
+};
+
+TEST_F(PeerTest, ProgressBarPeerShowsTheModelsRangeAndPosition) {
+    CZR_Dialog dialog;
+    ASSERT_TRUE(dialog.Create(20, 40, 300, 100, 0, nullptr, 1));
+    tb::ShowWindow(*dialog.GetWindowRef());
+    CZR_ControlProgressBar bar;
+    const tb::Rect bounds = tb::MakeRect(10, 10, 200, 16);
+    ASSERT_TRUE(bar.Create(&dialog, tb::FourCC("prog"), &bounds, nullptr));
+    Pump();
+    auto* peer = dynamic_cast<QProgressBar*>(ControlPeer(*bar.GetControlRef()));
+    ASSERT_NE(peer, nullptr);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int minimum, maximum, value;
+    } steps[] = {
+        {"new", [] {}, 0, 100, 0},
+        {"position", [&] { (void)bar.SetPos(42, true); }, 0, 100, 42},
+        {"pinned", [&] { (void)bar.SetPos(150, true); }, 0, 100, 100},
+        {"range above the old maximum", [&] { (void)bar.SetRange(200, 300, true); }, 200, 300, 200},
+        {"step", [&] { (void)bar.StepIt(); }, 200, 300, 201},
+        {"to the maximum", [&] { (void)bar.SetPosToMax(); }, 200, 300, 300},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        Pump();
+        EXPECT_EQ(peer->minimum(), s.minimum);
+        EXPECT_EQ(peer->maximum(), s.maximum);
+        EXPECT_EQ(peer->value(), s.value);
+        EXPECT_EQ(bar.GetPos(), s.value);
+    }
+}
+
+TEST_F(PeerTest, CursorsAndTheHiddenPointerShowAsQtCursors) {
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+        Qt::CursorShape shape;
+    } steps[] = {
+        {"watch", [] { return ZR_SetWatchCursor(); }, Qt::WaitCursor},
+        {"i-beam", [] { return ZR_SetIBeamCursor(); }, Qt::IBeamCursor},
+        {"hidden", [] { return ZR_HideMouseCursor(); }, Qt::BlankCursor},
+        {"arrow while hidden", [] { return ZR_SetArrowCursor(); }, Qt::BlankCursor},
+        {"shown", [] { return ZR_ShowMouseCursor(); }, Qt::ArrowCursor},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(s.act()) << s.name;
+        EXPECT_EQ(OverrideShape(), s.shape) << s.name;
+    }
+    {
+        CZR_WaitCursor busy;
+        EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(OverrideShape(), Qt::ArrowCursor);
+}
+
+TEST_F(PeerTest, MovingThePointerMovesTheQtCursor) {
+    EXPECT_EQ(ZR_SetMousePosition(123, 45), tb::kCGErrorSuccess);
+    EXPECT_EQ(QCursor::pos(), QPoint(123, 45));
+    const tb::Point where{67, 89}; // v, h
+    EXPECT_EQ(ZR_SetMousePositionPt(&where), tb::kCGErrorSuccess);
+    EXPECT_EQ(QCursor::pos(), QPoint(89, 67));
+}
+
+} // namespace
+} // namespace zr::qt
