@@ -132,13 +132,6 @@ void CZR_AffineTransform::ExtendSecondRange(int high, int low) {
     secondMin = std::min(secondMin, low);
 }
 
-void CZR_AffineTransform::Map(float x, float y, float* outX, float* outY) const {
-    if (outX)
-        *outX = a * x + c * y + tx;
-    if (outY)
-        *outY = b * x + d * y + ty;
-}
-
 void ZR_MinMax4(int a, int b, int c, int d, int* min, int* max) {
     if (min)
         *min = std::min({a, b, c, d});

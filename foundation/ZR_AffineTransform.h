@@ -30,7 +30,6 @@ public:
     void ExtendSecondRange(int high, int low);
 
     bool IsDegenerate() const { return a * d == b * c; }
-    void Map(float x, float y, float* outX, float* outY) const;
 
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;

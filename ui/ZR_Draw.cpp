@@ -69,8 +69,11 @@ bool IsThreeQuarterTurn(int degrees) {
     return degrees == 270 || degrees == -90;
 }
 
+// Toward zero, kept to the 16-bit range of rectangles.
 int16_t Cut(double value) {
-    return int16_t(std::trunc(value));
+    if (std::isnan(value))
+        return 0;
+    return int16_t(std::clamp(std::trunc(value), -32768.0, 32767.0));
 }
 
 uint8_t ClampChannel(int value) {
@@ -290,7 +293,8 @@ int ZR_ColorToString(unsigned colour, char* buffer, size_t size) {
 unsigned ZR_AdjustColorBrightness(unsigned* colour, int percent) {
     if (!colour)
         return 0;
-    const int offset = int(std::floor(percent * 0.01 * 127));
+    // Past ±255 every channel is clamped anyway; kept there so the conversion cannot overflow.
+    const int offset = int(std::clamp(std::floor(percent * 0.01 * 127), -255.0, 255.0));
     const unsigned red = ClampChannel(int(*colour & 0xFF) + offset);
     const unsigned green = ClampChannel(int((*colour >> 8) & 0xFF) + offset);
     const unsigned blue = ClampChannel(int((*colour >> 16) & 0xFF) + offset);

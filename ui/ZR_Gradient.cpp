@@ -32,6 +32,17 @@ uint32_t Pack(int red, int green, int blue) {
     return uint32_t(red & 0xFF) | (uint32_t(green & 0xFF) << 8) | (uint32_t(blue & 0xFF) << 16);
 }
 
+// Longer tables than this are cut: they would cost memory without showing more colours.
+constexpr double kMaxTableLength = 1 << 20;
+
+// The table length for the width times the scale; 0 when not even one entry fits.
+int TableLength(double product) {
+    const double length = std::trunc(product);
+    if (!(length >= 1))
+        return 0;
+    return int(std::min(length, kMaxTableLength));
+}
+
 float KeepInRange(float position) {
     if (std::isnan(position))
         return 0;
@@ -231,12 +242,13 @@ void CZR_Gradient::Dispatch(const Target& target, bool forceLinear) const {
 
 void CZR_Gradient::Linear(const Target& target, float angle, float scale, int ox, int oy) const {
     const Rect& r = target.rect;
-    const int length = int(float(r.Width()) * scale);
+    // The product in single precision: 10 columns at 0.7 make 7 entries, not 6.
+    const int length = TableLength(float(r.Width()) * scale);
     if (length < 1)
         return;
     const std::vector<uint32_t> table = ColorTable(length, false);
-    const double originX = r.left + ox;
-    const double originY = r.top + oy;
+    const double originX = double(r.left) + ox;
+    const double originY = double(r.top) + oy;
     const double radians = double(angle) * 0.017453292519943295;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
@@ -247,26 +259,27 @@ void CZR_Gradient::Linear(const Target& target, float angle, float scale, int ox
             // The signed distance from the line through the origin across the direction.
             const double p = ZR_PointLineDistance(x, y, originX, originY, originX + s, originY - c);
             const double rounded = angle >= 0 ? std::floor(p + 0.5) : std::floor(p - 0.5);
-            const int index = int(std::clamp(rounded, 0.0, double(length - 1)));
+            const int index =
+                std::isnan(rounded) ? 0 : int(std::clamp(rounded, 0.0, double(length - 1)));
             WritePixel(target.pixels + long(y) * target.rowBytes + 4L * x, table[size_t(index)]);
         }
 }
 
 void CZR_Gradient::Radial(const Target& target, int cx, int cy, double scale) const {
     const Rect& r = target.rect;
-    const int length = int(double(r.Width()) * scale);
+    const int length = TableLength(double(r.Width()) * scale);
     if (length < 1)
         return;
     const std::vector<uint32_t> table = ColorTable(length, true);
-    const int centreX = r.left + cx;
-    const int centreY = r.top + cy;
+    const double centreX = double(r.left) + cx;
+    const double centreY = double(r.top) + cy;
     const int right = std::min(int(r.right), target.limitWidth);
     const int bottom = std::min(int(r.bottom), target.limitHeight);
     for (int y = std::max(int(r.top), 0); y < bottom; ++y)
         for (int x = std::max(int(r.left), 0); x < right; ++x) {
             const float dx = float(x - centreX), dy = float(y - centreY);
-            const int d = int(sqrtf(dx * dx + dy * dy) + 0.5f);
-            const int index = std::min(d, length - 1);
+            const float d = sqrtf(dx * dx + dy * dy) + 0.5f;
+            const int index = d >= float(length) ? length - 1 : int(d);
             WritePixel(target.pixels + long(y) * target.rowBytes + 4L * x, table[size_t(index)]);
         }
 }

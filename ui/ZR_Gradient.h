@@ -58,8 +58,6 @@ public:
     void RenderRadial(uint8_t* pixels, int rowBytes, const zr::tb::Rect* rect, int cx, int cy,
                       double scale) const;
 
-    const std::vector<std::unique_ptr<ZR_GRADIENTSTOP>>& Stops() const { return stops; }
-
     std::vector<std::unique_ptr<ZR_GRADIENTSTOP>> stops;
     bool linear = true;
 

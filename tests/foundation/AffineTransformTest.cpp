@@ -31,6 +31,12 @@ void ExpectMatrix(const CZR_AffineTransform& t, Matrix m, float tolerance = 1e-5
     EXPECT_NEAR(t.ty, m.ty, tolerance);
 }
 
+// Where the transform takes (x, y).
+void Map(const CZR_AffineTransform& t, float x, float y, float* outX, float* outY) {
+    *outX = t.a * x + t.c * y + t.tx;
+    *outY = t.b * x + t.d * y + t.ty;
+}
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(AffineTransform, DefaultIsIdentityAndPointsComeFromQuickDrawPoints) {
@@ -102,7 +108,7 @@ TEST(AffineTransform, ConcatAppliesThisFirst) {
     CZR_AffineTransform t = Make({2, 0, 0, 2, 0, 0}); // scale by 2
     ASSERT_TRUE(t.Concat(Make({1, 0, 0, 1, 5, 0})));  // then move right by 5
     float x = 0, y = 0;
-    t.Map(1, 1, &x, &y);
+    Map(t, 1, 1, &x, &y);
     EXPECT_FLOAT_EQ(x, 7);
     EXPECT_FLOAT_EQ(y, 2);
 }
@@ -138,7 +144,7 @@ TEST(AffineTransform, RotateAboutAPoint) {
         CZR_AffineTransform t;
         ASSERT_TRUE(t.RotateAbout(c.degrees, c.cx, c.cy));
         float x = 0, y = 0;
-        t.Map(c.x, c.y, &x, &y);
+        Map(t, c.x, c.y, &x, &y);
         EXPECT_NEAR(x, c.mappedX, 1e-5f) << c.degrees;
         EXPECT_NEAR(y, c.mappedY, 1e-5f) << c.degrees;
     }
@@ -163,7 +169,7 @@ TEST(AffineTransform, MapParallelogram) {
     const float dst[3][2] = {{-5, 0}, {5, 5}, {0, -10}};
     for (int i = 0; i < 3; ++i) {
         float x = 0, y = 0;
-        t.Map(src[i][0], src[i][1], &x, &y);
+        Map(t, src[i][0], src[i][1], &x, &y);
         EXPECT_NEAR(x, dst[i][0], 1e-4f);
         EXPECT_NEAR(y, dst[i][1], 1e-4f);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <numbers>
 #include <vector>
 
@@ -174,6 +175,11 @@ TEST_F(DrawTest, RotateRectTable) {
     Rect expected;
     SetRect(&expected, 91, 31, 101, 51);
     EXPECT_EQ(r, expected);
+    // Results beyond the 16-bit range of rectangles are kept at its ends.
+    SetRect(&r, 0, 0, 10, 20);
+    ZR_RotateRect(&r, 1e9, -1e9, 90);
+    SetRect(&expected, -32768, 0, -32768, 10);
+    EXPECT_EQ(r, expected);
 }
 
 TEST_F(DrawTest, FillsTouchOnlyTheirBlock) {
@@ -280,6 +286,7 @@ TEST(DrawColours, AdjustBrightnessClampsEachChannel) {
         {0xAA102030, 0, 0x00102030},     // top byte cleared
         {0x00808080, -1000, 0x00000000}, // clamped at 0
         {0x00808080, 1000, 0x00FFFFFF},  // clamped at 255
+        {0x00808080, INT_MAX, 0x00FFFFFF}, {0x00808080, INT_MIN, 0x00000000},
     };
     for (const Case& c : cases) {
         unsigned colour = c.colour;

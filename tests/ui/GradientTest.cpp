@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -16,7 +18,7 @@ using Table = std::vector<uint32_t>;
 
 std::vector<float> Positions(const CZR_Gradient& g) {
     std::vector<float> out;
-    for (const auto& s : g.Stops())
+    for (const auto& s : g.stops)
         out.push_back(s->position);
     return out;
 }
@@ -31,9 +33,9 @@ CZR_Gradient Stops(std::initializer_list<ZR_GRADIENTSTOP> stops) {
 
 TEST(Gradient, StartsBlackToWhite) {
     CZR_Gradient g;
-    ASSERT_EQ(g.Stops().size(), 2u);
-    EXPECT_EQ(g.Stops()[0]->colour, 0x000000u);
-    EXPECT_EQ(g.Stops()[1]->colour, 0xFFFFFFu);
+    ASSERT_EQ(g.stops.size(), 2u);
+    EXPECT_EQ(g.stops[0]->colour, 0x000000u);
+    EXPECT_EQ(g.stops[1]->colour, 0xFFFFFFu);
     EXPECT_TRUE(g.linear);
 }
 
@@ -50,7 +52,7 @@ TEST(Gradient, ColourBetweenStops) {
         EXPECT_EQ(g.ColorAt(c.position), c.colour) << c.position;
     ZR_GRADIENTSTOP* grey = g.InsertStop(0.5f);
     EXPECT_EQ(grey->colour, 0x7F7F7Fu);
-    EXPECT_EQ(g.Stops()[1].get(), grey);
+    EXPECT_EQ(g.stops[1].get(), grey);
 
     // The channel that changes most sets the steps; the others follow in proportion.
     CZR_Gradient mixed = Stops({{0, 0x000000}, {1, 0x0000C8}}); // red 200
@@ -69,40 +71,40 @@ TEST(Gradient, SetStopReplacesAtTheSamePositionAndKeepsOrder) {
     EXPECT_EQ(red->colour, 0x00FF00u);
     EXPECT_EQ(Positions(g), (std::vector<float>{0, 0.5f, 1}));
     ZR_GRADIENTSTOP* quarter = g.SetStop(0.25f, 0xFF0000);
-    EXPECT_EQ(g.Stops()[1].get(), quarter);
-    EXPECT_EQ(g.Stops()[2].get(), red); // the held stop lives on after the sort
+    EXPECT_EQ(g.stops[1].get(), quarter);
+    EXPECT_EQ(g.stops[2].get(), red); // the held stop lives on after the sort
 
     // Positions stay within 0…1, NaN included, so sorting stays well defined.
     g.SetStop(std::numeric_limits<float>::quiet_NaN(), 0x010101);
     g.SetStop(7.0f, 0x020202);
     EXPECT_EQ(Positions(g), (std::vector<float>{0, 0.25f, 0.5f, 1}));
-    EXPECT_EQ(g.Stops()[0]->colour, 0x010101u);
-    EXPECT_EQ(g.Stops()[3]->colour, 0x020202u);
+    EXPECT_EQ(g.stops[0]->colour, 0x010101u);
+    EXPECT_EQ(g.stops[3]->colour, 0x020202u);
 }
 
 TEST(Gradient, RemoveStopNeverGoesBelowTwo) {
     CZR_Gradient two;
-    ZR_GRADIENTSTOP* first = two.Stops()[0].get();
-    EXPECT_EQ(two.RemoveStop(two.Stops()[1].get()), first);
-    EXPECT_EQ(two.Stops().size(), 2u);
+    ZR_GRADIENTSTOP* first = two.stops[0].get();
+    EXPECT_EQ(two.RemoveStop(two.stops[1].get()), first);
+    EXPECT_EQ(two.stops.size(), 2u);
 
     CZR_Gradient three;
     ZR_GRADIENTSTOP* middle = three.InsertStop(0.5f);
-    ZR_GRADIENTSTOP* firstOfThree = three.Stops()[0].get();
+    ZR_GRADIENTSTOP* firstOfThree = three.stops[0].get();
     EXPECT_EQ(three.RemoveStop(middle), firstOfThree);
     EXPECT_EQ(Positions(three), (std::vector<float>{0, 1}));
 
     CZR_Gradient four;
     four.InsertStop(0.25f);
     ZR_GRADIENTSTOP* half = four.InsertStop(0.5f);
-    ZR_GRADIENTSTOP* answer = four.RemoveStop(four.Stops()[0].get());
-    EXPECT_EQ(answer, four.Stops()[0].get()); // the new first
-    EXPECT_EQ(four.Stops()[0]->position, 0.25f);
+    ZR_GRADIENTSTOP* answer = four.RemoveStop(four.stops[0].get());
+    EXPECT_EQ(answer, four.stops[0].get()); // the new first
+    EXPECT_EQ(four.stops[0]->position, 0.25f);
     ZR_GRADIENTSTOP stranger;
-    EXPECT_EQ(four.RemoveStop(&stranger), four.Stops()[0].get());
-    EXPECT_EQ(four.RemoveStop(nullptr), four.Stops()[0].get());
-    EXPECT_EQ(four.Stops().size(), 3u);
-    EXPECT_EQ(four.RemoveStop(four.Stops()[2].get()), half); // the one before it
+    EXPECT_EQ(four.RemoveStop(&stranger), four.stops[0].get());
+    EXPECT_EQ(four.RemoveStop(nullptr), four.stops[0].get());
+    EXPECT_EQ(four.stops.size(), 3u);
+    EXPECT_EQ(four.RemoveStop(four.stops[2].get()), half); // the one before it
 }
 
 TEST(Gradient, AssignCopiesStopsAndKind) {
@@ -112,12 +114,12 @@ TEST(Gradient, AssignCopiesStopsAndKind) {
     copy.Assign(source);
     EXPECT_EQ(Positions(copy), (std::vector<float>{0, 0.3f, 1}));
     EXPECT_FALSE(copy.linear);
-    EXPECT_NE(copy.Stops()[1].get(), source.Stops()[1].get());
+    EXPECT_NE(copy.stops[1].get(), source.stops[1].get());
     copy.Assign(copy);
     EXPECT_EQ(Positions(copy), (std::vector<float>{0, 0.3f, 1}));
     copy.SetColors(5, 6);
     EXPECT_EQ(Positions(copy), (std::vector<float>{0, 1}));
-    EXPECT_EQ(copy.Stops()[1]->colour, 6u);
+    EXPECT_EQ(copy.stops[1]->colour, 6u);
 }
 
 TEST(Gradient, ColourTables) {
@@ -262,6 +264,35 @@ TEST_F(GradientRender, TooNarrowDrawsNothing) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             EXPECT_EQ(At(x, y), kUntouched);
+}
+
+// Extreme arguments still give each pixel an entry of a table of bounded size.
+TEST_F(GradientRender, ExtremeArgumentsStayInTheTable) {
+    const CZR_Gradient g = Stops({{0, 0}, {1, 4}});
+    Rect r;
+    SetRect(&r, 0, 0, 8, 4);
+    struct Case {
+        const char* name;
+        std::function<void()> render;
+        uint32_t corner; // pixel (7, 3)
+    } cases[] = {
+        {"NaN angle", [&] { g.RenderLinear(Pixels(), kWidth * 4, &r, NAN, 1, 0, 0); }, 0xFF000000},
+        {"huge scale", [&] { g.RenderLinear(Pixels(), kWidth * 4, &r, 0, 1e30f, 0, 0); },
+         0xFF000000},
+        {"origin far right", [&] { g.RenderLinear(Pixels(), kWidth * 4, &r, 0, 1, INT_MAX, 0); },
+         0xFF000000},
+        {"origin far left", [&] { g.RenderLinear(Pixels(), kWidth * 4, &r, 0, 1, INT_MIN, 0); },
+         0xFF030000},
+        {"centre far away", [&] { g.RenderRadial(Pixels(), kWidth * 4, &r, INT_MAX, INT_MIN, 1); },
+         0xFF040000},
+        {"NaN radial scale", [&] { g.RenderRadial(Pixels(), kWidth * 4, &r, 0, 0, NAN); },
+         kUntouched},
+    };
+    for (const Case& c : cases) {
+        std::fill(buffer_.begin(), buffer_.end(), uint8_t(0x11));
+        c.render();
+        EXPECT_EQ(At(7, 3), c.corner) << c.name;
+    }
 }
 
 TEST(GradientWorld, RendersOnlyInsideTheWorld) {
