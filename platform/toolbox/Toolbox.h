@@ -22,6 +22,7 @@
 //   Pointer.h      the pointer on screen: hidden, shown, moved
 //   Keyboard.h     keyboard layout: the character of a key code
 //   Resources.h    resource files: cursors from the bundle's resource folder
+//   TextObjects.h  multi-line Unicode text drawn in a frame of a window
 
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
@@ -38,5 +39,6 @@
 #include "platform/toolbox/Region.h"
 #include "platform/toolbox/Resources.h"
 #include "platform/toolbox/Services.h"
+#include "platform/toolbox/TextObjects.h"
 #include "platform/toolbox/Types.h"
 #include "platform/toolbox/Windows.h"
