@@ -3,6 +3,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPointer.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
@@ -744,6 +745,7 @@ bool StartQtBackend(int& argc, char** argv) {
     InstallQtServices();
     InstallQtFontEngine();
     InstallQtPointer();
+    InstallQtTextRenderer();
     g_presenter->SyncAll();
     return true;
 }
@@ -754,6 +756,7 @@ void StopQtBackend() {
     UninstallQtServices();
     UninstallQtFontEngine();
     UninstallQtPointer();
+    UninstallQtTextRenderer();
     tb::SetBackend(nullptr);
     delete g_presenter;
     g_presenter = nullptr;

@@ -3,8 +3,10 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_ControlProgress.h"
+#include "ui/ZR_ControlTextBox.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_Dialog.h"
 
@@ -107,6 +109,37 @@ TEST_F(PeerTest, MovingThePointerMovesTheQtCursor) {
     const tb::Point where{67, 89}; // v, h
     EXPECT_EQ(ZR_SetMousePositionPt(&where), tb::kCGErrorSuccess);
     EXPECT_EQ(QCursor::pos(), QPoint(89, 67));
+}
+
+// Counts the pixels of the rectangle that are not white.
+int InkIn(tb::GrafPtr port, const tb::Rect& r) {
+    int ink = 0;
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h)
+            ink += tb::GetPixel32(port, h, v) != 0xFFFFFFFFu;
+    return ink;
+}
+
+TEST_F(PeerTest, TextBoxTextIsDrawnWithQtFonts) {
+    CZR_Dialog dialog;
+    ASSERT_TRUE(dialog.Create(20, 40, 300, 200, 0, nullptr, 1));
+    tb::ShowWindow(*dialog.GetWindowRef());
+    CZR_ControlTextBox box;
+    const tb::Rect bounds = tb::MakeRect(10, 10, 200, 100);
+    ASSERT_TRUE(box.Create(&dialog, tb::FourCC("text"), &bounds, ""));
+    const tb::GrafPtr port = tb::GetWindowPort(*dialog.GetWindowRef());
+    EXPECT_EQ(InkIn(port, bounds), 0);
+    ASSERT_TRUE(box.SetText("Hello\nWorld", true));
+    const tb::Rect firstLine = tb::MakeRect(10, 10, 200, 16);
+    const tb::Rect secondLine = tb::MakeRect(10, 26, 200, 14);
+    EXPECT_GT(InkIn(port, firstLine), 0);
+    EXPECT_GT(InkIn(port, secondLine), 0);
+    const tb::Rect below = tb::MakeRect(10, 60, 200, 50);
+    EXPECT_EQ(InkIn(port, below), 0);
+    const tb::GrafPtr saved = tb::QDSwapPort(port);
+    EXPECT_GT(tb::TextWidth("WWWW"), tb::TextWidth("ii"));
+    tb::SetPort(saved);
+    Pump();
 }
 
 } // namespace
