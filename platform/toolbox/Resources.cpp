@@ -1,11 +1,11 @@
 #include "platform/toolbox/Resources.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace zr::tb {
@@ -31,8 +31,8 @@ ResourceState& R() {
 }
 
 bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
 }
 
 uint16_t BigEndian16(const unsigned char* p) {

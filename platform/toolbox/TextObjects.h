@@ -3,8 +3,7 @@
 // Text objects: multi-line Unicode text shown in a frame of a window (the text-engine model).
 // The text is UTF-16; the frame is where TXNDraw paints it into the window's port (background,
 // margins, one line per paragraph from the shown offset on). Read-only objects refuse the user's
-// typing; the program's own TXNSetData always works. Objects live until TXNDeleteObject or the
-// toolbox is reset.
+// typing; the program's own TXNSetData always works. Objects live until TXNDeleteObject.
 
 #include "platform/toolbox/Types.h"
 
