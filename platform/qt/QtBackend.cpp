@@ -3,7 +3,6 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPointer.h"
-#include "platform/qt/QtText.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
@@ -679,6 +678,7 @@ public:
         tb::GetControlBounds(c, &r);
         widget->setGeometry(r.left - origin.left, r.top - origin.top, r.Width(), r.Height());
         widget->setEnabled(tb::IsControlActive(c) && tb::IsControlEnabled(c));
+        widget->setToolTip(QString::fromStdString(tb::GetControlHelpText(c)));
         if (auto* peer = dynamic_cast<QtPeer*>(widget))
             peer->Mirror(c);
         widget->setVisible(tb::IsControlVisible(c));
@@ -743,9 +743,8 @@ bool StartQtBackend(int& argc, char** argv) {
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();
-    InstallQtFontEngine();
+    InstallQtFonts();
     InstallQtPointer();
-    InstallQtTextRenderer();
     g_presenter->SyncAll();
     return true;
 }
@@ -754,9 +753,8 @@ void StopQtBackend() {
     if (!g_presenter)
         return;
     UninstallQtServices();
-    UninstallQtFontEngine();
+    UninstallQtFonts();
     UninstallQtPointer();
-    UninstallQtTextRenderer();
     tb::SetBackend(nullptr);
     delete g_presenter;
     g_presenter = nullptr;
