@@ -17,6 +17,25 @@
 [[nodiscard]] bool ZR_NewGWorld(zr::tb::GWorldPtr* out, int width, int height, short depth);
 bool ZR_DisposeGWorld(zr::tb::GWorldPtr* world);
 
+// Owns one offscreen world; it is disposed when replaced or when the holder goes.
+class ZR_GWorldHolder {
+public:
+    ZR_GWorldHolder() = default;
+    ~ZR_GWorldHolder() { Reset(); }
+    ZR_GWorldHolder(const ZR_GWorldHolder&) = delete;
+    ZR_GWorldHolder& operator=(const ZR_GWorldHolder&) = delete;
+
+    void Reset(zr::tb::GWorldPtr replacement = zr::tb::GWorldPtr()) {
+        (void)ZR_DisposeGWorld(&world);
+        world = replacement;
+    }
+    zr::tb::GWorldPtr Get() const { return world; }
+    explicit operator bool() const { return bool(world); }
+
+private:
+    zr::tb::GWorldPtr world;
+};
+
 void ZR_CopyPortBits(zr::tb::CGrafPtr src, const zr::tb::Rect* srcRect, zr::tb::CGrafPtr dst,
                      const zr::tb::Rect* dstRect);
 void ZR_CopyBitsToWindow(zr::tb::CGrafPtr src, const zr::tb::Rect* srcRect,

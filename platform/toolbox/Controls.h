@@ -45,6 +45,7 @@ const char* ControlKindName(ControlKind kind);
 constexpr ControlPartCode kControlNoPart = 0;
 constexpr ControlPartCode kControlEntireControl = 0;
 constexpr ControlPartCode kControlMenuPart = 2;
+constexpr ControlPartCode kControlPicturePart = 6;
 constexpr ControlPartCode kControlButtonPart = 10;
 constexpr ControlPartCode kControlCheckBoxPart = 11;
 constexpr ControlPartCode kControlRadioButtonPart = 12;

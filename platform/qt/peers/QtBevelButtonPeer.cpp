@@ -1,5 +1,6 @@
 #include "platform/qt/peers/QtBevelButtonPeer.h"
 
+#include "platform/qt/peers/QtButtonIcon.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
 
@@ -13,6 +14,7 @@ void QtBevelButtonPeer::Mirror(tb::ControlRef c) {
     std::string title;
     tb::CopyControlTitle(c, &title);
     setText(QString::fromStdString(title));
+    setIcon(ButtonContentIcon(c));
 }
 
 } // namespace zr::qt

@@ -1,6 +1,7 @@
 #pragma once
 
-// A bevel button: a click is a click on the control.
+// A bevel button with its title and its content image (icon or picture, such as a colour
+// swatch): a click is a click on the control.
 
 #include "platform/qt/peers/QtPeer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The icon a button shows as its content (button content of the icon layer), for the button
-// peers.
+// The image a button shows as its content (an icon of the icon layer or a recorded picture),
+// for the button peers.
 
 #include "platform/toolbox/Types.h"
 
@@ -9,7 +9,7 @@
 
 namespace zr::qt {
 
-// A null icon when the control shows no icon or the icon is gone.
+// A null icon when the control shows text only or its image is gone.
 QIcon ButtonContentIcon(tb::ControlRef c);
 
 } // namespace zr::qt
