@@ -2,11 +2,14 @@
 // picker, the order of picker and dialog, and the window hiding of the X variant.
 #include "DialogTestSupport.h"
 
+#include "platform/toolbox/Backend.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Services.h"
 #include "ui/ZR_ControlColorButton.h"
 #include "ui/ZR_Dialog.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +90,75 @@ TEST_F(ColorButtonTest, SwatchShowsTheColourOverTheWholeButton) {
     }
     button.ReleaseSwatch();
     EXPECT_EQ(Content(button).contentType, tb::kControlContentTextOnly);
+}
+
+// Counts the draws the model asks of the backend, per control.
+class DrawCounter : public tb::Backend {
+public:
+    double Now() override { return 0; }
+    void WaitForInput(double) override {}
+    void Wake() override {}
+    tb::Rect MainScreenBounds() override { return tb::MakeRect(0, 0, 1024, 768); }
+    tb::FrameMetrics FrameFor(tb::WindowClass, tb::WindowAttributes) override { return {}; }
+    void WindowChanged(tb::WindowRef, tb::WindowChange) override {}
+    void ControlChanged(tb::ControlRef c, tb::ControlChange what) override {
+        if (what == tb::ControlChange::Draw)
+            drawn.push_back(c);
+    }
+    void MenuChanged(tb::MenuRef) override {}
+    void MenuBarChanged() override {}
+    void PortChanged(tb::WindowRef, const tb::Rect&) override {}
+    tb::SInt32 PopUpMenu(tb::MenuRef, tb::Point, tb::MenuItemIndex) override { return 0; }
+    void CursorChanged() override {}
+    void SystemUIModeChanged() override {}
+    void BeginWindowDrag(tb::WindowRef, tb::Point) override {}
+
+    std::vector<tb::ControlRef> drawn;
+};
+
+struct DrawCase {
+    const char* name;
+    const char* sig;
+    std::function<std::unique_ptr<CZR_ColorSwatchButton>()> make;
+    bool drawnOnAttach;
+    bool drawnWhileHidden; // the window hidden, SetColor with redraw
+};
+
+TEST_F(ColorButtonTest, SwatchesAreDrawnOnlyWhereTheVariantSaysSo) {
+    const DrawCase cases[] = {
+        {"plain", "cClr", [] { return std::make_unique<CZR_ControlColorButton>(); }, false, false},
+        {"x", "cClx", [] { return std::make_unique<CZR_ControlColorButtonX>(); }, true, false},
+        {"fill", "cFil", [] { return std::make_unique<CZR_ControlFillButton>(); }, true, true},
+    };
+    DrawCounter counter;
+    tb::SetBackend(&counter);
+    const std::unique_ptr<DrawCounter, void (*)(DrawCounter*)> uninstall(
+        &counter, [](DrawCounter*) { tb::SetBackend(nullptr); });
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::ShowWindow(w);
+        counter.drawn.clear();
+        std::unique_ptr<CZR_ColorSwatchButton> button = c.make();
+        ASSERT_TRUE(button->Attach(Code(c.sig), &w, 0));
+        const tb::ControlRef ref = *button->GetControlRef();
+        EXPECT_EQ(counter.drawn.size(), c.drawnOnAttach ? 1u : 0u);
+        counter.drawn.clear();
+        button->SetColor(0x00FF00, false);
+        EXPECT_TRUE(counter.drawn.empty());
+        button->SetColor(0x0000FF, true);
+        EXPECT_EQ(counter.drawn, std::vector<tb::ControlRef>{ref});
+        counter.drawn.clear();
+        tb::HideWindow(w);
+        button->SetColor(0xFF0000, true);
+        EXPECT_EQ(counter.drawn.size(), c.drawnWhileHidden ? 1u : 0u);
+        EXPECT_EQ(SwatchPixel(*button), 0xFF0000FFu); // the content changed all the same
+        counter.drawn.clear();
+        tb::ShowWindow(w);
+        tb::HideControl(ref);
+        button->SetColor(0xFF0000, true);
+        EXPECT_EQ(counter.drawn.size(), c.drawnWhileHidden ? 1u : 0u);
+        tb::ShowControl(ref);
+    }
 }
 
 struct PickCase {
