@@ -262,6 +262,9 @@ std::int64_t CZR_SwfDefineButton2::Read(CZR_SwfReader& reader) {
         const std::uint64_t at = reader.position;
         offset = reader.ReadUI16();
         conditions.push_back(reader.ReadUI16());
+        if (offset != 0 && at + offset > end) {
+            reader.damaged = true;
+        }
         const std::uint64_t listEnd = offset != 0 ? std::min<std::uint64_t>(at + offset, end) : end;
         auto list = NewButtonList();
         list->ReadActions(reader, listEnd);
