@@ -1,0 +1,214 @@
+#include "swftk/ZR_SwfSprite.h"
+
+#include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfControlTags.h"
+#include "swftk/ZR_SwfDisplayList.h"
+#include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfTagFactory.h"
+
+#include <algorithm>
+
+namespace swftk {
+
+namespace {
+
+// How deep the sprite being read sits; bounds the recursion of sprites inside sprites.
+thread_local int tNesting = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++tNesting; }
+    ~NestingGuard() { --tNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// A per-tag reservation large enough for the common small tags, capped so that a sprite of many
+// tags does not reserve far more than it writes.
+constexpr std::size_t kReservePerTag = 64;
+constexpr std::size_t kReserveCap = 1 << 20;
+
+bool IsSoundStreamCode(int code) {
+    return code == 15 || code == 18 || code == 45 || code == 19;
+}
+
+} // namespace
+
+bool CZR_SwfDefineSprite::IsTimelineCode(int code) {
+    static constexpr int kCodes[] = {0, 1, 3, 4, 5, 12, 15, 18, 19, 26, 28, 43, 45, 60, 61};
+    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
+void CZR_SwfDefineSprite::ClearTags() {
+    tags.clear();
+    frameCount = 0;
+}
+
+std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
+    ClearTags();
+    const std::uint64_t start = reader.position;
+    const std::uint64_t end = BodyEnd(reader);
+    characterId = reader.ReadUI16();
+    frameCount = reader.ReadUI16();
+    readVersion = reader.header.version;
+    minDepth = maxDepth = -1;
+    if (tNesting >= kMaxSpriteNesting) {
+        reader.damaged = true;
+        return static_cast<std::int64_t>(reader.position - start);
+    }
+    // The nested records are read from a copy of this record's body alone, so a sprite without
+    // its End tag cannot take in the records that follow it.
+    CZR_SwfReader nested;
+    if (reader.position < end) {
+        nested.data.assign(reader.data.begin() + static_cast<std::ptrdiff_t>(reader.position),
+                           reader.data.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    nested.header = reader.header;
+    {
+        NestingGuard guard;
+        nested.ReadAllTags();
+    }
+    tags = std::move(nested.tags);
+    reader.Seek(reader.position + nested.position);
+    reader.damaged = reader.damaged || nested.damaged;
+    NoteDepths();
+    return static_cast<std::int64_t>(reader.position - start);
+}
+
+void CZR_SwfDefineSprite::NoteDepths() {
+    int low = 0xFFFF;
+    int high = 0;
+    bool any = false;
+    for (const auto& tag : tags) {
+        const int code = tag->GetTagCode();
+        if (code != 4 && code != 26) {
+            continue;
+        }
+        const int depth = static_cast<const CZR_SwfPlaceObject&>(*tag).depth;
+        low = std::min(low, depth);
+        high = std::max(high, depth);
+        any = true;
+    }
+    minDepth = any ? low : -1;
+    maxDepth = any ? high : -1;
+}
+
+std::int64_t CZR_SwfDefineSprite::Write(CZR_SwfBitBuffer& buffer, bool withHeader) {
+    const std::size_t before = buffer.GetByteCount();
+    CZR_SwfBitBuffer body(buffer.version);
+    body.dropSoundTags = buffer.dropSoundTags;
+    body.Reserve(std::min(kReserveCap, (tags.size() + 1) * kReservePerTag));
+    for (const auto& tag : tags) {
+        if (buffer.dropSoundTags && IsSoundStreamCode(tag->GetTagCode())) {
+            continue;
+        }
+        tag->Write(body);
+    }
+    if (tags.empty() || tags.back()->GetTagCode() != 0) {
+        CZR_SwfEnd end;
+        end.Write(body);
+    }
+    body.Align();
+    if (withHeader) {
+        WriteRecordHeader(buffer, static_cast<std::uint32_t>(body.GetByteCount() + 4), false);
+    }
+    buffer.WriteUI16(characterId);
+    buffer.WriteUI16(frameCount);
+    buffer.AppendBuffer(body);
+    return static_cast<std::int64_t>(buffer.GetByteCount() - before);
+}
+
+void CZR_SwfDefineSprite::ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) {
+    characterId = static_cast<std::uint16_t>(characterId + idOffset);
+    for (const auto& tag : tags) {
+        tag->ShiftCharacterIds(idOffset, depthOffset, frameOffset);
+    }
+}
+
+void CZR_SwfDefineSprite::CopyFrom(CZR_SwfDefineSprite& other) {
+    ClearTags();
+    CZR_SwfBitBuffer scratch(other.readVersion);
+    other.Write(scratch, false);
+    CZR_SwfReader reader;
+    (void)reader.LoadFromBuffer(scratch);
+    reader.header.version = other.readVersion;
+    reader.currentTagLength = static_cast<std::uint32_t>(reader.data.size());
+    Read(reader);
+}
+
+std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::AddTag(std::unique_ptr<CZR_SwfTag> tag) {
+    if (!tag || !IsTimelineCode(tag->GetTagCode())) {
+        return tag;
+    }
+    if (tag->GetTagCode() == 1) {
+        ++frameCount;
+    }
+    tags.push_back(std::move(tag));
+    return nullptr;
+}
+
+void CZR_SwfDefineSprite::AddShowFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        tags.push_back(std::make_unique<CZR_SwfShowFrame>());
+        ++frameCount;
+    }
+}
+
+std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::InsertTag(std::unique_ptr<CZR_SwfTag> tag,
+                                                           int frame) {
+    if (frame < 0) {
+        return tag;
+    }
+    if (frame >= frameCount) {
+        if (!tags.empty() && tags.back()->GetTagCode() == 0) {
+            tags.pop_back();
+        }
+        while (frameCount < frame + 1) {
+            AddShowFrames(1);
+        }
+    }
+    if (!tag) {
+        return nullptr;
+    }
+    int shown = 0;
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        if ((*it)->GetTagCode() == 1 && shown++ == frame) {
+            tags.insert(it, std::move(tag));
+            return nullptr;
+        }
+    }
+    return tag;
+}
+
+std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::AddToLastFrame(std::unique_ptr<CZR_SwfTag> tag) {
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+        if ((*it)->GetTagCode() == 1) {
+            tags.insert(std::next(it).base(), std::move(tag));
+            return nullptr;
+        }
+    }
+    return InsertTag(std::move(tag), 0);
+}
+
+std::unique_ptr<CZR_SwfTag>
+CZR_SwfDefineSprite::InsertIntoFirstFrame(std::unique_ptr<CZR_SwfTag> tag, bool atStart) {
+    if (!atStart) {
+        return InsertTag(std::move(tag), 0);
+    }
+    if (tag) {
+        tags.insert(tags.begin(), std::move(tag));
+    }
+    return nullptr;
+}
+
+bool CZR_SwfDefineSprite::SetRetarget(const char* prefix) {
+    bool ok = true;
+    for (const auto& tag : tags) {
+        if (tag->GetTagCode() == 12) {
+            ok = static_cast<CZR_SwfDoAction&>(*tag).SetRetarget(prefix) && ok;
+        }
+    }
+    return ok;
+}
+
+} // namespace swftk
