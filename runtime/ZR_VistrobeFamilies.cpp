@@ -1,3 +1,9 @@
+#include "runtime/ZR_ApiApi.h"
+#include "runtime/ZR_ApiApplication.h"
+#include "runtime/ZR_ApiClipboard.h"
+#include "runtime/ZR_ApiDebug.h"
+#include "runtime/ZR_ApiFileSystem.h"
+#include "runtime/ZR_ApiSystem.h"
 #include "runtime/ZR_VistrobeWindow.h"
 #include "runtime/ZR_WindowFamily.h"
 
@@ -5,5 +11,14 @@
 // Api, AppleScript, System, Window, Debug, Dialogs, DLL, FileSystem, Registry, Menu, Network,
 // Clipboard, as the families join the runtime.
 void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& families) {
-    families.Register(ZR_ApiFamilyId::Window, std::make_unique<CZR_ApiWindow>(window.GetApp()));
+    CZR_Vistrobe* app = window.GetApp();
+    families.Register(ZR_ApiFamilyId::Application, std::make_unique<CZR_ApiApplication>(app));
+    auto api = std::make_unique<CZR_ApiApi>(app);
+    api->SetWindow(&window);
+    families.Register(ZR_ApiFamilyId::Api, std::move(api));
+    families.Register(ZR_ApiFamilyId::System, std::make_unique<CZR_ApiSystem>(app));
+    families.Register(ZR_ApiFamilyId::Window, std::make_unique<CZR_ApiWindow>(app));
+    families.Register(ZR_ApiFamilyId::Debug, std::make_unique<CZR_ApiDebug>(app));
+    families.Register(ZR_ApiFamilyId::FileSystem, std::make_unique<CZR_ApiFileSystem>(app));
+    families.Register(ZR_ApiFamilyId::Clipboard, std::make_unique<CZR_ApiClipboard>(app));
 }

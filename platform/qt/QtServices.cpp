@@ -173,12 +173,14 @@ void InstallQtServices() {
     tb::SetAlertService(&ShowAlert);
     tb::SetFilePanelService(&ShowFilePanel);
     tb::SetColorPickerService(&ShowColorPicker);
+    InstallQtDesktopServices();
 }
 
 void UninstallQtServices() {
     tb::SetAlertService(nullptr);
     tb::SetFilePanelService(nullptr);
     tb::SetColorPickerService(nullptr);
+    UninstallQtDesktopServices();
 }
 
 } // namespace zr::qt

@@ -8,4 +8,9 @@ namespace zr::qt {
 void InstallQtServices();
 void UninstallQtServices();
 
+// The clipboard, attention requests and the screen depth (QtDesktop.cpp); installed with the
+// dialogs above.
+void InstallQtDesktopServices();
+void UninstallQtDesktopServices();
+
 } // namespace zr::qt

@@ -1,5 +1,7 @@
 #include "platform/system/DesktopSystemControl.h"
 
+#include "platform/system/MediaEject.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -213,6 +215,7 @@ void InstallDesktopSystemControl() {
                                                                session ? session : ""));
     SetVolumeBackend(std::make_unique<SoundServerVolumeBackend>(
         [](std::string_view name) { return FindProgram(name).has_value(); }, runFor(5s)));
+    SetEjectBackend(MakeDesktopEjectBackend());
 }
 
 } // namespace zr::platform

@@ -52,7 +52,8 @@ private:
 std::optional<StereoVolume> ParsePulseVolume(std::string_view report);
 std::optional<StereoVolume> ParsePipeWireVolume(std::string_view report);
 
-// Installs both backends over the real machine. Called once by each program at start.
+// Installs the power, output-volume and eject backends over the real machine. Called once by each
+// program at start.
 void InstallDesktopSystemControl();
 
 } // namespace zr::platform

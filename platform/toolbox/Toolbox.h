@@ -16,6 +16,7 @@
 //   Region.h       regions
 //   Nib.h          the XML nib description
 //   Services.h     alerts, file panels, colour picker
+//   Desktop.h      clipboard, attention requests, screen depth
 //   Input.h        user input (backend and tests)
 //   Backend.h      the presentation backend
 //   Mouse.h        mouse state and tracking loops
@@ -27,6 +28,7 @@
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/DataBrowser.h"
+#include "platform/toolbox/Desktop.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Input.h"

@@ -1,0 +1,61 @@
+#include "platform/qt/QtServices.h"
+#include "platform/toolbox/Desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScreen>
+
+namespace zr::qt {
+namespace {
+
+std::optional<std::string> ReadClipboard() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isNull()) {
+        return std::nullopt;
+    }
+    return text.toStdString();
+}
+
+void WriteClipboard(const std::optional<std::string>& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!text) {
+        clipboard->clear();
+        return;
+    }
+    clipboard->setText(QString::fromUtf8(text->data(), qsizetype(text->size())));
+}
+
+void RequestAttention(bool requested) {
+    if (!requested) {
+        return; // the alert ends by itself once the user turns to the program
+    }
+    QWidget* window = QApplication::activeWindow();
+    const auto windows = QApplication::topLevelWidgets();
+    if (!window && !windows.isEmpty()) {
+        window = windows.first();
+    }
+    if (window) {
+        QApplication::alert(window, 0);
+    }
+}
+
+int ScreenDepth() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 32;
+}
+
+} // namespace
+
+void InstallQtDesktopServices() {
+    tb::SetClipboardService({&ReadClipboard, &WriteClipboard});
+    tb::SetAttentionService(&RequestAttention);
+    tb::SetScreenDepthService(&ScreenDepth);
+}
+
+void UninstallQtDesktopServices() {
+    tb::SetClipboardService({});
+    tb::SetAttentionService(nullptr);
+    tb::SetScreenDepthService(nullptr);
+}
+
+} // namespace zr::qt
