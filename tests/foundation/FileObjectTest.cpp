@@ -126,7 +126,7 @@ TEST_F(FileObjectTest, TypeCreatorDatesRenameAndDelete) {
     EXPECT_FALSE(fs::exists(At("renamed.txt")));
 }
 
-class VolumeTest : public testing::Test {
+class MountedVolumeTest : public testing::Test {
 protected:
     void SetUp() override {
         zr::platform::SetMountTableForTesting("/dev/sdb1 " + dir.str() +
@@ -138,7 +138,7 @@ protected:
     TempDir dir{"Disk"};
 };
 
-TEST_F(VolumeTest, IndexesNamesAndSelection) {
+TEST_F(MountedVolumeTest, IndexesNamesAndSelection) {
     EXPECT_EQ(CZR_Volume::GetCount(), 3);
     EXPECT_EQ(CZR_Volume::ListIndexes(), (std::vector<int>{1, 2, 3}));
     CZR_Volume volume;
@@ -166,7 +166,7 @@ TEST_F(VolumeTest, IndexesNamesAndSelection) {
     EXPECT_EQ(volume.GetName(), "mount");
 }
 
-TEST_F(VolumeTest, SizesInEveryUnit) {
+TEST_F(MountedVolumeTest, SizesInEveryUnit) {
     CZR_Volume volume;
     ASSERT_TRUE(volume.SelectByIndex(2));
     EXPECT_TRUE(volume.GetSizeBytes(nullptr, nullptr)) << "nothing asked, nothing read";

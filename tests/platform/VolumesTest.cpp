@@ -1,6 +1,6 @@
+#include "platform/system/Volumes.h"
 #include "platform/cf/CFURL.h"
 #include "platform/system/MediaEject.h"
-#include "platform/system/Volumes.h"
 
 #include <gtest/gtest.h>
 
