@@ -3,13 +3,14 @@
 #include "foundation/ZR_DateTime.h"
 #include "foundation/ZR_File.h"
 #include "foundation/ZR_Files.h"
-#include "foundation/ZR_FolderEnum.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/files/FolderNames.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -303,19 +304,22 @@ char* CZR_ApiFileSystem::FileExists(const ZR_ApiArgs& args) {
 
 char* CZR_ApiFileSystem::List(const ZR_ApiArgs& args, bool foldersOnly) {
     std::string text = "<array>";
-    CZR_Path item;
-    bool isFolder = false;
-    int position = 0;
-    for (bool more = ZR_FindFirstFile(DecodePath(args, 0), item, &isFolder, "*"); more;
-         more = ZR_FindNextFile(item, &isFolder)) {
-        if (foldersOnly && !isFolder) {
-            continue;
+    const CZR_Path folder = DecodePath(args, 0);
+    std::vector<ZR_FolderName> items;
+    // Only an existing folder is listed: a missing one never lists its parent in its place.
+    if (ZR_FolderExists(folder) && ZR_ReadFolderNames(zr::fileSystemPath(folder), items)) {
+        // Room for a typical entry each, so the text is rarely moved while it grows.
+        text.reserve(items.size() * 80);
+        int position = 0;
+        for (const ZR_FolderName& item : items) {
+            if (foldersOnly && !item.isFolder) {
+                continue;
+            }
+            text.append("<property id='").append(std::to_string(position++));
+            text.append("'><string>").append(EncodeText(item.name.c_str()));
+            text.append("</string></property>");
         }
-        text.append("<property id='").append(std::to_string(position++)).append("'><string>");
-        text.append(EncodeText(ZR_PathGetFileName(item, false).c_str()));
-        text.append("</string></property>");
     }
-    (void)ZR_FindClose();
     text.append("</array>");
     return ZR_ApiNewText(text);
 }
