@@ -1,7 +1,7 @@
 // Requests of any bytes to a projector window's dispatcher: the input split at NUL bytes gives
 // the request name and its arguments. Loads (":getURL", ":post") are left out: they read files
-// and reach servers. Every answer must be a NUL-terminated text, and an invoke answer must
-// hold its parts escaped.
+// and reach servers; so are the families that change files or the machine. Every answer must be a
+// NUL-terminated text, and an invoke answer must hold its parts escaped.
 #include "runtime/ZR_VistrobeWindow.h"
 
 #include <algorithm>
@@ -35,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& name = parts[0];
     if (name == ":getURL" || name == ":post") {
         return 0;
+    }
+    // Families that act on the machine (files, programs, power, the run itself) are fuzzed
+    // through their readers, never here.
+    for (std::string_view prefix : {"FileSystem.", "System.", "Application."}) {
+        if (name.starts_with(prefix)) {
+            return 0;
+        }
     }
     std::vector<NPVariant> args;
     for (size_t i = 1; i < parts.size(); ++i) {

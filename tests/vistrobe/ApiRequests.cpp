@@ -32,8 +32,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 void ApiRequestTest::SetUp() {
     ProjectorTest::SetUp();
-    // As the program's start-up does, so that the movie's callbacks have their numbers.
-    ZR_RegisterMovieCallbacks();
     WriteMovie("");
     CZR_VistrobeData& main = Main();
     main.window_name = "Main";

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(mount_table LIBS zr_platform_system)
