@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -305,20 +304,17 @@ char* CZR_ApiFileSystem::FileExists(const ZR_ApiArgs& args) {
 char* CZR_ApiFileSystem::List(const ZR_ApiArgs& args, bool foldersOnly) {
     std::string text = "<array>";
     const CZR_Path folder = DecodePath(args, 0);
-    std::vector<ZR_FolderName> items;
-    // Only an existing folder is listed: a missing one never lists its parent in its place.
-    if (ZR_FolderExists(folder) && ZR_ReadFolderNames(zr::fileSystemPath(folder), items)) {
-        // Room for a typical entry each, so the text is rarely moved while it grows.
-        text.reserve(items.size() * 80);
-        int position = 0;
-        for (const ZR_FolderName& item : items) {
-            if (foldersOnly && !item.isFolder) {
-                continue;
-            }
-            text.append("<property id='").append(std::to_string(position++));
-            text.append("'><string>").append(EncodeText(item.name.c_str()));
-            text.append("</string></property>");
+    int position = 0;
+    const auto append = [&](const char* name, bool isFolder) {
+        if (foldersOnly && !isFolder) {
+            return;
         }
+        text.append("<property id='").append(std::to_string(position++));
+        text.append("'><string>").append(EncodeText(name)).append("</string></property>");
+    };
+    // Only an existing folder is listed: a missing one never lists its parent in its place.
+    if (ZR_FolderExists(folder)) {
+        (void)ZR_ReadFolderNames(zr::fileSystemPath(folder), append);
     }
     text.append("</array>");
     return ZR_ApiNewText(text);

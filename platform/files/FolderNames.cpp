@@ -21,8 +21,7 @@ bool IsFolderEntry(DIR* dir, const dirent& entry) {
 
 } // namespace
 
-bool ZR_ReadFolderNames(const std::string& folder, std::vector<ZR_FolderName>& out) {
-    out.clear();
+bool ZR_ReadFolderNames(const std::string& folder, const ZR_FolderNameVisitor& visit) {
     const zr::files::UniqueDir dir(opendir(folder.c_str()));
     if (!dir) {
         return false;
@@ -31,7 +30,7 @@ bool ZR_ReadFolderNames(const std::string& folder, std::vector<ZR_FolderName>& o
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
         }
-        out.push_back({entry->d_name, IsFolderEntry(dir.get(), *entry)});
+        visit(entry->d_name, IsFolderEntry(dir.get(), *entry));
     }
     return true;
 }

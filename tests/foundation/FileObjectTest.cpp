@@ -178,13 +178,14 @@ TEST_F(MountedVolumeTest, SizesInEveryUnit) {
     ASSERT_TRUE(volume.GetSizeKB(&kbTotal, nullptr));
     ASSERT_TRUE(volume.GetSizeKB(nullptr, &kbFree));
     EXPECT_EQ(kbTotal, total >> 10);
-    EXPECT_EQ(kbFree, free >> 10);
+    // Free space moves while others write.
+    EXPECT_NEAR(double(kbFree), double(free >> 10), 256.0 * 1024);
     double mb = 0;
     double gb = 0;
     ASSERT_TRUE(volume.GetSizeMB(&mb, nullptr));
     ASSERT_TRUE(volume.GetSizeGB(nullptr, &gb));
     EXPECT_DOUBLE_EQ(mb, double(total >> 10) / 1024);
-    EXPECT_DOUBLE_EQ(gb, double(free >> 10) / 1048576);
+    EXPECT_NEAR(gb, double(free >> 10) / 1048576, 0.25);
     // A volume whose sizes cannot be read answers false and leaves the outputs alone.
     ASSERT_TRUE(volume.SelectByIndex(3));
     total = 42;

@@ -16,6 +16,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tb = zr::tb;
 namespace zp = zr::platform;
@@ -286,7 +287,7 @@ TEST_F(ApiFamiliesTest, VolumeSpaceInEveryUnit) {
         return std::string(text);
     };
     const uint64_t rootTotal = bytes(root.f_blocks, root);
-    const uint64_t dataFree = bytes(data.f_bavail, data);
+    const uint64_t dataTotal = bytes(data.f_blocks, data);
     const std::string rootName = B64(zr::cf::rootVolumeName());
     const std::vector<RequestRow> rows = {
         {"System.getTotalSpaceBytes", {B64("null")}, number(rootTotal)},
@@ -296,14 +297,8 @@ TEST_F(ApiFamiliesTest, VolumeSpaceInEveryUnit) {
         {"System.getTotalSpaceKBytes", {rootName}, number(rootTotal >> 10)},
         {"System.getTotalSpaceMBytes", {rootName}, twoDecimals(double(rootTotal >> 10) / 1024)},
         {"System.getTotalSpaceGBytes", {rootName}, twoDecimals(double(rootTotal >> 10) / 1048576)},
-        {"System.getFreeSpaceBytes", {B64("Data Disk")}, number(dataFree)},
-        {"System.getFreeSpaceKBytes", {B64("Data Disk")}, number(dataFree >> 10)},
-        {"System.getFreeSpaceMBytes",
-         {B64("Data Disk")},
-         twoDecimals(double(dataFree >> 10) / 1024)},
-        {"System.getFreeSpaceGBytes",
-         {B64("Data Disk")},
-         twoDecimals(double(dataFree >> 10) / 1048576)},
+        {"System.getTotalSpaceBytes", {B64("Data Disk")}, number(dataTotal)},
+        {"System.getTotalSpaceKBytes", {B64("Data Disk")}, number(dataTotal >> 10)},
         // Names are exact: another letter case or an unknown name gives nothing.
         {"System.getTotalSpaceBytes", {B64("data disk")}, "<number>0</number>"},
         {"System.getFreeSpaceKBytes", {B64("Nowhere")}, "<number>0</number>"},
@@ -311,6 +306,21 @@ TEST_F(ApiFamiliesTest, VolumeSpaceInEveryUnit) {
         {"System.getFreeSpaceGBytes", {B64("Nowhere")}, "<number>0.00</number>"},
     };
     CheckRows(rows);
+    // Free space moves while others write, so it is compared within a margin, in every unit.
+    const double dataFree = double(bytes(data.f_bavail, data));
+    const double margin = 256.0 * 1024 * 1024;
+    const std::vector<std::pair<std::string, double>> units = {
+        {"System.getFreeSpaceBytes", 1},
+        {"System.getFreeSpaceKBytes", 1024},
+        {"System.getFreeSpaceMBytes", 1048576},
+        {"System.getFreeSpaceGBytes", 1073741824}};
+    for (const auto& [name, unit] : units) {
+        const auto answer = Request(name, {B64("Data Disk")});
+        ASSERT_TRUE(answer) << name;
+        ASSERT_EQ(answer->rfind("<number>", 0), 0u) << *answer;
+        const double value = std::strtod(answer->c_str() + 8, nullptr) * unit;
+        EXPECT_NEAR(value, dataFree, margin + unit) << name << ": " << *answer;
+    }
 }
 
 TEST_F(ApiFamiliesTest, OnInitAnnouncesTheMainWindowAndItsSubWindows) {
