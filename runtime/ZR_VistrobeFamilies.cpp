@@ -4,6 +4,7 @@
 #include "runtime/ZR_ApiDebug.h"
 #include "runtime/ZR_ApiFileSystem.h"
 #include "runtime/ZR_ApiSystem.h"
+#include "runtime/ZR_RegistryFamily.h"
 #include "runtime/ZR_VistrobeWindow.h"
 #include "runtime/ZR_WindowFamily.h"
 
@@ -20,5 +21,6 @@ void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& fami
     families.Register(ZR_ApiFamilyId::Window, std::make_unique<CZR_ApiWindow>(app));
     families.Register(ZR_ApiFamilyId::Debug, std::make_unique<CZR_ApiDebug>(app));
     families.Register(ZR_ApiFamilyId::FileSystem, std::make_unique<CZR_ApiFileSystem>(app));
+    families.Register(ZR_ApiFamilyId::Registry, std::make_unique<CZR_ApiRegistry>(app));
     families.Register(ZR_ApiFamilyId::Clipboard, std::make_unique<CZR_ApiClipboard>(app));
 }
