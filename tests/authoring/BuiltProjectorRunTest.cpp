@@ -57,7 +57,8 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
 std::string Param(const json& started, const std::string& name) {
     const json& argn = started["argn"];
     const auto found = std::find(argn.begin(), argn.end(), name);
-    return found == argn.end() ? std::string() : started["argv"][size_t(found - argn.begin())];
+    return found == argn.end() ? std::string()
+                               : started["argv"][size_t(found - argn.begin())].get<std::string>();
 }
 
 const json* StartedWith(const std::vector<json>& started, const fs::path& movie) {
@@ -116,7 +117,7 @@ TEST(BuiltProjector, RunsItsMoviesAndEndsByItself) {
     scene.enableOnly(CZR_VistrobeBuilder::kMacUniversal, "Name.app");
     ASSERT_TRUE(scene.build()) << scene.builder.GetErrorText();
     const fs::path app = scene.output / "Name.app";
-    const auto problems = scene.check("Name.app", "u");
+    const auto problems = zr::test::checkMacBundle(scene.project, {app, kTemplate, "u"});
     ASSERT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     EXPECT_TRUE(fs::is_regular_file(app / "Contents/Resources/English.lproj/main.nib.xml"));
 
@@ -164,11 +165,12 @@ TEST(BuiltProjector, RunsItsMoviesAndEndsByItself) {
 
     const auto requests = log.linesOf("NPN_Evaluate");
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_NE(requests[0]["script"].get<std::string>().find(
-                  "Window.setTitle(\"main\",\"QnVpbHQgYW5kIHJ1bm5pbmc=\")"),
+    const std::string title = "QnVpbHQgYW5kIHJ1bm5pbmc="; // "Built and running"
+    EXPECT_NE(requests[0]["script"].get<std::string>().find("Window.setTitle(\"main\",\"" + title +
+                                                            "\")"),
               std::string::npos);
-    // The window answers with the title the movie gave it.
-    EXPECT_NE(requests[1]["value"].dump().find("Built and running"), std::string::npos)
+    // The window answers with the title the movie gave it, encoded as it was sent.
+    EXPECT_EQ(requests[1]["value"]["value"], "<string>" + title + "</string>")
         << requests[1].dump();
     EXPECT_NE(requests[3]["script"].get<std::string>().find("Window.close(\"shaped\")"),
               std::string::npos);
