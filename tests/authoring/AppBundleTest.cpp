@@ -20,8 +20,22 @@ bool hasRuntime() {
     return executable(kTemplate / "u" / "Vistrobe");
 }
 
+TEST(VintrelApp, ResourcesHoldEveryNibAndTheLocalizedTexts) {
+    const fs::path resources = kTemplate.parent_path();
+    for (const auto& entry : fs::directory_iterator(ZR_RESOURCES_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".nib.xml")) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(fs::is_regular_file(resources / name));
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(resources / "English.lproj" / "Localizable.strings"));
+}
+
 TEST(VintrelApp, TemplateFolderHoldsWhatProjectorsAreMadeOf) {
     EXPECT_TRUE(fs::is_regular_file(kTemplate / "English.lproj" / "Localizable.strings"));
+    // Built projectors find their about box and context menu here.
+    EXPECT_TRUE(fs::is_regular_file(kTemplate / "English.lproj" / "main.nib.xml"));
     EXPECT_TRUE(
         executable(kTemplate / "Flash Player.plugin" / "Contents" / "MacOS" / "Flash Player"));
     EXPECT_TRUE(fs::is_regular_file(kTemplate / "Flash Player.plugin" / "Contents" / "Info.plist"));
