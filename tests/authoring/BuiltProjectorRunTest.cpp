@@ -2,6 +2,7 @@
 // shows a corpus movie, a masked sub-window a scripted stand-in movie that retitles the main
 // window and then closes both windows, which ends the program.
 #include "tests/authoring/BuilderScene.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MaskPictures.h"
 #include "tests/support/StandinHarness.h"
 
@@ -9,14 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,34 +21,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 const fs::path kTemplate = fs::path(ZR_VINTREL_APP) / "Contents" / "Resources" / "pr_tmp";
-constexpr int kTimedOut = -1000;
-
-// Runs the program with the environment added; its pid.
-pid_t Spawn(const fs::path& program, const std::vector<std::string>& environment) {
-    const pid_t pid = fork();
-    if (pid != 0) {
-        return pid;
-    }
-    for (const std::string& entry : environment) {
-        putenv(const_cast<char*>(entry.c_str()));
-    }
-    const std::string path = program.string();
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-}
-
-// The exit status once the process ended within the time; kTimedOut when it did not.
-int WaitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return kTimedOut;
-}
 
 // The value of the embed parameter `name` of an NPP_New line; empty when it was not given.
 std::string Param(const json& started, const std::string& name) {
@@ -125,15 +94,12 @@ TEST(BuiltProjector, RunsItsMoviesAndEndsByItself) {
     fs::create_directories(temp);
     const fs::path logFile = scene.root.path() / "standin.jsonl";
     zr::test::StandinLog log(logFile);
-    const pid_t pid = Spawn(app / "Contents/MacOS/Vistrobe",
-                            {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temp.string(),
-                             "ZR_STANDIN_LOG=" + logFile.string()});
+    const pid_t pid = zr::test::spawnProgram(
+        app / "Contents/MacOS/Vistrobe", {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temp.string(),
+                                          "ZR_STANDIN_LOG=" + logFile.string()});
     ASSERT_GT(pid, 0);
-    const int status = WaitFor(pid, std::chrono::seconds(30));
-    if (status == kTimedOut) {
-        kill(pid, SIGKILL);
-        (void)WaitFor(pid, std::chrono::seconds(5));
-    }
+    // The limit only guards against a hang; a run takes a few seconds.
+    const int status = zr::test::waitForExit(pid, std::chrono::seconds(120));
 
     const auto started = log.linesOf("NPP_New");
     ASSERT_EQ(started.size(), 2u);

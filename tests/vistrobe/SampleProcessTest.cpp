@@ -1,7 +1,7 @@
 // The sample projector run as a program, offscreen: the stand-in acts out the sample's script,
 // the log shows what it did, and the program ends by itself once its last window is closed.
 
-#include "runtime/ZR_VistrobeWindow.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -9,51 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-// Runs the program with the environment; its pid.
-pid_t Spawn(const fs::path& program, const std::vector<std::string>& environment) {
-    const pid_t pid = fork();
-    if (pid != 0) {
-        return pid;
-    }
-    for (const std::string& entry : environment) {
-        putenv(const_cast<char*>(entry.c_str()));
-    }
-    const std::string path = program.string();
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-}
-
-// The exit status once the process ended within the time; -1000 when it did not.
-int WaitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1000;
-}
-
-bool WindowFamilyRegistered() {
-    CZR_VistrobeWindow probe(nullptr);
-    return probe.GetFamilies().Find(ZR_ApiFamilyId::Window) != nullptr;
-}
 
 } // namespace
 
@@ -66,25 +29,12 @@ TEST(SampleProcess, RunsTheSampleScriptOffscreen) {
     const fs::path logFile = dir.path() / "standin.jsonl";
     zr::test::StandinLog log(logFile);
 
-    const pid_t pid = Spawn(app / "Contents/MacOS/Vistrobe",
-                            {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temp.string(),
-                             "ZR_STANDIN_LOG=" + logFile.string()});
+    const pid_t pid = zr::test::spawnProgram(
+        app / "Contents/MacOS/Vistrobe", {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temp.string(),
+                                          "ZR_STANDIN_LOG=" + logFile.string()});
     ASSERT_GT(pid, 0);
-    const bool canClose = WindowFamilyRegistered();
-    int status = -1000;
-    if (canClose) {
-        status = WaitFor(pid, std::chrono::seconds(30));
-    } else {
-        // Stopped once the script has made its last request.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (log.linesOf("NPN_Evaluate").size() < 3 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    if (status == -1000) {
-        kill(pid, SIGKILL);
-        WaitFor(pid, std::chrono::seconds(5));
-    }
+    // The limit only guards against a hang; a run takes a second or two.
+    const int status = zr::test::waitForExit(pid, std::chrono::seconds(120));
 
     const auto movies = log.linesOf("movie");
     ASSERT_EQ(movies.size(), 1u);
@@ -114,10 +64,6 @@ TEST(SampleProcess, RunsTheSampleScriptOffscreen) {
               std::string::npos);
     EXPECT_NE(scripts[2].find("Window.close(\"MainWindow\")"), std::string::npos);
 
-    if (!canClose) {
-        GTEST_SKIP() << "the movie closes its window through the Window family, which this "
-                        "build does not register: the end of the run is not checked";
-    }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
     // The work folder went with the run.

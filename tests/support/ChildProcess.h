@@ -1,0 +1,26 @@
+#pragma once
+
+// Programs under test run as child processes: started with extra environment entries, awaited
+// with a limit that guards against a hang, and killed when they outlive it.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace zr::test {
+
+constexpr int kTimedOut = -1000;
+
+// Starts the program with no arguments and the entries ("NAME=value") added to this process's
+// environment; its pid, or -1 when it could not be started.
+pid_t spawnProgram(const std::filesystem::path& program,
+                   const std::vector<std::string>& environment);
+
+// The exit status (128 + the signal for a killed process) once it ended within the limit;
+// kTimedOut when it did not, in which case the process is killed and reaped.
+int waitForExit(pid_t pid, std::chrono::seconds limit);
+
+} // namespace zr::test
