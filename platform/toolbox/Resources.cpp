@@ -23,6 +23,7 @@ struct ResourceState {
     ResFileRefNum nextNumber = 1;
     OSStatus lastError = noErr;
     std::map<CursHandle, std::unique_ptr<Cursor>> cursors;
+    std::map<DataHandle, std::unique_ptr<ResourceData>> data;
 };
 
 ResourceState& R() {
@@ -56,6 +57,31 @@ std::unique_ptr<Cursor> ReadCursor(const std::string& folder, int16_t id) {
     cursor->hotSpot.v = int16_t(BigEndian16(&bytes[64]));
     cursor->hotSpot.h = int16_t(BigEndian16(&bytes[66]));
     return cursor;
+}
+
+// Resource files are at most 16 MB.
+constexpr std::uintmax_t kMaxResourceSize = 16u << 20;
+
+bool IsSafeTypeName(const std::string& name) {
+    return name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+std::unique_ptr<ResourceData> ReadData(const std::string& folder, const std::string& type,
+                                       int16_t id) {
+    const std::filesystem::path file = std::filesystem::path(folder) / type / std::to_string(id);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxResourceSize || !std::filesystem::is_regular_file(file, ec))
+        return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return nullptr;
+    auto data = std::make_unique<ResourceData>();
+    data->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return nullptr;
+    return data;
 }
 
 } // namespace
@@ -118,6 +144,35 @@ CursHandle GetCursor(int16_t id) {
     }
     r.lastError = resNotFound;
     return nullptr;
+}
+
+DataHandle GetResource(OSType type, int16_t id) {
+    ResourceState& r = R();
+    r.lastError = resNotFound;
+    const std::string name = FourCCString(type);
+    if (!IsSafeTypeName(name))
+        return nullptr;
+    auto current = std::find_if(r.chain.rbegin(), r.chain.rend(),
+                                [&r](const OpenFile& f) { return f.number == r.current; });
+    for (auto it = current; it != r.chain.rend(); ++it) {
+        std::unique_ptr<ResourceData> data = ReadData(it->folder, name, id);
+        if (!data)
+            continue;
+        DataHandle handle = data.get();
+        r.data.emplace(handle, std::move(data));
+        r.lastError = noErr;
+        return handle;
+    }
+    return nullptr;
+}
+
+int32_t GetHandleSize(DataHandle resource) {
+    return resource ? int32_t(resource->bytes.size()) : 0;
+}
+
+void ReleaseResource(DataHandle resource) {
+    ResourceState& r = R();
+    r.lastError = r.data.erase(resource) ? noErr : resNotFound;
 }
 
 void ReleaseResource(CursHandle resource) {

@@ -7,11 +7,13 @@
 //
 // A cursor ('CURS') is 68 bytes: 16 rows of image bits, 16 rows of mask bits (16-bit big-endian
 // rows, the leftmost pixel in the high bit) and the hot spot (v, h, big-endian); a file of
-// another size is not a cursor.
+// another size is not a cursor. Any other resource is its file's bytes ("xDAS/128"); a type whose
+// name could leave the folder ("/", NUL, "." or "..") names none.
 
 #include "platform/toolbox/Types.h"
 
 #include <string>
+#include <vector>
 
 namespace zr::tb {
 
@@ -28,6 +30,11 @@ struct Cursor {
 };
 using CursHandle = const Cursor*;
 
+struct ResourceData {
+    std::vector<unsigned char> bytes;
+};
+using DataHandle = const ResourceData*;
+
 // −1 when the folder is missing or the permission is not read-only (ResError says why).
 ResFileRefNum OpenResFile(const std::string& path, int8_t permission);
 void CloseResFile(ResFileRefNum file);
@@ -39,7 +46,12 @@ OSStatus ResError();
 
 // Null when no file of the chain holds a valid cursor of the id.
 CursHandle GetCursor(int16_t id);
+// Null when no file of the chain holds the resource (ResError says resNotFound).
+DataHandle GetResource(OSType type, int16_t id);
+// The size in bytes, 0 for null.
+int32_t GetHandleSize(DataHandle resource);
 // Frees a loaded resource; resNotFound for a handle that is not one.
 void ReleaseResource(CursHandle resource);
+void ReleaseResource(DataHandle resource);
 
 } // namespace zr::tb
