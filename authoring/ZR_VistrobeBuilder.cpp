@@ -2,6 +2,7 @@
 
 #include "foundation/ZR_CopyEngine.h"
 #include "foundation/ZR_Files.h"
+#include "foundation/ZR_String.h"
 #include "media/ZR_Movie.h"
 #include "platform/files/SpecialFolders.h"
 #include "projector_model/ZR_VistrobeDataList.h"
@@ -30,6 +31,12 @@ constexpr MacTarget kMacTargets[] = {
     {"Building Mac Intel", "i"},
     {"Building Mac Universal Binary", "u"},
 };
+
+std::string xmlEscaped(std::string_view text) {
+    std::string out;
+    ZR_AppendXmlEscaped(out, text);
+    return out;
+}
 
 const std::string& outputName(const CZR_VistrobeDataList& project, int kind) {
     switch (kind) {
@@ -86,27 +93,6 @@ bool itemExists(const CZR_Path& path) {
 
 bool isRegularFile(const CZR_Path& path) {
     return ZR_FileExists(path) && !ZR_FolderExists(path);
-}
-
-std::string escapeXmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The private folder a bundle is assembled in; deleted with what is in it when the holder goes,
@@ -180,13 +166,13 @@ std::string ZR_MacInfoPlistText(const std::string& bundleName, const std::string
     text += "<plist version=\"1.0\">\n<dict>\n";
     text += "\t<key>CFBundleDevelopmentRegion</key>\n\t<string>English</string>\n";
     text += "\t<key>CFBundleExecutable</key>\n\t<string>Vistrobe</string>\n";
-    text += "\t<key>CFBundleName</key>\n\t<string>" + escapeXmlText(bundleName) + "</string>\n";
+    text += "\t<key>CFBundleName</key>\n\t<string>" + xmlEscaped(bundleName) + "</string>\n";
     text += "\t<key>CFBundleIdentifier</key>\n\t<string>com.orvane.vintrel.flash</string>\n";
     text += "\t<key>CFBundleInfoDictionaryVersion</key>\n\t<string>6.0</string>\n";
     text += "\t<key>CFBundlePackageType</key>\n\t<string>BNDL</string>\n";
     text += "\t<key>CFBundleSignature</key>\n\t<string>QNvs</string>\n";
     text += "\t<key>CFBundleVersion</key>\n\t<string>1.0</string>\n";
-    text += "\t<key>CFBundleIconFile</key>\n<string>" + escapeXmlText(iconName) + "</string>\n";
+    text += "\t<key>CFBundleIconFile</key>\n<string>" + xmlEscaped(iconName) + "</string>\n";
     text += "</dict>\n</plist>\n";
     return text;
 }

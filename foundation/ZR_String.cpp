@@ -451,3 +451,24 @@ void ZR_PStrCopy(ConstStr255Param src, Str255 dest) {
     }
     std::memmove(dest, src, static_cast<size_t>(src[0]) + 1);
 }
+
+void ZR_AppendXmlEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}

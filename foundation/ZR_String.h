@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #define ZR_PRINTF_FORMAT(formatIndex, firstArg)                                                    \
     __attribute__((format(printf, formatIndex, firstArg)))
@@ -89,6 +90,9 @@ char* ZR_StrClear(char* text);
 int ZR_PStrLength(ConstStr255Param text);
 void ZR_PStrCopyFromC(Str255 dest, const char* src);
 void ZR_PStrCopy(ConstStr255Param src, Str255 dest);
+
+// Appends text as XML character data or a double-quoted attribute value (&, <, > and " escaped).
+void ZR_AppendXmlEscaped(std::string& out, std::string_view text);
 
 namespace zr {
 // printf-style formatting into a growing buffer; false on a formatting error.

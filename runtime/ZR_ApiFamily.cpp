@@ -105,27 +105,6 @@ char* NumberText(std::string_view digits) {
 
 } // namespace
 
-void ZR_AppendXmlEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 std::string_view ZR_ApiArgs::Text(uint32_t index) const {
     if (values == nullptr || index >= count || values[index].type != NPVariantType_String) {
         return {};

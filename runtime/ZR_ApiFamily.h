@@ -5,6 +5,7 @@
 // Every result text is `malloc`'ed and the caller's to free; null means no result.
 
 #include "foundation/ZR_Path.h"
+#include "foundation/ZR_String.h"
 #include "platform/npapi/NPAPI.h"
 
 #include <cstdint>
@@ -76,9 +77,6 @@ private:
 
 // A `malloc`'ed NUL-terminated copy of the text; null when memory runs out.
 char* ZR_ApiNewText(std::string_view text);
-
-// Appends text as XML character data or a double-quoted attribute value (&, <, > and " escaped).
-void ZR_AppendXmlEscaped(std::string& out, std::string_view text);
 
 // Appends the XML value texts that composite results are built from.
 void ZR_ApiAppendInt(std::string& out, int64_t value);
