@@ -4,6 +4,8 @@
 #include "tests/vistrobe/ApiRequests.h"
 
 #include "platform/toolbox/Services.h"
+#include "runtime/ZR_ApiDialogs.h"
+#include "ui/ZR_MessageBox.h"
 
 namespace tb = zr::tb;
 
@@ -308,4 +310,28 @@ TEST_F(ApiDialogsTest, EachKindNumbersItsOwnPanels) {
     };
     CheckRows(rows);
     EXPECT_TRUE(harness->FilePanels().empty());
+}
+
+TEST(ApiDialogsWords, CodesNoBoxAnswersFallBackByButtonSet) {
+    const tb::OSType kOdd = tb::FourCC("help");
+    const struct {
+        uint32_t set;
+        tb::OSType code;
+        const char* word; // null: no word
+    } rows[] = {
+        {kZR_MB_OK, kZR_ResultNo, "ok"},
+        {kZR_MB_OK, kOdd, "ok"},
+        {kZR_MB_OKCancel, kOdd, "cancel"},
+        {kZR_MB_RetryCancel, kZR_ResultNo, "cancel"},
+        {kZR_MB_YesNo, kZR_ResultCancel, "no"},
+        {kZR_MB_YesCancelNo, kOdd, "cancel"},
+        {kZR_MB_RetryIgnoreAbort, kOdd, nullptr},
+        // A set the family never asks for answers as OK alone.
+        {kZR_MB_SaveCancelDontSave, kZR_ResultCancel, "ok"},
+    };
+    for (const auto& row : rows) {
+        const char* word = ZR_ApiButtonWord(row.set, row.code);
+        EXPECT_EQ(word ? std::string(word) : "<none>", row.word ? row.word : "<none>")
+            << "set " << row.set;
+    }
 }
