@@ -79,12 +79,10 @@ CZR_ApiDLLArgument MakeArgument(const ZR_ApiArgs& args, uint32_t typeIndex) {
         record.word = uint16_t(CZR_ApiFamily::ToInt(args, valueIndex));
         break;
     case ValueRead::Number:
-        record.real = CZR_ApiFamily::ToDouble(args, valueIndex);
-        record.single = float(record.real);
         if (type->kind == 9) {
-            record.real = 0;
+            record.single = float(CZR_ApiFamily::ToDouble(args, valueIndex));
         } else {
-            record.single = 0;
+            record.real = CZR_ApiFamily::ToDouble(args, valueIndex);
         }
         break;
     case ValueRead::NumberAsWord:
