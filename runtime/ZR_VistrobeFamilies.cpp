@@ -1,6 +1,7 @@
 #include "runtime/ZR_ApiApi.h"
 #include "runtime/ZR_ApiApplication.h"
 #include "runtime/ZR_ApiClipboard.h"
+#include "runtime/ZR_ApiDLL.h"
 #include "runtime/ZR_ApiDebug.h"
 #include "runtime/ZR_ApiDialogs.h"
 #include "runtime/ZR_ApiFileSystem.h"
@@ -22,6 +23,7 @@ void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& fami
     families.Register(ZR_ApiFamilyId::Window, std::make_unique<CZR_ApiWindow>(app));
     families.Register(ZR_ApiFamilyId::Debug, std::make_unique<CZR_ApiDebug>(app));
     families.Register(ZR_ApiFamilyId::Dialogs, std::make_unique<CZR_ApiDialogs>(app));
+    families.Register(ZR_ApiFamilyId::DLL, std::make_unique<CZR_ApiDLL>(app));
     families.Register(ZR_ApiFamilyId::FileSystem, std::make_unique<CZR_ApiFileSystem>(app));
     families.Register(ZR_ApiFamilyId::Registry, std::make_unique<CZR_ApiRegistry>(app));
     families.Register(ZR_ApiFamilyId::Clipboard, std::make_unique<CZR_ApiClipboard>(app));

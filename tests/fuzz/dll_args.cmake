@@ -1,0 +1,1 @@
+zr_add_fuzz_target(dll_args LIBS zr_runtime)
