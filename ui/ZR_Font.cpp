@@ -1,5 +1,8 @@
 #include "ui/ZR_Font.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "ui/ZR_ControlText.h"
 
 #include <cstring>
@@ -261,4 +264,19 @@ int CZR_Font::GetGlyphAdvance1024(char ch) const {
 
 int CZR_Font::GetIdealGlyphAdvance1024(char ch) const {
     return size > 0 ? GetIdealGlyphAdvance(ch) * 1024 / size : 0;
+}
+
+void ZR_ApplyFont(const CZR_Font* font, int flags) {
+    if (!font) {
+        return;
+    }
+    if (flags & 2) {
+        tb::TextSize(static_cast<int16_t>(std::clamp(font->GetSize(), 0, int(INT16_MAX))));
+    }
+    if (flags & 4) {
+        tb::TextFace(static_cast<uint8_t>(font->GetStyle()));
+    }
+    if (flags & 1) {
+        tb::TextFont(static_cast<int16_t>(font->GetFamily()));
+    }
 }

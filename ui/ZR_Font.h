@@ -88,5 +88,9 @@ private:
 // A result of 1 to 254 bytes replaces the name; otherwise the name stays as it was.
 void ZR_TransliterateName(char* name, int size);
 
+// Puts the font's size (flag 2), style (flag 4) and family (flag 1) into the current port, in
+// that order; a null font changes nothing.
+void ZR_ApplyFont(const CZR_Font* font, int flags);
+
 void ZR_SetUseFontPanel(bool on);
 bool ZR_GetUseFontPanel();

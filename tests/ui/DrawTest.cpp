@@ -1,5 +1,6 @@
 #include "tests/support/toolbox/TestHarness.h"
 #include "ui/ZR_Draw.h"
+#include "ui/ZR_Font.h"
 
 #include <gtest/gtest.h>
 
@@ -296,3 +297,38 @@ TEST(DrawColours, AdjustBrightnessClampsEachChannel) {
 }
 
 } // namespace
+
+TEST_F(DrawTest, ApplyFontPutsTheChosenPartsOfTheFontIntoThePort) {
+    CZR_Font font;
+    font.SetFamily(kFontIDApplication);
+    font.SetSize(18);
+    font.SetStyle(bold | italic);
+    struct Row {
+        int flags;
+        int16_t font;
+        int16_t size;
+        uint8_t face;
+    };
+    const Row rows[] = {
+        {0, kFontIDSystem, 9, underline},           {1, kFontIDApplication, 9, underline},
+        {2, kFontIDSystem, 18, underline},          {4, kFontIDSystem, 9, bold | italic},
+        {7, kFontIDApplication, 18, bold | italic},
+    };
+    TextStyle used;
+    SetTextRenderer(
+        {[&](GrafPtr, Point, const std::string&, const TextStyle& style) { used = style; },
+         [](const std::string&, const TextStyle&) { return 0; }});
+    for (const Row& row : rows) {
+        SetPort(World(4, 4));
+        TextFont(kFontIDSystem);
+        TextSize(9);
+        TextFace(underline);
+        ZR_ApplyFont(&font, row.flags);
+        ZR_ApplyFont(nullptr, 7);
+        DrawText("x");
+        EXPECT_EQ(used.font, row.font) << row.flags;
+        EXPECT_EQ(used.size, row.size) << row.flags;
+        EXPECT_EQ(used.face, row.face) << row.flags;
+    }
+    SetTextRenderer({});
+}
