@@ -194,29 +194,11 @@ void StartHttpLoad(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, Stream
     r->transfer = zr::net::UrlStream::Start(HttpSpec(r->url, post), std::move(client));
 }
 
-bool ReadRegularFile(const std::string& path, std::vector<char>& bytes) {
-    std::error_code error;
-    // Only a regular file: a pipe or a device could block the host or never end.
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > static_cast<uintmax_t>(INT32_MAX)) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes.size() <= static_cast<size_t>(INT32_MAX);
-}
-
 // A file is read whole and passed in one go, inside the plug-in's call.
 void LoadFile(NPP npp, const char* url, StreamHolder stream, void* notifyData) {
     std::string path;
     std::vector<char> bytes;
-    if (!ZR_UrlFilePath(url, path) || !ReadRegularFile(path, bytes)) {
+    if (!ZR_UrlFilePath(url, path) || !ZR_ReadRegularFile(path, bytes)) {
         FinishLoad(npp, url, std::move(stream), NPRES_NETWORK_ERR, notifyData);
         return;
     }
@@ -293,6 +275,23 @@ void InvalidateRect(NPP npp, NPRect* rect) {
 }
 
 } // namespace
+
+bool ZR_ReadRegularFile(const std::string& path, std::vector<char>& bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > static_cast<uintmax_t>(INT32_MAX)) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes.size() <= static_cast<size_t>(INT32_MAX);
+}
 
 NPError NPN_GetURL(NPP, const char* url, const char*) {
     if (url == nullptr) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ZR_PLUGININSTANCE;
 
@@ -32,6 +33,10 @@ NPError NPN_PostURLNotify(NPP npp, const char* url, const char* target, uint32_t
 // URL-decoded ("+" a space, "%XX" a byte); a relative path lies in the bundle's Resources
 // folder and may not climb out of it with "..". False for a path that cannot be allowed.
 [[nodiscard]] bool ZR_UrlFilePath(const char* url, std::string& path);
+
+// Reads a whole regular file of at most INT32_MAX bytes; false for anything else, since a pipe or
+// a device could block the host or never end.
+[[nodiscard]] bool ZR_ReadRegularFile(const std::string& path, std::vector<char>& bytes);
 
 // Ends the loads in flight for an instance that is going away, without calling the plug-in.
 void ZR_UrlRequestsCancel(ZR_PLUGININSTANCE* instance);

@@ -3,13 +3,12 @@
 #include "foundation/ZR_HttpRequest.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "runtime/ZR_ApiFamily.h"
+#include "runtime/ZR_UrlRequest.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,25 +45,6 @@ std::string FilePathOf(std::string_view url) {
         return std::string(url);
     }
     return std::string(ZR_GetResourcesFolder().c_str()) + std::string(url);
-}
-
-// Only a regular file, and no larger than an answer can be: a pipe or a device could block the
-// runtime or never end.
-bool ReadRegularFile(const std::string& path, std::vector<char>& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > uintmax_t(INT32_MAX)) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes.size() <= size_t(INT32_MAX);
 }
 
 } // namespace
@@ -150,7 +130,7 @@ char* CZR_VistrobeWindow::LoadUrl(const char* url, const char* post, size_t leng
         loaded = NewBytes(http.GetResponse(), size);
     } else {
         std::vector<char> bytes;
-        if (!ReadRegularFile(FilePathOf(url), bytes)) {
+        if (!ZR_ReadRegularFile(FilePathOf(url), bytes)) {
             return nullptr;
         }
         size = bytes.size();
