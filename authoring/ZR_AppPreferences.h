@@ -1,0 +1,36 @@
+#pragma once
+
+// The authoring application's user settings: loaded at start, changed by the main window, the
+// project selector and the preferences dialog, saved at quit.
+
+#include "authoring/ZR_RecentList.h"
+
+class CZR_AppPreferences {
+public:
+    // project_command values.
+    enum { kNewFromSwf = 0, kNew = 1, kOpen = 2 };
+
+    [[nodiscard]] bool Load();
+    [[nodiscard]] bool Save();
+    void ClearRecentLists();
+
+    int main_window_x = 50;
+    int main_window_y = 50;
+    int main_window_width = 400;
+    int main_window_height = 400;
+    int settings_window_x = 100;
+    int settings_window_y = 100;
+    int settings_window_width = 400;
+    int settings_window_height = 400;
+    bool settings_window_visible = true;
+    int project_command = kNewFromSwf;
+    bool display_full_settings_path = true;
+    CZR_RecentList recent_projects;
+    CZR_RecentList recent_swf;
+    bool always_overwrite = false;
+    bool check_software_updates = true;
+    bool warn_tiger_version = true;
+};
+
+// The one record of the running program (built on first use).
+CZR_AppPreferences& ZR_GetAppPreferences();

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the panes, the settings editor and the project selector need of the main window: the
+// project, the undo history and the refreshes. The main window implements it; tests give a
+// small host of their own, so each pane can be driven alone.
+
+#include "foundation/ZR_Path.h"
+#include "platform/toolbox/Windows.h"
+
+#include <functional>
+#include <memory>
+
+class CZR_UndoCommand;
+class CZR_VistrobeData;
+class CZR_VistrobeDataList;
+
+class CZR_EditHost {
+public:
+    virtual ~CZR_EditHost() = default;
+
+    virtual CZR_VistrobeDataList& GetProject() = 0;
+    // Pushes the step onto the undo history and updates the Undo and Redo items.
+    virtual void PushUndoStep(std::unique_ptr<CZR_UndoCommand> step) = 0;
+    // For a change that makes no undo step: the project still counts as modified until saved.
+    virtual void MarkModified() = 0;
+    virtual void SelectWindowData(CZR_VistrobeData* data) = 0;
+    virtual void RefreshWindowPanes() = 0;
+    virtual void RefreshPanes() = 0;
+    [[nodiscard]] virtual bool CommitPaneEdits() = 0;
+    virtual bool AddRecentSwf(const CZR_Path& path) = 0;
+    // An open panel for one movie; true and the path when the panel returned one.
+    [[nodiscard]] virtual bool ChooseSwf(CZR_Path& path, zr::tb::WindowRef parent) = 0;
+    [[nodiscard]] virtual bool OpenProject(const CZR_Path& path) = 0;
+};
+
+// Runs one edit as an undo step: the change counter reset, the project copied before, the edit
+// applied, and when it changed anything the project copied after and the step pushed on the
+// host. Answers whether a step was pushed. An edit that changes nothing leaves no trace.
+bool ZR_RunEdit(CZR_EditHost& host, const std::function<void()>& apply);

@@ -1,0 +1,22 @@
+#pragma once
+
+// The Flash pane of the settings window (pane 2103): background colour, menu, quality and scale.
+
+#include "ui/ZR_Dialog.h"
+
+class CZR_EditHost;
+class CZR_VistrobeData;
+
+class CZR_FlashPane : public CZR_Dialog {
+public:
+    explicit CZR_FlashPane(CZR_EditHost* host);
+    ~CZR_FlashPane() override;
+
+    bool OnInitDialog() override;
+    bool OnCommand(zr::tb::UInt32 command, zr::tb::EventRef* event) override;
+    void SetData(CZR_VistrobeData* data);
+    [[nodiscard]] bool Apply();
+
+private:
+    CZR_EditHost* host;
+};

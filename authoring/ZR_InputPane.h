@@ -1,0 +1,22 @@
+#pragma once
+
+// The Input pane of the settings window (pane 2102): mouse buttons and the Escape key.
+
+#include "ui/ZR_Dialog.h"
+
+class CZR_EditHost;
+class CZR_VistrobeData;
+
+class CZR_InputPane : public CZR_Dialog {
+public:
+    explicit CZR_InputPane(CZR_EditHost* host);
+    ~CZR_InputPane() override;
+
+    bool OnInitDialog() override;
+    bool OnCommand(zr::tb::UInt32 command, zr::tb::EventRef* event) override;
+    void SetData(CZR_VistrobeData* data);
+    [[nodiscard]] bool Apply();
+
+private:
+    CZR_EditHost* host;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+// The windows list of the main window (pane 2200): the project's windows, added, removed, renamed and selected.
+
+#include "ui/ZR_Dialog.h"
+
+class CZR_EditHost;
+class CZR_VistrobeData;
+
+class CZR_WindowListPane : public CZR_Dialog {
+public:
+    explicit CZR_WindowListPane(CZR_EditHost* host);
+    ~CZR_WindowListPane() override;
+
+    bool OnInitDialog() override;
+    bool OnCommand(zr::tb::UInt32 command, zr::tb::EventRef* event) override;
+    bool OnControlChanged(zr::tb::ControlRef newControl, zr::tb::ControlRef oldControl) override;
+    void Resize(int dx, int dy);
+    void Refresh();
+    void RefillKeepSelection();
+    void SelectData(CZR_VistrobeData* data);
+    [[nodiscard]] bool CommitName();
+
+private:
+    CZR_EditHost* host;
+};
