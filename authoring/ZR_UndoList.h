@@ -25,6 +25,7 @@ public:
     CZR_UndoSnapshot(const CZR_UndoSnapshot&) = delete;
     CZR_UndoSnapshot& operator=(const CZR_UndoSnapshot&) = delete;
 
+    // Copy the project before and after the edit; false when the copy was not written.
     [[nodiscard]] bool SaveBefore();
     [[nodiscard]] bool SaveAfter();
     void Undo() override;
@@ -45,9 +46,14 @@ public:
 
     void SetCapacity(int32_t capacity);
     void MarkSaved();
+    // Whether the project differs from its last saved (or new, or opened) state: undoing back to
+    // a save is unmodified, undoing past it modified again.
+    bool IsModified() const;
     bool CanUndo() const;
     bool CanRedo() const;
     void Clear();
+    // Drops the steps that were undone, then appends the step (the oldest steps go beyond the
+    // capacity).
     void Push(std::unique_ptr<CZR_UndoCommand> step);
     void Undo();
     void Redo();
@@ -56,7 +62,8 @@ private:
     std::vector<std::unique_ptr<CZR_UndoCommand>> steps;
     int32_t capacity = 5;
     int32_t cursor = 0;
-    bool savedMark = false;
+    // The cursor at the last save; -1 when that state can no longer be reached.
+    int32_t savedCursor = 0;
 };
 
 // Deletes every "_undo*" and "_redo*" file of the work folder.
