@@ -4,7 +4,6 @@
 #include "authoring/ZR_UpdateCheck.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_MessageBox.h"
-#include "ui/ZR_Nib.h"
 
 #include <algorithm>
 
@@ -133,10 +132,16 @@ CZR_PreferencesDialog::CZR_PreferencesDialog(CZR_AppPreferences* preferences)
 
 CZR_PreferencesDialog::~CZR_PreferencesDialog() = default;
 
+int CZR_PreferencesDialog::DoModal(CZR_Nib* fromNib, const char* windowName,
+                                   zr::tb::WindowRef parentWindow, int value) {
+    nib = fromNib;
+    return CZR_Dialog::DoModal(fromNib, windowName, parentWindow, value);
+}
+
 bool CZR_PreferencesDialog::OnInitDialog() {
     AttachControl(FourCC("tbPf"), &tab);
-    general.AttachToPane(ZR_GetMainNib(), kGeneralPaneId, window, kGeneralPaneId);
-    updates.AttachToPane(ZR_GetMainNib(), kUpdatesPaneId, window, kUpdatesPaneId);
+    general.AttachToPane(nib, kGeneralPaneId, window, kGeneralPaneId);
+    updates.AttachToPane(nib, kUpdatesPaneId, window, kUpdatesPaneId);
     tab.AddPane(window, kGeneralPaneId);
     tab.AddPane(window, kUpdatesPaneId);
     SelectTab(0);

@@ -53,6 +53,8 @@ public:
     explicit CZR_PreferencesDialog(CZR_AppPreferences* preferences);
     ~CZR_PreferencesDialog() override;
 
+    int DoModal(CZR_Nib* nib, const char* windowName, zr::tb::WindowRef parent,
+                int userValue) override;
     bool OnInitDialog() override;
     bool OnCommand(zr::tb::UInt32 command, zr::tb::EventRef* event) override;
     void SelectTab(int index);
@@ -67,4 +69,6 @@ private:
     CZR_UpdatesPrefsPane updates;
     CZR_AppPreferences* preferences;
     CZR_ControlTab tab;
+    // The nib the window came from, which also describes its panes.
+    CZR_Nib* nib = nullptr;
 };
