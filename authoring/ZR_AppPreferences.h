@@ -10,8 +10,12 @@ public:
     // project_command values.
     enum { kNewFromSwf = 0, kNew = 1, kOpen = 2 };
 
+    // Keys missing or holding another kind of value leave their fields as they are; false (and
+    // nothing read) when the store cannot be opened.
     [[nodiscard]] bool Load();
+    // False when the store cannot be opened or written; what was stored before then stays.
     [[nodiscard]] bool Save();
+    // Both recent lists emptied, their limits back to 5.
     void ClearRecentLists();
 
     int main_window_x = 50;
