@@ -139,8 +139,10 @@ void CZR_WindowStylePane::SetData(CZR_VistrobeData* record) {
 void CZR_WindowStylePane::RefreshSize() {
     if (!data)
         return;
-    width.SetInt(data->window_width, true);
-    height.SetInt(data->window_height, true);
+    // In screen-percent mode the boxes keep showing the percentages: pixels shown there would
+    // be stored as percentages by the next commit.
+    ShowBox(width);
+    ShowBox(height);
 }
 
 void CZR_WindowStylePane::EnableEditable(bool on) {

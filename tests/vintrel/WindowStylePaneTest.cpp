@@ -284,13 +284,26 @@ TEST_F(WindowStylePaneTest, MovieSizeSetsBothSidesInOneStepAndLocksTheBoxes) {
     EXPECT_EQ(before.window_height, 480);
 }
 
-TEST_F(WindowStylePaneTest, RefreshSizeShowsTheStoredSize) {
-    Show();
-    data->window_width = 1024;
-    data->window_height = 768;
-    pane.RefreshSize();
-    EXPECT_EQ(Text("eWid"), "1024");
-    EXPECT_EQ(Text("eHei"), "768");
+TEST_F(WindowStylePaneTest, RefreshSizeShowsTheStoredSizeOfTheMode) {
+    const struct {
+        int32_t mode;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {D::kSizeCustom, "1024", "768"},
+        {D::kSizeSwf, "1024", "768"},
+        {D::kSizeScreenPercent, "50", "60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Show([&](D& d) { d.window_size = c.mode; });
+        // As binding a movie changes the size behind the pane.
+        data->window_width = 1024;
+        data->window_height = 768;
+        pane.RefreshSize();
+        EXPECT_EQ(Text("eWid"), c.width);
+        EXPECT_EQ(Text("eHei"), c.height);
+    }
 }
 
 TEST_F(WindowStylePaneTest, TypedTextIsStoredWhenTheBoxIsLeft) {
