@@ -75,14 +75,14 @@ bool CZR_FlashPane::OnCommand(tb::UInt32 command, tb::EventRef*) {
         return true;
     case tb::FourCC("mQul"):
         if (const int selection = quality.GetCurSel(); selection >= 0)
-            Edit([&] { data->SetFlashQuality(uint32_t(selection)); });
+            Edit([this, selection] { data->SetFlashQuality(uint32_t(selection)); });
         return true;
     case tb::FourCC("cMen"):
         Edit([this] { data->SetFlashShowMenu(showMenu.GetCheck()); });
         return true;
     case tb::FourCC("mScl"):
         if (const int selection = scale.GetCurSel(); selection >= 0)
-            Edit([&] { data->SetFlashScale(selection); });
+            Edit([this, selection] { data->SetFlashScale(selection); });
         return true;
     default:
         return false;

@@ -65,11 +65,11 @@ bool CZR_InputPane::OnCommand(tb::UInt32 command, tb::EventRef*) {
     switch (command) {
     case tb::FourCC("mMsl"):
         if (const int selection = leftButton.GetCurSel(); selection >= 0)
-            Edit([&] { data->SetLeftMouseAction(selection); });
+            Edit([this, selection] { data->SetLeftMouseAction(selection); });
         return true;
     case tb::FourCC("mMsr"):
         if (const int selection = rightButton.GetCurSel(); selection >= 0)
-            Edit([&] { data->SetRightMouseAction(selection); });
+            Edit([this, selection] { data->SetRightMouseAction(selection); });
         return true;
     case tb::FourCC("cEsc"):
         Edit([this] { data->SetExitOnEscape(escapeQuits.GetCheck()); });

@@ -55,6 +55,18 @@ CZR_WindowStylePane::Checks() {
     }};
 }
 
+std::array<CZR_WindowStylePane::ListRow, CZR_WindowStylePane::kListCount>
+CZR_WindowStylePane::Lists() {
+    using D = CZR_VistrobeData;
+    using P = CZR_WindowStylePane;
+    return {{
+        {tb::FourCC("mTyp"), &type, &D::SetWindowType, &P::ShowByType},
+        {tb::FourCC("mSet"), &style, &D::SetWindowStyle, &P::EnableByStyle},
+        {tb::FourCC("mSiz"), &size, &D::SetWindowSize, &P::ShowSizeMode},
+        {tb::FourCC("mPos"), &position, &D::SetWindowPosition, &P::ShowPositionMode},
+    }};
+}
+
 bool CZR_WindowStylePane::OnInitDialog() {
     const std::pair<tb::OSType, CZR_Control*> controls[] = {
         {tb::FourCC("eTit"), &title},
@@ -257,7 +269,7 @@ void CZR_WindowStylePane::StoreBox(CZR_ControlEditBox& box) {
 // One edit step of its own; the box then shows what is stored (a pinned or cut value, or the
 // old value when nothing could be stored).
 void CZR_WindowStylePane::CommitBox(CZR_ControlEditBox& box) {
-    Edit([&] { StoreBox(box); });
+    Edit([this, &box] { StoreBox(box); });
     ShowBox(box);
 }
 
@@ -278,19 +290,12 @@ void CZR_WindowStylePane::Edit(const std::function<void()>& apply) {
         ZR_RunEdit(*host, apply);
 }
 
-void CZR_WindowStylePane::OnList(CZR_ControlDropList& list, ListSetter setter) {
-    const int selection = list.GetCurSel();
+void CZR_WindowStylePane::OnList(const ListRow& row) {
+    const int selection = row.list->GetCurSel();
     if (selection < 0)
         return;
-    Edit([&] { (data->*setter)(selection); });
-    if (&list == &type)
-        ShowByType();
-    else if (&list == &style)
-        EnableByStyle();
-    else if (&list == &size)
-        ShowSizeMode();
-    else if (&list == &position)
-        ShowPositionMode();
+    Edit([record = data, setter = row.setter, selection] { (record->*setter)(selection); });
+    (this->*row.then)();
 }
 
 void CZR_WindowStylePane::ChooseMask() {
@@ -300,43 +305,34 @@ void CZR_WindowStylePane::ChooseMask() {
         return;
     // An undo step like any other edit, so the choice marks the project modified and Undo
     // takes back exactly this choice.
-    Edit([&] { data->SetWindowMask(result.path); });
+    Edit([this, &result] { data->SetWindowMask(result.path); });
     ShowMaskLabel();
 }
 
 bool CZR_WindowStylePane::OnCommand(tb::UInt32 command, tb::EventRef*) {
-    using D = CZR_VistrobeData;
-    std::function<void()> handler;
-    switch (command) {
-    case tb::FourCC("bMsk"):
-        handler = [this] { ChooseMask(); };
-        break;
-    case tb::FourCC("mTyp"):
-        handler = [this] { OnList(type, &D::SetWindowType); };
-        break;
-    case tb::FourCC("mSet"):
-        handler = [this] { OnList(style, &D::SetWindowStyle); };
-        break;
-    case tb::FourCC("mSiz"):
-        handler = [this] { OnList(size, &D::SetWindowSize); };
-        break;
-    case tb::FourCC("mPos"):
-        handler = [this] { OnList(position, &D::SetWindowPosition); };
-        break;
-    default:
-        for (const CheckRow& row : Checks())
-            if (row.signature == command)
-                handler = [this, row] { Edit([&] { (data->*row.setter)(row.box->GetCheck()); }); };
-        break;
-    }
-    if (!handler)
+    const auto lists = Lists();
+    const auto checks = Checks();
+    const auto list = std::find_if(lists.begin(), lists.end(),
+                                   [command](const ListRow& r) { return r.signature == command; });
+    const auto check = std::find_if(checks.begin(), checks.end(), [command](const CheckRow& r) {
+        return r.signature == command;
+    });
+    const bool mask = command == tb::FourCC("bMsk");
+    if (!mask && list == lists.end() && check == checks.end())
         return false;
     if (!data)
         return true;
     // The box left for this control is stored first: the handler may show other values in it.
     if (CZR_ControlEditBox* pending = BoxOf(GetLastControl()))
         CommitBox(*pending);
-    handler();
+    if (mask)
+        ChooseMask();
+    else if (list != lists.end())
+        OnList(*list);
+    else
+        Edit([record = data, setter = check->setter, on = check->box->GetCheck()] {
+            (record->*setter)(on);
+        });
     return true;
 }
 
@@ -347,14 +343,11 @@ bool CZR_WindowStylePane::Apply() {
         return false;
     const int32_t changesBefore = CZR_VistrobeData::GetChangeCount(false);
     StoreBox(title);
-    const std::pair<CZR_ControlDropList*, ListSetter> modes[] = {
-        {&type, &CZR_VistrobeData::SetWindowType},
-        {&style, &CZR_VistrobeData::SetWindowStyle},
-        {&size, &CZR_VistrobeData::SetWindowSize},
-    };
-    for (const auto& [list, setter] : modes)
-        if (const int selection = list->GetCurSel(); selection >= 0)
-            (data->*setter)(selection);
+    const auto lists = Lists();
+    // Type, style and size mode here; the position mode after the size boxes.
+    for (int i = 0; i < kListCount - 1; ++i)
+        if (const int selection = lists[i].list->GetCurSel(); selection >= 0)
+            (data->*lists[i].setter)(selection);
     for (const CheckRow& row : Checks())
         (data->*row.setter)(row.box->GetCheck());
     StoreBox(width);

@@ -49,12 +49,21 @@ private:
         bool CZR_VistrobeData::*member;
         FlagSetter setter;
     };
+    // A list with its setter and what it updates in the pane once chosen.
+    struct ListRow {
+        zr::tb::OSType signature;
+        CZR_ControlDropList* list;
+        ListSetter setter;
+        void (CZR_WindowStylePane::*then)();
+    };
     static constexpr int kCheckCount = 7;
+    static constexpr int kListCount = 4;
 
     std::array<CheckRow, kCheckCount> Checks();
+    std::array<ListRow, kListCount> Lists();
     CZR_ControlEditBox* BoxOf(zr::tb::ControlRef control);
     void Edit(const std::function<void()>& apply);
-    void OnList(CZR_ControlDropList& list, ListSetter setter);
+    void OnList(const ListRow& row);
     void CommitBox(CZR_ControlEditBox& box);
     void StoreBox(CZR_ControlEditBox& box);
     void ShowBox(CZR_ControlEditBox& box);
