@@ -2,7 +2,12 @@
 
 // The Flash pane of the settings window (pane 2103): background colour, menu, quality and scale.
 
+#include "ui/ZR_ControlButton.h"
+#include "ui/ZR_ControlColorButton.h"
+#include "ui/ZR_ControlDropList.h"
 #include "ui/ZR_Dialog.h"
+
+#include <functional>
 
 class CZR_EditHost;
 class CZR_VistrobeData;
@@ -18,5 +23,13 @@ public:
     [[nodiscard]] bool Apply();
 
 private:
+    void Edit(const std::function<void()>& apply);
+
+    CZR_ControlCheckBox useBackground;
+    CZR_ControlColorButton background;
+    CZR_ControlDropList quality;
+    CZR_ControlCheckBox showMenu;
+    CZR_ControlDropList scale;
+    CZR_VistrobeData* data = nullptr;
     CZR_EditHost* host;
 };

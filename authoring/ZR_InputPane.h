@@ -2,7 +2,11 @@
 
 // The Input pane of the settings window (pane 2102): mouse buttons and the Escape key.
 
+#include "ui/ZR_ControlButton.h"
+#include "ui/ZR_ControlDropList.h"
 #include "ui/ZR_Dialog.h"
+
+#include <functional>
 
 class CZR_EditHost;
 class CZR_VistrobeData;
@@ -18,5 +22,11 @@ public:
     [[nodiscard]] bool Apply();
 
 private:
+    void Edit(const std::function<void()>& apply);
+
+    CZR_ControlDropList leftButton;
+    CZR_ControlDropList rightButton;
+    CZR_ControlCheckBox escapeQuits;
+    CZR_VistrobeData* data = nullptr;
     CZR_EditHost* host;
 };
