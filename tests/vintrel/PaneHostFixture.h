@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zr::vintrel_test {
@@ -31,6 +32,13 @@ public:
 
 class PaneHostFixture : public ::testing::Test {
 protected:
+    static tb::OSType Code(std::string_view s) {
+        tb::OSType code = 0;
+        for (size_t i = 0; i < 4; ++i)
+            code = (code << 8) | (i < s.size() ? uint8_t(s[i]) : uint8_t(' '));
+        return code;
+    }
+
     PaneHostFixture() {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
         nib.Open("main");
@@ -48,32 +56,32 @@ protected:
         window.Show(true);
     }
 
-    tb::ControlRef Control(const char (&signature)[5]) {
+    tb::ControlRef Control(std::string_view signature) {
         tb::ControlRef c;
-        EXPECT_EQ(tb::GetControlByID(*window.GetWindowRef(), {tb::FourCC(signature), paneId}, &c),
+        EXPECT_EQ(tb::GetControlByID(*window.GetWindowRef(), {Code(signature), paneId}, &c),
                   tb::noErr)
             << signature;
         return c;
     }
-    std::string Text(const char (&signature)[5]) {
+    std::string Text(std::string_view signature) {
         std::string text;
         tb::GetControlData(Control(signature), 0, tb::kControlStaticTextTextTag, &text);
         return text;
     }
-    bool Visible(const char (&signature)[5]) { return tb::IsControlVisible(Control(signature)); }
+    bool Visible(std::string_view signature) { return tb::IsControlVisible(Control(signature)); }
     // The controls' Enable works through activation.
-    bool Enabled(const char (&signature)[5]) {
+    bool Enabled(std::string_view signature) {
         const tb::ControlRef c = Control(signature);
         return tb::IsControlActive(c) && tb::IsControlEnabled(c);
     }
-    bool Checked(const char (&signature)[5]) {
+    bool Checked(std::string_view signature) {
         return tb::GetControl32BitValue(Control(signature)) != 0;
     }
     // The list view object the pane attached to the control.
-    CZR_ControlListView& List(const char (&signature)[5] = "lvFl") {
+    CZR_ControlListView& List(std::string_view signature = "lvFl") {
         return *reinterpret_cast<CZR_ControlListView*>(tb::GetControlReference(Control(signature)));
     }
-    std::vector<std::string> Column(int column, const char (&signature)[5] = "lvFl") {
+    std::vector<std::string> Column(int column, std::string_view signature = "lvFl") {
         CZR_ControlListView& list = List(signature);
         std::vector<std::string> texts;
         for (int row = 0; row < list.GetItemCount(); ++row) {
@@ -85,16 +93,16 @@ protected:
     }
 
     // Input, acted out at once.
-    void Click(const char (&signature)[5]) {
+    void Click(std::string_view signature) {
         tb::input::ClickControl(Control(signature));
         harness.Pump();
     }
-    void ClickRow(int row, const char (&signature)[5] = "lvFl") {
+    void ClickRow(int row, std::string_view signature = "lvFl") {
         tb::input::ClickDataBrowserItem(Control(signature), tb::UInt32(row + 1));
         harness.Pump();
     }
     // Replaces the field's text by typing; the field stays focused.
-    void Type(const char (&signature)[5], const std::string& text) {
+    void Type(std::string_view signature, const std::string& text) {
         tb::input::FocusField(Control(signature));
         harness.Pump();
         if (text.empty())
