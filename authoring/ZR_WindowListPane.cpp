@@ -181,7 +181,10 @@ bool CZR_WindowListPane::OnControlChanged(tb::ControlRef, tb::ControlRef oldCont
     return true;
 }
 
+// Each button first stores a name typed for the current window: the box hears that it was left
+// only after the command, when the selection may have moved.
 void CZR_WindowListPane::AddWindow() {
+    Rename();
     CZR_VistrobeData* added = nullptr;
     RunWindowEdit(*host, [&] {
         added = host->GetProject().AddSubWindow();
@@ -193,6 +196,7 @@ void CZR_WindowListPane::AddWindow() {
 }
 
 void CZR_WindowListPane::RemoveWindow() {
+    Rename();
     const int row = list.GetSelectedItem();
     CZR_VistrobeData* data = RowData(row);
     if (!data)
@@ -209,6 +213,7 @@ void CZR_WindowListPane::RemoveWindow() {
 }
 
 void CZR_WindowListPane::RemoveAllWindows() {
+    Rename();
     CZR_VistrobeDataList& project = host->GetProject();
     if (!project.main_data->sub_data.empty())
         RunWindowEdit(*host, [&] { (void)project.DeleteAllSubWindows(); });

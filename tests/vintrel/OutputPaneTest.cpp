@@ -199,6 +199,26 @@ TEST_F(OutputPaneTest, NameBoxesRefuseWhatIsNotOneFileName) {
     }
 }
 
+// A name box is committed when another control of the pane is hit after it.
+TEST_F(OutputPaneTest, LeavingANameBoxForAnotherControlCommitsIt) {
+    Restart([](auto& p) {
+        p.output_default_filenames = false;
+        p.output_macintel = true;
+    });
+    Click("eUni");
+    Type("eUni", "Left.app");
+    EXPECT_EQ(Project().output_macuniversal_filename, "Untitled.app");
+    Click("cPpc");
+    EXPECT_EQ(Project().output_macuniversal_filename, "Left.app");
+    EXPECT_EQ(host.steps.size(), 2u);
+
+    Click("eInt");
+    Type("eInt", "Intel.app");
+    Key(tb::input::kVK_ANSI_KeypadEnter, 3);
+    EXPECT_EQ(Project().output_macintel_filename, "Intel.app");
+    EXPECT_EQ(host.steps.size(), 3u);
+}
+
 TEST_F(OutputPaneTest, OutputNameRuleTellsOneComponentFromAPath) {
     const std::pair<std::string, bool> cases[] = {
         {"Show.app", true},

@@ -168,6 +168,23 @@ TEST_F(WindowListPaneTest, RenameCommitsOnceOnReturnTabOrCommit) {
     }
 }
 
+// A name typed and then left by a click on a button goes to the window it was typed for. (A click
+// in the list asks the main window to commit, tested above.)
+TEST_F(WindowListPaneTest, ClickingAButtonCommitsTheTypedNameFirst) {
+    const char* buttons[] = {"bAfl", "bRem", "bRma"};
+    for (const char* button : buttons) {
+        SCOPED_TRACE(button);
+        Project().Reset();
+        pane.Refresh();
+        Click("bAfl");
+        Type("eNam", "Typed");
+        Click(button);
+        if (Names().size() < 2)
+            Undo(); // the step before the removal holds the name
+        EXPECT_EQ(Names().at(1), "Typed");
+    }
+}
+
 TEST_F(WindowListPaneTest, UndoOfARenameShowsTheOldName) {
     ClickRow(0);
     Type("eNam", "Stage");
