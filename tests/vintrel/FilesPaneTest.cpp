@@ -75,6 +75,21 @@ protected:
 
 const std::vector<std::string> kNone(5, "none");
 
+TEST_F(FilesPaneTest, NibHoldsThePaneControls) {
+    ExpectKinds({{"sPth", "static"},
+                 {"bBrw", "push"},
+                 {"sWid", "static"},
+                 {"sHei", "static"},
+                 {"sFps", "static"},
+                 {"sVer", "static"},
+                 {"lvFl", "databrowser"},
+                 {"bAfl", "push"},
+                 {"bAfd", "push"},
+                 {"bRem", "push"},
+                 {"bRma", "push"}});
+    EXPECT_EQ(List().GetColumnCount(), 2);
+}
+
 TEST_F(FilesPaneTest, MovieInformationComesFromTheHeader) {
     struct Case {
         const char* name;

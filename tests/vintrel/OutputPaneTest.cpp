@@ -33,6 +33,16 @@ protected:
     zr::test::TempDir dir;
 };
 
+TEST_F(OutputPaneTest, NibHoldsThePaneControls) {
+    ExpectKinds({{"sOut", "static"}, {"bOut", "push"},   {"cDef", "check"}, {"xMac", "group"},
+                 {"cPpc", "check"},  {"ePpc", "edit"},   {"cInt", "check"}, {"eInt", "edit"},
+                 {"cUni", "check"},  {"eUni", "edit"},   {"cMic", "check"}, {"sMic", "static"},
+                 {"bMic", "push"},   {"xWin", "group"},  {"cWin", "check"}, {"eWin", "edit"},
+                 {"cWic", "check"},  {"sWic", "static"}, {"bWic", "push"},  {"xLin", "group"},
+                 {"cLnx", "check"},  {"eLnx", "edit"},   {"cLic", "check"}, {"sLic", "static"},
+                 {"bLic", "push"}});
+}
+
 TEST_F(OutputPaneTest, OnlyTheMacRowsAreShown) {
     const char* shown[] = {"sOut", "bOut", "cDef", "xMac", "cPpc", "ePpc", "cInt",
                            "eInt", "cUni", "eUni", "cMic", "sMic", "bMic"};

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zr::vintrel_test {
@@ -76,6 +77,12 @@ protected:
     }
     bool Checked(std::string_view signature) {
         return tb::GetControl32BitValue(Control(signature)) != 0;
+    }
+    // Each control the pane attaches exists in the nib with the kind the pane takes it for.
+    void ExpectKinds(const std::vector<std::pair<std::string_view, std::string_view>>& kinds) {
+        for (const auto& [signature, kind] : kinds)
+            EXPECT_EQ(tb::ControlKindName(tb::GetControlKind(Control(signature))), kind)
+                << signature;
     }
     // The list view object the pane attached to the control.
     CZR_ControlListView& List(std::string_view signature = "lvFl") {

@@ -27,6 +27,14 @@ protected:
     CZR_WindowListPane pane{&host};
 };
 
+TEST_F(WindowListPaneTest, NibHoldsThePaneControls) {
+    ExpectKinds({{"lvFl", "databrowser"},
+                 {"bAfl", "push"},
+                 {"bRem", "push"},
+                 {"bRma", "push"},
+                 {"eNam", "edit"}});
+}
+
 TEST_F(WindowListPaneTest, NewProjectListsTheMainWindowWhichCannotBeRemoved) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"MainWindow"}));
     EXPECT_EQ(Column(1), (std::vector<std::string>{""}));
