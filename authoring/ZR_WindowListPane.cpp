@@ -31,9 +31,9 @@ void SetHelp(CZR_Control& control, int stringId) {
     (void)CZR_HelpTag::SetTextFromStringId(*control.GetControlRef(), stringId);
 }
 
-// Adding or removing windows changes the project without moving the change counter, so the step
-// is taken here rather than by ZR_RunEdit. Without the two copies the change still stands and
-// counts as unsaved.
+// Adding and removing windows is an undo step although the model counts no change for making or
+// deleting a window, so the step is taken here rather than by ZR_RunEdit. Without the two copies
+// the change still stands and counts as unsaved.
 void RunWindowEdit(CZR_EditHost& host, const std::function<void()>& apply) {
     auto step = std::make_unique<CZR_UndoSnapshot>(&host.GetProject());
     const bool before = step->SaveBefore();
