@@ -261,15 +261,17 @@ bool CZR_OutputPane::OnControlChanged(tb::ControlRef, tb::ControlRef oldControl)
 
 CZR_OutputPane::NameText CZR_OutputPane::ReadName(const NameField& field, std::string& text) {
     text = field.box->GetString();
-    if (text.empty())
-        return NameText::Empty;
+    // A stored name that the rule refuses (from a project file) is not refused again at each
+    // commit: it was not typed.
+    if (text.empty() || text == host->GetProject().*field.stored)
+        return NameText::Unchanged;
     return ZR_IsOutputFileName(text) ? NameText::Valid : NameText::Refused;
 }
 
 void CZR_OutputPane::CommitName(const NameField& field) {
     std::string text;
     switch (ReadName(field, text)) {
-    case NameText::Empty:
+    case NameText::Unchanged:
         return;
     case NameText::Refused:
         ShowRefusedName(field);

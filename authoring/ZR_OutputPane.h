@@ -3,9 +3,9 @@
 // The output pane of the main window (pane 2201): output folder, targets, file names and icons.
 //
 // A typed file name reaches the project when its box is left, on Return, Enter or Tab, or at
-// CommitAll. An empty box changes nothing. A name the builder could not use as one file in the
-// output folder is refused: the stored name stays, the box shows it again and a message box says
-// why.
+// CommitAll. An empty box, or the stored name, changes nothing. A typed name the builder could
+// not use as one file in the output folder is refused: the stored name stays, the box shows it
+// again and a message box says why.
 
 #include "ui/ZR_ControlButton.h"
 #include "ui/ZR_ControlEditBox.h"
@@ -42,7 +42,7 @@ private:
         std::string CZR_VistrobeDataList::*stored;
         void (CZR_VistrobeDataList::*set)(const char*);
     };
-    enum class NameText { Empty, Refused, Valid };
+    enum class NameText { Unchanged, Refused, Valid };
 
     std::array<NameField, 5> NameFields();
     NameField* FieldOf(zr::tb::ControlRef control, std::array<NameField, 5>& fields);

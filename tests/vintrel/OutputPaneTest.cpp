@@ -270,6 +270,13 @@ TEST_F(OutputPaneTest, CommitAllWritesEveryControlInOneStep) {
     EXPECT_EQ(host.steps.size(), 1u); // nothing left to write
     EXPECT_EQ(host.modifiedMarks, 0);
 
+    // A refused name that came with the project is shown and left alone.
+    Project().output_macintel_filename = "..";
+    pane.Refresh();
+    EXPECT_TRUE(pane.CommitAll());
+    EXPECT_EQ(Project().output_macintel_filename, "..");
+    EXPECT_TRUE(harness.Alerts().empty());
+
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     Type("eUni", "../Up.app");
     EXPECT_TRUE(pane.CommitAll());
