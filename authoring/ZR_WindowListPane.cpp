@@ -1,13 +1,242 @@
-// Stub, replaced by the pane's implementation.
 #include "authoring/ZR_WindowListPane.h"
 
+#include "authoring/ZR_EditHost.h"
+#include "authoring/ZR_UndoList.h"
+#include "projector_model/ZR_VistrobeDataList.h"
+#include "ui/ZR_ControlText.h"
+#include "ui/ZR_HelpTag.h"
+#include "ui/ZR_MessageBox.h"
+
+#include <string>
+
+namespace tb = zr::tb;
+
+namespace {
+
+constexpr tb::OSType kList = tb::FourCC("lvFl");
+constexpr tb::OSType kAdd = tb::FourCC("bAfl");
+constexpr tb::OSType kRemove = tb::FourCC("bRem");
+constexpr tb::OSType kRemoveAll = tb::FourCC("bRma");
+constexpr tb::OSType kName = tb::FourCC("eNam");
+
+constexpr int kNameLimit = 256;
+
+// Window names and movie names are shown cut to the list's cell limit.
+std::string CellText(const std::string& text) {
+    return text.substr(0, ZR_Utf8Prefix(text, kNameLimit - 1));
+}
+
+void SetHelp(CZR_Control& control, int stringId) {
+    // A text missing from the table leaves the control without a tag.
+    (void)CZR_HelpTag::SetTextFromStringId(*control.GetControlRef(), stringId);
+}
+
+// Adding and removing windows is an undo step although the model counts no change for making or
+// deleting a window, so the step is taken here rather than by ZR_RunEdit. Without the two copies
+// the change still stands and counts as unsaved.
+void RunWindowEdit(CZR_EditHost& host, const std::function<void()>& apply) {
+    auto step = std::make_unique<CZR_UndoSnapshot>(&host.GetProject());
+    const bool before = step->SaveBefore();
+    apply();
+    if (before && step->SaveAfter()) {
+        host.PushUndoStep(std::move(step));
+        return;
+    }
+    host.MarkModified();
+}
+
+} // namespace
+
 CZR_WindowListPane::CZR_WindowListPane(CZR_EditHost* host) : host(host) {}
+
 CZR_WindowListPane::~CZR_WindowListPane() = default;
-bool CZR_WindowListPane::OnInitDialog() { return true; }
-bool CZR_WindowListPane::OnCommand(zr::tb::UInt32, zr::tb::EventRef*) { return false; }
-bool CZR_WindowListPane::OnControlChanged(zr::tb::ControlRef, zr::tb::ControlRef) { return false; }
-void CZR_WindowListPane::Resize(int, int) {}
-void CZR_WindowListPane::Refresh() {}
-void CZR_WindowListPane::RefillKeepSelection() {}
-void CZR_WindowListPane::SelectData(CZR_VistrobeData*) {}
-bool CZR_WindowListPane::CommitName() { return true; }
+
+bool CZR_WindowListPane::OnInitDialog() {
+    AttachControl(kAdd, &addButton);
+    AttachControl(kRemove, &removeButton);
+    AttachControl(kRemoveAll, &removeAllButton);
+    AttachControl(kName, &nameBox);
+    nameBox.SetNotifyDialog(this);
+    nameBox.SetFilterMode(kZR_EditFilterIdentifier);
+    AttachControl(kList, &list);
+    list.SetSingleSelection(true);
+
+    _ZR_LVCOLUMN column;
+    column.flags = kZR_LVCF_TEXT | kZR_LVCF_WIDTH;
+    column.title = "Name";
+    column.width = 320;
+    list.InsertColumn(0, &column);
+    column.title = "SWF";
+    column.width = 500;
+    list.InsertColumn(1, &column);
+    removeButton.Disable();
+
+    list.GetBounds(&listFrame);
+    anchors.Add(&addButton, true, false, false, false);
+    anchors.Add(&removeButton, true, false, false, false);
+    anchors.Add(&removeAllButton, true, false, false, false);
+    anchors.Add(&nameBox, false, false, true, false);
+
+    SetHelp(list, 2009);
+    SetHelp(addButton, 2006);
+    SetHelp(removeButton, 2007);
+    SetHelp(removeAllButton, 2008);
+    SetHelp(nameBox, 2005);
+    return true;
+}
+
+void CZR_WindowListPane::Resize(int dx, int dy) {
+    list.SetSize(listFrame.Width() + dx, listFrame.Height() + dy);
+    anchors.Resize(dx, dy);
+}
+
+void CZR_WindowListPane::Refresh() {
+    CZR_VistrobeData* current = host->GetProject().current_data;
+    SelectData(current);
+    RefillList();
+    const int row = host->GetProject().IndexOfData(current);
+    if (row >= 0)
+        SelectRow(row);
+}
+
+void CZR_WindowListPane::RefillKeepSelection() {
+    const int row = list.GetSelectedItem();
+    RefillList();
+    SelectRow(row);
+}
+
+void CZR_WindowListPane::RefillList() {
+    list.DeleteAllItems();
+    CZR_VistrobeDataList& project = host->GetProject();
+    auto addRow = [this](CZR_VistrobeData* data) {
+        const std::string name = CellText(data->window_name);
+        _ZR_LVITEM item;
+        item.flags = kZR_LVIF_TEXT | kZR_LVIF_PARAM;
+        item.row = list.GetItemCount();
+        item.text = const_cast<char*>(name.c_str());
+        item.param = reinterpret_cast<intptr_t>(data);
+        const int row = list.InsertItem(&item);
+        const std::string movie = CellText(ZR_PathGetFileName(data->swf, false));
+        list.SetItemText(row, 1, movie.c_str());
+    };
+    addRow(project.main_data.get());
+    for (const auto& sub : project.main_data->sub_data)
+        addRow(sub.get());
+}
+
+void CZR_WindowListPane::SelectRow(int row) {
+    if (row >= 0 && row < list.GetItemCount())
+        list.SelectItem(row, true);
+    else
+        list.DeselectAll();
+}
+
+CZR_VistrobeData* CZR_WindowListPane::RowData(int row) {
+    void* param = nullptr;
+    if (row < 0 || !list.GetItemParam(row, 0, &param))
+        return nullptr;
+    return static_cast<CZR_VistrobeData*>(param);
+}
+
+void CZR_WindowListPane::SelectData(CZR_VistrobeData* data) {
+    if (data) {
+        nameBox.SetText(data->window_name.c_str(), true);
+        nameBox.Enable(true);
+    } else {
+        nameBox.ClearText(true);
+        nameBox.Disable();
+    }
+    host->SelectWindowData(data);
+    removeButton.Enable(data != nullptr);
+}
+
+bool CZR_WindowListPane::CommitName() {
+    Rename();
+    return true;
+}
+
+bool CZR_WindowListPane::OnCommand(tb::UInt32 command, tb::EventRef*) {
+    switch (command) {
+    case kAdd:
+        AddWindow();
+        return true;
+    case kRemove:
+        RemoveWindow();
+        return true;
+    case kRemoveAll:
+        RemoveAllWindows();
+        return true;
+    case kList:
+        ClickList();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CZR_WindowListPane::OnControlChanged(tb::ControlRef, tb::ControlRef oldControl) {
+    if (oldControl != *nameBox.GetControlRef())
+        return false;
+    Rename();
+    return true;
+}
+
+// Each button first stores a name typed for the current window: the box hears that it was left
+// only after the command, when the selection may have moved.
+void CZR_WindowListPane::AddWindow() {
+    Rename();
+    CZR_VistrobeData* added = nullptr;
+    RunWindowEdit(*host, [&] {
+        added = host->GetProject().AddSubWindow();
+        added->SetWindowName("SubWindow");
+    });
+    RefillList();
+    SelectData(added);
+    SelectRow(host->GetProject().IndexOfData(added));
+}
+
+void CZR_WindowListPane::RemoveWindow() {
+    Rename();
+    const int row = list.GetSelectedItem();
+    CZR_VistrobeData* data = RowData(row);
+    if (!data)
+        return;
+    CZR_VistrobeDataList& project = host->GetProject();
+    if (project.IsMainWindow(data)) {
+        ZR_ErrorBox(window, "err", "main");
+        return;
+    }
+    RunWindowEdit(*host, [&] { (void)project.DeleteSubWindow(data); });
+    RefillList();
+    SelectData(RowData(row - 1));
+    SelectRow(row - 1);
+}
+
+void CZR_WindowListPane::RemoveAllWindows() {
+    Rename();
+    CZR_VistrobeDataList& project = host->GetProject();
+    if (!project.main_data->sub_data.empty())
+        RunWindowEdit(*host, [&] { (void)project.DeleteAllSubWindows(); });
+    RefillList();
+    SelectData(project.main_data.get());
+    SelectRow(0);
+}
+
+void CZR_WindowListPane::ClickList() {
+    (void)host->CommitPaneEdits();
+    RefillKeepSelection();
+    SelectData(RowData(list.GetSelectedItem()));
+}
+
+void CZR_WindowListPane::Rename() {
+    CZR_VistrobeData* current = host->GetProject().current_data;
+    if (!current)
+        return;
+    char text[kNameLimit];
+    if (nameBox.GetText(text, sizeof text) == 0)
+        return;
+    ZR_RunEdit(*host, [&] {
+        current->SetWindowName(text);
+        RefillKeepSelection();
+    });
+}

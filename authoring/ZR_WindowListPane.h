@@ -1,7 +1,12 @@
 #pragma once
 
-// The windows list of the main window (pane 2200): the project's windows, added, removed, renamed and selected.
+// The windows list of the main window (pane 2200): the project's windows, added, removed, renamed
+// and selected.
 
+#include "ui/ZR_ControlAnchors.h"
+#include "ui/ZR_ControlButton.h"
+#include "ui/ZR_ControlEditBox.h"
+#include "ui/ZR_ControlListView.h"
 #include "ui/ZR_Dialog.h"
 
 class CZR_EditHost;
@@ -22,5 +27,21 @@ public:
     [[nodiscard]] bool CommitName();
 
 private:
+    void RefillList();
+    void SelectRow(int row);
+    CZR_VistrobeData* RowData(int row);
+    void AddWindow();
+    void RemoveWindow();
+    void RemoveAllWindows();
+    void ClickList();
+    void Rename();
+
+    CZR_ControlListView list;
+    CZR_ControlButton addButton;
+    CZR_ControlButton removeButton;
+    CZR_ControlButton removeAllButton;
+    CZR_ControlEditBox nameBox;
+    CZR_ControlAnchors anchors;
+    zr::tb::Rect listFrame{}; // the list's bounds when the pane was built
     CZR_EditHost* host;
 };
