@@ -309,6 +309,12 @@ const std::vector<BlockCase>& blockCases() {
                  CZR_Path(s.file(std::string(251, 'n') + ".txt", "long").string()));
          },
          "file main.swf, file " + std::string(251, 'n') + ".txt, settings"},
+        {"names outside ASCII are stored byte for byte",
+         [](WindowsScene& s) {
+             s.project.main_data->more_files.Append(
+                 CZR_Path(s.file("caf\xC3\xA9 \xE2\x82\xAC.txt", "menu").string()));
+         },
+         "file main.swf, file caf\xC3\xA9 \xE2\x82\xAC.txt, settings"},
         {"an empty file",
          [](WindowsScene& s) {
              s.project.main_data->more_files.Append(CZR_Path(s.file("empty.bin", "").string()));
