@@ -1,6 +1,7 @@
 #include "authoring/ZR_WindowSettingsPane.h"
 
 #include "authoring/ZR_EditHost.h"
+#include "projector_model/ZR_VistrobeData.h"
 #include "ui/ZR_Nib.h"
 
 namespace tb = zr::tb;
@@ -62,12 +63,16 @@ void CZR_WindowSettingsPane::RefreshSize() {
     windowPane.RefreshSize();
 }
 
+// Commits of typed text make no undo step (the main window runs them before saving and
+// building); what they change still makes the project count as modified. The change counter is
+// only read, so an edit in progress keeps its count.
 bool CZR_WindowSettingsPane::ApplyAll() {
-    if (!data || !host)
+    if (!data)
         return true;
-    bool applied = false;
-    (void)ZR_RunEdit(*host, [&] {
-        applied = filesPane.Apply() && windowPane.Apply() && inputPane.Apply() && flashPane.Apply();
-    });
+    const int32_t before = CZR_VistrobeData::GetChangeCount(false);
+    const bool applied =
+        filesPane.Apply() && windowPane.Apply() && inputPane.Apply() && flashPane.Apply();
+    if (host && CZR_VistrobeData::GetChangeCount(false) != before)
+        host->MarkModified();
     return applied;
 }

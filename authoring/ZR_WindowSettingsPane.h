@@ -27,8 +27,9 @@ public:
     void SetData(CZR_VistrobeData* data);
     // The Window pane reloads its width and height after the movie changed the window size.
     void RefreshSize();
-    // Commits what the panes' controls hold (typed text not yet committed) into the record, as
-    // one undo step when it changed anything. True with no record: there is nothing to commit.
+    // Commits what the panes' controls hold (typed text not yet committed) into the record,
+    // without an undo step; a change marks the project modified. True with no record: there is
+    // nothing to commit.
     [[nodiscard]] bool ApplyAll();
 
 private:

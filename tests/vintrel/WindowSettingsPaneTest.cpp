@@ -2,6 +2,7 @@
 // stand-in main window.
 #include "authoring/ZR_WindowSettingsPane.h"
 #include "platform/toolbox/Nib.h"
+#include "projector_model/ZR_VistrobeData.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/toolbox/TestHarness.h"
 #include "tests/vintrel/FakeEditHost.h"
@@ -93,14 +94,15 @@ protected:
         }
         return shown;
     }
-    // The editable controls of the four panes that are enabled.
-    std::vector<std::string> EnabledEditableControls() {
+    // The editable controls of the four panes that a click would reach (enabled and active: the
+    // controls' Enable works through activation).
+    std::vector<std::string> UsableEditableControls() {
         std::vector<std::string> enabled;
         for (const int id : kPaneIds) {
             std::vector<tb::ControlRef> controls;
             CollectControls(Pane(id), controls);
             for (const tb::ControlRef c : controls) {
-                if (IsEditable(c) && tb::IsControlEnabled(c))
+                if (IsEditable(c) && tb::IsControlEnabled(c) && tb::IsControlActive(c))
                     enabled.push_back(Describe(c));
             }
         }
@@ -197,26 +199,26 @@ TEST_F(WindowSettingsPaneTest, AMissingHostPaneFailsTheStart) {
 TEST_F(WindowSettingsPaneTest, WithoutARecordNoEditableControlIsEnabled) {
     ASSERT_TRUE(Create());
     // Until the first record arrives.
-    EXPECT_EQ(EnabledEditableControls(), std::vector<std::string>{});
+    EXPECT_EQ(UsableEditableControls(), std::vector<std::string>{});
     editor.SetData(host.project.main_data.get());
     editor.SetData(nullptr);
-    EXPECT_EQ(EnabledEditableControls(), std::vector<std::string>{});
+    EXPECT_EQ(UsableEditableControls(), std::vector<std::string>{});
     // No handler can run, so nothing reaches the history.
     EXPECT_TRUE(host.steps.empty());
 }
 
-TEST_F(WindowSettingsPaneTest, ApplyAllCommitsOnlyWhatChanged) {
+TEST_F(WindowSettingsPaneTest, ApplyAllCommitsTypedTextWithoutAnUndoStep) {
     ASSERT_TRUE(Create());
     struct Case {
         const char* label;
         bool withRecord;
         std::function<void()> change; // what the user left uncommitted
-        size_t steps;
+        bool modified;
     };
     const tb::ControlRef titleBox = ControlIn(Window(), tb::FourCC("eTit"), 2101);
     std::vector<Case> cases = {
-        {"no record: nothing to commit", false, nullptr, 0},
-        {"a record whose controls show it", true, nullptr, 0},
+        {"no record: nothing to commit", false, nullptr, false},
+        {"a record whose controls show it", true, nullptr, false},
     };
     // The typed title needs the Window pane's title box.
     if (titleBox) {
@@ -227,21 +229,25 @@ TEST_F(WindowSettingsPaneTest, ApplyAllCommitsOnlyWhatChanged) {
                              harness.Type({tb::FourCC("eTit"), 2101}, "Typed title");
                              RunScript();
                          },
-                         1});
+                         true});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        host.steps.clear();
         host.modifiedMarks = 0;
         editor.SetData(c.withRecord ? host.project.main_data.get() : nullptr);
         if (c.change)
             c.change();
+        // An edit in progress: the commit leaves its count alone.
+        CZR_VistrobeData::ResetChangeCount();
+        host.project.main_data->SetWindowName(c.label);
         EXPECT_TRUE(editor.ApplyAll());
-        EXPECT_EQ(host.steps.size(), c.steps);
-        EXPECT_EQ(host.modifiedMarks, 0);
+        EXPECT_EQ(host.modifiedMarks > 0, c.modified);
+        EXPECT_GE(CZR_VistrobeData::GetChangeCount(true), 1);
         // A second commit finds nothing left to do.
+        host.modifiedMarks = 0;
         EXPECT_TRUE(editor.ApplyAll());
-        EXPECT_EQ(host.steps.size(), c.steps);
+        EXPECT_EQ(host.modifiedMarks, 0);
+        EXPECT_TRUE(host.steps.empty());
     }
     if (titleBox) {
         EXPECT_EQ(host.project.main_data->window_title, "Typed title");
