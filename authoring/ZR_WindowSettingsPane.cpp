@@ -25,7 +25,8 @@ CZR_WindowSettingsPane::CZR_WindowSettingsPane(CZR_EditHost* host)
 CZR_WindowSettingsPane::~CZR_WindowSettingsPane() = default;
 
 bool CZR_WindowSettingsPane::OnInitDialog() {
-    AttachControl(kTabSignature, &tab);
+    if (!AttachControl(kTabSignature, &tab))
+        return false;
     CZR_Dialog* const panes[] = {&filesPane, &windowPane, &inputPane, &flashPane};
     for (size_t i = 0; i < std::size(panes); ++i) {
         const int id = kPaneSlots[i].paneId;

@@ -15,7 +15,7 @@ public:
     explicit CZR_WindowSettingsPane(CZR_EditHost* host);
     ~CZR_WindowSettingsPane() override;
 
-    // False when a pane's host control is missing from the window.
+    // False when the tab or a pane's host control is missing from the window.
     bool OnInitDialog() override;
     // Hides the window; it and its panes stay alive.
     bool OnClose() override;

@@ -170,30 +170,50 @@ TEST_F(WindowSettingsPaneTest, CloseBoxOnlyHidesAndTheWindowStaysUsable) {
     EXPECT_TRUE(editor.IsVisible());
 }
 
-TEST_F(WindowSettingsPaneTest, AMissingHostPaneFailsTheStart) {
+// A settings window with the tab (or without it) and the host panes given.
+std::string SettingsNib(bool withTab, const std::vector<int>& panes) {
+    std::string controls;
+    for (const int id : panes) {
+        controls += "<control kind=\"userpane\" sig=\"\" id=\"" + std::to_string(id) +
+                    "\" x=\"0\" y=\"30\" width=\"300\" height=\"170\"/>\n";
+    }
+    if (withTab) {
+        controls = "<control kind=\"tab\" sig=\"tbSt\" id=\"2000\" x=\"0\" y=\"0\" "
+                   "width=\"300\" height=\"200\">\n" +
+                   controls + "</control>\n";
+    }
+    return "<nib>\n<window name=\"IDD_SETTINGS_DIALOG\" class=\"document\" "
+           "attributes=\"close\" x=\"0\" y=\"0\" width=\"300\" height=\"200\" "
+           "title=\"Settings\">\n" +
+           controls + "</window>\n</nib>\n";
+}
+
+TEST_F(WindowSettingsPaneTest, StartsOnlyWithTheTabAndEveryHostPane) {
+    struct Case {
+        const char* label;
+        bool withTab;
+        std::vector<int> panes;
+        bool starts;
+    };
+    const std::vector<Case> cases = {
+        {"complete", true, {2100, 2101, 2102, 2103}, true},
+        {"no Flash pane", true, {2100, 2101, 2102}, false},
+        {"no Files pane", true, {2101, 2102, 2103}, false},
+        {"no tab", false, {2100, 2101, 2102, 2103}, false},
+    };
     zr::test::TempDir folder("zrsettingsnib");
-    const std::string nib =
-        "<nib>\n"
-        "  <window name=\"IDD_SETTINGS_DIALOG\" class=\"document\" attributes=\"close\"\n"
-        "          x=\"0\" y=\"0\" width=\"300\" height=\"200\" title=\"Settings\">\n"
-        "    <control kind=\"tab\" sig=\"tbSt\" id=\"2000\" x=\"0\" y=\"0\" width=\"300\"\n"
-        "             height=\"200\">\n"
-        "      <tab title=\"Files\"/><tab title=\"Window\"/><tab title=\"Input\"/>\n"
-        "      <control kind=\"userpane\" sig=\"\" id=\"2100\" x=\"0\" y=\"30\" width=\"300\"\n"
-        "               height=\"170\"/>\n"
-        "      <control kind=\"userpane\" sig=\"\" id=\"2101\" x=\"0\" y=\"30\" width=\"300\"\n"
-        "               height=\"170\"/>\n"
-        "      <control kind=\"userpane\" sig=\"\" id=\"2102\" x=\"0\" y=\"30\" width=\"300\"\n"
-        "               height=\"170\"/>\n"
-        "    </control>\n"
-        "  </window>\n"
-        "</nib>\n";
-    ASSERT_TRUE(zr::test::writeFile(folder.path() / "no_flash.nib.xml", nib));
-    CZR_Nib threePanes;
-    ASSERT_EQ(tb::CreateNibReferenceInFolder(folder.str(), "no_flash", &threePanes.nibRef),
-              tb::noErr)
-        << tb::GetLastNibError();
-    EXPECT_FALSE(editor.CreateFromNib(&threePanes, "IDD_SETTINGS_DIALOG", nullptr, kWindowId));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "settings" + std::to_string(&c - cases.data());
+        ASSERT_TRUE(zr::test::writeFile(folder.path() / (name + ".nib.xml"),
+                                        SettingsNib(c.withTab, c.panes)));
+        CZR_Nib nib;
+        ASSERT_EQ(tb::CreateNibReferenceInFolder(folder.str(), name, &nib.nibRef), tb::noErr)
+            << tb::GetLastNibError();
+        CZR_WindowSettingsPane settings(&host);
+        EXPECT_EQ(settings.CreateFromNib(&nib, "IDD_SETTINGS_DIALOG", nullptr, kWindowId),
+                  c.starts);
+    }
 }
 
 TEST_F(WindowSettingsPaneTest, WithoutARecordNoEditableControlIsEnabled) {
