@@ -7,6 +7,11 @@
 
 namespace zr::builder {
 
+// Inside the staging folder: the new output, and the previous one parked while the new one is
+// moved into place. Each in a folder of its own, so no output name meets them.
+constexpr const char* kBuiltFolderName = "new";
+constexpr const char* kPreviousFolderName = "previous";
+
 CZR_Path childPath(const CZR_Path& folder, const std::string& name);
 // The path with a trailing "/".
 CZR_Path folderForm(CZR_Path path);

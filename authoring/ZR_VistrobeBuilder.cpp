@@ -29,7 +29,6 @@ constexpr const char* kMaskFolderName = "_mask_";
 constexpr const char* kLocalizationName = "English.lproj";
 constexpr const char* kPluginName = "Flash Player.plugin";
 constexpr const char* kDefaultIconName = "app.icns";
-constexpr const char* kPreviousName = "previous";
 
 struct MacTarget {
     const char* status;
@@ -203,9 +202,11 @@ bool CZR_VistrobeBuilder::AssembleAndPlace(const CZR_Path& outputFolder, const s
     if (!staging.Create(outputFolder)) {
         return Fail("Cannot create a build folder in \"" + outputFolder.text + "\".");
     }
+    CZR_Path builtFolder;
     CZR_Path bundle;
     CZR_Path contents;
-    if (!MakeFolder(staging.path(), name.c_str(), bundle) ||
+    if (!MakeFolder(staging.path(), zr::builder::kBuiltFolderName, builtFolder) ||
+        !MakeFolder(builtFolder, name.c_str(), bundle) ||
         !MakeFolder(bundle, "Contents", contents) || !FillContents(contents, kind, name, plan)) {
         return false;
     }
@@ -221,7 +222,7 @@ bool CZR_VistrobeBuilder::PlaceOutput(StagingFolder& staging, const CZR_Path& bu
     CZR_Path parked;
     if (exists) {
         CZR_Path previousFolder;
-        if (!MakeFolder(staging.path(), kPreviousName, previousFolder) ||
+        if (!MakeFolder(staging.path(), zr::builder::kPreviousFolderName, previousFolder) ||
             !moveInto(destination, previousFolder, name)) {
             return Fail("Cannot move the previous \"" + name + "\" out of the way.");
         }

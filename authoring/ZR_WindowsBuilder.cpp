@@ -28,8 +28,6 @@ using zr::builder::StagingFolder;
 constexpr const char* kWindowsTemplateFolder = "w";
 constexpr const char* kWindowsTemplateName = "vsx.dat";
 constexpr const char* kSettingsName = "vs.dat";
-// Inside the staging folder; distinct from the "previous" folder of a replaced output.
-constexpr const char* kBuiltFolderName = "exe";
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -85,7 +83,7 @@ bool CZR_VistrobeBuilder::BuildWindowsExe(CZR_VistrobeDataList* projectToBuild, 
     if (!staging.Create(outputFolder)) {
         return Fail("Cannot create a build folder in \"" + outputFolder.text + "\".");
     }
-    if (!MakeFolder(staging.path(), kBuiltFolderName, builtFolder)) {
+    if (!MakeFolder(staging.path(), zr::builder::kBuiltFolderName, builtFolder)) {
         return false;
     }
     const CZR_Path built = childPath(builtFolder, name);

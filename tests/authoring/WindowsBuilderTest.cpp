@@ -408,6 +408,35 @@ TEST(WindowsBuilder, ReplacingALinkedOutputLeavesTheLinkTargetAlone) {
     EXPECT_EQ(Outline(scene.readBack(problems)), "file main.swf, settings");
 }
 
+// The builder's own folders inside its staging folder never stand in the way of an output.
+TEST(WindowsBuilder, OutputsNamedLikeTheBuildersOwnFoldersAreReplaced) {
+    for (const std::string name : {"previous", "exe", "new"}) {
+        for (const bool mac : {false, true}) {
+            SCOPED_TRACE(name + (mac ? " (Mac)" : " (Windows)"));
+            WindowsScene scene;
+            if (mac) {
+                scene.project.output_win = false;
+                scene.enableOnly(CZR_VistrobeBuilder::kMacPpc, name);
+                scene.project.replace_macppc = true;
+                writeFile(scene.output / name / "old.txt", "previous bundle");
+            } else {
+                scene.project.output_win_filename = name;
+                scene.project.replace_win = true;
+                writeFile(scene.exe(), "previous build");
+            }
+            ASSERT_TRUE(scene.build()) << scene.builder.GetErrorText();
+            EXPECT_EQ(scene.outputNames(), std::vector<std::string>{name});
+            if (mac) {
+                EXPECT_EQ(scene.check(name, "p"), std::vector<std::string>{});
+            } else {
+                std::vector<std::string> problems;
+                EXPECT_EQ(Outline(scene.readBack(problems)), "file main.swf, settings");
+                EXPECT_EQ(problems, std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 // ---- Refused projects ---------------------------------------------------------------------------
 
 struct RefusedCase {
@@ -549,16 +578,16 @@ TEST(WindowsBuilder, FailedWriteLeavesNoExecutableAndKeepsThePreviousOne) {
         {"staging folder", ZR_FileOp::Create,
          [=](const std::string& p) { return staged(p) && endsWith(p, "-XXXXXX"); }, 0},
         {"writing the template", ZR_FileOp::Write,
-         [=](const std::string& p) { return staged(p) && p.find("/exe/") != std::string::npos; },
+         [=](const std::string& p) { return staged(p) && p.find("/new/") != std::string::npos; },
          0},
         {"saving the settings", ZR_FileOp::Rename,
          [=](const std::string& p) { return staged(p) && endsWith(p, "/vs.dat"); }, 0},
         {"saving the block", ZR_FileOp::Rename,
-         [=](const std::string& p) { return staged(p) && endsWith(p, "/exe/Win.exe"); }, 1},
+         [=](const std::string& p) { return staged(p) && endsWith(p, "/new/Win.exe"); }, 1},
         {"moving the previous executable aside", ZR_FileOp::Rename,
          [](const std::string& p) { return endsWith(p, "/out/Win.exe"); }, 0},
         {"moving the new executable in", ZR_FileOp::Rename,
-         [=](const std::string& p) { return staged(p) && endsWith(p, "/exe/Win.exe"); }, 2},
+         [=](const std::string& p) { return staged(p) && endsWith(p, "/new/Win.exe"); }, 2},
     };
     for (const FaultCase& c : cases) {
         for (const bool previous : {false, true}) {
