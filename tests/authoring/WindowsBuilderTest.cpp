@@ -4,11 +4,13 @@
 #include "tests/authoring/BuilderScene.h"
 
 #include "platform/files/FileErrors.h"
+#include "projector_model/ZR_VistrobeDataTags.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -362,6 +364,46 @@ TEST(WindowsBuilder, BlocksReadBackAsDescribed) {
         // The settings file went through the private build folder, not the shared one.
         EXPECT_EQ(snapshotTree(zr::test::isolatedRoot() / "tmp", scene.root.path()), tmpBefore);
     }
+}
+
+// Relative paths with their file contents, in sorted order.
+std::vector<std::string> TreeContents(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(item.path(), root).string();
+        out.push_back(item.is_directory() ? relative + "/" : relative + ": " + readFile(item));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The settings model's own reader, as a projector would use it, gets back every file where the
+// builder found it, nested folders included.
+TEST(WindowsBuilder, TheBlockReaderExtractsWhatWasStored) {
+    WindowsScene scene;
+    auto& main = *scene.project.main_data;
+    main.window_type = CZR_VistrobeData::kTypeMask;
+    main.window_mask = CZR_Path(scene.maskPicture("shape.bmp").string());
+    scene.file("kit/a.txt", "a");
+    scene.file("kit/deeper/b.txt", "b");
+    scene.file("kit/deeper/deepest/c.txt", "c");
+    main.more_files.Append(CZR_Path((scene.sources / "kit").string()));
+    ASSERT_TRUE(scene.build()) << scene.builder.GetErrorText();
+
+    zr::test::TempDir extracted("zrextract");
+    CZR_VistrobeDataReader reader;
+    reader.SetExtractionFolder(CZR_Path(extracted.str(true)));
+    ASSERT_TRUE(reader.Open(CZR_Path(scene.exe().string())));
+    ASSERT_TRUE(reader.ReadAll()) << reader.GetError();
+    EXPECT_EQ(TreeContents(extracted.path() / "kit"), TreeContents(scene.sources / "kit"));
+    EXPECT_EQ(readFile(extracted.path() / "main.swf"), readFile(scene.sources / "main.swf"));
+    EXPECT_EQ(readFile(extracted.path() / "vs.dat"), scene.settings());
+    const CZR_VistrobeDataEntry* mask = reader.FindMaskByWindow(0);
+    ASSERT_NE(mask, nullptr);
+    const auto* tag = static_cast<const CZR_VistrobeDataTagMask*>(mask->tag.get());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tag->region_data.get()),
+                          size_t(tag->region_length)),
+              TinyMaskRegion());
 }
 
 TEST(WindowsBuilder, MacAndWindowsTargetsInOneBuild) {
