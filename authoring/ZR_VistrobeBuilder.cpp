@@ -1,5 +1,7 @@
 #include "authoring/ZR_VistrobeBuilder.h"
 
+#include "authoring/ZR_BuilderFiles.h"
+
 #include "foundation/ZR_CopyEngine.h"
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_String.h"
@@ -13,14 +15,20 @@
 
 namespace {
 
+using zr::builder::absoluteText;
+using zr::builder::childPath;
+using zr::builder::folderForm;
+using zr::builder::itemExists;
+using zr::builder::itemName;
+using zr::builder::moveInto;
+using zr::builder::StagingFolder;
+
 constexpr const char* kRuntimeName = "Vistrobe";
 constexpr const char* kSettingsName = "vs.dat";
 constexpr const char* kMaskFolderName = "_mask_";
 constexpr const char* kLocalizationName = "English.lproj";
 constexpr const char* kPluginName = "Flash Player.plugin";
 constexpr const char* kDefaultIconName = "app.icns";
-constexpr const char* kStagingPrefix = ".vintrel-build";
-constexpr const char* kPreviousName = "previous";
 
 struct MacTarget {
     const char* status;
@@ -61,84 +69,8 @@ bool targetReplace(const CZR_VistrobeDataList& project, int kind) {
     return flags[kind];
 }
 
-CZR_Path childPath(const CZR_Path& folder, const std::string& name) {
-    CZR_Path out;
-    ZR_PathCombineAbsolute(out, name.c_str(), folder);
-    return out;
-}
-
-CZR_Path folderForm(CZR_Path path) {
-    ZR_PathEnsureTrailingSlash(path);
-    return path;
-}
-
-// The name an item is copied under: its last component, also for a folder path ending in "/".
-std::string itemName(CZR_Path path) {
-    ZR_PathRemoveTrailingSeparator(path);
-    return ZR_PathGetFileName(path, false);
-}
-
-std::string absoluteText(const CZR_Path& path) {
-    CZR_Path plain = path;
-    ZR_PathRemoveTrailingSeparator(plain);
-    return ZR_PathGetAbsolute(plain, 0);
-}
-
-// Any item at the path, a link included (a link is never followed).
-bool itemExists(const CZR_Path& path) {
-    const std::string posix = zr::fileSystemPath(path);
-    FSRef ref;
-    return !posix.empty() && FSPathMakeRef(posix.c_str(), &ref, nullptr) == noErr;
-}
-
 bool isRegularFile(const CZR_Path& path) {
     return ZR_FileExists(path) && !ZR_FolderExists(path);
-}
-
-// The private folder a bundle is assembled in; deleted with what is in it when the holder goes,
-// unless the previous bundle is still parked in it.
-class StagingFolder {
-public:
-    StagingFolder() = default;
-    ~StagingFolder() {
-        if (!path_.IsEmpty() && !keep_) {
-            (void)ZR_FolderDelete(path_, true);
-        }
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    [[nodiscard]] bool Create(const CZR_Path& parent) {
-        FSRef parentRef;
-        FSRef made;
-        std::string name;
-        const std::string posix = zr::fileSystemPath(parent);
-        if (posix.empty() || FSPathMakeRef(posix.c_str(), &parentRef, nullptr) != noErr ||
-            ZR_FSCreatePrivateFolder(&parentRef, kStagingPrefix, name, &made) != noErr) {
-            return false;
-        }
-        path_ = folderForm(CZR_Path(ZR_FSRefGetPOSIXPath(&made)));
-        return true;
-    }
-    const CZR_Path& path() const { return path_; }
-    void Keep() { keep_ = true; }
-
-private:
-    CZR_Path path_;
-    bool keep_ = false;
-};
-
-// Moves an item into a folder under `name`; never replaces.
-bool moveInto(const CZR_Path& item, const CZR_Path& folder, const std::string& name) {
-    const std::string from = zr::fileSystemPath(item);
-    const std::string to = zr::fileSystemPath(folder);
-    FSRef itemRef;
-    FSRef folderRef;
-    FSRef moved;
-    return !from.empty() && !to.empty() &&
-           FSPathMakeRef(from.c_str(), &itemRef, nullptr) == noErr &&
-           FSPathMakeRef(to.c_str(), &folderRef, nullptr) == noErr &&
-           ZR_FSMoveRename(&itemRef, &folderRef, name.c_str(), &moved) == noErr;
 }
 
 } // namespace
@@ -208,7 +140,7 @@ bool CZR_VistrobeBuilder::Build(CZR_VistrobeDataList* projectToBuild, ZR_BuildSt
     const bool anyMac =
         project->output_macppc || project->output_macintel || project->output_macuniversal;
     if (!anyMac && !project->output_win) {
-        return Fail("No projector is built: only Mac projectors can be built here.");
+        return Fail("No projector is built: only Mac and Windows projectors can be built here.");
     }
     for (int kind = kMacPpc; kind <= kMacUniversal; ++kind) {
         if (!targetEnabled(*project, kind)) {
@@ -219,8 +151,8 @@ bool CZR_VistrobeBuilder::Build(CZR_VistrobeDataList* projectToBuild, ZR_BuildSt
             return false;
         }
     }
-    if (project->output_win) {
-        return Fail("Windows projectors cannot be built here.");
+    if (project->output_win && !BuildWindowsExe(project, project->replace_win)) {
+        return false;
     }
     (void)ZR_NotifyFolderChanged(project->output_folder);
     return true;
@@ -270,23 +202,33 @@ bool CZR_VistrobeBuilder::AssembleAndPlace(const CZR_Path& outputFolder, const s
     if (!staging.Create(outputFolder)) {
         return Fail("Cannot create a build folder in \"" + outputFolder.text + "\".");
     }
+    CZR_Path builtFolder;
     CZR_Path bundle;
     CZR_Path contents;
-    if (!MakeFolder(staging.path(), name.c_str(), bundle) ||
+    if (!MakeFolder(staging.path(), zr::builder::kBuiltFolderName, builtFolder) ||
+        !MakeFolder(builtFolder, name.c_str(), bundle) ||
         !MakeFolder(bundle, "Contents", contents) || !FillContents(contents, kind, name, plan)) {
         return false;
     }
+    return PlaceOutput(staging, bundle, outputFolder, name, exists);
+}
+
+// The previous output is parked in the staging folder until the new one is in place, and put
+// back when that fails.
+bool CZR_VistrobeBuilder::PlaceOutput(StagingFolder& staging, const CZR_Path& built,
+                                      const CZR_Path& outputFolder, const std::string& name,
+                                      bool exists) {
     const CZR_Path destination = childPath(outputFolder, name);
     CZR_Path parked;
     if (exists) {
         CZR_Path previousFolder;
-        if (!MakeFolder(staging.path(), kPreviousName, previousFolder) ||
+        if (!MakeFolder(staging.path(), zr::builder::kPreviousFolderName, previousFolder) ||
             !moveInto(destination, previousFolder, name)) {
             return Fail("Cannot move the previous \"" + name + "\" out of the way.");
         }
         parked = childPath(previousFolder, name);
     }
-    if (!moveInto(bundle, outputFolder, name)) {
+    if (!moveInto(built, outputFolder, name)) {
         if (exists && !moveInto(parked, outputFolder, name)) {
             staging.Keep();
             return Fail("Cannot put \"" + name + "\" in place; the previous one is kept in \"" +

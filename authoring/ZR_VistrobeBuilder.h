@@ -1,6 +1,8 @@
 #pragma once
 // The projector builder: turns a project into Mac projector bundles (PowerPC, Intel, universal)
-// assembled from the template folder "pr_tmp" and the project's files.
+// assembled from the template folder "pr_tmp" and the project's files, and into a Windows
+// projector: the template "w/vsx.dat" with the project's data block appended
+// (projector_model/ZR_VistrobeDataTags.h).
 //
 // A bundle is assembled in a private folder made inside the output folder and renamed into
 // place only once every copy and write succeeded; an existing bundle of that name is kept until
@@ -8,12 +10,19 @@
 // be one path component, and files that would land on one another in the bundle are refused, so
 // a build never overwrites anything silently. A failure leaves a message in GetErrorText.
 #include "foundation/ZR_Path.h"
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CZR_VistrobeData;
 class CZR_VistrobeDataList;
+class CZR_VistrobeDataTagMask;
+class CZR_VistrobeDataWriter;
+namespace zr::builder {
+class StagingFolder;
+}
 
 // Where the builder shows its progress ("Building Mac PPC", ...); the Build command passes a
 // function that sets its status text.
@@ -29,6 +38,10 @@ public:
     [[nodiscard]] bool Build(CZR_VistrobeDataList* project, ZR_BuildStatusText status);
     // One Mac target; an existing output without `replace` is skipped and counts as built.
     [[nodiscard]] bool BuildMacBundle(CZR_VistrobeDataList* project, int kind, bool replace);
+    // The Windows target, the same way. Every name the block stores must be one plain path
+    // component of at most 255 bytes, and the extra folders at most 32 levels deep; the
+    // movies and extra files are stored once each under their own names, which must differ.
+    [[nodiscard]] bool BuildWindowsExe(CZR_VistrobeDataList* project, bool replace);
     // Why the last build failed ("" after a success).
     const std::string& GetErrorText() const { return error_text; }
 
@@ -37,6 +50,14 @@ private:
     struct Item {
         CZR_Path source;
         std::string name;
+        bool folder = false;
+    };
+    // What the Windows block holds, decided (and refused) before anything is written.
+    struct WindowsPlan {
+        std::vector<std::unique_ptr<CZR_VistrobeDataTagMask>> masks;
+        std::vector<Item> files;
+        WindowsPlan();
+        ~WindowsPlan();
     };
     // What goes into Resources, decided (and refused) before anything is written.
     struct ResourcePlan {
@@ -55,6 +76,9 @@ private:
     // `iconName` empty: the item goes into the mask folder, where nothing else lies.
     [[nodiscard]] bool AddItem(std::vector<Item>& items, const CZR_Path& source,
                                const std::string& iconName);
+    [[nodiscard]] bool PlaceOutput(zr::builder::StagingFolder& staging, const CZR_Path& built,
+                                   const CZR_Path& outputFolder, const std::string& name,
+                                   bool exists);
     [[nodiscard]] bool AssembleAndPlace(const CZR_Path& outputFolder, const std::string& name,
                                         int kind, bool exists, const ResourcePlan& plan);
 
@@ -70,6 +94,20 @@ private:
     [[nodiscard]] bool CopyInto(const CZR_Path& source, const CZR_Path& folder);
     [[nodiscard]] bool MakeFolder(const CZR_Path& parent, const char* name, CZR_Path& made);
     [[nodiscard]] bool SaveText(const CZR_Path& folder, const char* name, const std::string& text);
+
+    [[nodiscard]] bool ReadWindowsTemplate(std::vector<unsigned char>& bytes);
+    [[nodiscard]] bool PlanWindowsFiles(const CZR_VistrobeData& window, WindowsPlan& plan);
+    [[nodiscard]] bool AddWindowsItem(WindowsPlan& plan, const CZR_Path& source);
+    [[nodiscard]] bool CheckStorable(const CZR_Path& item, const std::string& name, bool folder,
+                                     int depth);
+    [[nodiscard]] bool CheckFolderContents(const CZR_Path& folder, int depth);
+    [[nodiscard]] bool AddMaskTags(const CZR_VistrobeData& main, WindowsPlan& plan);
+    [[nodiscard]] bool AddMaskTag(const CZR_VistrobeData& window, int32_t index, WindowsPlan& plan);
+    void AddFileTags(const WindowsPlan& plan, CZR_VistrobeDataWriter& writer);
+    [[nodiscard]] bool AddSettingsTag(const CZR_Path& folder, CZR_VistrobeDataWriter& writer);
+    [[nodiscard]] bool WriteWindowsExe(const CZR_Path& path,
+                                       const std::vector<unsigned char>& templateBytes,
+                                       const CZR_Path& stagingFolder, WindowsPlan& plan);
 
     CZR_Path template_folder;
     CZR_VistrobeDataList* project = nullptr;
