@@ -296,11 +296,12 @@ void CZR_MainDialog::RefreshPanes() {
 }
 
 bool CZR_MainDialog::CommitPaneEdits() {
-    // The commits make no undo step; whatever they change still counts as unsaved.
-    CZR_VistrobeData::ResetChangeCount();
+    // The commits make no undo step; whatever they change still counts as unsaved. The counter
+    // is only read, so a commit made in the middle of an edit leaves that edit's count alone.
+    const int32_t before = CZR_VistrobeData::GetChangeCount(false);
     const bool committed = windowListPane.CommitName() && outputPane.CommitAll() &&
                            (project.current_data == nullptr || settingsWindow.ApplyAll());
-    if (CZR_VistrobeData::GetChangeCount(true) != 0)
+    if (CZR_VistrobeData::GetChangeCount(false) != before)
         MarkModified();
     return committed;
 }
@@ -359,7 +360,8 @@ void CZR_MainDialog::ShowProjectSelector() {
         if (preferences.project_command == CZR_AppPreferences::kNewFromSwf) {
             // Binding the movie makes no undo step; the new project still has unsaved work.
             (void)project.main_data->SetSwf(selector.GetMovie());
-            MarkModified();
+            if (!selector.GetMovie().IsEmpty())
+                MarkModified();
         }
         if (preferences.project_command != CZR_AppPreferences::kOpen)
             RefreshPanes();
