@@ -262,20 +262,16 @@ void CZR_MainDialog::PushUndoStep(std::unique_ptr<CZR_UndoCommand> step) {
     UpdateUndoItems();
 }
 
-void CZR_MainDialog::KeepProjectName(void (CZR_UndoList::*step)()) {
-    const std::string name = project.project_name;
-    (undoList.*step)();
-    project.SetProjectName(name.c_str());
+void CZR_MainDialog::Undo() {
+    undoList.Undo();
     RefreshPanes();
     UpdateUndoItems();
 }
 
-void CZR_MainDialog::Undo() {
-    KeepProjectName(&CZR_UndoList::Undo);
-}
-
 void CZR_MainDialog::Redo() {
-    KeepProjectName(&CZR_UndoList::Redo);
+    undoList.Redo();
+    RefreshPanes();
+    UpdateUndoItems();
 }
 
 // --- Services to the panes ----------------------------------------------------------------------

@@ -90,8 +90,6 @@ private:
     // A save panel on the main window; false when it was cancelled or gave no path.
     [[nodiscard]] bool ChooseSavePath(const std::string& defaultName, CZR_Path& out);
     void CopyRecentProjectsToPreferences();
-    // Undo and Redo re-read the project, which knows nothing of the file it came from.
-    void KeepProjectName(void (CZR_UndoList::*step)());
 
     CZR_ControlToolbar toolbar;
     CZR_ControlTab tab;
