@@ -47,7 +47,33 @@ ZR_TargetFlags ZR_GetEnabledTargets(const CZR_VistrobeDataList& project) {
             project.output_win, project.output_linux};
 }
 
+namespace {
+
+const std::string* TargetFilename(const CZR_VistrobeDataList& project, int target) {
+    switch (target) {
+    case kZR_TargetMacPpc:
+        return &project.output_macppc_filename;
+    case kZR_TargetMacIntel:
+        return &project.output_macintel_filename;
+    case kZR_TargetMacUniversal:
+        return &project.output_macuniversal_filename;
+    case kZR_TargetWin:
+        return &project.output_win_filename;
+    case kZR_TargetLinux:
+        return &project.output_linux_filename;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 bool ZR_GetTargetOutputPath(const CZR_VistrobeDataList& project, int target, CZR_Path& out) {
+    // A name such as "" or ".." would name the output folder or its parent: never offered for
+    // replacing (the builder refuses to build it).
+    const std::string* name = TargetFilename(project, target);
+    if (!name || !ZR_IsSafeOutputName(*name))
+        return false;
     switch (target) {
     case kZR_TargetMacPpc:
         return project.GetMacPpcOutputPath(out);

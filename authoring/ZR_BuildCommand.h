@@ -41,7 +41,8 @@ ZR_ReplacePromptResult ZR_AskReplaceOutputs(const ZR_TargetFlags& enabled,
                                             const ZR_ReplacePrompt& prompt);
 
 ZR_TargetFlags ZR_GetEnabledTargets(const CZR_VistrobeDataList& project);
-// The output folder joined with the target's file name; false when it cannot be made.
+// The output folder joined with the target's file name; false when the name is not one path
+// component (empty, ".", "..", or holding "/").
 [[nodiscard]] bool ZR_GetTargetOutputPath(const CZR_VistrobeDataList& project, int target,
                                           CZR_Path& out);
 void ZR_SetTargetReplace(CZR_VistrobeDataList& project, int target, bool replace);

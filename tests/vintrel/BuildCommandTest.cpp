@@ -283,5 +283,28 @@ TEST_F(BuildCommandTest, AlwaysOverwriteReplacesWithoutAsking) {
     EXPECT_EQ(zr::test::readFile(output + "UntitledPPC.app/Contents/MacOS/Vistrobe"), "runtime");
 }
 
+// Names that would point the build at the output folder itself or above it.
+TEST_F(BuildCommandTest, AnOutputNameThatIsNotOneFileNameIsNeverOfferedForReplacing) {
+    MakeTemplate();
+    ASSERT_TRUE(zr::test::writeFile(output + "inner/keep", "keep"));
+    ASSERT_TRUE(zr::test::writeFile(output + "sibling", "keep"));
+    main.GetProject().SetOutputFolder(CZR_Path(output + "inner/"));
+    main.GetProject().SetOutputDefaultFilenames(false);
+    main.GetProject().SetOutputMacPpc(true);
+    for (const char* name : {"", ".", "..", "../sibling", "a/b"}) {
+        SCOPED_TRACE(name);
+        main.GetProject().SetOutputMacPpcFilename(name);
+        CZR_Path path;
+        EXPECT_FALSE(ZR_GetTargetOutputPath(main.GetProject(), kPpc, path));
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        const size_t alerts = harness.Alerts().size();
+        EXPECT_FALSE(main.Build());
+        ASSERT_EQ(harness.Alerts().size(), alerts + 1) << "only the failure, no replace prompt";
+        EXPECT_EQ(harness.Alerts().back().text.rfind("The build failed", 0), 0u);
+        EXPECT_EQ(zr::test::readFile(output + "inner/keep"), "keep");
+        EXPECT_EQ(zr::test::readFile(output + "sibling"), "keep");
+    }
+}
+
 } // namespace
 } // namespace zr::vintrel_test
