@@ -1,4 +1,4 @@
-// A project file from disk, read the way the main window opens it: a file without a project
+// A project file read the way the main window opens it (the document searched for its project): a file without a project
 // leaves the project as it was, and whatever reads writes back to a file that reads and writes
 // the same bytes again.
 #include "FuzzScratch.h"

@@ -1,1 +1,0 @@
-zr_add_fuzz_target(project_file LIBS zr_authoring)
