@@ -1,6 +1,6 @@
-// A project file read the way the main window opens it (the document searched for its project): a file without a project
-// leaves the project as it was, and whatever reads writes back to a file that reads and writes
-// the same bytes again.
+// A project file read the way the main window opens it, by searching the document for its
+// project: a file without a project leaves the project as it was, and whatever reads writes back
+// to a file that reads and writes the same bytes again.
 #include "FuzzScratch.h"
 
 #include "authoring/ZR_MainDialog.h"
