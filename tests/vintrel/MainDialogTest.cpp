@@ -40,6 +40,27 @@ TEST_F(MainDialogTest, BuiltFromTheNibWithEveryControlItAttaches) {
     EXPECT_TRUE(main.GetSettingsWindow().IsVisible());
 }
 
+TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSettings) {
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    preferences.main_window_x = 210;
+    preferences.main_window_y = 130;
+    preferences.main_window_width = 900;
+    preferences.settings_window_x = 640;
+    preferences.settings_window_y = 70;
+    preferences.settings_window_visible = false;
+    CZR_MainDialog second;
+    ASSERT_TRUE(second.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001));
+    tb::Rect frame;
+    second.GetBounds(&frame);
+    EXPECT_EQ(frame.left, 210);
+    EXPECT_EQ(frame.top, 130);
+    EXPECT_EQ(frame.Width(), 560) << "the stored size is not applied";
+    second.GetSettingsWindow().GetBounds(&frame);
+    EXPECT_EQ(frame.left, 640);
+    EXPECT_EQ(frame.top, 70);
+    EXPECT_TRUE(second.GetSettingsWindow().IsVisible());
+}
+
 // How the project came to differ from its file, if it does.
 enum class Change { None, EditUndone, Edit, Outside };
 
