@@ -292,14 +292,10 @@ void CZR_MainDialog::RefreshPanes() {
 }
 
 bool CZR_MainDialog::CommitPaneEdits() {
-    // The commits make no undo step; whatever they change still counts as unsaved. The counter
-    // is only read, so a commit made in the middle of an edit leaves that edit's count alone.
-    const int32_t before = CZR_VistrobeData::GetChangeCount(false);
-    const bool committed = windowListPane.CommitName() && outputPane.CommitAll() &&
-                           (project.current_data == nullptr || settingsWindow.ApplyAll());
-    if (CZR_VistrobeData::GetChangeCount(false) != before)
-        MarkModified();
-    return committed;
+    // Each pane marks the project modified for what its commit changed. The settings window
+    // has nothing to commit while it shows no window.
+    return windowListPane.CommitName() && outputPane.CommitAll() &&
+           (project.current_data == nullptr || settingsWindow.ApplyAll());
 }
 
 bool CZR_MainDialog::AddRecentSwf(const CZR_Path& path) {

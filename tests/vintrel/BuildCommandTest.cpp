@@ -180,6 +180,12 @@ protected:
         ASSERT_TRUE(zr::test::writeFile(folder / "Flash Player.plugin/Contents/Info.plist", "p"));
         ASSERT_TRUE(zr::test::writeFile(folder / "app.icns", "icon"));
     }
+    // The outputs set on the project show in the output pane first, as if chosen there: the
+    // command commits what the pane shows.
+    bool Build() {
+        main.RefreshPanes();
+        return main.Build();
+    }
     void SetStatus(const std::string& text) {
         tb::SetControlData(Control("sSta"), 0, tb::kControlStaticTextTextTag, text);
     }
@@ -194,7 +200,7 @@ protected:
 TEST_F(BuildCommandTest, NoOutputEnabledIsAnErrorAndNothingIsBuilt) {
     SetStatus("before");
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_FALSE(main.Build());
+    EXPECT_FALSE(Build());
     const tb::AlertRequest* box = OnlyAlert();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, ZR_LocalizedOrEmpty(3004));
@@ -206,7 +212,7 @@ TEST_F(BuildCommandTest, ABuildThatProducesNothingFails) {
     main.GetProject().SetOutputLinux(true);
     SetStatus("before");
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_FALSE(main.Build());
+    EXPECT_FALSE(Build());
     const tb::AlertRequest* box = OnlyAlert();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->title, "Vintrel");
@@ -219,7 +225,7 @@ TEST_F(BuildCommandTest, ABuildThatProducesNothingFails) {
 TEST_F(BuildCommandTest, AMissingTemplateFailsTheBuild) {
     main.GetProject().SetOutputMacIntel(true);
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_FALSE(main.Build());
+    EXPECT_FALSE(Build());
     const tb::AlertRequest* box = OnlyAlert();
     ASSERT_TRUE(box);
     EXPECT_NE(box->text.find("template"), std::string::npos) << box->text;
@@ -233,7 +239,7 @@ TEST_F(BuildCommandTest, StopLeavesEverythingAsItWas) {
     ASSERT_TRUE(zr::test::writeFile(output + "UntitledIntel.app/old", "old"));
     SetStatus("before");
     harness.Click({Code("bStp"), kZR_PromptUserValue});
-    EXPECT_TRUE(main.Build());
+    EXPECT_TRUE(Build());
     EXPECT_TRUE(harness.Alerts().empty()) << "no result message";
     EXPECT_EQ(StatusText(), "before");
     EXPECT_FALSE(std::filesystem::exists(output + "UntitledPPC.app"));
@@ -260,7 +266,7 @@ TEST_F(BuildCommandTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
         harness.Click({Code(c.button), kZR_PromptUserValue});
         harness.AnswerAlert(tb::kAlertStdAlertOKButton);
         const size_t alerts = harness.Alerts().size();
-        EXPECT_TRUE(main.Build());
+        EXPECT_TRUE(Build());
         ASSERT_EQ(harness.Alerts().size(), alerts + 1);
         EXPECT_EQ(harness.Alerts().back().title, ZR_LocalizedOrEmpty(3003));
         EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(3002));
@@ -277,7 +283,7 @@ TEST_F(BuildCommandTest, AlwaysOverwriteReplacesWithoutAsking) {
     main.GetProject().SetOutputMacPpc(true);
     ASSERT_TRUE(zr::test::writeFile(output + "UntitledPPC.app/old", "old"));
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_TRUE(main.Build());
+    EXPECT_TRUE(Build());
     EXPECT_EQ(harness.Alerts().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(output + "UntitledPPC.app/old"));
     EXPECT_EQ(zr::test::readFile(output + "UntitledPPC.app/Contents/MacOS/Vistrobe"), "runtime");
@@ -298,7 +304,7 @@ TEST_F(BuildCommandTest, AnOutputNameThatIsNotOneFileNameIsNeverOfferedForReplac
         EXPECT_FALSE(ZR_GetTargetOutputPath(main.GetProject(), kPpc, path));
         harness.AnswerAlert(tb::kAlertStdAlertOKButton);
         const size_t alerts = harness.Alerts().size();
-        EXPECT_FALSE(main.Build());
+        EXPECT_FALSE(Build());
         ASSERT_EQ(harness.Alerts().size(), alerts + 1) << "only the failure, no replace prompt";
         EXPECT_EQ(harness.Alerts().back().text.rfind("The build failed", 0), 0u);
         EXPECT_EQ(zr::test::readFile(output + "inner/keep"), "keep");

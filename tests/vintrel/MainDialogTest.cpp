@@ -336,8 +336,10 @@ TEST_F(MainDialogTest, UndoRedoAndNewCommandsChangeTheProject) {
     EXPECT_TRUE(main.OnCommand(Code("redV"), nullptr));
     EXPECT_EQ(main.GetProject().main_data->window_title, "Edited");
 
-    // New asks first (No drops the edit), then starts over and shows the main window again.
+    // New asks first (No drops the edit), then starts over and shows the main window again,
+    // whatever the project selector answered.
     harness.AnswerAlert(kAnswerNo);
+    EndFrontDialog(kZR_ResultCancel);
     EXPECT_TRUE(main.OnCommand(Code("new "), nullptr));
     EXPECT_NE(main.GetProject().main_data->window_title, "Edited");
     EXPECT_FALSE(main.IsModified());
@@ -357,8 +359,10 @@ TEST_F(MainDialogTest, UndoRedoAndNewCommandsChangeTheProject) {
 
 TEST_F(MainDialogTest, CommandsOfOtherWindowsAndUnknownCodesAreNotHandled) {
     const char* handled[] = {"mSet", "mWnd", "mInp", "mFla", "pref", "abou", "help"};
-    for (const char* code : handled)
+    for (const char* code : handled) {
+        EndFrontDialog(kZR_ResultCancel);
         EXPECT_TRUE(main.OnCommand(Code(code), nullptr)) << code;
+    }
     for (tb::UInt32 code : {Code("zzzz"), Code("ok  "), Code("bAfl"), tb::UInt32(5000),
                             tb::UInt32(5500), tb::UInt32(0)})
         EXPECT_FALSE(main.OnCommand(code, nullptr)) << code;

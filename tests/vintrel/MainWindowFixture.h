@@ -6,6 +6,7 @@
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_MainDialog.h"
+#include "foundation/ZR_SpecialFolders.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/TestEnvironment.h"
@@ -41,6 +42,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
+        // The undo copies live in the work folder, which the program makes at start.
+        ASSERT_TRUE(ZR_CreateWorkFolder("_vintrel"));
         ZR_GetAppPreferences() = CZR_AppPreferences();
         ASSERT_TRUE(ZR_InstallMenuBar());
         ASSERT_TRUE(main.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001));
@@ -91,6 +94,15 @@ protected:
         answer.accepted = true;
         answer.paths = {path};
         return answer;
+    }
+    // Ends the modal dialog in front with `result` once its loop waits for input; without a
+    // dialog the step does nothing.
+    void EndFrontDialog(tb::OSType result) {
+        harness.Do([result] {
+            CZR_Dialog* dialog = CZR_Dialog::FromWindow(tb::GetUserFocusWindow());
+            if (dialog && dialog->IsInModal())
+                dialog->EndDialog(int(result));
+        });
     }
     // A change through the edit protocol, as the panes make them.
     bool EditTitle(const char* title) {
