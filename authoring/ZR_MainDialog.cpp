@@ -1,36 +1,467 @@
-// Stub, replaced by the main window's implementation.
 #include "authoring/ZR_MainDialog.h"
 
-CZR_MainDialog::CZR_MainDialog()
-    : windowListPane(this), outputPane(this), settingsWindow(this) {}
+#include "authoring/ZR_AboutBox.h"
+#include "authoring/ZR_AppPreferences.h"
+#include "authoring/ZR_PreferencesDialog.h"
+#include "authoring/ZR_ProjectSelectorDialog.h"
+#include "platform/toolbox/EventLoop.h"
+#include "ui/ZR_FileDialog.h"
+#include "ui/ZR_Help.h"
+#include "ui/ZR_MessageBox.h"
+#include "ui/ZR_Nib.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tb = zr::tb;
+
+namespace {
+
+constexpr int kSettingsUserValue = 2000;
+constexpr int kWindowsPaneId = 2200;
+constexpr int kOutputPaneId = 2201;
+constexpr int16_t kFileMenuId = 1000;
+constexpr int16_t kEditMenuId = 1001;
+constexpr int kRecentProjectsItem = 9;
+constexpr int kRecentMoviesItem = 10;
+constexpr int16_t kRecentProjectsMenuId = 3000;
+constexpr int16_t kRecentMoviesMenuId = 3001;
+constexpr int kRecentProjectsBase = 5000;
+constexpr int kRecentMoviesBase = 5500;
+constexpr tb::UInt32 kAskSaveFlags = kZR_MB_YesCancelNo | kZR_MB_IconCaution;
+constexpr char kTitlePrefix[] = "Vintrel: ";
+constexpr char kUntitled[] = "Untitled";
+constexpr char kUntitledFile[] = "Untitled.vntl";
+constexpr char kProjectExtension[] = "vntl";
+
+constexpr tb::UInt32 kUndoCommand = tb::FourCC("undV");
+constexpr tb::UInt32 kRedoCommand = tb::FourCC("redV");
+
+struct ToolbarButton {
+    tb::OSType code;
+    int iconIndex;
+    bool separatorBefore;
+};
+constexpr short kToolbarIcons[] = {1000, 1001, 1002, 1003, 1005};
+constexpr ToolbarButton kToolbarButtons[] = {
+    {tb::FourCC("new "), 0, false}, {tb::FourCC("open"), 1, false}, {tb::FourCC("save"), 2, false},
+    {tb::FourCC("mExp"), 3, true},  {tb::FourCC("help"), 4, true},
+};
+
+struct SettingsTab {
+    tb::UInt32 command;
+    int index;
+};
+constexpr SettingsTab kSettingsTabs[] = {
+    {tb::FourCC("mSet"), 0},
+    {tb::FourCC("mWnd"), 1},
+    {tb::FourCC("mInp"), 2},
+    {tb::FourCC("mFla"), 3},
+};
+
+bool IsExistingFile(const CZR_Path& path) {
+    return !path.IsEmpty() && ZR_FileExists(path) && !ZR_FolderExists(path);
+}
+
+} // namespace
+
+CZR_MainDialog::CZR_MainDialog() : windowListPane(this), outputPane(this), settingsWindow(this) {}
+
 CZR_MainDialog::~CZR_MainDialog() = default;
-bool CZR_MainDialog::OnInitDialog() { return true; }
-bool CZR_MainDialog::OnClose() { return true; }
-bool CZR_MainDialog::OnCommand(zr::tb::UInt32, zr::tb::EventRef*) { return false; }
-bool CZR_MainDialog::OnSize(int, int) { return false; }
-void CZR_MainDialog::NewProject() {}
-void CZR_MainDialog::ShowProjectSelector() {}
-void CZR_MainDialog::Open() {}
-bool CZR_MainDialog::Save() { return false; }
-bool CZR_MainDialog::SaveAs() { return false; }
-bool CZR_MainDialog::Build() { return false; }
-void CZR_MainDialog::Undo() {}
-void CZR_MainDialog::Redo() {}
-void CZR_MainDialog::ShowPreferences() {}
-void CZR_MainDialog::ShowAbout() {}
-void CZR_MainDialog::Quit() {}
-bool CZR_MainDialog::AskSave() { return true; }
-bool CZR_MainDialog::IsModified() const { return false; }
-void CZR_MainDialog::ResetProject() {}
-void CZR_MainDialog::SetTitleFromPath(const char*) {}
-bool CZR_MainDialog::NoteProjectPath(const CZR_Path&) { return true; }
-bool CZR_MainDialog::SaveProject(const CZR_Path&) { return false; }
-void CZR_MainDialog::PushUndoStep(std::unique_ptr<CZR_UndoCommand> step) { undoList.Push(std::move(step)); }
-void CZR_MainDialog::MarkModified() {}
-void CZR_MainDialog::SelectWindowData(CZR_VistrobeData*) {}
-void CZR_MainDialog::RefreshWindowPanes() {}
-void CZR_MainDialog::RefreshPanes() {}
-bool CZR_MainDialog::CommitPaneEdits() { return true; }
-bool CZR_MainDialog::AddRecentSwf(const CZR_Path&) { return true; }
-bool CZR_MainDialog::ChooseSwf(CZR_Path&, zr::tb::WindowRef) { return false; }
-bool CZR_MainDialog::OpenProject(const CZR_Path&) { return false; }
+
+// --- Building the window ------------------------------------------------------------------------
+
+bool CZR_MainDialog::OnInitDialog() {
+    SetTitleFromPath(nullptr);
+    if (!InitControls())
+        return false;
+    GetBounds(&initialFrame);
+    tb::ControlRef paneHost = windowListPane.GetHostControl();
+    CZR_Control::GetRefBounds(&paneHost, &initialPaneFrame);
+    anchors.Add(&tab, false, false, true, true);
+    anchors.Add(&statusText, false, true, false, false);
+    editMenu.Attach(menuBar.GetMenuHandle(kEditMenuId));
+    BuildRecentMenus();
+    ResetProject();
+    RefreshPanes();
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    Move(preferences.main_window_x, preferences.main_window_y);
+    settingsWindow.Move(preferences.settings_window_x, preferences.settings_window_y);
+    settingsWindow.Show(true);
+    initialized = true;
+    return true;
+}
+
+bool CZR_MainDialog::InitControls() {
+    BuildToolbar();
+    AttachControl(tb::FourCC("sSta"), &statusText);
+    statusText.ClearText(false);
+    AttachControl(tb::FourCC("tbSt"), &tab);
+    CZR_Nib* nib = ZR_GetMainNib();
+    windowListPane.AttachToPane(nib, kWindowsPaneId, window, kWindowsPaneId);
+    outputPane.AttachToPane(nib, kOutputPaneId, window, kOutputPaneId);
+    tab.AddPaneWithTitle(window, kWindowsPaneId, 1037);
+    tab.AddPaneWithTitle(window, kOutputPaneId, 1038);
+    return settingsWindow.CreateFromNib(nib, "IDD_SETTINGS_DIALOG", window, kSettingsUserValue);
+}
+
+void CZR_MainDialog::BuildToolbar() {
+    if (!toolbar.Init(window))
+        return;
+    toolbar.Prepare(0, 0);
+    for (short icon : kToolbarIcons)
+        toolbar.AddIcon(icon, 0);
+    for (const ToolbarButton& button : kToolbarButtons) {
+        if (button.separatorBefore)
+            toolbar.AddSeparator();
+        toolbar.AddButton("", button.code, button.iconIndex, false, false);
+    }
+}
+
+void CZR_MainDialog::BuildRecentMenus() {
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    const tb::MenuRef fileMenu = menuBar.GetMenuHandle(kFileMenuId);
+    if (!recentProjects.Attach(fileMenu, kRecentProjectsItem, kRecentProjectsMenuId,
+                               kRecentProjectsBase))
+        return;
+    recentProjects.LoadFrom(preferences.recent_projects);
+    recentProjects.Rebuild();
+    if (!recentMovies.Attach(fileMenu, kRecentMoviesItem, kRecentMoviesMenuId, kRecentMoviesBase))
+        return;
+    recentMovies.LoadFrom(preferences.recent_swf);
+    recentMovies.Rebuild();
+}
+
+// --- Window events ------------------------------------------------------------------------------
+
+bool CZR_MainDialog::OnClose() {
+    Quit();
+    return true;
+}
+
+bool CZR_MainDialog::OnSize(int width, int height) {
+    if (!initialized)
+        return false;
+    const int dx = std::max(0, width - initialFrame.Width());
+    const int dy = std::max(0, height - initialFrame.Height());
+    anchors.Resize(dx, dy);
+    tab.Redraw();
+    windowListPane.Resize(dx, dy);
+    tb::ControlRef paneHost = windowListPane.GetHostControl();
+    CZR_Control::SizeRef(initialPaneFrame.Width() + dx, initialPaneFrame.Height() + dy, &paneHost);
+    return false;
+}
+
+bool CZR_MainDialog::OnCommand(tb::UInt32 command, tb::EventRef*) {
+    if (RunRecentCommand(command) || RunSettingsTabCommand(command))
+        return true;
+    switch (command) {
+    case tb::FourCC("new "):
+        NewProject();
+        return true;
+    case tb::FourCC("open"):
+        Open();
+        return true;
+    case tb::FourCC("save"):
+        (void)Save();
+        return true;
+    case tb::FourCC("svas"):
+        (void)SaveAs();
+        return true;
+    case tb::FourCC("mExp"):
+        (void)Build();
+        return true;
+    case kUndoCommand:
+        Undo();
+        return true;
+    case kRedoCommand:
+        Redo();
+        return true;
+    case tb::FourCC("pref"):
+        ShowPreferences();
+        return true;
+    case tb::FourCC("abou"):
+        ShowAbout();
+        return true;
+    case tb::FourCC("help"):
+        (void)ZR_ShowHelp(nullptr, nullptr);
+        return true;
+    case tb::FourCC("quit"):
+        Quit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CZR_MainDialog::RunRecentCommand(tb::UInt32 command) {
+    if (recentMovies.FindCommand(command))
+        return true;
+    const CZR_Path* recent = recentProjects.FindCommand(command);
+    if (!recent)
+        return false;
+    // Opening adds the path to the list again, which may move or drop the entry.
+    const CZR_Path path = *recent;
+    if (AskSave())
+        (void)OpenProject(path);
+    return true;
+}
+
+bool CZR_MainDialog::RunSettingsTabCommand(tb::UInt32 command) {
+    for (const SettingsTab& entry : kSettingsTabs) {
+        if (entry.command == command) {
+            settingsWindow.SelectTab(entry.index);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Title, modified state, undo ----------------------------------------------------------------
+
+void CZR_MainDialog::SetTitleFromPath(const char* name) {
+    const std::string title = std::string(kTitlePrefix) + (name ? name : kUntitled);
+    SetTitle(title.c_str());
+}
+
+bool CZR_MainDialog::NoteProjectPath(const CZR_Path& path) {
+    if (!recentProjects.Add(path, true))
+        return false;
+    const std::string name = ZR_GetAppPreferences().display_full_settings_path
+                                 ? ZR_PathGetAbsolute(path, 0)
+                                 : ZR_PathGetFileName(path, false);
+    SetTitleFromPath(name.c_str());
+    return true;
+}
+
+bool CZR_MainDialog::IsModified() const {
+    return dirty || undoList.IsModified();
+}
+
+void CZR_MainDialog::MarkModified() {
+    dirty = true;
+}
+
+void CZR_MainDialog::ResetProject() {
+    project.Reset();
+    projectPath.Assign(nullptr);
+    SetTitleFromPath(nullptr);
+    undoList.Clear();
+    dirty = false;
+    UpdateUndoItems();
+    tab.SetCurSel(0, true);
+}
+
+void CZR_MainDialog::UpdateUndoItems() {
+    editMenu.EnableItem(kUndoCommand, false, undoList.CanUndo());
+    editMenu.EnableItem(kRedoCommand, false, undoList.CanRedo());
+}
+
+void CZR_MainDialog::PushUndoStep(std::unique_ptr<CZR_UndoCommand> step) {
+    undoList.Push(std::move(step));
+    UpdateUndoItems();
+}
+
+void CZR_MainDialog::Undo() {
+    undoList.Undo();
+    RefreshPanes();
+    UpdateUndoItems();
+}
+
+void CZR_MainDialog::Redo() {
+    undoList.Redo();
+    RefreshPanes();
+    UpdateUndoItems();
+}
+
+// --- Services to the panes ----------------------------------------------------------------------
+
+void CZR_MainDialog::SelectWindowData(CZR_VistrobeData* data) {
+    project.SetCurrentData(data);
+    settingsWindow.SetData(data);
+}
+
+void CZR_MainDialog::RefreshWindowPanes() {
+    windowListPane.RefillKeepSelection();
+    settingsWindow.RefreshSize();
+}
+
+void CZR_MainDialog::RefreshPanes() {
+    windowListPane.Refresh();
+    outputPane.Refresh();
+}
+
+bool CZR_MainDialog::CommitPaneEdits() {
+    // Each pane marks the project modified for what its commit changed. The settings window
+    // has nothing to commit while it shows no window.
+    return windowListPane.CommitName() && outputPane.CommitAll() &&
+           (project.current_data == nullptr || settingsWindow.ApplyAll());
+}
+
+bool CZR_MainDialog::AddRecentSwf(const CZR_Path& path) {
+    return recentMovies.Add(path, true);
+}
+
+bool CZR_MainDialog::ChooseSwf(CZR_Path& path, tb::WindowRef parent) {
+    CZR_FileFilterList filters;
+    filters.AddSwfTypes();
+    filters.AddAllFiles(kZR_FilterAppend);
+    const std::string title = ZR_LocalizedOrEmpty(1000);
+    CZR_FileDialogOptions options;
+    CZR_FileDialog::GetDefaultOptions(&options);
+    options.filters = &filters;
+    options.windowTitle = title.c_str();
+    CZR_OpenFileDialog panel;
+    CZR_FileDialogResult result;
+    if (!panel.Run(&result, parent, &options) || !result.hasPath)
+        return false;
+    path = result.path;
+    return true;
+}
+
+// --- Commands -----------------------------------------------------------------------------------
+
+bool CZR_MainDialog::AskSave() {
+    if (!IsModified())
+        return true;
+    BringToFront();
+    Activate(true);
+    const tb::OSType answer = ZR_MessageBoxFromIds(window, kAskSaveFlags, 10500, 10501);
+    if (answer == kZR_ResultNo)
+        return true;
+    if (answer == kZR_ResultOK)
+        return Save();
+    return false;
+}
+
+void CZR_MainDialog::NewProject() {
+    if (!AskSave())
+        return;
+    ResetProject();
+    RefreshPanes();
+    ShowProjectSelector();
+}
+
+void CZR_MainDialog::ShowProjectSelector() {
+    settingsWindow.Hide();
+    Hide();
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    CZR_ProjectSelectorDialog selector(this, &preferences);
+    const int result = selector.DoModal(ZR_GetMainNib(), "IDD_PROJECT_SELECTOR", nullptr, 2002);
+    if (result == int(kZR_ResultOK)) {
+        if (preferences.project_command == CZR_AppPreferences::kNewFromSwf) {
+            // Binding the movie makes no undo step; the new project still has unsaved work.
+            (void)project.main_data->SetSwf(selector.GetMovie());
+            if (!selector.GetMovie().IsEmpty())
+                MarkModified();
+        }
+        if (preferences.project_command != CZR_AppPreferences::kOpen)
+            RefreshPanes();
+    }
+    Show(true);
+    settingsWindow.Show(true);
+}
+
+void CZR_MainDialog::Open() {
+    if (!AskSave())
+        return;
+    CZR_FileFilterList filters;
+    filters.AddAllFiles(kZR_FilterAppend);
+    CZR_FileDialogOptions options;
+    CZR_FileDialog::GetDefaultOptions(&options);
+    options.filters = &filters;
+    CZR_OpenFileDialog panel;
+    CZR_FileDialogResult result;
+    if (panel.Run(&result, window, &options) && result.hasPath)
+        (void)OpenProject(result.path);
+}
+
+bool CZR_MainDialog::ChooseSavePath(const std::string& defaultName, CZR_Path& out) {
+    CZR_FileFilterList filters;
+    filters.AddAllFiles(kZR_FilterAppend);
+    CZR_FileDialogOptions options;
+    CZR_FileDialog::GetDefaultOptions(&options);
+    options.filters = &filters;
+    options.fileName = defaultName.c_str();
+    options.defaultExtension = kProjectExtension;
+    CZR_SaveFileDialog panel;
+    CZR_FileDialogResult result;
+    if (!panel.Run(&result, window, &options) || !result.hasPath)
+        return false;
+    out = result.path;
+    return true;
+}
+
+void CZR_MainDialog::CopyRecentProjectsToPreferences() {
+    recentProjects.SaveTo(ZR_GetAppPreferences().recent_projects);
+}
+
+bool CZR_MainDialog::Save() {
+    if (!CommitPaneEdits())
+        return false;
+    CZR_Path target = projectPath;
+    // A file deleted since it was opened or saved is asked for again.
+    if (!IsExistingFile(target) && !ChooseSavePath(kUntitledFile, target))
+        return false;
+    if (!SaveProject(target))
+        return false;
+    CopyRecentProjectsToPreferences();
+    return true;
+}
+
+bool CZR_MainDialog::SaveAs() {
+    if (!CommitPaneEdits())
+        return false;
+    const std::string defaultName =
+        IsExistingFile(projectPath) ? ZR_PathGetFileName(projectPath, false) : kUntitledFile;
+    CZR_Path target;
+    if (!ChooseSavePath(defaultName, target) || !SaveProject(target))
+        return false;
+    CopyRecentProjectsToPreferences();
+    return true;
+}
+
+void CZR_MainDialog::ShowPreferences() {
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    CZR_PreferencesDialog dialog(&preferences);
+    if (dialog.DoModal(ZR_GetMainNib(), "IDD_PREFS", nullptr, 2003) != int(kZR_ResultOK))
+        return;
+    recentProjects.SetMax(preferences.recent_projects.GetLimit(), true);
+    recentMovies.SetMax(preferences.recent_swf.GetLimit(), true);
+}
+
+void CZR_MainDialog::ShowAbout() {
+    ZR_ABOUTINFO info;
+    info.resourceId = 128;
+    info.versionMajor = kZR_ProjectVersionMajor;
+    info.versionMinor = kZR_ProjectVersionMinor;
+    info.textX = 10;
+    info.textY = 40;
+    CZR_AboutBox about(info);
+    about.DoModal(ZR_GetMainNib(), "IDD_ABOUT", nullptr, 0);
+}
+
+void CZR_MainDialog::StoreWindowState() {
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    tb::Rect frame;
+    GetBounds(&frame);
+    preferences.main_window_x = frame.left;
+    preferences.main_window_y = frame.top;
+    preferences.main_window_width = frame.Width();
+    preferences.main_window_height = frame.Height();
+    settingsWindow.GetBounds(&frame);
+    preferences.settings_window_x = frame.left;
+    preferences.settings_window_y = frame.top;
+    preferences.settings_window_width = frame.Width();
+    preferences.settings_window_height = frame.Height();
+    preferences.settings_window_visible = settingsWindow.IsVisible();
+    recentProjects.SaveTo(preferences.recent_projects);
+    recentMovies.SaveTo(preferences.recent_swf);
+}
+
+void CZR_MainDialog::Quit() {
+    if (!AskSave())
+        return;
+    StoreWindowState();
+    tb::QuitApplicationEventLoop();
+}

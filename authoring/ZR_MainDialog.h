@@ -17,6 +17,20 @@
 #include "ui/ZR_ControlToolbar.h"
 #include "ui/ZR_Menu.h"
 
+class CZR_XmlReader;
+class CZR_XmlWriter;
+
+// The project file's version, written into its root element and not read back.
+constexpr int kZR_ProjectVersionMajor = 1;
+constexpr int kZR_ProjectVersionMinor = 7;
+
+// Writes the root element "vintrel" around the project element.
+[[nodiscard]] bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project);
+// Reads the last project element of the document's "vintrel" elements into the project. False,
+// and the project untouched, when the document holds none.
+[[nodiscard]] bool ZR_ReadProjectDocument(const CZR_XmlReader& reader,
+                                          CZR_VistrobeDataList& project);
+
 class CZR_MainDialog : public CZR_Dialog, public CZR_EditHost {
 public:
     CZR_MainDialog();
@@ -47,8 +61,11 @@ public:
     void SetTitleFromPath(const char* name);
     bool NoteProjectPath(const CZR_Path& path);
     [[nodiscard]] bool SaveProject(const CZR_Path& path);
+    [[nodiscard]] bool ReadProject(const CZR_XmlReader& reader);
+    [[nodiscard]] bool WriteProjectRoot(CZR_XmlWriter& writer);
     const CZR_Path& GetProjectPath() const { return projectPath; }
     CZR_WindowSettingsPane& GetSettingsWindow() { return settingsWindow; }
+    const CZR_UndoList& GetUndoList() const { return undoList; }
 
     // CZR_EditHost.
     CZR_VistrobeDataList& GetProject() override { return project; }
@@ -63,6 +80,17 @@ public:
     [[nodiscard]] bool OpenProject(const CZR_Path& path) override;
 
 private:
+    bool InitControls();
+    void BuildToolbar();
+    void BuildRecentMenus();
+    void UpdateUndoItems();
+    void StoreWindowState();
+    bool RunRecentCommand(zr::tb::UInt32 command);
+    bool RunSettingsTabCommand(zr::tb::UInt32 command);
+    // A save panel on the main window; false when it was cancelled or gave no path.
+    [[nodiscard]] bool ChooseSavePath(const std::string& defaultName, CZR_Path& out);
+    void CopyRecentProjectsToPreferences();
+
     CZR_ControlToolbar toolbar;
     CZR_ControlTab tab;
     CZR_ControlStaticText statusText;
@@ -79,4 +107,7 @@ private:
     zr::tb::Rect initialFrame{};
     zr::tb::Rect initialPaneFrame{};
     CZR_ControlAnchors anchors;
+    // Changes that made no undo step since the last save, new or open.
+    bool dirty = false;
+    bool initialized = false;
 };

@@ -1,0 +1,125 @@
+// The project file: the pseudo-root, the root element "vintrel" and the project element inside.
+#include "authoring/ZR_MainDialog.h"
+
+#include "foundation/ZR_XmlReader.h"
+#include "foundation/ZR_XmlWriter.h"
+#include "ui/ZR_Cursor.h"
+#include "ui/ZR_MessageBox.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int kErrorTitle = 10000;
+constexpr int kMissingFile = 10503;
+constexpr int kNotReadable = 10504;
+constexpr int kNoProject = 10505;
+constexpr int kCannotCreate = 10506;
+constexpr int kWriteFailed = 10507;
+
+// The last child of `parent` named exactly `name`.
+std::optional<CZR_XmlNode> LastChildNamed(const CZR_XmlNode& parent, const char* name) {
+    CZR_XmlNodeList children;
+    if (!parent.GetChildren(children))
+        return std::nullopt;
+    std::optional<CZR_XmlNode> found;
+    for (int i = 0; i < children.GetCount(); ++i) {
+        CZR_XmlNode child;
+        if (children.GetItem(i, child) && child.GetNameString() == name)
+            found = child;
+    }
+    return found;
+}
+
+std::string FileNameWithoutExtension(const CZR_Path& path) {
+    return ZR_PathGetFileName(path, true);
+}
+
+} // namespace
+
+bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project) {
+    writer.WriteText("<vintrel version_major=\"");
+    writer.WriteLong(kZR_ProjectVersionMajor);
+    writer.WriteText("\" version_minor=\"");
+    writer.WriteLong(kZR_ProjectVersionMinor);
+    writer.WriteText("\">\n");
+    const bool written = project.WriteProject(writer);
+    writer.WriteText("</vintrel>\n");
+    return written;
+}
+
+bool ZR_ReadProjectDocument(const CZR_XmlReader& reader, CZR_VistrobeDataList& project) {
+    CZR_XmlNode root;
+    if (!reader.GetRoot(root))
+        return false;
+    CZR_XmlNodeList roots;
+    if (!root.GetChildren(roots))
+        return false;
+    // Every "vintrel" element is searched; the last project element of them all wins, as if
+    // each had been read in turn.
+    std::optional<CZR_XmlNode> element;
+    for (int i = 0; i < roots.GetCount(); ++i) {
+        CZR_XmlNode child;
+        if (!roots.GetItem(i, child) || child.GetNameString() != "vintrel")
+            continue;
+        if (std::optional<CZR_XmlNode> inner = LastChildNamed(child, "vistrobe_datalist"))
+            element = inner;
+    }
+    return element && project.ReadProject(*element);
+}
+
+bool CZR_MainDialog::WriteProjectRoot(CZR_XmlWriter& writer) {
+    return ZR_WriteProjectRoot(writer, project);
+}
+
+bool CZR_MainDialog::ReadProject(const CZR_XmlReader& reader) {
+    return ZR_ReadProjectDocument(reader, project);
+}
+
+bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
+    CZR_WaitCursor busy;
+    CZR_XmlWriter writer;
+    if (!writer.Open(path, CZR_XmlWriterOptions(), true)) {
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kCannotCreate);
+        return false;
+    }
+    // The writer saves through a temporary file renamed over the old one: a failure keeps it.
+    const bool written = WriteProjectRoot(writer);
+    if (!writer.Close() || !written) {
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
+        return false;
+    }
+    undoList.MarkSaved();
+    dirty = false;
+    NoteProjectPath(path);
+    ZR_PathMakeAbsolute(projectPath, path);
+    project.SetProjectName(FileNameWithoutExtension(path).c_str());
+    outputPane.RefreshFileNames();
+    return true;
+}
+
+bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
+    if (!ZR_FileExists(path)) {
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kMissingFile);
+        return false;
+    }
+    CZR_WaitCursor busy;
+    CZR_XmlReader reader;
+    if (!reader.Load(path)) {
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
+        return false;
+    }
+    // A file without a project is refused before anything of the open project changes.
+    if (!ReadProject(reader)) {
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kNoProject);
+        return false;
+    }
+    ZR_PathMakeAbsolute(projectPath, path);
+    undoList.Clear();
+    dirty = false;
+    UpdateUndoItems();
+    NoteProjectPath(path);
+    project.SetProjectName(FileNameWithoutExtension(path).c_str());
+    RefreshPanes();
+    return true;
+}

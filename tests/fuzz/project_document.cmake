@@ -1,0 +1,1 @@
+zr_add_fuzz_target(project_document LIBS zr_authoring)

@@ -1,0 +1,238 @@
+// The project file: its bytes, a save and open round trip, the files that do not open and the
+// messages they give, and saves that fail without harming the file already there.
+#include "MainWindowFixture.h"
+
+#include "foundation/ZR_SpecialFolders.h"
+#include "ui/ZR_ControlStaticText.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace zr::vintrel_test {
+namespace {
+
+using ProjectFileTest = MainWindowTest;
+
+// A new project whose main window is titled "Café" (UTF-8): every byte of 0x80 and above is
+// written as a reference to that byte.
+std::string NewProjectBytes(const std::string& desktop) {
+    return "<xml version=\"1.0\">\n"
+           "<vintrel version_major=\"1\" version_minor=\"7\">\n"
+           "<vistrobe_datalist current_data=\"-1\" output_folder=\"" +
+           desktop +
+           "\" output_macppc=\"false\" output_macppc_filename=\"UntitledPPC.app\" "
+           "output_macintel=\"false\" output_macintel_filename=\"UntitledIntel.app\" "
+           "output_macuniversal=\"true\" output_macuniversal_filename=\"Untitled.app\" "
+           "output_mac_appicon=\"false\" output_mac_appicon_path=\"\" output_win=\"false\" "
+           "output_win_filename=\"Untitled.exe\" output_win_appicon=\"false\" "
+           "output_win_appicon_path=\"\" output_linux=\"false\" "
+           "output_linux_filename=\"Untitledrh\" output_linux_appicon=\"false\" "
+           "output_linux_appicon_path=\"\" output_default_filenames=\"true\" >\n"
+           "<vistrobe swf=\"\" window_name=\"MainWindow\" window_title=\"Caf&#xc3;&#xa9;\" "
+           "window_mask=\"\" window_type=\"standard\" window_style=\"normal\" "
+           "window_has_maximize=\"true\" window_has_minimize=\"true\" window_has_close=\"true\" "
+           "window_is_resizable=\"false\" window_is_visible=\"true\" window_has_menu=\"false\" "
+           "window_size=\"swf_size\" window_position=\"custom\" window_x=\"20\" window_y=\"60\" "
+           "window_width=\"320\" window_height=\"240\" window_width_percent=\"100\" "
+           "window_height_percent=\"100\" window_fullscreen=\"false\" "
+           "left_mouse_action=\"flash\" right_mouse_action=\"flash\" exit_on_escape=\"true\" "
+           "use_flash_bgcolor=\"false\" flash_bgcolor=\"0\" flash_quality=\"high\" "
+           "flash_scale=\"show_all\" flash_show_menu=\"true\" flash_loop_movie=\"false\">\n"
+           "<more_files>\n</more_files>\n<sub_data>\n</sub_data>\n</vistrobe>\n"
+           "</vistrobe_datalist>\n"
+           "</vintrel>\n"
+           "\n</xml>\n";
+}
+
+TEST_F(ProjectFileTest, ANewProjectIsWrittenByteForByte) {
+    main.GetProject().main_data->SetWindowTitle("Caf\xc3\xa9");
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("New.vntl"))));
+    EXPECT_EQ(zr::test::readFile(Path("New.vntl")), NewProjectBytes(ZR_GetDesktopFolder().text));
+    EXPECT_TRUE(harness.Alerts().empty());
+}
+
+TEST_F(ProjectFileTest, WhatIsSavedOpensAsTheSameProject) {
+    CZR_VistrobeDataList& project = main.GetProject();
+    project.main_data->SetWindowTitle("Sp\xc3\xa9"
+                                      "cial <&> \"quoted\"\nline");
+    project.SetOutputFolder(CZR_Path(Path("Sortie \xc3\xa9t\xc3\xa9") + "/"));
+    project.SetOutputMacPpc(true);
+    project.SetOutputWin(true);
+    project.SetOutputDefaultFilenames(false);
+    project.SetOutputWinFilename("Show.exe");
+    CZR_VistrobeData* sub = project.main_data->AddSubWindow();
+    sub->SetWindowName("Palette");
+    sub->SetWindowTitle("\xe2\x82\xac");
+    project.main_data->AddSubWindow()->SetWindowName("Second");
+    ASSERT_TRUE(project.SetCurrentDataIndex(2));
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Round.vntl"))));
+    const std::string saved = zr::test::readFile(Path("Round.vntl"));
+
+    main.ResetProject();
+    ASSERT_TRUE(EditTitle("Edited before the open"));
+    ASSERT_TRUE(main.OpenProject(CZR_Path(Path("Round.vntl"))));
+    EXPECT_EQ(project.main_data->window_title, "Sp\xc3\xa9"
+                                               "cial <&> \"quoted\"\nline");
+    EXPECT_EQ(project.output_folder.text, Path("Sortie \xc3\xa9t\xc3\xa9") + "/");
+    EXPECT_TRUE(project.output_macppc);
+    EXPECT_EQ(project.output_win_filename, "Show.exe");
+    ASSERT_EQ(project.main_data->sub_data.size(), 2u);
+    EXPECT_EQ(project.main_data->sub_data[0]->window_title, "\xe2\x82\xac");
+    EXPECT_EQ(project.current_data, project.main_data->sub_data[1].get());
+    EXPECT_EQ(main.GetProjectPath().text, Path("Round.vntl"));
+    EXPECT_EQ(Title(), "Vintrel: " + Path("Round.vntl"));
+    EXPECT_EQ(project.project_name, "Round");
+    // A project just opened has nothing to undo and nothing unsaved.
+    EXPECT_FALSE(main.IsModified());
+    EXPECT_FALSE(main.GetUndoList().CanUndo());
+    EXPECT_FALSE(MenuItemEnabled("undV"));
+    EXPECT_FALSE(MenuItemEnabled("redV"));
+
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Again.vntl"))));
+    EXPECT_EQ(zr::test::readFile(Path("Again.vntl")), saved);
+    EXPECT_EQ(saved.rfind("<xml version=\"1.0\">\n", 0), 0u);
+    EXPECT_EQ(saved.substr(saved.size() - 8), "\n</xml>\n");
+}
+
+struct BadFile {
+    const char* name;
+    const char* content; // null: no file at all
+    int message;
+};
+
+TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
+    const std::string valid = [&] {
+        EXPECT_TRUE(main.SaveProject(CZR_Path(Path("Valid.vntl"))));
+        return zr::test::readFile(Path("Valid.vntl"));
+    }();
+    const std::string truncated = valid.substr(0, valid.size() / 2);
+    const BadFile cases[] = {
+        {"missing", nullptr, 10503},
+        {"empty", "", 10504},
+        {"plain text", "not a project", 10504},
+        {"truncated", truncated.c_str(), 10504},
+        {"unclosed root", "<xml version=\"1.0\">\n<vintrel>\n", 10504},
+        {"no vintrel", "<xml version=\"1.0\">\n<other/>\n</xml>\n", 10505},
+        {"empty root", "<xml version=\"1.0\"></xml>", 10505},
+        {"vintrel without a project", "<xml><vintrel version_major=\"1\"></vintrel></xml>", 10505},
+        {"project outside vintrel", "<xml><vistrobe_datalist/></xml>", 10505},
+        {"project nested deeper", "<xml><vintrel><x><vistrobe_datalist/></x></vintrel></xml>",
+         10505},
+        {"name differs in case", "<xml><Vintrel><vistrobe_datalist/></Vintrel></xml>", 10505},
+    };
+    ASSERT_TRUE(main.OpenProject(CZR_Path(Path("Valid.vntl"))));
+    ASSERT_TRUE(EditTitle("Work in progress"));
+    const std::string title = Title();
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(std::string("bad-") + c.name + ".vntl");
+        if (c.content) {
+            ASSERT_TRUE(zr::test::writeFile(file, c.content));
+        }
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        const size_t alerts = harness.Alerts().size();
+        EXPECT_FALSE(main.OpenProject(CZR_Path(file)));
+        ASSERT_EQ(harness.Alerts().size(), alerts + 1);
+        const tb::AlertRequest& box = harness.Alerts().back();
+        EXPECT_EQ(box.text, ZR_LocalizedOrEmpty(c.message));
+        EXPECT_EQ(box.title, "Vintrel");
+        EXPECT_EQ(box.type, tb::kAlertStopAlert);
+        EXPECT_EQ(box.parent, window);
+        // Nothing of the open project changed.
+        EXPECT_EQ(main.GetProject().main_data->window_title, "Work in progress");
+        EXPECT_EQ(main.GetProjectPath().text, Path("Valid.vntl"));
+        EXPECT_EQ(Title(), title);
+        EXPECT_TRUE(main.GetUndoList().CanUndo());
+        EXPECT_TRUE(main.IsModified());
+    }
+    // A folder is not a project file either.
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+    EXPECT_FALSE(main.OpenProject(CZR_Path(dir.str(true))));
+    EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(10504));
+}
+
+TEST_F(ProjectFileTest, TheLastProjectElementWinsWhateverTheVersionOrExtension) {
+    const std::string file =
+        "<xml version=\"1.0\">\n"
+        "<vintrel version_major=\"9\" version_minor=\"99\">\n"
+        "<vistrobe_datalist><vistrobe window_name=\"MainWindow\" window_title=\"First\"/>"
+        "</vistrobe_datalist>\n</vintrel>\n"
+        "<vintrel>\n"
+        "<vistrobe_datalist><vistrobe window_name=\"MainWindow\" window_title=\"Second\"/>"
+        "</vistrobe_datalist>\n"
+        "<vistrobe_datalist output_win=\"true\"><vistrobe window_name=\"MainWindow\" "
+        "window_title=\"Third\"/></vistrobe_datalist>\n"
+        "</vintrel>\n<vintrel/>\n</xml>\n";
+    ASSERT_TRUE(zr::test::writeFile(Path("project.data"), file));
+    ASSERT_TRUE(main.OpenProject(CZR_Path(Path("project.data"))));
+    EXPECT_EQ(main.GetProject().main_data->window_title, "Third");
+    EXPECT_TRUE(main.GetProject().output_win);
+    EXPECT_EQ(main.GetProject().project_name, "project");
+    EXPECT_TRUE(harness.Alerts().empty());
+}
+
+TEST_F(ProjectFileTest, SavingOverAFileReplacesItAndRenamesTheProject) {
+    ASSERT_TRUE(zr::test::writeFile(Path("Over.vntl"), "an older file"));
+    ASSERT_TRUE(EditTitle("Fresh"));
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Over.vntl"))));
+    EXPECT_NE(zr::test::readFile(Path("Over.vntl")).find("Fresh"), std::string::npos);
+    EXPECT_EQ(main.GetProject().project_name, "Over");
+    EXPECT_EQ(main.GetProject().output_macuniversal_filename, "Over.app");
+    EXPECT_FALSE(main.IsModified());
+}
+
+// Lets the process write files of at most `bytes` while it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST_F(ProjectFileTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Kept.vntl"))));
+    const std::string before = zr::test::readFile(Path("Kept.vntl"));
+    ASSERT_TRUE(EditTitle("A change that does not fit on the disk"));
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+    bool saved = true;
+    {
+        FileSizeLimit full(64);
+        saved = main.SaveProject(CZR_Path(Path("Kept.vntl")));
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(harness.Alerts().size(), 1u);
+    EXPECT_EQ(harness.Alerts()[0].text, ZR_LocalizedOrEmpty(10507));
+    EXPECT_EQ(zr::test::readFile(Path("Kept.vntl")), before);
+    EXPECT_TRUE(main.IsModified());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file is left beside it";
+}
+
+TEST_F(ProjectFileTest, AFileThatCannotBeCreatedIsReportedAndChangesNothing) {
+    ASSERT_TRUE(EditTitle("Unsaved"));
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+    EXPECT_FALSE(main.SaveProject(CZR_Path(Path("no such folder/P.vntl"))));
+    ASSERT_EQ(harness.Alerts().size(), 1u);
+    EXPECT_EQ(harness.Alerts()[0].text, ZR_LocalizedOrEmpty(10506));
+    EXPECT_TRUE(main.IsModified());
+    EXPECT_TRUE(main.GetProjectPath().IsEmpty());
+    EXPECT_EQ(Title(), "Vintrel: Untitled");
+    EXPECT_EQ(main.GetProject().project_name, "Untitled");
+}
+
+} // namespace
+} // namespace zr::vintrel_test
