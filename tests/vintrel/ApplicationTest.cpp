@@ -341,7 +341,7 @@ TEST(InitHook, AWorkFolderThatCannotBeMadeStopsTheStartWithItsMessage) {
         EXPECT_FALSE(AppInitHook());
     }
     ASSERT_EQ(harness.Alerts().size(), 1u);
-    EXPECT_EQ(harness.Alerts()[0].title, "Error");
+    EXPECT_EQ(harness.Alerts()[0].type, tb::kAlertStopAlert);
     EXPECT_NE(harness.Alerts()[0].text.find("work folder"), std::string::npos)
         << harness.Alerts()[0].text;
 }

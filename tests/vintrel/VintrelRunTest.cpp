@@ -48,8 +48,11 @@ protected:
     static std::string TitleField() {
         tb::ControlRef field;
         for (tb::WindowRef window : tb::GetWindowList()) {
-            if (tb::GetControlByID(window, Id("eTit", kWindowPane), &field) == tb::noErr)
-                return tb::GetControlText(field);
+            if (tb::GetControlByID(window, Id("eTit", kWindowPane), &field) != tb::noErr)
+                continue;
+            std::string text;
+            tb::GetControlData(field, 0, tb::kControlEditTextTextTag, &text);
+            return text;
         }
         return "<no title field>";
     }
@@ -75,7 +78,9 @@ TEST_F(VintrelRunTest, ANewProjectFromAMovieIsSavedAndOpensAgainFromTheCommandLi
         harness.AnswerFilePanel(tb::FilePanelResult{true, {movie}, "", 0});
         harness.AnswerFilePanel(tb::FilePanelResult{true, {dir.str(true)}, "harbour.vntl", 0});
         harness.Click(Id("rNwf", kSelector)).Click(Id("ok  ", kSelector));
-        harness.Menu(tb::FourCC("mWnd"))
+        // The main window's row in the windows list, then the Window tab of the settings.
+        harness.ClickRow(Id("lvFl", 2200), 1)
+            .Menu(tb::FourCC("mWnd"))
             .Type(Id("eTit", kWindowPane), "Harbour Lights")
             .Key(kReturnKey, u'\r')
             .Menu(tb::FourCC("save"))
