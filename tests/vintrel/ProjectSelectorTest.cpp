@@ -238,9 +238,8 @@ TEST_F(ProjectSelectorTest, BrowseOpensAnyProjectFile) {
     ASSERT_FALSE(harness.FilePanels().empty());
     const tb::FilePanelRequest& request = harness.FilePanels().back();
     ASSERT_EQ(request.filters.size(), 2u);
-    ASSERT_TRUE(request.objectFilter);
-    EXPECT_TRUE(request.objectFilter("/p/show.vntl", false));
-    EXPECT_FALSE(request.objectFilter("/p/movie.swf", false));
+    EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"vntl"});
+    EXPECT_EQ(request.selectedFilter, 0);
 }
 
 } // namespace
