@@ -4,7 +4,9 @@
 #include "authoring/ZR_Application.h"
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/system/Gestalt.h"
 #include "platform/toolbox/Input.h"
+#include "platform/toolbox/Windows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/toolbox/TestHarness.h"
 #include "ui/ZR_Dialog.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -369,6 +372,63 @@ TEST(QuitHook, SavesThePreferencesBeforeClearingTheRecentLists) {
     EXPECT_EQ(stored.recent_projects.GetAt(0)->text, project);
     ASSERT_EQ(stored.recent_swf.GetCount(), 1u);
     EXPECT_EQ(stored.recent_swf.GetAt(0)->text, movie);
+    preferences = CZR_AppPreferences{};
+}
+
+// Every file under the configuration folder with its bytes.
+std::map<std::string, std::string> ConfigurationFiles() {
+    std::map<std::string, std::string> files;
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    std::error_code error;
+    if (!home)
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home, error)) {
+        if (entry.is_regular_file())
+            files[entry.path().string()] = zr::test::readFile(entry.path());
+    }
+    return files;
+}
+
+TEST(ProgramHooks, AnOldSystemStopsTheStartWithItsMessageAndSavesNothing) {
+    constexpr OSType kSystem = zr::platform::gestaltSystemVersion;
+    constexpr OSType kCarbon = zr::platform::gestaltCarbonVersion;
+    constexpr OSType kMedia = zr::platform::gestaltQuickTimeVersion;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<OSType, std::optional<int64_t>>> answers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"system too old", {{kSystem, 0x0850}}, "newer version of the system."},
+        {"classic system with an old library",
+         {{kSystem, 0x0922}, {kCarbon, 0x0105}},
+         "system library"},
+        {"no media toolkit", {{kMedia, std::nullopt}}, "media toolkit"},
+        {"media toolkit 3", {{kMedia, int64_t(0x03FF) << 16}}, "media toolkit"},
+    };
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    preferences = CZR_AppPreferences{};
+    preferences.project_command = CZR_AppPreferences::kNew;
+    ASSERT_TRUE(preferences.Save());
+    const std::map<std::string, std::string> before = ConfigurationFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::TestHarness harness;
+        harness.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        for (const auto& [selector, value] : c.answers)
+            zr::platform::SetGestaltOverride(selector, value);
+        std::string program = "Vintrel";
+        char* argv[] = {program.data(), nullptr};
+        EXPECT_EQ(ZR_VintrelMain(1, argv), 1);
+        zr::platform::ClearGestaltOverrides();
+        ASSERT_EQ(harness.Alerts().size(), 1u);
+        EXPECT_EQ(harness.Alerts()[0].type, tb::kAlertStopAlert);
+        EXPECT_NE(harness.Alerts()[0].text.find(c.message), std::string::npos)
+            << harness.Alerts()[0].text;
+        EXPECT_TRUE(tb::GetWindowList().empty());
+        EXPECT_EQ(ConfigurationFiles(), before);
+    }
     preferences = CZR_AppPreferences{};
 }
 
