@@ -70,7 +70,8 @@ protected:
 };
 
 TEST_F(VintrelRunTest, ANewProjectFromAMovieIsSavedAndOpensAgainFromTheCommandLine) {
-    const std::string movie = std::string(ZR_SWF_CORPUS) + "/DefineBitsLossless.swf";
+    const std::string movie =
+        (std::filesystem::path(ZR_SWF_CORPUS) / "DefineBitsLossless.swf").string();
     const std::string project = (dir.path() / "harbour.vntl").string();
     {
         tb::TestHarness harness;
