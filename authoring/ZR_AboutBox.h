@@ -1,8 +1,11 @@
 #pragma once
 
-// The About box and the splash window: the application's picture with its version.
+// The About box and the splash window: the application's picture with its version, drawn once
+// into an offscreen buffer of the picture's size and copied to the window on each paint. The
+// picture is the bundle resource named by the info, else the 'GfXX' resource of "main.rsrc".
 
 #include "ui/ZR_Dialog.h"
+#include "ui/ZR_Draw.h"
 
 #include <string>
 
@@ -34,8 +37,12 @@ public:
     bool OnPaint() override;
     bool OnLButtonDown(int x, int y, zr::tb::UInt32 modifiers) override;
 
+    // Null until OnInitDialog built it.
+    zr::tb::GWorldPtr GetBuffer() const { return buffer.Get(); }
+
 private:
     ZR_ABOUTINFO info;
+    ZR_GWorldHolder buffer;
 };
 
 class CZR_SplashWindow : public CZR_Dialog {
@@ -50,6 +57,12 @@ public:
     bool OnPaint() override;
     void SetStatusText(const char* text);
 
+    zr::tb::GWorldPtr GetBuffer() const { return buffer.Get(); }
+
 private:
     ZR_SPLASHINFO info;
+    ZR_GWorldHolder buffer;
 };
+
+// The version text the two windows draw: "Version 1.007" for 1 and 7.
+std::string ZR_FormatVersionText(int major, int minor);

@@ -32,9 +32,10 @@ private:
     tb::ResFileRefNum saved_;
 };
 
+// Never freed: closing it at exit would reach the toolbox's resource chain after that is gone.
 std::unique_ptr<CZR_ResourceFile>& SharedFile() {
-    static std::unique_ptr<CZR_ResourceFile> shared;
-    return shared;
+    static auto* const shared = new std::unique_ptr<CZR_ResourceFile>;
+    return *shared;
 }
 
 } // namespace

@@ -5,11 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
 bash "$root/scripts/build.sh" "$build"
-app=$build/authoring/Vintrel.app/Contents/MacOS/Vintrel
-if [ ! -x "$app" ]; then
-  echo "Built everything; the Vintrel program is not part of the build yet."
-  exit 0
-fi
+app=$build/Vintrel.app/Contents/MacOS/Vintrel
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a "$app" "$@"
 fi
