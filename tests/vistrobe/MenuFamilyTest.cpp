@@ -98,6 +98,7 @@ protected:
         sub->window_name = "Second";
         sub->swf = CZR_Path("/elsewhere/second.swf");
         sub->right_mouse_action = rightAction;
+        sub->window_is_visible = true;
         ASSERT_TRUE(Start());
         ASSERT_EQ(app->GetWindows().size(), 2u);
         main_ = &Window(0);
@@ -267,7 +268,7 @@ TEST_F(MenuFamilyTest, SeparatorsUseUpNumbersOnlyInTheBar) {
     Open(kMouseCustomMenu);
     BuildMenu(*main_, "bar", "File", {"One", "-", "Two", "Three"});
     Request(*main_, "Menu.MenuContext.new", {"ctx"});
-    for (const std::string& item : {"A", "-", "B"}) {
+    for (const std::string item : {"A", "-", "B"}) {
         ASSERT_EQ(
             Request(*main_,
                     item == "-" ? "Menu.MenuContext.addSeparator" : "Menu.MenuContext.addItem",
