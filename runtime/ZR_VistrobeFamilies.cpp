@@ -5,6 +5,7 @@
 #include "runtime/ZR_ApiDebug.h"
 #include "runtime/ZR_ApiDialogs.h"
 #include "runtime/ZR_ApiFileSystem.h"
+#include "runtime/ZR_ApiMenu.h"
 #include "runtime/ZR_ApiSystem.h"
 #include "runtime/ZR_RegistryFamily.h"
 #include "runtime/ZR_VistrobeWindow.h"
@@ -26,5 +27,6 @@ void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& fami
     families.Register(ZR_ApiFamilyId::DLL, std::make_unique<CZR_ApiDLL>(app));
     families.Register(ZR_ApiFamilyId::FileSystem, std::make_unique<CZR_ApiFileSystem>(app));
     families.Register(ZR_ApiFamilyId::Registry, std::make_unique<CZR_ApiRegistry>(app));
+    ZR_RegisterMenuFamily(window, families);
     families.Register(ZR_ApiFamilyId::Clipboard, std::make_unique<CZR_ApiClipboard>(app));
 }

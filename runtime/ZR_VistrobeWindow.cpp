@@ -56,7 +56,7 @@ constexpr tb::EventTypeSpec kWindowEventTypes[] = {
     {tb::kEventClassMouse, tb::kEventMouseMoved},
 };
 
-CZR_VistrobeWindow::MenuCommandLookup gMenuCommandLookup = nullptr;
+CZR_VistrobeWindow::MovieMenuHooks gMovieMenus;
 
 tb::OSStatus Status(bool handled) {
     return handled ? tb::noErr : tb::eventNotHandledErr;
@@ -194,8 +194,8 @@ const char* ZR_ScaleWord(int32_t scale) {
     }
 }
 
-void CZR_VistrobeWindow::SetMenuCommandLookup(MenuCommandLookup lookup) {
-    gMenuCommandLookup = lookup;
+void CZR_VistrobeWindow::SetMovieMenuHooks(const MovieMenuHooks& hooks) {
+    gMovieMenus = hooks;
 }
 
 CZR_VistrobeWindow::CZR_VistrobeWindow(CZR_Vistrobe* app) : app(app) {
@@ -365,6 +365,9 @@ void CZR_VistrobeWindow::DropPlugin() {
 
 bool CZR_VistrobeWindow::Destroy() {
     DropPlugin();
+    if (gMovieMenus.windowGone) {
+        gMovieMenus.windowGone(*this);
+    }
     if (handlerRef) {
         tb::RemoveEventHandler(handlerRef);
         handlerRef = {};
@@ -463,8 +466,12 @@ bool CZR_VistrobeWindow::OnExpanded() {
 bool CZR_VistrobeWindow::OnCommand(tb::UInt32 command, tb::EventRef*) {
     std::string menuTitle;
     std::string itemText;
-    if (gMenuCommandLookup && gMenuCommandLookup(*this, command, &menuTitle, &itemText)) {
-        CallMovieStrings("onMenuCommand", {menuTitle.c_str(), itemText.c_str()});
+    // The bar shows every window's menus: the movie that built the item hears of it.
+    CZR_VistrobeWindow* owner = gMovieMenus.findCommand
+                                    ? gMovieMenus.findCommand(*this, command, &menuTitle, &itemText)
+                                    : nullptr;
+    if (owner) {
+        owner->CallMovieStrings("onMenuCommand", {menuTitle.c_str(), itemText.c_str()});
         return false;
     }
     if (command != kZR_CommandAbout) {

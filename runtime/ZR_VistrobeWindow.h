@@ -62,7 +62,6 @@ const char* ZR_QualityWord(uint32_t quality);
 // Null for a scale that keeps the default.
 const char* ZR_ScaleWord(int32_t scale);
 
-
 class CZR_VistrobeWindow : public CZR_Window {
 public:
     explicit CZR_VistrobeWindow(CZR_Vistrobe* app);
@@ -133,11 +132,15 @@ public:
     ZR_PLUGININSTANCE* GetInstance() const { return instance.get(); }
     CZR_ApiFamilies& GetFamilies() { return families; }
     CZR_Menu& GetContextMenu() { return contextMenu; }
-    // Hook of the menu-bar commands that the movie's menus own: fills the menu and item texts
-    // and answers true when the command is one of them.
-    using MenuCommandLookup = bool (*)(CZR_VistrobeWindow& window, zr::tb::UInt32 command,
-                                       std::string* menuTitle, std::string* itemText);
-    static void SetMenuCommandLookup(MenuCommandLookup lookup);
+    // The menus the movies build (kept by the Menu family): the window whose movie built the
+    // item of a command, with the menu and item texts filled in (null when no movie did), and
+    // taking a window's menus away when the window goes.
+    struct MovieMenuHooks {
+        CZR_VistrobeWindow* (*findCommand)(CZR_VistrobeWindow& receiver, zr::tb::UInt32 command,
+                                           std::string* menuTitle, std::string* itemText) = nullptr;
+        void (*windowGone)(CZR_VistrobeWindow& window) = nullptr;
+    };
+    static void SetMovieMenuHooks(const MovieMenuHooks& hooks);
 
     static zr::tb::OSStatus HandleEvent(zr::tb::EventHandlerCallRef call, zr::tb::EventRef event,
                                         void* object);

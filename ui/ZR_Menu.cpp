@@ -226,6 +226,10 @@ MenuRef ZR_MenuCreate(int16_t menuId, const char* title) {
     return menu;
 }
 
+bool ZR_MenuDispose(MenuRef menu) {
+    return DisposeMenu(menu) == zr::tb::noErr;
+}
+
 bool ZR_MenuLoadFromNib(const NibRef* nib, const char* name, MenuRef* out) {
     if (!nib || !name || !out)
         return false;

@@ -62,6 +62,8 @@ public:
 // --- Menus -------------------------------------------------------------------------------------
 
 zr::tb::MenuRef ZR_MenuCreate(int16_t menuId, const char* title);
+// Disposes a menu made by ZR_MenuCreate; it leaves the bar and any control that shows it.
+bool ZR_MenuDispose(zr::tb::MenuRef menu);
 bool ZR_MenuLoadFromNib(const zr::tb::NibRef* nib, const char* name, zr::tb::MenuRef* out);
 int ZR_MenuGetItemCount(zr::tb::MenuRef menu);
 bool ZR_MenuAppendItem(zr::tb::MenuRef menu, uint32_t command, const char* text, uint8_t modifiers,

@@ -227,6 +227,15 @@ private:
 
 QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen);
 
+// A menu or item text shown as it stands: Qt would take "&" for a mnemonic and a tab for the
+// start of the key column.
+QString MenuText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return shown;
+}
+
 void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
     tb::UInt16 count = tb::CountMenuItems(m);
     for (tb::MenuItemIndex i = 1; i <= count; ++i) {
@@ -241,11 +250,11 @@ void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
         tb::MenuRef sub;
         if (tb::GetMenuItemHierarchicalMenu(m, i, &sub) == tb::noErr && sub) {
             QMenu* child = BuildMenu(sub, menu, popUp, chosen);
-            child->setTitle(QString::fromStdString(text));
+            child->setTitle(MenuText(text));
             menu->addMenu(child);
             continue;
         }
-        QAction* action = menu->addAction(QString::fromStdString(text));
+        QAction* action = menu->addAction(MenuText(text));
         action->setEnabled(tb::IsMenuItemEnabled(m, i));
         char16_t mark = 0;
         tb::GetItemMark(m, i, &mark);
@@ -280,7 +289,7 @@ void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
 }
 
 QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen) {
-    auto* menu = new QMenu(QString::fromStdString(tb::GetMenuTitle(m)), parent);
+    auto* menu = new QMenu(MenuText(tb::GetMenuTitle(m)), parent);
     FillMenu(menu, m, popUp, chosen);
     return menu;
 }

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(menu_family LIBS zr_runtime)
