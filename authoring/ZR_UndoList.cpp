@@ -26,8 +26,7 @@ unsigned TickCount() {
 CZR_Path SnapshotPath(const char* prefix) {
     static std::atomic<unsigned> sequence{0};
     char name[64];
-    std::snprintf(name, sizeof name, "%s%u-%u", prefix, TickCount(),
-                  sequence.fetch_add(1));
+    std::snprintf(name, sizeof name, "%s%u-%u", prefix, TickCount(), sequence.fetch_add(1));
     CZR_Path path;
     ZR_PathInTempFolder(path, name, true);
     return path;
@@ -44,7 +43,10 @@ bool WriteCopy(CZR_VistrobeDataList& project, const CZR_Path& file) {
     return writer.Close();
 }
 
+// The copy does not hold the project's name (it follows the project file), and reading resets
+// it: it is kept across the re-read so names derived from it stay right.
 void ReadCopy(CZR_VistrobeDataList& project, const CZR_Path& file) {
+    const std::string name = project.project_name;
     CZR_XmlReader reader;
     CZR_XmlNode root;
     if (!reader.Load(file) || !reader.GetRoot(root))
@@ -57,6 +59,7 @@ void ReadCopy(CZR_VistrobeDataList& project, const CZR_Path& file) {
         if (children.GetItem(i, child) && child.GetNameString() == "vistrobe_datalist")
             (void)project.ReadProject(child);
     }
+    project.SetProjectName(name.c_str());
 }
 
 } // namespace
@@ -69,22 +72,42 @@ CZR_UndoSnapshot::~CZR_UndoSnapshot() {
     (void)ZR_FileDelete(redoFile, false);
 }
 
-bool CZR_UndoSnapshot::SaveBefore() { return WriteCopy(*project, undoFile); }
-bool CZR_UndoSnapshot::SaveAfter() { return WriteCopy(*project, redoFile); }
-void CZR_UndoSnapshot::Undo() { ReadCopy(*project, undoFile); }
-void CZR_UndoSnapshot::Redo() { ReadCopy(*project, redoFile); }
+bool CZR_UndoSnapshot::SaveBefore() {
+    return WriteCopy(*project, undoFile);
+}
+bool CZR_UndoSnapshot::SaveAfter() {
+    return WriteCopy(*project, redoFile);
+}
+void CZR_UndoSnapshot::Undo() {
+    ReadCopy(*project, undoFile);
+}
+void CZR_UndoSnapshot::Redo() {
+    ReadCopy(*project, redoFile);
+}
 
-CZR_UndoList::~CZR_UndoList() { Clear(); }
+CZR_UndoList::~CZR_UndoList() {
+    Clear();
+}
 
-void CZR_UndoList::SetCapacity(int32_t value) { capacity = value < 1 ? 1 : value; }
+void CZR_UndoList::SetCapacity(int32_t value) {
+    capacity = value < 1 ? 1 : value;
+}
 
-void CZR_UndoList::MarkSaved() { savedCursor = cursor; }
+void CZR_UndoList::MarkSaved() {
+    savedCursor = cursor;
+}
 
-bool CZR_UndoList::IsModified() const { return cursor != savedCursor; }
+bool CZR_UndoList::IsModified() const {
+    return cursor != savedCursor;
+}
 
-bool CZR_UndoList::CanUndo() const { return cursor > 0; }
+bool CZR_UndoList::CanUndo() const {
+    return cursor > 0;
+}
 
-bool CZR_UndoList::CanRedo() const { return cursor >= 0 && cursor < int32_t(steps.size()); }
+bool CZR_UndoList::CanRedo() const {
+    return cursor >= 0 && cursor < int32_t(steps.size());
+}
 
 void CZR_UndoList::Clear() {
     steps.clear();

@@ -17,6 +17,37 @@ SInt8 PermissionFor(int access) {
     return 0;
 }
 
+// The folder layout overlays the window bounds on the type and creator bytes.
+ZR_FOLDERINFO FolderLayout(const ZR_FINDERINFO& file) {
+    ZR_FOLDERINFO folder;
+    folder.bounds.top = SInt16(file.type >> 16);
+    folder.bounds.left = SInt16(file.type & 0xFFFF);
+    folder.bounds.bottom = SInt16(file.creator >> 16);
+    folder.bounds.right = SInt16(file.creator & 0xFFFF);
+    folder.flags = file.flags;
+    folder.location = file.location;
+    folder.reserved = file.reserved;
+    return folder;
+}
+
+ZR_FINDERINFO FileLayout(const ZR_FOLDERINFO& folder) {
+    ZR_FINDERINFO file{};
+    if (folder.mask & kZRFolderInfoBounds) {
+        file.mask |= kZRFinderInfoType | kZRFinderInfoCreator;
+    }
+    if (folder.mask & kZRFolderInfoFlags) {
+        file.mask |= kZRFinderInfoFlags;
+    }
+    if (folder.mask & kZRFolderInfoLocation) {
+        file.mask |= kZRFinderInfoLocation;
+    }
+    file.type = (UInt32(UInt16(folder.bounds.top)) << 16) | UInt16(folder.bounds.left);
+    file.creator = (UInt32(UInt16(folder.bounds.bottom)) << 16) | UInt16(folder.bounds.right);
+    file.flags = folder.flags;
+    file.location = folder.location;
+    return file;
+}
+
 UInt16 PositionMode(int origin) {
     switch (origin) {
     case 1:
@@ -161,7 +192,7 @@ SInt64 CZR_File::GetSize() {
 
 bool CZR_File::ReadCatalog(FSCatalogInfoBitmap which, FSCatalogInfo& info) {
     FSRef ref;
-    if (!ZR_PathGetFSRef(CZR_Path(url.get()), &ref) || !ZR_FileExists(CZR_Path(url.get()))) {
+    if (!ItemRef(&ref)) {
         return false;
     }
     lastError = FSGetCatalogInfo(&ref, which, &info, nullptr, nullptr, nullptr);
@@ -198,4 +229,67 @@ bool CZR_File::GetModificationDate(CZR_DateTime& date) {
 FILE* CZR_File::OpenFile(const char* mode) {
     FSRef ref;
     return ZR_FSRefFromURL(&ref, url.get()) ? ZR_FSRefOpenFile(&ref, mode) : nullptr;
+}
+
+bool CZR_File::ItemRef(FSRef* ref) {
+    const CZR_Path path(url.get());
+    return url && ZR_FileExists(path) && ZR_PathGetFSRef(path, ref);
+}
+
+bool CZR_File::GetFinderInfo(ZR_FINDERINFO* info) {
+    FSRef ref;
+    return info && ItemRef(&ref) && ZR_FSRefGetFinderInfo(&ref, info);
+}
+
+bool CZR_File::SetFinderInfo(const ZR_FINDERINFO* info) {
+    FSRef ref;
+    return info && ItemRef(&ref) && ZR_FSRefSetFinderInfo(&ref, info);
+}
+
+bool CZR_File::GetFolderInfo(ZR_FOLDERINFO* info) {
+    ZR_FINDERINFO file{};
+    if (!info || !GetFinderInfo(&file)) {
+        return false;
+    }
+    const UInt32 mask = info->mask;
+    *info = FolderLayout(file);
+    info->mask = mask;
+    return true;
+}
+
+bool CZR_File::SetFolderInfo(const ZR_FOLDERINFO* info) {
+    if (!info) {
+        return false;
+    }
+    const ZR_FINDERINFO file = FileLayout(*info);
+    return SetFinderInfo(&file);
+}
+
+bool CZR_File::SetHasBundle() {
+    ZR_FINDERINFO info{};
+    if (!GetFinderInfo(&info)) {
+        return false;
+    }
+    info.mask = kZRFinderInfoFlags;
+    info.flags |= kHasBundle;
+    return SetFinderInfo(&info);
+}
+
+bool CZR_File::MoveTo(const FSRef* folder) {
+    FSRef ref;
+    if (!folder || !ZR_FSRefFromURL(&ref, url.get())) {
+        return false;
+    }
+    lastError = FSMoveObject(&ref, folder, nullptr);
+    return lastError == noErr;
+}
+
+bool CZR_File::MoveTo(CFURLRef folder) {
+    FSRef folderRef;
+    return ZR_FSRefFromURL(&folderRef, folder) && MoveTo(&folderRef);
+}
+
+bool CZR_File::OpenStream(std::fstream& stream, std::ios::openmode mode) {
+    FSRef ref;
+    return ZR_FSRefFromURL(&ref, url.get()) && ZR_FSRefOpenFstream(&ref, stream, mode);
 }

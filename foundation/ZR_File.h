@@ -1,14 +1,16 @@
 #pragma once
 
 // A file addressed by a URL with at most one open fork: creating, deleting and renaming the
-// item, reading, writing and seeking in its data or resource fork, and its type, creator, size
-// and dates. Positions and sizes are 64-bit.
+// item, moving it, reading, writing and seeking in its data or resource fork, and its type,
+// creator, Finder information, size and dates. Positions and sizes are 64-bit.
 
 #include "foundation/ZR_DateTime.h"
+#include "foundation/ZR_FSRef.h"
 #include "foundation/ZR_Path.h"
 #include "platform/files/FileManager.h"
 
 #include <cstdio>
+#include <fstream>
 
 // The reference of the item a URL names; false when the item does not exist.
 [[nodiscard]] bool ZR_FSRefFromURL(FSRef* out, CFURLRef url);
@@ -17,6 +19,25 @@
 constexpr int kZRFileRead = 2;
 constexpr int kZRFileWrite = 4;
 constexpr int kZRFileReadWrite = 8;
+
+// Finder information in the folder layout; `mask` selects the fields a set operation changes.
+struct ZR_FOLDERINFO {
+    struct Bounds {
+        SInt16 top = 0;
+        SInt16 left = 0;
+        SInt16 bottom = 0;
+        SInt16 right = 0;
+    };
+    UInt32 mask = 0;
+    UInt16 flags = 0;
+    Bounds bounds{};
+    Point location{};
+    UInt16 reserved = 0;
+};
+
+constexpr UInt32 kZRFolderInfoBounds = 0x01;
+constexpr UInt32 kZRFolderInfoFlags = 0x02;
+constexpr UInt32 kZRFolderInfoLocation = 0x04;
 
 class CZR_File {
 public:
@@ -57,8 +78,22 @@ public:
     bool GetCreationDate(CZR_DateTime& date);
     bool GetModificationDate(CZR_DateTime& date);
 
-    // A stream on the item; null when it cannot be opened.
+    // Finder information of the item, in the file or the folder layout (the folder layout's
+    // window bounds take the place of the type and creator). The setters change the fields the
+    // mask selects and keep the others.
+    [[nodiscard]] bool GetFinderInfo(ZR_FINDERINFO* info);
+    [[nodiscard]] bool SetFinderInfo(const ZR_FINDERINFO* info);
+    [[nodiscard]] bool GetFolderInfo(ZR_FOLDERINFO* info);
+    [[nodiscard]] bool SetFolderInfo(const ZR_FOLDERINFO* info);
+    [[nodiscard]] bool SetHasBundle();
+
+    // Moves the item into the folder; the object keeps the old location.
+    [[nodiscard]] bool MoveTo(const FSRef* folder);
+    [[nodiscard]] bool MoveTo(CFURLRef folder);
+
+    // A stream on the item; null (or false) when it cannot be opened.
     FILE* OpenFile(const char* mode);
+    [[nodiscard]] bool OpenStream(std::fstream& stream, std::ios::openmode mode);
 
     int GetLastError() const { return lastError; }
     bool IsOpen() const { return forkRefNum != 0; }
@@ -67,6 +102,7 @@ private:
     bool OpenFork(bool resource, int access);
     bool ReadCatalog(FSCatalogInfoBitmap which, FSCatalogInfo& info);
     bool ReadDate(FSCatalogInfoBitmap which, CZR_DateTime& date);
+    bool ItemRef(FSRef* ref);
 
     int lastError = 0;
     SInt16 forkRefNum = 0;

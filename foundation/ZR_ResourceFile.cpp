@@ -115,3 +115,21 @@ bool ZR_ReleaseResource(ZR_ResourceHandle* resource) {
     }
     return true;
 }
+
+bool ZR_GetPicture(short id, zr::tb::PicHandle* out) {
+    const zr::tb::PicHandle picture = zr::tb::GetPicture(id);
+    if (out) {
+        *out = picture;
+    }
+    return picture != nullptr;
+}
+
+void ZR_DrawPicture(const zr::tb::PicHandle* picture, int x, int y) {
+    if (!picture || !*picture) {
+        return;
+    }
+    const zr::tb::Rect frame = zr::tb::GetPictureFrame(*picture);
+    const zr::tb::Rect destination{int16_t(y), int16_t(x), int16_t(y + frame.bottom),
+                                   int16_t(x + frame.right)};
+    zr::tb::DrawPicture(*picture, destination);
+}

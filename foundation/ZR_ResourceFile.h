@@ -6,6 +6,7 @@
 // ZR_ReleaseResource. Main thread only: the current resource file is process-wide.
 
 #include "foundation/ZR_Path.h"
+#include "platform/media/Pictures.h"
 #include "platform/toolbox/Resources.h"
 
 #include <cstdint>
@@ -45,3 +46,9 @@ public:
 CZR_ResourceFile* ZR_GetSharedAppResourceFile();
 // Frees a loaded resource and nulls the handle; always true.
 bool ZR_ReleaseResource(ZR_ResourceHandle* resource);
+
+// The picture 'PICT' of the id from the current resource chain; false and null when missing.
+[[nodiscard]] bool ZR_GetPicture(short id, zr::tb::PicHandle* out);
+// Draws the picture into the current port at its own size from (x, y) (the frame's bottom-right
+// added to the point).
+void ZR_DrawPicture(const zr::tb::PicHandle* picture, int x, int y);

@@ -1,5 +1,6 @@
 #include "foundation/ZR_Volume.h"
 
+#include "platform/files/FileManager.h"
 #include "platform/system/MediaEject.h"
 #include "platform/system/Volumes.h"
 
@@ -32,6 +33,14 @@ bool WholeKilobytes(const CZR_Volume& volume, double* total, double* free, doubl
     return true;
 }
 
+int16_t RefNumOfMountPoint(const std::string& mountPoint) {
+    FSRef ref;
+    if (FSPathMakeRef(mountPoint.c_str(), &ref, nullptr) != noErr) {
+        return 0;
+    }
+    return ZR_FSRefGetVolume(&ref);
+}
+
 } // namespace
 
 int CZR_Volume::GetCount() {
@@ -62,6 +71,22 @@ bool CZR_Volume::SelectByName(const char* name) {
         }
     }
     return false;
+}
+
+bool CZR_Volume::SelectByRefNum(int16_t refNum) {
+    const auto volumes = zr::platform::MountedVolumes();
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        if (refNum != 0 && RefNumOfMountPoint(volumes[i].mountPoint) == refNum) {
+            index = int(i) + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CZR_Volume::GetSizesOf(int16_t refNum, uint64_t* total, uint64_t* free) {
+    CZR_Volume volume;
+    return volume.SelectByRefNum(refNum) && volume.GetSizeBytes(total, free);
 }
 
 std::string CZR_Volume::GetName() const {

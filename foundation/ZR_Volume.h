@@ -17,6 +17,9 @@ public:
     bool SelectByIndex(int index);
     // The first volume whose name equals the text exactly; the empty text selects the first.
     bool SelectByName(const char* name);
+    // The volume whose file system has that reference number (ZR_FSRefGetVolume of an item on
+    // it); false, and the selection kept, when no mounted volume has it.
+    bool SelectByRefNum(int16_t refNum);
     int GetIndex() const { return index; }
 
     // "" when no volume is selected or it is gone.
@@ -28,6 +31,8 @@ public:
     // Whole kilobytes divided by 1024 and by 1048576.
     bool GetSizeMB(double* total, double* free) const;
     bool GetSizeGB(double* total, double* free) const;
+    // Total and free bytes of the volume with that reference number.
+    static bool GetSizesOf(int16_t refNum, uint64_t* total, uint64_t* free);
 
 private:
     int index = 0; // 0: none selected

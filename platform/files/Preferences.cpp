@@ -282,7 +282,8 @@ std::string userFolder(User user) {
 // Missing file: empty. Unreadable, oversized or damaged: empty as well.
 Dictionary readFile(const std::string& path) {
     Dictionary values;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the file's place is refused instead of waiting for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return values;
     }

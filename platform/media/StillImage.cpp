@@ -135,7 +135,9 @@ bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out, StillChan
 }
 
 bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out) {
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a FIFO is refused below instead of waiting for a writer; it changes
+    // nothing for a regular file.
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size > kMaxImageFileBytes) {

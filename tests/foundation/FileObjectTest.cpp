@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 namespace fs = std::filesystem;
@@ -126,6 +128,103 @@ TEST_F(FileObjectTest, TypeCreatorDatesRenameAndDelete) {
     EXPECT_FALSE(fs::exists(At("renamed.txt")));
 }
 
+TEST_F(FileObjectTest, FinderInfoChangesOnlyTheMaskedFields) {
+    ZR_FILEINFO created;
+    created.type = kText;
+    created.creator = kCreator;
+    ASSERT_TRUE(ZR_FileCreate(CZR_Path(At("info.txt")), &created, false));
+    CZR_File file;
+    ASSERT_TRUE(file.SetPath(CZR_Path(At("info.txt"))));
+
+    ZR_FINDERINFO flags{};
+    flags.mask = kZRFinderInfoFlags | kZRFinderInfoLocation;
+    flags.type = ZR_FourCC('I', 'G', 'N', 'O');
+    flags.flags = 0x0100;
+    flags.location = {7, 9};
+    ASSERT_TRUE(file.SetFinderInfo(&flags));
+    ASSERT_TRUE(file.SetHasBundle());
+    ZR_FINDERINFO read{};
+    ASSERT_TRUE(file.GetFinderInfo(&read));
+    EXPECT_EQ(read.type, kText) << "not in the mask";
+    EXPECT_EQ(read.creator, kCreator);
+    EXPECT_EQ(read.flags, 0x0100 | kHasBundle) << "the bundle bit joins the other flags";
+    EXPECT_EQ(read.location.v, 7);
+    EXPECT_EQ(read.location.h, 9);
+
+    CZR_File missing;
+    ASSERT_TRUE(missing.SetPath(CZR_Path(At("none.txt"))));
+    EXPECT_FALSE(missing.GetFinderInfo(&read));
+    EXPECT_FALSE(missing.SetFinderInfo(&flags));
+    EXPECT_FALSE(missing.SetHasBundle());
+    EXPECT_FALSE(fs::exists(At("none.txt"))) << "a setter never creates the item";
+}
+
+TEST_F(FileObjectTest, FolderInfoKeepsItsBoundsThroughTheFileLayout) {
+    fs::create_directories(At("folder"));
+    CZR_File folder;
+    ASSERT_TRUE(folder.SetPath(CZR_Path(At("folder"))));
+    ZR_FOLDERINFO set;
+    set.mask = kZRFolderInfoBounds | kZRFolderInfoFlags;
+    set.bounds = {-20, 30, 400, 640};
+    set.flags = kIsInvisible;
+    set.location = {5, 5}; // not in the mask
+    ASSERT_TRUE(folder.SetFolderInfo(&set));
+    ZR_FOLDERINFO read;
+    ASSERT_TRUE(folder.GetFolderInfo(&read));
+    EXPECT_EQ(read.bounds.top, -20);
+    EXPECT_EQ(read.bounds.left, 30);
+    EXPECT_EQ(read.bounds.bottom, 400);
+    EXPECT_EQ(read.bounds.right, 640);
+    EXPECT_EQ(read.flags, kIsInvisible);
+    EXPECT_EQ(read.location.v, 0);
+    EXPECT_EQ(read.location.h, 0);
+
+    set.mask = kZRFolderInfoLocation;
+    set.bounds = {1, 1, 1, 1};
+    ASSERT_TRUE(folder.SetFolderInfo(&set));
+    ASSERT_TRUE(folder.GetFolderInfo(&read));
+    EXPECT_EQ(read.bounds.right, 640) << "bounds not in the mask stay";
+    EXPECT_EQ(read.location.v, 5);
+}
+
+TEST_F(FileObjectTest, MoveToPutsTheItemInTheFolderAndKeepsTheOldLocation) {
+    ASSERT_TRUE(writeFile(At("moving.txt"), "payload"));
+    fs::create_directories(At("target"));
+    CZR_File file;
+    ASSERT_TRUE(file.SetPath(CZR_Path(At("moving.txt"))));
+    EXPECT_FALSE(file.MoveTo(static_cast<const FSRef*>(nullptr)));
+    CFURLRef nowhere = ZR_PathCopyURL(CZR_Path(At("no-such-folder/")));
+    EXPECT_FALSE(file.MoveTo(nowhere));
+    CFRelease(nowhere);
+    EXPECT_TRUE(fs::exists(At("moving.txt")));
+
+    CFURLRef target = ZR_PathCopyURL(CZR_Path(At("target/")));
+    ASSERT_TRUE(file.MoveTo(target));
+    CFRelease(target);
+    EXPECT_EQ(readFile(At("target/moving.txt")), "payload");
+    EXPECT_FALSE(fs::exists(At("moving.txt")));
+    std::fstream stream;
+    EXPECT_FALSE(file.OpenStream(stream, std::ios::in)) << "the object still names the old place";
+    EXPECT_FALSE(file.MoveTo(static_cast<const FSRef*>(nullptr)));
+}
+
+TEST_F(FileObjectTest, OpenStreamReadsAndWritesTheItem) {
+    ASSERT_TRUE(writeFile(At("stream.txt"), "first"));
+    CZR_File file;
+    ASSERT_TRUE(file.SetPath(CZR_Path(At("stream.txt"))));
+    {
+        std::fstream stream;
+        ASSERT_TRUE(file.OpenStream(stream, std::ios::in | std::ios::out));
+        std::string word;
+        stream >> word;
+        EXPECT_EQ(word, "first");
+        stream.clear();
+        stream.seekp(0, std::ios::end);
+        stream << "+more";
+    }
+    EXPECT_EQ(readFile(At("stream.txt")), "first+more");
+}
+
 class MountedVolumeTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -194,6 +293,37 @@ TEST_F(MountedVolumeTest, SizesInEveryUnit) {
     EXPECT_FALSE(volume.GetSizeMB(&mb, nullptr));
     EXPECT_EQ(total, 42u);
     EXPECT_EQ(mb, 4.2);
+}
+
+TEST_F(MountedVolumeTest, ReferenceNumbersSelectTheVolumeOfTheirFileSystem) {
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(dir.str().c_str(), &ref, nullptr), noErr);
+    const FSVolumeRefNum refNum = ZR_FSRefGetVolume(&ref);
+    ASSERT_NE(refNum, 0);
+
+    CZR_Volume volume;
+    ASSERT_TRUE(volume.SelectByRefNum(refNum));
+    struct stat chosen {};
+    struct stat item {};
+    ASSERT_EQ(stat(dir.str().c_str(), &item), 0);
+    const std::string mountPoint = volume.GetIndex() == 1 ? "/" : dir.str();
+    ASSERT_EQ(stat(mountPoint.c_str(), &chosen), 0);
+    EXPECT_EQ(chosen.st_dev, item.st_dev) << "the first volume on the item's device";
+
+    uint64_t total = 0;
+    uint64_t expected = 0;
+    ASSERT_TRUE(CZR_Volume::GetSizesOf(refNum, &total, nullptr));
+    ASSERT_TRUE(volume.GetSizeBytes(&expected, nullptr));
+    EXPECT_EQ(total, expected);
+
+    const int selected = volume.GetIndex();
+    for (const FSVolumeRefNum unknown : {FSVolumeRefNum(0), FSVolumeRefNum(-29999)}) {
+        EXPECT_FALSE(volume.SelectByRefNum(unknown));
+        EXPECT_EQ(volume.GetIndex(), selected) << "a failed selection keeps the last";
+        total = 42;
+        EXPECT_FALSE(CZR_Volume::GetSizesOf(unknown, &total, nullptr));
+        EXPECT_EQ(total, 42u);
+    }
 }
 
 class CountingEject : public zr::platform::EjectBackend {

@@ -1,6 +1,8 @@
 #include "foundation/ZR_ResourceFile.h"
 
 #include "platform/cf/CFBundle.h"
+#include "platform/toolbox/QuickDraw.h"
+#include "tests/support/MaskPictures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <filesystem>
@@ -185,6 +187,50 @@ TEST_F(ResourceFileTest, BundleFileIsRetriedUntilItOpensAndThenKeptOpen) {
     tb::CloseResFile(next);
     tb::UseResFile(before_);
     zr::cf::setMainBundleFolder("");
+}
+
+TEST_F(ResourceFileTest, PicturesAreDecodedOnceAndDrawnAtTheirOwnSize) {
+    fs::create_directories(Folder("pict") / "PICT");
+    zr::test::writeGreyPicture(Folder("pict") / "PICT/128", 64, 32, 0);
+    writeFile(Folder("pict") / "PICT/129", "not an image");
+    CZR_ResourceFile file;
+    ASSERT_TRUE(file.Open(Folder("pict").string()));
+    tb::UseResFile(file.refNum);
+
+    tb::PicHandle picture = nullptr;
+    ASSERT_TRUE(ZR_GetPicture(128, &picture));
+    tb::PicHandle again = nullptr;
+    ASSERT_TRUE(ZR_GetPicture(128, &again));
+    EXPECT_EQ(again, picture) << "one picture per resource";
+    for (const short id : {129, 130}) {
+        again = picture;
+        EXPECT_FALSE(ZR_GetPicture(id, &again)) << id;
+        EXPECT_EQ(again, nullptr) << id;
+    }
+    const tb::Rect frame = tb::GetPictureFrame(picture);
+    EXPECT_EQ(frame.bottom, 32);
+    EXPECT_EQ(frame.right, 64);
+
+    tb::GWorldPtr world{};
+    ASSERT_EQ(tb::NewGWorld(&world, 32, tb::Rect{0, 0, 100, 100}), tb::noErr);
+    tb::GrafPtr saved{};
+    tb::GetPort(&saved);
+    tb::SetPort(world);
+    ZR_DrawPicture(&picture, 10, 20);
+    ZR_DrawPicture(nullptr, 0, 0);
+    tb::SetPort(saved);
+    // Drawn into {top 20, left 10, bottom 52, right 74}; the white world shows around it.
+    const struct {
+        int h, v;
+        bool black;
+    } pixels[] = {{10, 20, true},  {73, 51, true},  {9, 20, false}, {10, 19, false},
+                  {74, 51, false}, {73, 52, false}, {40, 35, true}};
+    for (const auto& p : pixels) {
+        const uint32_t rgb = tb::GetPixel32(world, p.h, p.v) & 0xFFFFFF;
+        EXPECT_EQ(rgb, p.black ? 0u : 0xFFFFFFu) << p.h << "," << p.v;
+    }
+    tb::DisposeGWorld(world);
+    tb::UseResFile(before_);
 }
 
 } // namespace

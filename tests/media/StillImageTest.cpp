@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 
 namespace zr::media_test {
 namespace {
@@ -134,6 +135,20 @@ TEST(StillImage, FilesThatMustNotOpen) {
         image.width = 7;
         EXPECT_FALSE(DecodeStillImage(c.bytes, &image)) << c.name;
         EXPECT_EQ(7, image.width) << c.name << ": a failed decode leaves the result alone";
+    }
+}
+
+// A pipe, a folder or a device in a picture's place is refused at once: opening a FIFO for
+// reading would otherwise wait for a writer forever.
+TEST(StillImage, OnlyRegularFilesAreRead) {
+    zr::test::TempDir dir("notfiles");
+    const std::string fifo = (dir.path() / "pipe.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.str(), std::string("/dev/null")}) {
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(zr::media::ReadImageFileBytes(path, &bytes)) << path;
+        StillImage image;
+        EXPECT_FALSE(zr::media::LoadStillImageFile(path, &image)) << path;
     }
 }
 

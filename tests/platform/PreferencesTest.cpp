@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace zr::prefs;
@@ -252,6 +253,20 @@ TEST(PreferencesStore, KeysAndStringsWithNulAreRefused) {
     EXPECT_FALSE(SetValue(nul, Value(true), "test.nul", kMe, kAnyHost));
     EXPECT_FALSE(SetValue("k", Value(nul), "test.nul", kMe, kAnyHost));
     EXPECT_FALSE(CopyValue("k", "test.nul", kMe, kAnyHost));
+}
+
+} // namespace
+
+namespace {
+
+// A pipe in the preferences file's place reads as an empty domain at once.
+TEST(PreferencesFile, APipeInItsPlaceIsNotWaitedFor) {
+    TempDir dir("prefs-fifo");
+    ScopedConfigHome home(dir.str());
+    const std::string file = DomainFilePath("org.example.fifo", kMe);
+    fs::create_directories(fs::path(file).parent_path());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(CopyValue("key", "org.example.fifo", kMe, kAnyHost).has_value());
 }
 
 } // namespace

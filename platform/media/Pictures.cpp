@@ -1,0 +1,83 @@
+#include "platform/media/Pictures.h"
+
+#include "platform/media/StillImage.h"
+#include "platform/toolbox/QuickDraw.h"
+#include "platform/toolbox/Resources.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace zr::tb {
+
+struct Picture {
+    std::vector<unsigned char> bytes; // the resource it was decoded from
+    Rect frame{};
+    GWorldPtr world{};
+    ~Picture() { DisposeGWorld(world); }
+};
+
+namespace {
+
+constexpr OSType kPictureType = FourCC("PICT");
+
+// Every distinct picture decoded so far, by id: handles stay valid for the process.
+std::map<int16_t, std::vector<std::unique_ptr<Picture>>>& Pictures() {
+    static std::map<int16_t, std::vector<std::unique_ptr<Picture>>> pictures;
+    return pictures;
+}
+
+std::unique_ptr<Picture> Decode(const std::vector<unsigned char>& bytes) {
+    media::StillImage image;
+    if (!media::DecodeStillImage(bytes, &image))
+        return nullptr;
+    auto picture = std::make_unique<Picture>();
+    picture->frame = Rect{0, 0, int16_t(image.height), int16_t(image.width)};
+    if (image.width > 0x7FFF || image.height > 0x7FFF ||
+        NewGWorld(&picture->world, 32, picture->frame) != noErr)
+        return nullptr;
+    const std::vector<uint8_t> rgba = image.Rgba();
+    for (int v = 0; v < image.height; ++v) {
+        for (int h = 0; h < image.width; ++h) {
+            const uint8_t* p = &rgba[(size_t(v) * size_t(image.width) + size_t(h)) * 4];
+            SetPixel32(picture->world, h, v,
+                       uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+PicHandle GetPicture(int16_t id) {
+    const DataHandle data = GetResource(kPictureType, id);
+    if (!data)
+        return nullptr;
+    std::vector<unsigned char> bytes = data->bytes;
+    ReleaseResource(data);
+    auto& known = Pictures()[id];
+    for (const auto& picture : known) {
+        if (picture->bytes == bytes)
+            return picture.get();
+    }
+    std::unique_ptr<Picture> picture = Decode(bytes);
+    if (!picture)
+        return nullptr;
+    picture->bytes = std::move(bytes);
+    known.push_back(std::move(picture));
+    return known.back().get();
+}
+
+Rect GetPictureFrame(PicHandle picture) {
+    return picture ? picture->frame : Rect{};
+}
+
+void DrawPicture(PicHandle picture, const Rect& destination) {
+    GrafPtr port{};
+    GetPort(&port);
+    if (!picture || !IsValidPort(port))
+        return;
+    CopyBits(picture->world, port, picture->frame, destination, srcCopy, nullptr);
+}
+
+} // namespace zr::tb
