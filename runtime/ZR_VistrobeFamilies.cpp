@@ -1,4 +1,5 @@
 #include "runtime/ZR_ApiApi.h"
+#include "runtime/ZR_ApiAppleScript.h"
 #include "runtime/ZR_ApiApplication.h"
 #include "runtime/ZR_ApiClipboard.h"
 #include "runtime/ZR_ApiDLL.h"
@@ -6,6 +7,7 @@
 #include "runtime/ZR_ApiDialogs.h"
 #include "runtime/ZR_ApiFileSystem.h"
 #include "runtime/ZR_ApiMenu.h"
+#include "runtime/ZR_ApiNetwork.h"
 #include "runtime/ZR_ApiSystem.h"
 #include "runtime/ZR_RegistryFamily.h"
 #include "runtime/ZR_VistrobeWindow.h"
@@ -20,6 +22,7 @@ void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& fami
     auto api = std::make_unique<CZR_ApiApi>(app);
     api->SetWindow(&window);
     families.Register(ZR_ApiFamilyId::Api, std::move(api));
+    families.Register(ZR_ApiFamilyId::AppleScript, std::make_unique<CZR_ApiAppleScript>(app));
     families.Register(ZR_ApiFamilyId::System, std::make_unique<CZR_ApiSystem>(app));
     families.Register(ZR_ApiFamilyId::Window, std::make_unique<CZR_ApiWindow>(app));
     families.Register(ZR_ApiFamilyId::Debug, std::make_unique<CZR_ApiDebug>(app));
@@ -28,5 +31,6 @@ void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& fami
     families.Register(ZR_ApiFamilyId::FileSystem, std::make_unique<CZR_ApiFileSystem>(app));
     families.Register(ZR_ApiFamilyId::Registry, std::make_unique<CZR_ApiRegistry>(app));
     ZR_RegisterMenuFamily(window, families);
+    families.Register(ZR_ApiFamilyId::Network, std::make_unique<CZR_ApiNetwork>(app));
     families.Register(ZR_ApiFamilyId::Clipboard, std::make_unique<CZR_ApiClipboard>(app));
 }

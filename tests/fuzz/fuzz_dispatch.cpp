@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name == ":getURL" || name == ":post") {
         return 0;
     }
-    // Families that act on the machine (files, programs, power, loaded code, the run itself) are
-    // fuzzed through their readers, never here.
-    for (std::string_view prefix : {"FileSystem.", "System.", "Application.", "DLL."}) {
+    // Families that act on the machine (files, programs, power, loaded code, the run itself, the
+    // browser and the network) are fuzzed through their readers, never here.
+    for (std::string_view prefix : {"FileSystem.", "System.", "Application.", "DLL.", "Network."}) {
         if (name.starts_with(prefix)) {
             return 0;
         }

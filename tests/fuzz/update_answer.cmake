@@ -1,0 +1,1 @@
+zr_add_fuzz_target(update_answer LIBS zr_authoring)
