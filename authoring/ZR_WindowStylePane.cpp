@@ -345,9 +345,14 @@ bool CZR_WindowStylePane::Apply() {
     StoreBox(title);
     const auto lists = Lists();
     // Type, style and size mode here; the position mode after the size boxes.
-    for (int i = 0; i < kListCount - 1; ++i)
-        if (const int selection = lists[i].list->GetCurSel(); selection >= 0)
-            (data->*lists[i].setter)(selection);
+    // Setting the size mode again would re-apply the movie's size over the stored one: only a
+    // changed mode is stored.
+    for (int i = 0; i < kListCount - 1; ++i) {
+        const int selection = lists[i].list->GetCurSel();
+        if (selection < 0 || (lists[i].list == &size && selection == data->window_size))
+            continue;
+        (data->*lists[i].setter)(selection);
+    }
     for (const CheckRow& row : Checks())
         (data->*row.setter)(row.box->GetCheck());
     StoreBox(width);
