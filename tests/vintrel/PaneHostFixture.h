@@ -6,6 +6,7 @@
 // read by their ControlID {signature, pane id}.
 
 #include "FakeEditHost.h"
+#include "foundation/ZR_SpecialFolders.h"
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
@@ -42,6 +43,8 @@ protected:
 
     PaneHostFixture() {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
+        // The undo copies need the work folder, whatever ran before in this process.
+        EXPECT_TRUE(ZR_CreateWorkFolder("_vintrel"));
         nib.Open("main");
     }
 

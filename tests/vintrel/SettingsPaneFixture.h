@@ -6,6 +6,7 @@
 // scripted harness for clicks, choices and typing.
 
 #include "FakeEditHost.h"
+#include "foundation/ZR_SpecialFolders.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Menus.h"
@@ -35,6 +36,8 @@ protected:
 
     SettingsPaneFixture() : pane(&host) {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
+        // The undo copies need the work folder, whatever ran before in this process.
+        EXPECT_TRUE(ZR_CreateWorkFolder("_vintrel"));
     }
 
     void SetUp() override {

@@ -490,13 +490,19 @@ TEST_F(WindowStylePaneTest, ApplyStoresWhatTheControlsShowAndMarksTheProjectModi
     EXPECT_EQ(Steps(), 0u);
 }
 
-TEST_F(WindowStylePaneTest, ApplyInMovieSizeModeKeepsTheMoviesSize) {
+// In movie-size mode the boxes are not the author's to type in, and a commit that changes no
+// mode leaves the stored size alone.
+TEST_F(WindowStylePaneTest, ApplyInMovieSizeModeKeepsTheStoredSize) {
     Show([](D& d) { d.window_size = D::kSizeSwf; });
+    const int32_t width = data->window_width;
+    const int32_t percent = data->window_width_percent;
     tb::SetControlData(Control("eWid"), 0, tb::kControlEditTextTextTag, std::string("999"));
+    CZR_VistrobeData::ResetChangeCount();
     EXPECT_TRUE(pane.Apply());
-    EXPECT_EQ(data->window_width, 320);
-    EXPECT_EQ(data->window_width_percent, 50);
-    EXPECT_EQ(Text("eWid"), "320");
+    EXPECT_EQ(CZR_VistrobeData::GetChangeCount(true), 0);
+    EXPECT_EQ(data->window_width, width);
+    EXPECT_EQ(data->window_width_percent, percent);
+    EXPECT_EQ(Text("eWid"), std::to_string(width));
 }
 
 } // namespace
