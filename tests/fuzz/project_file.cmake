@@ -1,0 +1,1 @@
+zr_add_fuzz_target(project_file LIBS zr_projector_model zr_foundation)
