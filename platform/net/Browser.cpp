@@ -1,7 +1,6 @@
 #include "platform/net/Browser.h"
 
 #include "platform/files/Launch.h"
-#include "platform/system/Spawn.h"
 
 #include <algorithm>
 #include <array>
@@ -21,9 +20,6 @@ ProgramRunner& TestRunner() {
     static ProgramRunner runner;
     return runner;
 }
-
-// The ping probe allows ping this long beyond its own deadline before giving up on it.
-constexpr std::chrono::seconds kPingGrace{2};
 
 bool RunOrLaunch(const std::vector<std::string>& argv, const std::function<bool()>& real) {
     ProgramRunner runner;
@@ -59,19 +55,6 @@ bool OpenUrlInBrowser(std::string_view url) {
     return RunOrLaunch(argv, [&argv] {
         int pid = 0;
         return ZR_LaunchDetached(argv, &pid) == noErr;
-    });
-}
-
-bool PingHost(std::string_view host, int deadlineSeconds) {
-    const bool refused = host.empty() || host.front() == '-' || HoldsControlCharacter(host) ||
-                         host.find(' ') != std::string_view::npos;
-    if (refused || deadlineSeconds < 1)
-        return false;
-    const std::vector<std::string> argv = {
-        "ping", "-c", "4", "-w", std::to_string(deadlineSeconds), std::string(host)};
-    return RunOrLaunch(argv, [&argv, deadlineSeconds] {
-        const auto limit = std::chrono::seconds(deadlineSeconds) + kPingGrace;
-        return zr::platform::RunProgram(argv, limit).Succeeded();
     });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// Opening a URL in the user's browser and probing whether the network is reachable: both run a
-// program by argument list (never through a shell).
+// Opening a URL in the user's browser: the opener runs by argument list (never through a shell).
 
 #include <functional>
 #include <string>
@@ -15,13 +14,8 @@ namespace zr::net {
 // character is refused. False when refused or when the opener cannot be started.
 [[nodiscard]] bool OpenUrlInBrowser(std::string_view url);
 
-// True when `host` answers ping: four echo requests, giving up after `deadlineSeconds` (ping's
-// Linux deadline option). A host that is empty, starts with "-" or holds a space or a control
-// character is refused.
-[[nodiscard]] bool PingHost(std::string_view host, int deadlineSeconds = 5);
-
-// Test hook: replaces the starting of programs for both calls above. The runner gets the
-// argument list and answers whether the program was started (the opener) or succeeded (ping).
+// Test hook: replaces the starting of the opener. The runner gets the argument list and answers
+// whether the program was started.
 // An empty function restores the real one.
 using ProgramRunner = std::function<bool(const std::vector<std::string>& argv)>;
 void SetProgramRunnerForTesting(ProgramRunner runner);

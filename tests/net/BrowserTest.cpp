@@ -61,27 +61,3 @@ TEST_F(BrowserTest, OpenerThatCannotStartIsAFailure) {
     EXPECT_FALSE(OpenUrlInBrowser("http://example.com/"));
     EXPECT_EQ(runs.size(), 1u);
 }
-
-TEST_F(BrowserTest, PingUsesTheDeadlineOptionAndRefusesOptionLikeHosts) {
-    const struct {
-        std::string host;
-        int deadline;
-        bool runs;
-    } cases[] = {
-        {"example.com", 5, true}, {"192.0.2.1", 3, true}, {"-f", 5, false},          {"", 5, false},
-        {"a b", 5, false},        {"host\n-f", 5, false}, {"example.com", 0, false},
-    };
-    for (const auto& c : cases) {
-        runs.clear();
-        EXPECT_EQ(PingHost(c.host, c.deadline), c.runs) << c.host;
-        if (c.runs) {
-            ASSERT_EQ(runs.size(), 1u);
-            EXPECT_EQ(runs[0], (std::vector<std::string>{"ping", "-c", "4", "-w",
-                                                         std::to_string(c.deadline), c.host}));
-        } else {
-            EXPECT_TRUE(runs.empty()) << c.host;
-        }
-    }
-    answer = false;
-    EXPECT_FALSE(PingHost("example.com"));
-}
