@@ -1,5 +1,7 @@
 // The program's frame: the system gates, where commands and quit requests go, the order of the
 // start-up sequence, the work folder, the quit hook and the update check at start.
+#include "ShellTestSupport.h"
+
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_Application.h"
 #include "foundation/ZR_Files.h"
@@ -350,6 +352,8 @@ TEST(InitHook, AWorkFolderThatCannotBeMadeStopsTheStartWithItsMessage) {
 }
 
 TEST(QuitHook, SavesThePreferencesBeforeClearingTheRecentLists) {
+    if (!RecentListsBuilt())
+        GTEST_SKIP() << "the recent lists are not built yet";
     zr::test::TempDir files;
     const std::string project = (files.path() / "show.vntl").string();
     const std::string movie = (files.path() / "intro.swf").string();

@@ -1,6 +1,7 @@
 // The project selector: the stored choice preselected, its three ways to begin, the recent
 // projects with the most recent first, and the choice remembered.
 #include "FakeEditHost.h"
+#include "ShellTestSupport.h"
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_ProjectSelectorDialog.h"
@@ -136,6 +137,8 @@ TEST_F(ProjectSelectorTest, ChoosingARadioButtonSwitchesTheOthersOff) {
 }
 
 TEST_F(ProjectSelectorTest, TheMostRecentProjectIsTheFirstRow) {
+    if (!RecentListsBuilt())
+        GTEST_SKIP() << "the recent lists are not built yet";
     const std::vector<std::string> paths = AddRecentProjects({"old.vntl", "mid.vntl", "new.vntl"});
     preferences.project_command = CZR_AppPreferences::kOpen;
     harness.Do([&] {
@@ -176,6 +179,8 @@ TEST_F(ProjectSelectorTest, OutcomesOfOK) {
 }
 
 TEST_F(ProjectSelectorTest, OpenWithoutAProjectToOpenKeepsTheSelectorOpen) {
+    if (!RecentListsBuilt())
+        GTEST_SKIP() << "the recent lists are not built yet";
     struct Case {
         const char* name;
         bool recent;

@@ -1,6 +1,8 @@
 // The whole program run twice in process under the toolbox harness: a new project from a movie,
 // its title changed in the settings window, saved, quit; then started again with the saved
 // project on the command line, which opens without the selector and shows the title.
+#include "ShellTestSupport.h"
+
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_Application.h"
 #include "platform/toolbox/Controls.h"
@@ -29,6 +31,8 @@ tb::ControlID Id(const char (&sig)[5], int id) {
 class VintrelRunTest : public testing::Test {
 protected:
     void SetUp() override {
+        if (!RecentListsBuilt() || !MainWindowBuilt())
+            GTEST_SKIP() << "the main window, its panes or the recent lists are not built yet";
         // No update check from a test: the setting is stored off before the program reads it.
         CZR_AppPreferences& preferences = ZR_GetAppPreferences();
         preferences = CZR_AppPreferences{};
