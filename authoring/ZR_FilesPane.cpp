@@ -202,14 +202,11 @@ void CZR_FilesPane::AddFiles() {
 void CZR_FilesPane::AddFolder() {
     if (!data)
         return;
-    CZR_FileDialogOptions options;
-    CZR_FileDialog::GetDefaultOptions(&options);
-    CZR_FileDialogResult result;
-    CZR_ChooseFolderDialog panel;
-    if (!panel.Run(&result, window, &options))
+    CZR_Path folder;
+    if (!CZR_ChooseFolderDialog::Choose(window, folder))
         return;
     const int selected = list.GetSelectedItem();
-    ZR_RunEdit(*host, [&] { data->AddMoreFile(result.path); });
+    ZR_RunEdit(*host, [&] { data->AddMoreFile(folder); });
     RefreshList();
     SelectRow(selected);
 }

@@ -209,18 +209,15 @@ void CZR_OutputPane::ToggleDefaultNames() {
 }
 
 void CZR_OutputPane::ChooseOutputFolder() {
-    CZR_FileDialogOptions options;
-    CZR_FileDialog::GetDefaultOptions(&options);
-    CZR_FileDialogResult result;
-    CZR_ChooseFolderDialog panel;
-    if (!panel.Run(&result, window, &options))
+    CZR_Path folder;
+    if (!CZR_ChooseFolderDialog::Choose(window, folder))
         return;
     // The builder writes into this folder: it must be one that exists.
-    if (!ZR_FolderExists(result.path)) {
+    if (!ZR_FolderExists(folder)) {
         ZR_ErrorBoxFromIds(window, kStringFolderRefusedTitle, kStringFolderRefusedText);
         return;
     }
-    ZR_RunEdit(*host, [&] { host->GetProject().SetOutputFolder(result.path); });
+    ZR_RunEdit(*host, [&] { host->GetProject().SetOutputFolder(folder); });
     ShowOutputFolder();
 }
 

@@ -296,3 +296,14 @@ bool CZR_FileDialog::Run(CZR_FileDialogResult* result, tb::WindowRef parent,
         return false;
     return StoreItems(reply, result);
 }
+
+bool CZR_ChooseFolderDialog::Choose(zr::tb::WindowRef parent, CZR_Path& out) {
+    CZR_FileDialogOptions options;
+    CZR_FileDialog::GetDefaultOptions(&options);
+    CZR_FileDialogResult result;
+    CZR_ChooseFolderDialog panel;
+    if (!panel.Run(&result, parent, &options))
+        return false;
+    out = result.path;
+    return true;
+}

@@ -150,4 +150,7 @@ public:
 class CZR_ChooseFolderDialog : public CZR_FileDialog {
 public:
     CZR_ChooseFolderDialog() : CZR_FileDialog(kZR_FileDialogChooseFolder) {}
+
+    // A choose-folder panel with the default options on the window; false when cancelled.
+    [[nodiscard]] static bool Choose(zr::tb::WindowRef parent, CZR_Path& out);
 };

@@ -288,26 +288,6 @@ TEST_F(XmlWriterTest, ReplacingKeepsTheOldFileUntilClose) {
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
-// Keeps the process's file size limit low while it lives, so writes beyond it fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit low = old_;
-        low.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(XmlWriterTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     ASSERT_TRUE(writeFile(file_, "old"));
     CZR_XmlWriter writer;
@@ -316,7 +296,7 @@ TEST_F(XmlWriterTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     writer.WriteText(big.c_str());
     bool closed = true;
     {
-        FileSizeLimit limit(4096);
+        zr::test::FileSizeLimit limit(4096);
         closed = writer.Close();
     }
     EXPECT_FALSE(closed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "projector_model/ZR_VistrobeDataList.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -43,17 +44,6 @@ struct RecordCase {
 };
 std::vector<RecordCase> RecordRoundTripCases();
 
-// Caps the size of files this process writes while it lives, so that writes fail part way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+using zr::test::FileSizeLimit;
 
 } // namespace zr::model_test

@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,7 +10,8 @@
 namespace zr::test {
 namespace {
 
-std::filesystem::path makeTempFolder(const std::filesystem::path& parent, const std::string& prefix) {
+std::filesystem::path makeTempFolder(const std::filesystem::path& parent,
+                                     const std::string& prefix) {
     std::string pattern = (parent / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         std::abort();
@@ -67,6 +69,19 @@ bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
 }
 
 } // namespace zr::test

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 
 namespace zr::test {
 
@@ -28,5 +29,20 @@ const std::filesystem::path& isolatedRoot();
 bool writeFile(const std::filesystem::path& file, const std::string& bytes);
 // Reads a whole file; empty on failure.
 std::string readFile(const std::filesystem::path& file);
+
+// Lowers the file-size limit of the process for its lifetime, as a full disk would, with the
+// signal ignored so that writes past it fail instead of ending the process. (Tests run as root,
+// so a read-only folder proves nothing.)
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
 
 } // namespace zr::test

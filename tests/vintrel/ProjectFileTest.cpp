@@ -181,28 +181,6 @@ TEST_F(ProjectFileTest, SavingOverAFileReplacesItAndRenamesTheProject) {
     EXPECT_FALSE(main.IsModified());
 }
 
-// Lets the process write files of at most `bytes` while it lives, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
-
 TEST_F(ProjectFileTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Kept.vntl"))));
     const std::string before = zr::test::readFile(Path("Kept.vntl"));
@@ -210,7 +188,7 @@ TEST_F(ProjectFileTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     bool saved = true;
     {
-        FileSizeLimit full(64);
+        zr::test::FileSizeLimit full(64);
         saved = main.SaveProject(CZR_Path(Path("Kept.vntl")));
     }
     EXPECT_FALSE(saved);

@@ -305,29 +305,6 @@ TEST_F(ApiFileSystemTest, FileObjectWritesAndReopens) {
     EXPECT_EQ(ReadFile(work / "out.txt"), "first\nxmore");
 }
 
-// Lowers the file-size limit of the process for its lifetime, with the signal ignored so that
-// writes past it fail instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-    void (*previous)(int) = SIG_DFL;
-};
-
 TEST_F(ApiFileSystemTest, FailedWritesAnswerFalseAndKeepTheOldFile) {
     WriteFile(work / "old.txt", "old contents");
     const std::string h = NewFile();
@@ -335,7 +312,7 @@ TEST_F(ApiFileSystemTest, FailedWritesAnswerFalseAndKeepTheOldFile) {
     const std::string bigArg = B64(big);
     ASSERT_EQ(Request("FileSystem.File.open", {h, P("old.txt"), B64("a")}), "<true/>");
     {
-        const FileSizeLimit limit(1 << 20);
+        const zr::test::FileSizeLimit limit(1 << 20);
         EXPECT_EQ(Request("FileSystem.File.puts", {h, bigArg}), "<false/>");
         EXPECT_EQ(Request("FileSystem.saveFile", {P("new.txt"), bigArg}), "<false/>");
         EXPECT_EQ(Request("FileSystem.saveFileHEX", {P("new.bin"), B64(std::string(3 << 20, 'a'))}),
