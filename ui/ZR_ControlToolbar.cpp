@@ -1,5 +1,6 @@
 #include "ui/ZR_ControlToolbar.h"
 
+#include "ui/ZR_Dialog.h"
 #include "ui/ZR_HelpTag.h"
 
 #include <algorithm>
@@ -8,7 +9,9 @@ namespace tb = zr::tb;
 
 bool CZR_ControlToolbar::Init(tb::WindowRef window_) {
     window = window_;
-    controlNumber = 0;
+    // The nib's buttons carry the window's user value in their ControlID, like its other controls.
+    const CZR_Dialog* dialog = CZR_Dialog::FromWindow(window_);
+    controlNumber = dialog ? dialog->GetUserValue() : 0;
     return true;
 }
 

@@ -27,6 +27,15 @@ TEST_F(MainDialogTest, BuiltFromTheNibWithEveryControlItAttaches) {
         tb::ControlRef control = Control(c.sig, c.id);
         ASSERT_TRUE(control) << c.sig;
         EXPECT_EQ(tb::GetControlKind(control), c.kind) << c.sig;
+        // The toolbar's buttons show their icons.
+        if (c.kind == tb::ControlKind::RadioButton) {
+            tb::ControlButtonContentInfo content;
+            ASSERT_EQ(tb::GetControlData(control, 0, tb::kControlBevelButtonContentTag, &content),
+                      tb::noErr)
+                << c.sig;
+            EXPECT_EQ(content.contentType, tb::kControlContentIconRef) << c.sig;
+            EXPECT_TRUE(content.iconRef) << c.sig;
+        }
     }
     for (int pane : {2200, 2201})
         EXPECT_EQ(tb::GetControlKind(Control(tb::OSType(0), pane)), tb::ControlKind::UserPane);
