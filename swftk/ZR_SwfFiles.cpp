@@ -3,10 +3,17 @@
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_Path.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace swftk::detail {
 
 bool OpenInput(const CZR_Path& path, std::fstream& stream, std::uint64_t& size) {
-    if (!ZR_FileOpenStream(path, stream, std::ios::in | std::ios::binary)) {
+    // Only regular files: opening a pipe for reading would wait for a writer, and a movie path
+    // comes from a project file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.c_str(), error) ||
+        !ZR_FileOpenStream(path, stream, std::ios::in | std::ios::binary)) {
         return false;
     }
     stream.seekg(0, std::ios::end);
