@@ -1,18 +1,15 @@
 // Projector windows through the Qt backend: masked windows show their mask as the widget mask,
 // scaled with the window, and a transparent window is a translucent top level.
 
-#include "platform/cf/CFBundle.h"
-#include "platform/qt/QtBackend.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/EventLoop.h"
-#include "platform/toolbox/Toolbox.h"
 #include "platform/toolbox/Windows.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
 #include "tests/support/MaskPictures.h"
-#include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vistrobe_qt/QtProjectorTest.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -34,37 +31,13 @@ namespace {
 
 namespace tb = zr::tb;
 
-int g_argc = 1;
-char g_name[] = "zr_vistrobe_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-class ProjectorPeers : public ::testing::Test {
+class ProjectorPeers : public zr::vistrobe_qt_test::QtProjectorTest {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(zr::qt::StartQtBackend(g_argc, g_argv));
-        const auto bundle = dir_.path() / "Test.app";
-        resources_ = bundle / "Contents/Resources";
-        std::filesystem::create_directories(resources_ / "English.lproj");
-        std::filesystem::create_directory_symlink(zr::test::standinBundle("full"),
-                                                  resources_ / "Flash Player.plugin");
-        std::filesystem::copy_file(std::filesystem::path(ZR_RESOURCES_DIR) / "main.nib.xml",
-                                   resources_ / "main.nib.xml");
+        QtProjectorTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         zr::test::writeStandinMovie(resources_, "movie.swf", 100, 100, 0x336699,
                                     "#standin\non loaded\npaint probe-over\n");
-        zr::cf::setMainBundleFolder(bundle.string() + "/");
-        app_ = std::make_unique<CZR_Vistrobe>();
-    }
-    void TearDown() override {
-        if (app_) {
-            app_->Shutdown();
-            app_.reset();
-        }
-        zr::qt::StopQtBackend();
-        tb::ResetToolbox();
-        zr::cf::setMainBundleFolder("");
     }
     void Window(CZR_VistrobeData& data, const char* name, int32_t type) {
         data.swf = CZR_Path("movie.swf");
@@ -75,22 +48,11 @@ protected:
         data.window_height = 100;
         data.window_is_visible = true;
     }
-    // Lets Qt and the model catch up with each other.
-    static void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
     QWidget* Peer(size_t index) {
         return zr::qt::WindowPeer(app_->GetWindows().at(index)->GetWindowRef());
     }
 
-    zr::test::TempDir dir_{"vistrobe_qt"};
-    zr::test::StandinLog log_{dir_.path() / "standin.jsonl"};
-    std::filesystem::path resources_;
     std::filesystem::path disc_;
-    std::unique_ptr<CZR_Vistrobe> app_;
 };
 
 TEST_F(ProjectorPeers, BothMaskedWindowsShowTheDiscAsTheirWidgetMask) {

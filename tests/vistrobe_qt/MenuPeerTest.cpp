@@ -3,16 +3,13 @@
 // built it, and the menus of a closed window gone from the bars.
 
 #include "foundation/ZR_Base64.h"
-#include "platform/cf/CFBundle.h"
-#include "platform/qt/QtBackend.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/EventLoop.h"
-#include "platform/toolbox/Toolbox.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
-#include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vistrobe_qt/QtProjectorTest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -33,10 +30,6 @@ namespace {
 
 namespace tb = zr::tb;
 
-int g_argc = 1;
-char g_name[] = "zr_vistrobe_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 std::string B64(const std::string& text) {
     CZR_Base64 coder;
     if (!coder.Encode(reinterpret_cast<const unsigned char*>(text.data()), int(text.size())))
@@ -44,28 +37,17 @@ std::string B64(const std::string& text) {
     return std::string(coder.result.begin(), coder.result.end());
 }
 
-class MenuPeers : public ::testing::Test {
+class MenuPeers : public zr::vistrobe_qt_test::QtProjectorTest {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(zr::qt::StartQtBackend(g_argc, g_argv));
-        const auto bundle = dir_.path() / "Test.app";
-        resources_ = bundle / "Contents/Resources";
-        std::filesystem::create_directories(resources_ / "English.lproj");
-        std::filesystem::create_directory_symlink(zr::test::standinBundle("full"),
-                                                  resources_ / "Flash Player.plugin");
-        std::filesystem::copy_file(std::filesystem::path(ZR_RESOURCES_DIR) / "main.nib.xml",
-                                   resources_ / "main.nib.xml");
+        QtProjectorTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         for (const char* name : {"first", "second"}) {
             zr::test::writeStandinMovie(resources_, std::string(name) + ".swf", 100, 100, 0x336699,
                                         std::string("#standin\non call onMenuCommand\neval "
                                                     "\"heard by ") +
                                             name + "\"\n");
         }
-        zr::cf::setMainBundleFolder(bundle.string() + "/");
-        app_ = std::make_unique<CZR_Vistrobe>();
         CZR_VistrobeData& main = *app_->GetProject().main_data;
         Describe(main, "first");
         Describe(*main.AddSubWindow(), "second");
@@ -73,28 +55,12 @@ protected:
         ASSERT_TRUE(app_->Start(&app_->GetProject()));
         ASSERT_EQ(app_->GetWindows().size(), 2u);
     }
-    void TearDown() override {
-        if (app_) {
-            app_->Shutdown();
-            app_.reset();
-        }
-        zr::qt::StopQtBackend();
-        tb::ResetToolbox();
-        zr::cf::setMainBundleFolder("");
-    }
     static void Describe(CZR_VistrobeData& data, const char* name) {
         data.swf = CZR_Path(std::string(name) + ".swf");
         data.window_name = name;
         data.window_width = 200;
         data.window_height = 100;
         data.window_is_visible = true;
-    }
-    // Lets Qt and the model catch up with each other.
-    static void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
     }
     std::optional<std::string> Request(size_t window, const std::string& name,
                                        const std::vector<std::string>& args) {
@@ -139,11 +105,6 @@ protected:
         }
         return heard;
     }
-
-    zr::test::TempDir dir_{"vistrobe_qt_menu"};
-    zr::test::StandinLog log_{dir_.path() / "standin.jsonl"};
-    std::filesystem::path resources_;
-    std::unique_ptr<CZR_Vistrobe> app_;
 };
 
 TEST_F(MenuPeers, EveryWindowShowsTheMoviesMenusAndAChoiceReachesTheirMovie) {
