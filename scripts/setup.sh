@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libpng-dev libjpeg62-turbo-dev
   libgif-dev libtiff-dev
   xvfb xauth clang-format nlohmann-json3-dev
-  qt6-qpa-plugins libxcb-cursor0 locales
+  qt6-qpa-plugins libxcb-cursor0 locales mold
 )
 
 missing=()
