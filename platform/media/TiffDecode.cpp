@@ -48,10 +48,10 @@ int CloseNothing(thandle_t) {
 toff_t Size(thandle_t handle) {
     return static_cast<TiffSource*>(handle)->size;
 }
-// The bytes are already in memory, so they are handed out as the file's mapping. The library
-// then reads tiles and strips in place with its own bounds checks; unmapped, it rejects
-// uncompressed tiles whose byte count is not a multiple of its read buffer's rounding.
-// It only reads a mapping.
+// The bytes are already in memory, so they are handed out as the file's mapping, which the
+// library only reads. It then reads tiles and strips in place with its own bounds checks;
+// unmapped, it rejects uncompressed tiles whose byte count is not a multiple of its read
+// buffer's rounding.
 int MapBytes(thandle_t handle, void** base, toff_t* size) {
     auto* source = static_cast<TiffSource*>(handle);
     *base = const_cast<uint8_t*>(source->data);
