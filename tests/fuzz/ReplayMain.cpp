@@ -1,4 +1,5 @@
-// Runs a fuzz target once over every file of the folders or files given, without libFuzzer.
+// Runs a fuzz target once over every file of the folders or files given, without libFuzzer;
+// fails when there was none.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%d inputs ran\n", ran);
-  return 0;
+  // A seed folder that is missing or empty tests nothing.
+  return ran > 0 ? 0 : 1;
 }
