@@ -14,7 +14,11 @@ namespace {
 
 int processQuality = 80;
 
-bool LoadRgb(const zr::media::StillImage& still, CZR_Image* image) {
+// Takes the decoded buffer over when it already holds red, green, blue; otherwise copies.
+bool LoadRgb(zr::media::StillImage& still, CZR_Image* image) {
+    if (still.channels == 3) {
+        return image->Create(still.width, still.height, 24, still.pixels.release(), false);
+    }
     if (!image->Create(still.width, still.height, 24, nullptr, false)) {
         return false;
     }
@@ -127,7 +131,8 @@ bool CZR_JpegImage::Load(const char* path) {
 
 bool CZR_JpegImage::LoadFromMemory(const unsigned char* data, int length) {
     zr::media::StillImage still;
-    if (!data || length <= 0 || !zr::media::DecodeJpeg({data, size_t(length)}, &still)) {
+    if (!data || length <= 0 ||
+        !zr::media::DecodeJpeg({data, size_t(length)}, &still, /*rgb=*/true)) {
         return false;
     }
     return LoadRgb(still, this);

@@ -1,6 +1,8 @@
-// Decoding a large picture through the movie wrapper against the image library's own decode
-// into a buffer, and building a mask region against one pass over the mask's pixels.
+// Decoding a large picture through the movie wrapper and the JPEG image class against the image
+// library's own decode into a buffer, and building a mask region against one pass over the mask's
+// pixels.
 
+#include "media/ZR_BmpImage.h"
 #include "media/ZR_Movie.h"
 #include "projector_model/ZR_Region.h"
 
@@ -152,6 +154,19 @@ void BM_JpegMovieDecode(benchmark::State& state) {
     DecodeThroughMovie(state, JpegFile());
 }
 BENCHMARK(BM_JpegMovieDecode)->Unit(benchmark::kMillisecond);
+
+void BM_JpegImageLoad(benchmark::State& state) {
+    const std::string& file = JpegFile();
+    for (auto _ : state) {
+        CZR_JpegImage image;
+        if (!image.Load(file.c_str())) {
+            state.SkipWithError("cannot load");
+            return;
+        }
+        benchmark::DoNotOptimize(image.pixels);
+    }
+}
+BENCHMARK(BM_JpegImageLoad)->Unit(benchmark::kMillisecond);
 
 // A 2048 x 2048 mask: a black disc with a hole on white.
 const CZR_Image& Mask() {

@@ -177,7 +177,9 @@ void PutIndex(uint8_t* pixel, const Palette& palette, unsigned index) {
 
 bool ReadUncompressed(std::span<const uint8_t> bytes, const BmpHeader& h, StillImage* out) {
     const int64_t stride = (h.width * h.bits + 31) / 32 * 4;
-    if (stride * h.height > int64_t(bytes.size() - h.dataAt)) {
+    // Writers may leave out the last row's padding, which holds no pixels.
+    const int64_t lastRow = (h.width * h.bits + 7) / 8;
+    if (stride * (h.height - 1) + lastRow > int64_t(bytes.size() - h.dataAt)) {
         return false;
     }
     const Palette palette = ReadPalette(bytes, h);

@@ -15,20 +15,50 @@ namespace {
 struct JpegErrors {
     jpeg_error_mgr manager{};
     jmp_buf jump{};
-    bool ranOut = false;
+    bool ranOut = false;   // the data ended before the end-of-image marker
+    bool cutShort = false; // and something still wanted data after that
 };
 
 [[noreturn]] void Fail(j_common_ptr info) {
     longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
-// Silent; remembers when the data ended early, which the library would otherwise paper over
-// with grey rows.
+// Silent. When the data ends, the library reads an end-of-image marker in its place; that is
+// the whole picture when only the marker was missing. A scan wanting more data after that, a
+// restart marker lost there, or a second read past the end means the picture was cut short
+// and the rest would be grey rows.
 void Note(j_common_ptr info, int level) {
-    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        errors->ranOut = true;
+    if (level >= 0) {
+        return;
     }
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF) {
+        errors->cutShort = errors->cutShort || errors->ranOut;
+        errors->ranOut = true;
+    } else if (errors->ranOut && (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
+        errors->cutShort = true;
+    }
+}
+
+// Whether the scans read so far give every coefficient of the picture: always so for a single
+// scan; a progressive picture has every coefficient refined to its last bit. Non-interleaved
+// sequential scans do not say which components are still to come.
+bool ScansComplete(jpeg_decompress_struct* info) {
+    if (!jpeg_has_multiple_scans(info)) {
+        return true;
+    }
+    if (!info->progressive_mode || !info->coef_bits) {
+        return false;
+    }
+    for (int c = 0; c < info->num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (info->coef_bits[c][k] != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 class Decompressor {
@@ -59,7 +89,7 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
     jpeg_create_decompress(info);
     info->mem->max_memory_to_use = 512L * 1024 * 1024;
     jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || errors->ranOut) {
         return false;
     }
     if (!ImageSizeAllowed(info->image_width, info->image_height) ||
@@ -71,7 +101,7 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
     const size_t rowBytes = size_t(info->output_width) * channels;
     out->Allocate(int(info->output_width), int(info->output_height), channels);
     JSAMPROW rows[16];
-    while (info->output_scanline < info->output_height && !errors->ranOut) {
+    while (info->output_scanline < info->output_height && !errors->cutShort) {
         JDIMENSION first = info->output_scanline;
         JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
         for (JDIMENSION i = 0; i < count; ++i) {
@@ -81,11 +111,13 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
             return false;
         }
     }
-    if (errors->ranOut) {
+    // The scan state goes with the decompression's end.
+    const bool complete = ScansComplete(info);
+    if (errors->cutShort) {
         return false;
     }
     jpeg_finish_decompress(info);
-    return !errors->ranOut;
+    return !errors->ranOut || (complete && !errors->cutShort);
 }
 
 } // namespace

@@ -48,10 +48,17 @@ int CloseNothing(thandle_t) {
 toff_t Size(thandle_t handle) {
     return static_cast<TiffSource*>(handle)->size;
 }
-int NoMap(thandle_t, void**, toff_t*) {
-    return 0;
+// The bytes are already in memory, so they are handed out as the file's mapping, which the
+// library only reads. It then reads tiles and strips in place with its own bounds checks;
+// unmapped, it rejects uncompressed tiles whose byte count is not a multiple of its read
+// buffer's rounding.
+int MapBytes(thandle_t handle, void** base, toff_t* size) {
+    auto* source = static_cast<TiffSource*>(handle);
+    *base = const_cast<uint8_t*>(source->data);
+    *size = source->size;
+    return 1;
 }
-void NoUnmap(thandle_t, void*, toff_t) {}
+void KeepBytes(thandle_t, void*, toff_t) {}
 int Silence(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
@@ -77,9 +84,9 @@ bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silence, nullptr);
     TiffSource source{bytes.data(), bytes.size(), 0};
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("image", "rm", &source, ReadFromMemory,
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("image", "r", &source, ReadFromMemory,
                                                              RefuseWrite, Seek, CloseNothing, Size,
-                                                             NoMap, NoUnmap, options.get()));
+                                                             MapBytes, KeepBytes, options.get()));
     if (!tiff) {
         return false;
     }

@@ -154,6 +154,32 @@ TEST(JpegImage, CompressAndLoadBack) {
     EXPECT_EQ(24, loaded.bitsPerPixel);
 }
 
+// Files the formats' own tools read whole load whole through the image classes as well.
+TEST(BmpJpegImage, FilesShortOfOnlyTheirEndMarkerOrLastPaddingLoad) {
+    zr::test::TempDir dir("short");
+    const Picture picture = Gradient(37, 29, false);
+    const Bytes jpeg = *EncodeJpeg(picture, false, false);
+    const std::string wholePath = dir.str(true) + "whole.jpg";
+    const std::string jpegPath = dir.str(true) + "no-end.jpg";
+    const std::string bmpPath = dir.str(true) + "no-padding.bmp";
+    ASSERT_TRUE(zr::test::writeFile(wholePath, ToString(jpeg)));
+    ASSERT_TRUE(zr::test::writeFile(jpegPath, ToString(WithoutJpegEnd(jpeg))));
+    ASSERT_TRUE(zr::test::writeFile(
+        bmpPath, ToString(WithoutLastRowPadding(*EncodeBmp(picture, {}), 37, 24))));
+
+    CZR_JpegImage whole;
+    CZR_JpegImage withoutEnd;
+    ASSERT_TRUE(whole.Load(wholePath.c_str()));
+    ASSERT_TRUE(withoutEnd.Load(jpegPath.c_str()));
+    EXPECT_EQ(37, withoutEnd.width);
+    EXPECT_EQ(29, withoutEnd.height);
+    EXPECT_EQ(PixelsOf(whole), PixelsOf(withoutEnd));
+
+    CZR_BmpImage bmp;
+    ASSERT_TRUE(bmp.Load(bmpPath.c_str()));
+    EXPECT_EQ(picture.Rgb(), PixelsOf(bmp));
+}
+
 Bytes CmykJpeg() {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};

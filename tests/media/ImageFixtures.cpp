@@ -48,6 +48,15 @@ uint32_t Pack(const uint8_t* px) {
 
 } // namespace
 
+Bytes Picture::Rgb() const {
+    Bytes out;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        out.insert(out.end(), rgba.begin() + std::ptrdiff_t(i),
+                   rgba.begin() + std::ptrdiff_t(i + 3));
+    }
+    return out;
+}
+
 bool Picture::Opaque() const {
     for (size_t i = 3; i < rgba.size(); i += 4) {
         if (rgba[i] != 255) {
@@ -115,6 +124,36 @@ Picture Holes() {
 
 std::vector<Picture> AllPictures() {
     return {AllWhite(), AllBlack(), Cross(), Alpha(), Holes()};
+}
+
+Picture Gradient(int width, int height, bool grey) {
+    Picture p;
+    p.name = grey ? "grey gradient" : "gradient";
+    p.width = width;
+    p.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t r = uint8_t(x * 255 / std::max(width - 1, 1));
+            const uint8_t g = grey ? r : uint8_t(y * 255 / std::max(height - 1, 1));
+            const uint8_t b = grey ? r : uint8_t((x + y) * 4);
+            p.rgba.insert(p.rgba.end(), {r, g, b, 255});
+        }
+    }
+    return p;
+}
+
+Bytes WithoutJpegEnd(Bytes jpeg) {
+    if (jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg.back() == 0xD9) {
+        jpeg.resize(jpeg.size() - 2);
+    }
+    return jpeg;
+}
+
+Bytes WithoutLastRowPadding(Bytes bmp, int width, int bits) {
+    const size_t row = (size_t(width) * bits + 7) / 8;
+    const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
+    bmp.resize(bmp.size() - (stride - row));
+    return bmp;
 }
 
 std::string ToString(const Bytes& bytes) {
@@ -384,6 +423,47 @@ std::optional<Bytes> EncodeTiff(const Picture& p, bool withAlpha) {
     return out;
 }
 
+std::optional<Bytes> EncodeTiledTiff(const Picture& p, int tileWidth, int tileLength, bool grey) {
+    if (!p.Opaque() || (grey && !p.Grey())) {
+        return std::nullopt;
+    }
+    static int serial = 0;
+    const auto file =
+        std::filesystem::temp_directory_path() / ("tiled" + std::to_string(++serial) + ".tif");
+    TIFF* tiff = TIFFOpen(file.c_str(), "w");
+    if (!tiff) {
+        return std::nullopt;
+    }
+    const int channels = grey ? 1 : 3;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(p.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(p.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(tileWidth));
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(tileLength));
+    // Each tile is whole, the part past the picture's edge zero.
+    std::vector<uint8_t> tile(size_t(tileWidth) * tileLength * channels);
+    for (int top = 0; top < p.height; top += tileLength) {
+        for (int left = 0; left < p.width; left += tileWidth) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int y = top; y < std::min(p.height, top + tileLength); ++y) {
+                for (int x = left; x < std::min(p.width, left + tileWidth); ++x) {
+                    std::memcpy(&tile[(size_t(y - top) * tileWidth + (x - left)) * channels],
+                                PixelAt(p, x, y), size_t(channels));
+                }
+            }
+            TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, 0);
+        }
+    }
+    TIFFClose(tiff);
+    Bytes out = FromString(zr::test::readFile(file));
+    std::filesystem::remove(file);
+    return out;
+}
+
 // --- BMP ----------------------------------------------------------------------------------------
 
 namespace {
@@ -601,6 +681,10 @@ std::vector<Variant> AllVariants() {
         {"tiff rgb big-endian", [](const Picture& p) { return EncodeTiff(p, false); }, Same, 0},
         // The library hands out premultiplied colours; undoing that loses low bits.
         {"tiff rgba lzw", [](const Picture& p) { return EncodeTiff(p, true); }, Same, 4},
+        {"tiff rgb tiled 16x16", [](const Picture& p) { return EncodeTiledTiff(p, 16, 16, false); },
+         Same, 0},
+        {"tiff grey tiled 32x48", [](const Picture& p) { return EncodeTiledTiff(p, 32, 48, true); },
+         Same, 0},
         Bmp("bmp core header 24-bit", {12, 24, 0, false}),
         Bmp("bmp core header 8-bit", {12, 8, 0, false}),
         Bmp("bmp 24-bit", {40, 24, 0, false}),

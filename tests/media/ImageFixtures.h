@@ -20,6 +20,8 @@ struct Picture {
     int height = 0;
     Bytes rgba;
     bool Opaque() const;
+    // Red, green and blue of every pixel.
+    Bytes Rgb() const;
     bool Grey() const;
     // Distinct colours (RGBA), in first-seen order.
     std::vector<uint32_t> Colours() const;
@@ -36,6 +38,8 @@ Picture Holes();
 // A picture from rows of RGBA pixels.
 Picture Make(int width, int height, const Bytes& rgba);
 std::vector<Picture> AllPictures();
+// Smooth opaque colours (or greys) over several JPEG blocks and TIFF tiles.
+Picture Gradient(int width, int height, bool grey);
 
 struct Variant {
     std::string name;
@@ -64,6 +68,15 @@ std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int dep
 std::optional<Bytes> EncodeJpeg(const Picture& picture, bool grey, bool progressive);
 std::optional<Bytes> EncodeGif(const Picture& picture, bool interlaced);
 std::optional<Bytes> EncodeTiff(const Picture& picture, bool withAlpha);
+// Uncompressed tiles of the given size, each written whole as the library's copying tool does;
+// `grey` keeps one channel.
+std::optional<Bytes> EncodeTiledTiff(const Picture& picture, int tileWidth, int tileLength,
+                                     bool grey);
+
+// Files as some writers leave them, which the formats' own tools still read whole: a JPEG
+// without its end-of-image marker; a BMP without its last row's padding.
+Bytes WithoutJpegEnd(Bytes jpeg);
+Bytes WithoutLastRowPadding(Bytes bmp, int width, int bits);
 
 std::string ToString(const Bytes& bytes);
 Bytes FromString(const std::string& text);

@@ -66,6 +66,40 @@ TEST(Movie, AStillOfEveryFormatOpensAsAMovieOfDurationZero) {
     }
 }
 
+// The frame as a 24-bit image.
+Bytes FrameRgb(const std::string& path) {
+    CZR_Movie movie;
+    CZR_Image image;
+    if (!movie.OpenFile(path.c_str()) || !movie.GetFrameImage(0, &image, nullptr, 24)) {
+        return {};
+    }
+    return Bytes(image.pixels, image.pixels + image.size);
+}
+
+// Files the formats' own tools read whole: a JPEG without its end marker, uncompressed tiles
+// of a byte count the library's read buffer does not round to, a BMP without its last row's
+// padding.
+TEST(Movie, FilesTheFormatsOwnToolsReadOpenWhole) {
+    Files files;
+    const Picture picture = Gradient(37, 29, false);
+    const Bytes rgb = picture.Rgb();
+    const Bytes jpeg = *EncodeJpeg(picture, false, false);
+    const Bytes wholeJpeg = FrameRgb(files.Put("whole.jpg", jpeg));
+    ASSERT_EQ(rgb.size(), wholeJpeg.size());
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const Bytes& expect;
+    } cases[] = {
+        {"no-end.jpg", WithoutJpegEnd(jpeg), wholeJpeg},
+        {"tiles.tif", *EncodeTiledTiff(picture, 16, 16, false), rgb},
+        {"no-padding.bmp", WithoutLastRowPadding(*EncodeBmp(picture, {}), 37, 24), rgb},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expect, FrameRgb(files.Put(c.name, c.bytes))) << c.name;
+    }
+}
+
 TEST(Movie, FilesThatAreNoStillImagesDoNotOpen) {
     Files files;
     const struct {

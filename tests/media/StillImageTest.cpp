@@ -96,6 +96,16 @@ Bytes LyingBmp(int32_t width, int32_t height, int bits, size_t dataBytes) {
     return b;
 }
 
+// The last scan of a progressive JPEG and everything after it gone.
+Bytes WithoutLastScan(const Bytes& jpeg) {
+    for (size_t i = jpeg.size() - 1; i > 0; --i) {
+        if (jpeg[i - 1] == 0xFF && jpeg[i] == 0xDA) {
+            return Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(i - 1));
+        }
+    }
+    return jpeg;
+}
+
 Bytes WithZeros(Bytes head, size_t zeros) {
     head.resize(head.size() + zeros, 0);
     return head;
@@ -105,6 +115,9 @@ TEST(StillImage, FilesThatMustNotOpen) {
     Bytes png = EncodePngRgba(Cross());
     Bytes truncatedPng(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
     Bytes pngWithoutEnd(png.begin(), png.end() - 12);
+    const Bytes jpeg = *EncodeJpeg(Gradient(37, 29, false), false, false);
+    const Bytes cutJpeg(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 3 / 4));
+    const Bytes progressive = *EncodeJpeg(Gradient(37, 29, false), false, true);
     const struct {
         const char* name;
         Bytes bytes;
@@ -129,12 +142,75 @@ TEST(StillImage, FilesThatMustNotOpen) {
         {"bare GIF signature", FromString("GIF89a")},
         {"bare JPEG start", Bytes{0xFF, 0xD8, 0xFF}},
         {"bare TIFF header", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}},
+        {"JPEG cut inside its scan", cutJpeg},
+        {"progressive JPEG without its last scan", WithoutLastScan(progressive)},
+        {"progressive JPEG without its last two scans",
+         WithoutLastScan(WithoutLastScan(progressive))},
     };
     for (const auto& c : cases) {
         StillImage image;
         image.width = 7;
         EXPECT_FALSE(DecodeStillImage(c.bytes, &image)) << c.name;
         EXPECT_EQ(7, image.width) << c.name << ": a failed decode leaves the result alone";
+    }
+}
+
+// What the formats' own tools read whole opens as the whole picture; one byte less does not.
+TEST(StillImage, FilesShortOfOnlyTheirEndMarkerOrLastPaddingOpenWhole) {
+    const Picture colour = Gradient(37, 29, false);
+    const Picture grey = Gradient(37, 29, true);
+    const Picture cross = Cross();
+    const struct {
+        const char* name;
+        std::optional<Bytes> whole;
+        std::function<Bytes(const Bytes&)> shorten;
+    } cases[] = {
+        {"JPEG", EncodeJpeg(colour, false, false), WithoutJpegEnd},
+        {"grey JPEG", EncodeJpeg(grey, true, false), WithoutJpegEnd},
+        {"progressive JPEG", EncodeJpeg(colour, false, true), WithoutJpegEnd},
+        {"24-bit BMP", EncodeBmp(colour, {}),
+         [](const Bytes& b) { return WithoutLastRowPadding(b, 37, 24); }},
+        {"8-bit BMP", EncodeBmp(cross, {40, 8, 0, false}),
+         [](const Bytes& b) { return WithoutLastRowPadding(b, 5, 8); }},
+        {"4-bit BMP", EncodeBmp(cross, {40, 4, 0, false}),
+         [](const Bytes& b) { return WithoutLastRowPadding(b, 5, 4); }},
+        {"core header 24-bit BMP", EncodeBmp(cross, {12, 24, 0, false}),
+         [](const Bytes& b) { return WithoutLastRowPadding(b, 5, 24); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.whole) << c.name;
+        const Bytes shortened = c.shorten(*c.whole);
+        ASSERT_LT(shortened.size(), c.whole->size()) << c.name;
+        StillImage whole;
+        StillImage image;
+        ASSERT_TRUE(DecodeStillImage(*c.whole, &whole)) << c.name;
+        ASSERT_TRUE(DecodeStillImage(shortened, &image)) << c.name;
+        EXPECT_EQ(whole.Rgba(), image.Rgba()) << c.name;
+        StillImage none;
+        EXPECT_FALSE(DecodeStillImage(Bytes(shortened.begin(), shortened.end() - 1), &none))
+            << c.name << " one byte shorter";
+    }
+}
+
+// Uncompressed tiles of every size the tiling tool may choose, whatever their byte count.
+TEST(StillImage, UncompressedTilesOfAnySizeOpen) {
+    const Picture colour = Gradient(37, 29, false);
+    const Picture grey = Gradient(37, 29, true);
+    const struct {
+        int width;
+        int length;
+        bool grey;
+    } cases[] = {{16, 16, false}, {32, 48, false}, {48, 16, false}, {256, 256, false},
+                 {16, 16, true},  {32, 48, true},  {16, 32, true}};
+    for (const auto& c : cases) {
+        const std::string where = std::to_string(c.width) + "x" + std::to_string(c.length) +
+                                  (c.grey ? " grey" : " colour");
+        const Picture& picture = c.grey ? grey : colour;
+        const auto bytes = EncodeTiledTiff(picture, c.width, c.length, c.grey);
+        ASSERT_TRUE(bytes) << where;
+        StillImage image;
+        ASSERT_TRUE(DecodeStillImage(*bytes, &image)) << where;
+        EXPECT_EQ(picture.rgba, image.Rgba()) << where;
     }
 }
 

@@ -1,0 +1,81 @@
+// Opens a picture file the way the programs do, once, for whole-process comparisons against the
+// image libraries' own command-line decoders:
+//   zr_open_picture jpeg-image FILE   CZR_JpegImage::Load
+//   zr_open_picture movie-image FILE  CZR_Movie::OpenFile, then the frame as a 24-bit image
+//   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
+// Prints the size; exits 1 when the picture does not open.
+
+#include "media/ZR_BmpImage.h"
+#include "media/ZR_Movie.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tb = zr::tb;
+
+namespace {
+
+bool MovieImage(const char* path, int* width, int* height) {
+    CZR_Movie movie;
+    CZR_Image image;
+    if (!movie.OpenFile(path) || !movie.GetFrameImage(0, &image, nullptr, 24)) {
+        return false;
+    }
+    *width = image.width;
+    *height = image.height;
+    return true;
+}
+
+bool MovieWorld(const char* path, int* width, int* height) {
+    CZR_Movie movie;
+    if (!movie.OpenFile(path)) {
+        return false;
+    }
+    movie.GetSize(width, height);
+    const Rect box = tb::MakeRect(0, 0, *width, *height);
+    tb::GWorldPtr world{};
+    if (tb::NewGWorld(&world, 32, box) != tb::noErr) {
+        return false;
+    }
+    movie.DrawToGWorld(&world, &box);
+    tb::DisposeGWorld(world);
+    return true;
+}
+
+bool JpegImage(const char* path, int* width, int* height) {
+    CZR_JpegImage image;
+    if (!image.Load(path)) {
+        return false;
+    }
+    *width = image.width;
+    *height = image.height;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s jpeg-image|movie-image|movie-world FILE\n", argv[0]);
+        return 2;
+    }
+    const char* mode = argv[1];
+    int width = 0;
+    int height = 0;
+    bool opened = false;
+    if (std::strcmp(mode, "jpeg-image") == 0) {
+        opened = JpegImage(argv[2], &width, &height);
+    } else if (std::strcmp(mode, "movie-image") == 0) {
+        opened = MovieImage(argv[2], &width, &height);
+    } else if (std::strcmp(mode, "movie-world") == 0) {
+        opened = MovieWorld(argv[2], &width, &height);
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", mode);
+        return 2;
+    }
+    if (!opened) {
+        return 1;
+    }
+    std::printf("%d x %d\n", width, height);
+    return 0;
+}
