@@ -9,6 +9,8 @@
 #include "media/ZR_Movie.h"
 #include "platform/media/Movies.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Nib.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_Help.h"
@@ -279,6 +281,15 @@ bool ZR_IsNewerVersionAvailable() {
     return check.Check(kProductCode, kVersionMajor, kVersionMinor) && check.IsNewer();
 }
 
+// --- Menu bar ------------------------------------------------------------------------------
+
+bool ZR_InstallVintrelMenuBar(const CZR_Nib* nib) {
+    if (!nib || tb::SetMenuBarFromNib(nib->nibRef, "IDR_MENU") != tb::noErr)
+        return false;
+    tb::EnableMenuCommand(nullptr, tb::kHICommandPreferences);
+    return true;
+}
+
 // --- Hooks ---------------------------------------------------------------------------------
 
 bool AppInitHook() {
@@ -310,7 +321,7 @@ bool AppRunHook() {
         ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, gate);
         return false;
     }
-    ZR_InstallMenuBar();
+    (void)ZR_InstallVintrelMenuBar(nib);
     CZR_Path help;
     if (ZR_PathNextToApplication(help, kHelpFileName, false)) {
         (void)ZR_RegisterHelp(help);
