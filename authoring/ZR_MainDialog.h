@@ -26,10 +26,11 @@ constexpr int kZR_ProjectVersionMinor = 7;
 
 // Writes the root element "vintrel" around the project element.
 [[nodiscard]] bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project);
-// Reads the last project element of the document's "vintrel" elements into the project. False,
-// and the project untouched, when the document holds none.
-[[nodiscard]] bool ZR_ReadProjectDocument(const CZR_XmlReader& reader,
-                                          CZR_VistrobeDataList& project);
+enum class ZR_ProjectReadStatus { kRead, kNoProject, kTooDeep };
+// Reads the last project element of the document's "vintrel" elements into the project. The
+// project stays untouched when the document holds none or its windows nest too deeply.
+[[nodiscard]] ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
+                                                          CZR_VistrobeDataList& project);
 
 class CZR_MainDialog : public CZR_Dialog, public CZR_EditHost {
 public:
@@ -61,7 +62,7 @@ public:
     void SetTitleFromPath(const char* name);
     bool NoteProjectPath(const CZR_Path& path);
     [[nodiscard]] bool SaveProject(const CZR_Path& path);
-    [[nodiscard]] bool ReadProject(const CZR_XmlReader& reader);
+    [[nodiscard]] ZR_ProjectReadStatus ReadProject(const CZR_XmlReader& reader);
     [[nodiscard]] bool WriteProjectRoot(CZR_XmlWriter& writer);
     const CZR_Path& GetProjectPath() const { return projectPath; }
     CZR_WindowSettingsPane& GetSettingsWindow() { return settingsWindow; }
