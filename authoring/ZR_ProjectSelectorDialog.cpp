@@ -92,10 +92,11 @@ void CZR_ProjectSelectorDialog::Fill() {
         SelectChoice(kNewFromMovie);
         break;
     }
-    // The record keeps its list most recent last.
+    // The record keeps its list most recent last, so the whole list read from the back puts the
+    // most recent project first; entries behind the limit are listed too.
     const CZR_RecentList& recent = preferences->recent_projects;
     int row = 0;
-    for (int index = int(recent.GetCount()) - 1; index >= 0; --index) {
+    for (int index = int(recent.GetEntryCount()) - 1; index >= 0; --index) {
         const CZR_Path* path = recent.GetAt(index);
         if (!path) {
             continue;
