@@ -26,7 +26,6 @@ namespace tb = zr::tb;
 namespace {
 
 constexpr const char* kWorkFolderName = "_vintrel";
-constexpr const char* kHelpFileName = "VintrelHelp.pdf";
 constexpr int kErrorTitle = 10000;
 constexpr int kWorkFolderMessage = 10510;
 constexpr int kSystemMessage = 10019;
@@ -323,7 +322,7 @@ bool AppRunHook() {
     }
     (void)ZR_InstallVintrelMenuBar(nib);
     CZR_Path help;
-    if (ZR_PathNextToApplication(help, kHelpFileName, false)) {
+    if (ZR_PathNextToApplication(help, kZR_HelpFileName, false)) {
         (void)ZR_RegisterHelp(help);
     }
 

@@ -20,6 +20,9 @@
 class CZR_XmlReader;
 class CZR_XmlWriter;
 
+// The help document, beside the application.
+constexpr char kZR_HelpFileName[] = "VintrelHelp.pdf";
+
 // The project file's version, written into its root element and not read back.
 constexpr int kZR_ProjectVersionMajor = 1;
 constexpr int kZR_ProjectVersionMinor = 7;
@@ -53,6 +56,8 @@ public:
     void Redo();
     void ShowPreferences();
     void ShowAbout();
+    // The help document; a message when it is missing or does not open.
+    void ShowHelp();
     void Quit();
 
     // True = go on (saved, or the changes dropped); false = the user cancelled or the save failed.
@@ -82,6 +87,8 @@ public:
 
 private:
     bool InitControls();
+    // Right of the main window, at its top.
+    void PlaceSettingsBeside();
     void BuildToolbar();
     void BuildRecentMenus();
     void UpdateUndoItems();
@@ -91,6 +98,10 @@ private:
     // A save panel on the main window; false when it was cancelled or gave no path.
     [[nodiscard]] bool ChooseSavePath(const std::string& defaultName, CZR_Path& out);
     void CopyRecentProjectsToPreferences();
+    // Where the project and movie panels start: the folder of the project, of the last project
+    // or movie used, else Documents.
+    std::string ProjectPanelFolder() const;
+    std::string MoviePanelFolder() const;
 
     CZR_ControlToolbar toolbar;
     CZR_ControlTab tab;
