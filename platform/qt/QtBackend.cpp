@@ -580,8 +580,10 @@ private:
         int bar = peer->BarHeight();
         int minimumWidth = 0;
         int minimumHeight = 0;
+        // Only a window given a minimum gets one: other size limits of the peer stay as they are.
         tb::GetWindowMinimumSize(w, &minimumWidth, &minimumHeight);
-        peer->setMinimumSize(minimumWidth, minimumHeight > 0 ? minimumHeight + bar : 0);
+        if (minimumWidth > 0 || minimumHeight > 0)
+            peer->setMinimumSize(minimumWidth, minimumHeight > 0 ? minimumHeight + bar : 0);
         peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
         peer->Layout();
         tb::Region shape;
