@@ -151,6 +151,8 @@ public:
     ContentWidget* content = nullptr;
     QMenuBar* bar = nullptr;
     bool mirroring = false;
+    // The flags last given to setParent: windowFlags() answers them with hints Qt adds itself.
+    Qt::WindowFlags givenFlags = Qt::Window;
 
     // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
     // not visible yet but takes its place all the same.
@@ -559,8 +561,10 @@ private:
         if (cls == tb::kSheetWindowClass && tb::GetSheetWindowParent(w, &sheetParent) == tb::noErr)
             parentPeer = Peer(sheetParent);
         Qt::WindowFlags flags = FlagsFor(w);
-        if (peer->windowFlags() != flags || peer->parentWidget() != parentPeer)
+        if (peer->givenFlags != flags || peer->parentWidget() != parentPeer) {
             peer->setParent(parentPeer, flags);
+            peer->givenFlags = flags;
+        }
         bool translucent = cls == tb::kOverlayWindowClass;
         if (peer->testAttribute(Qt::WA_TranslucentBackground) != translucent)
             peer->setAttribute(Qt::WA_TranslucentBackground, translucent);
@@ -574,6 +578,12 @@ private:
 
         tb::Rect r = Content(w);
         int bar = peer->BarHeight();
+        int minimumWidth = 0;
+        int minimumHeight = 0;
+        // Only a window given a minimum gets one: other size limits of the peer stay as they are.
+        tb::GetWindowMinimumSize(w, &minimumWidth, &minimumHeight);
+        if (minimumWidth > 0 || minimumHeight > 0)
+            peer->setMinimumSize(minimumWidth, minimumHeight > 0 ? minimumHeight + bar : 0);
         peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
         peer->Layout();
         tb::Region shape;

@@ -1,6 +1,7 @@
 #pragma once
 
-// A radio button: the model decides the new value of a click; its owner groups them.
+// A radio button: the model decides the new value of a click; its owner groups them. The
+// buttons of one parent widget make one Tab stop.
 
 #include "platform/qt/peers/QtPeer.h"
 
