@@ -5,6 +5,7 @@
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
+#include "swftk/ZR_SwfFiles.h"
 
 #include <algorithm>
 
@@ -79,10 +80,11 @@ std::uint32_t CZR_SwfMovieWriter::MsFromFrames(std::uint32_t frames) const {
 }
 
 bool CZR_SwfMovieWriter::Open(const CZR_Path& target, bool overwrite) {
-    if (!overwrite && ZR_FSPathExists(target)) {
+    const CZR_Path resolved = detail::FromWorkingFolder(target);
+    if (!overwrite && ZR_FSPathExists(resolved)) {
         return false;
     }
-    path = target;
+    path = resolved;
     std::int32_t width = frameXMax - frameXMin;
     std::int32_t height = frameYMax - frameYMin;
     // A small stage grows to the minimum side by side; a side already larger keeps its size.
