@@ -4,6 +4,7 @@
 #include "swftk/ZR_SwfObj.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,65 @@
 namespace swftk {
 
 using ActionRecordList = std::vector<std::unique_ptr<CZR_SwfActionRecord>>;
+
+// The records of an action list, with the interface of a vector. A list read from a movie keeps
+// its bytes and makes its records from them when they are first asked for, so reading a movie
+// and writing it back costs no object per action; the bytes are then written as they were.
+class CZR_SwfActionRecords {
+public:
+    using Iterator = ActionRecordList::iterator;
+    using ConstIterator = ActionRecordList::const_iterator;
+
+    // Called after the records were made from the bytes.
+    explicit CZR_SwfActionRecords(std::function<void()> decoded = {})
+        : decoded(std::move(decoded)) {}
+    CZR_SwfActionRecords(const CZR_SwfActionRecords&) = delete;
+    CZR_SwfActionRecords& operator=(const CZR_SwfActionRecords&) = delete;
+    CZR_SwfActionRecords& operator=(ActionRecordList list);
+
+    ActionRecordList& List();
+    const ActionRecordList& List() const;
+    std::size_t size() const { return List().size(); }
+    // Without making the records: kept bytes hold them and their End action.
+    bool empty() const { return kept ? bytes.size() <= 1 : records.empty(); }
+    Iterator begin() { return List().begin(); }
+    Iterator end() { return List().end(); }
+    ConstIterator begin() const { return List().begin(); }
+    ConstIterator end() const { return List().end(); }
+    std::unique_ptr<CZR_SwfActionRecord>& operator[](std::size_t i) { return List()[i]; }
+    const std::unique_ptr<CZR_SwfActionRecord>& operator[](std::size_t i) const {
+        return List()[i];
+    }
+    std::unique_ptr<CZR_SwfActionRecord>& back() { return List().back(); }
+    const std::unique_ptr<CZR_SwfActionRecord>& back() const { return List().back(); }
+    void push_back(std::unique_ptr<CZR_SwfActionRecord> record) {
+        List().push_back(std::move(record));
+    }
+    void clear();
+
+    // Keeps `size` bytes (the records and their End action) to be made into records when first
+    // asked for; tagEnd, counted from the first byte, tells GotoFrame2 where the body ends (0: it
+    // is not told).
+    void KeepBytes(const std::uint8_t* from, std::size_t size, std::uint64_t tagEnd);
+    // The kept bytes, not yet made into records; null when there are none.
+    const std::vector<std::uint8_t>* KeptBytes() const { return kept ? &bytes : nullptr; }
+
+private:
+    void Decode() const;
+
+    mutable ActionRecordList records;
+    mutable std::vector<std::uint8_t> bytes;
+    mutable bool kept = false;
+    std::uint64_t tagEnd = 0;
+    std::function<void()> decoded;
+};
+
+// Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
+// bytes between the End action and `end`. A list that is whole (its End action within `end`,
+// every length within it) is kept as bytes in `records` until asked for; the reader notes what
+// reading its records would have noted.
+void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
+                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd);
 
 // Reads action records into `out` until the End action (consumed, not stored) or `end`. A
 // GotoFrame2 learns tagEnd when it is not 0. A record whose length field runs past `end` ends the
@@ -27,23 +87,24 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
 // so jumps keep landing on the same actions.
 class CZR_SwfDoAction : public CZR_SwfTag {
 public:
-    CZR_SwfDoAction() = default;
+    CZR_SwfDoAction() : records([this] { ResolveBranches(); }) {}
     // Appends the other list's records as its writer gives them (its filters applied) and takes
     // its write settings.
     CZR_SwfDoAction& operator=(const CZR_SwfDoAction& other);
     CZR_SwfDoAction(const CZR_SwfDoAction&) = delete;
 
     // Reads to the End action within the tag body (within the data for a list created with
-    // limitGotoFrame2 false).
+    // limitGotoFrame2 false), keeping the bytes after it.
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override { return WriteActions(buffer, true); }
     int GetTagCode() const override { return 12; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
-    // Reads the records up to the End action or `end`, then resolves the branches.
+    // Reads the records up to the End action or `end`, then resolves the branches; the bytes
+    // from the End action to `end` go to afterEnd. The reader ends at `end`.
     std::int64_t ReadActions(CZR_SwfReader& reader, std::uint64_t end);
-    // The list, then its End action; a tag record header (long form) when withHeader and not
-    // omitHeader.
+    // The list, then its End action and afterEnd; a tag record header (long form) when
+    // withHeader and not omitHeader.
     std::int64_t WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader);
     // Appends the record, extending the open branch when tracking; its length.
     std::uint32_t AddRecord(std::unique_ptr<CZR_SwfActionRecord> record);
@@ -58,7 +119,9 @@ public:
     [[nodiscard]] bool SetRetarget(const char* prefix);
 
     std::vector<CZR_SwfActionBranch*> branches;
-    ActionRecordList records;
+    CZR_SwfActionRecords records;
+    // What follows the End action in the body read: code a branch may jump to.
+    std::vector<std::uint8_t> afterEnd;
     bool omitHeader = false;
     bool trackBranches = true;
     bool dropStop = false;
@@ -96,10 +159,15 @@ public:
     void AddRecord(std::unique_ptr<CZR_SwfActionRecord> record) {
         records.push_back(std::move(record));
     }
-    void Clear() { records.clear(); }
+    void Clear() {
+        records.clear();
+        afterEnd.clear();
+    }
 
     std::uint16_t spriteId = 0;
-    ActionRecordList records;
+    CZR_SwfActionRecords records;
+    // What follows the End action in the body read.
+    std::vector<std::uint8_t> afterEnd;
 };
 
 } // namespace swftk
