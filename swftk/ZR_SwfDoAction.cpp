@@ -366,6 +366,7 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
     const bool header = withHeader && !omitHeader;
     if (const std::vector<std::uint8_t>* kept = records.KeptBytes(); kept && !Rewrites()) {
         // Unread records write back as they were read.
+        buffer.Reserve(buffer.GetSize() + 6 + kept->size() + afterEnd.size());
         if (header) {
             WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept->size() + afterEnd.size()),
                               true);
@@ -582,8 +583,9 @@ std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
 std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     if (const std::vector<std::uint8_t>* kept = records.KeptBytes()) {
-        WriteRecordHeader(buffer, static_cast<std::uint32_t>(2 + kept->size() + afterEnd.size()),
-                          true);
+        const std::size_t length = 2 + kept->size() + afterEnd.size();
+        buffer.Reserve(buffer.GetSize() + 6 + length);
+        WriteRecordHeader(buffer, static_cast<std::uint32_t>(length), true);
         buffer.WriteUI16(spriteId);
         buffer.AppendBytes(*kept);
         buffer.AppendBytes(afterEnd);

@@ -148,15 +148,16 @@ std::int64_t CZR_SwfMovieWriter::WriteTag(CZR_SwfTag* tag) {
     if (dropSoundTags && IsSoundCode(code)) {
         return 0;
     }
-    CZR_SwfBitBuffer scratch(4);
-    scratch.version = version;
-    scratch.dropSoundTags = dropSoundTags;
-    tag->Write(scratch);
-    const std::vector<std::uint8_t>& written = scratch.GetData();
+    // The tag is written straight after the movie's bytes, which grow geometrically.
     const std::size_t start = bytes.size();
-    bytes.insert(bytes.end(), written.begin(), written.end());
+    CZR_SwfBitBuffer out(version);
+    out.dropSoundTags = dropSoundTags;
+    out.data = std::move(bytes);
+    out.byteCount = start;
+    tag->Write(out);
+    bytes = std::move(out.GetData());
     RecordDepths(*tag, start);
-    return static_cast<std::int64_t>(written.size());
+    return static_cast<std::int64_t>(bytes.size() - start);
 }
 
 std::int64_t CZR_SwfMovieWriter::WriteRawBuffer(CZR_SwfBitBuffer& buffer) {
