@@ -229,15 +229,19 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
 }
 
 void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
-                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd) {
+                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
+                    std::uint64_t& keptTagEnd) {
     end = std::min<std::uint64_t>(end, reader.data.size());
     const std::uint64_t start = reader.position;
     if (start < end && reader.bitPosition == 0 && records.empty() &&
         ScanWholeList(reader, end, tagEnd)) {
-        records.KeepBytes(reader.data.data() + start, reader.position - start,
-                          tagEnd > start ? tagEnd - start : 0);
+        // A list of only its End action has no records to keep.
+        if (reader.position - start > 1) {
+            records.KeepBytes(reader.data.data() + start, reader.position - start);
+            keptTagEnd = tagEnd > start ? tagEnd - start : 0;
+        }
     } else {
-        ReadActionRecords(reader, end, tagEnd, records.List());
+        ReadActionRecords(reader, end, tagEnd, records.Records());
     }
     const std::uint64_t from = std::min(reader.position, end);
     afterEnd.assign(reader.data.begin() + std::ptrdiff_t(from),
@@ -247,50 +251,23 @@ void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagE
     }
 }
 
-CZR_SwfActionRecords& CZR_SwfActionRecords::operator=(ActionRecordList list) {
-    records = std::move(list);
-    bytes = {};
-    kept = false;
-    return *this;
-}
-
-ActionRecordList& CZR_SwfActionRecords::List() {
-    Decode();
-    return records;
-}
-
-const ActionRecordList& CZR_SwfActionRecords::List() const {
-    Decode();
-    return records;
-}
-
-void CZR_SwfActionRecords::clear() {
-    records.clear();
-    bytes = {};
-    kept = false;
-}
-
-void CZR_SwfActionRecords::KeepBytes(const std::uint8_t* from, std::size_t size,
-                                     std::uint64_t end) {
-    records.clear();
-    bytes.assign(from, from + size);
-    tagEnd = end;
-    kept = true;
-}
-
-void CZR_SwfActionRecords::Decode() const {
-    if (!kept) {
-        return;
-    }
-    kept = false;
+void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
+                       ActionRecordList& out) {
     CZR_SwfReader reader;
     reader.data = std::move(bytes);
-    bytes = {};
-    ReadActionRecords(reader, reader.data.size(), tagEnd, records);
-    if (decoded) {
-        decoded();
-    }
+    ReadActionRecords(reader, reader.data.size(), tagEnd, out);
 }
+
+CZR_SwfDoAction::CZR_SwfDoAction()
+    : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
+          MakeActionRecords(bytes, keptTagEnd, out);
+          ResolveBranches();
+      }) {}
+
+CZR_SwfDoInitAction::CZR_SwfDoInitAction()
+    : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
+          MakeActionRecords(bytes, keptTagEnd, out);
+      }) {}
 
 struct CZR_SwfDoAction::Layout {
     std::vector<bool> dropped;
@@ -418,7 +395,7 @@ std::int64_t CZR_SwfDoAction::Read(CZR_SwfReader& reader) {
 std::int64_t CZR_SwfDoAction::ReadActions(CZR_SwfReader& reader, std::uint64_t end) {
     const std::uint64_t start = reader.position;
     trackBranches = false;
-    ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd);
+    ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd, keptTagEnd);
     trackBranches = true;
     if (records.KeptBytes() == nullptr) {
         ResolveBranches();
@@ -576,7 +553,7 @@ std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
     spriteId = reader.ReadUI16();
     // GotoFrame2 learns the body's end as in DoAction, so a zero byte after it is not taken
     // for the End action and the actions after it are kept.
-    ReadActionList(reader, end, end, records, afterEnd);
+    ReadActionList(reader, end, end, records, afterEnd, keptTagEnd);
     return static_cast<std::int64_t>(reader.position - start);
 }
 

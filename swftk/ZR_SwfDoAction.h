@@ -2,9 +2,9 @@
 
 #include "swftk/ZR_SwfActionRecords.h"
 #include "swftk/ZR_SwfObj.h"
+#include "swftk/ZR_SwfRecordList.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,64 +13,21 @@ namespace swftk {
 
 using ActionRecordList = std::vector<std::unique_ptr<CZR_SwfActionRecord>>;
 
-// The records of an action list, with the interface of a vector. A list read from a movie keeps
-// its bytes and makes its records from them when they are first asked for, so reading a movie
-// and writing it back costs no object per action; the bytes are then written as they were.
-class CZR_SwfActionRecords {
-public:
-    using Iterator = ActionRecordList::iterator;
-    using ConstIterator = ActionRecordList::const_iterator;
-
-    // Called after the records were made from the bytes.
-    explicit CZR_SwfActionRecords(std::function<void()> decoded = {})
-        : decoded(std::move(decoded)) {}
-    CZR_SwfActionRecords(const CZR_SwfActionRecords&) = delete;
-    CZR_SwfActionRecords& operator=(const CZR_SwfActionRecords&) = delete;
-    CZR_SwfActionRecords& operator=(ActionRecordList list);
-
-    ActionRecordList& List();
-    const ActionRecordList& List() const;
-    std::size_t size() const { return List().size(); }
-    // Without making the records: kept bytes hold them and their End action.
-    bool empty() const { return kept ? bytes.size() <= 1 : records.empty(); }
-    Iterator begin() { return List().begin(); }
-    Iterator end() { return List().end(); }
-    ConstIterator begin() const { return List().begin(); }
-    ConstIterator end() const { return List().end(); }
-    std::unique_ptr<CZR_SwfActionRecord>& operator[](std::size_t i) { return List()[i]; }
-    const std::unique_ptr<CZR_SwfActionRecord>& operator[](std::size_t i) const {
-        return List()[i];
-    }
-    std::unique_ptr<CZR_SwfActionRecord>& back() { return List().back(); }
-    const std::unique_ptr<CZR_SwfActionRecord>& back() const { return List().back(); }
-    void push_back(std::unique_ptr<CZR_SwfActionRecord> record) {
-        List().push_back(std::move(record));
-    }
-    void clear();
-
-    // Keeps `size` bytes (the records and their End action) to be made into records when first
-    // asked for; tagEnd, counted from the first byte, tells GotoFrame2 where the body ends (0: it
-    // is not told).
-    void KeepBytes(const std::uint8_t* from, std::size_t size, std::uint64_t tagEnd);
-    // The kept bytes, not yet made into records; null when there are none.
-    const std::vector<std::uint8_t>* KeptBytes() const { return kept ? &bytes : nullptr; }
-
-private:
-    void Decode() const;
-
-    mutable ActionRecordList records;
-    mutable std::vector<std::uint8_t> bytes;
-    mutable bool kept = false;
-    std::uint64_t tagEnd = 0;
-    std::function<void()> decoded;
-};
+// An action list's records; a list read whole from a movie keeps its bytes (its records and
+// their End action) until its records are asked for.
+using CZR_SwfActionRecords = CZR_SwfRecordList<CZR_SwfActionRecord>;
 
 // Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
 // bytes between the End action and `end`. A list that is whole (its End action within `end`,
 // every length within it) is kept as bytes in `records` until asked for; the reader notes what
 // reading its records would have noted.
+// keptTagEnd receives tagEnd counted from the first kept byte, for MakeActionRecords.
 void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
-                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd);
+                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
+                    std::uint64_t& keptTagEnd);
+// The records of a list's kept bytes.
+void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
+                       ActionRecordList& out);
 
 // Reads action records into `out` until the End action (consumed, not stored) or `end`. A
 // GotoFrame2 learns tagEnd when it is not 0. A record whose length field runs past `end` ends the
@@ -87,7 +44,7 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
 // so jumps keep landing on the same actions.
 class CZR_SwfDoAction : public CZR_SwfTag {
 public:
-    CZR_SwfDoAction() : records([this] { ResolveBranches(); }) {}
+    CZR_SwfDoAction();
     // Appends the other list's records as its writer gives them (its filters applied) and takes
     // its write settings.
     CZR_SwfDoAction& operator=(const CZR_SwfDoAction& other);
@@ -146,11 +103,15 @@ private:
 
     std::vector<Block> blocks;
     std::string retarget;
+    // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
+    std::uint64_t keptTagEnd = 0;
 };
 
 // The DoInitAction tag: the actions run once before the sprite's first use.
 class CZR_SwfDoInitAction : public CZR_SwfTag {
 public:
+    CZR_SwfDoInitAction();
+
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 59; }
@@ -168,6 +129,9 @@ public:
     CZR_SwfActionRecords records;
     // What follows the End action in the body read.
     std::vector<std::uint8_t> afterEnd;
+
+private:
+    std::uint64_t keptTagEnd = 0;
 };
 
 } // namespace swftk
