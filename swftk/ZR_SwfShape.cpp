@@ -362,10 +362,12 @@ std::int64_t CZR_SwfShape::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
-    const bool aligned = reader.bitPosition == 0;
+    // Records start on a byte boundary, which the reader may not have stepped over yet.
+    const bool aligned = reader.bitPosition == 0 || reader.bitPosition == 8;
+    const std::uint64_t first = reader.bitPosition == 8 ? before + 1 : before;
     ParseRecords(reader);
-    if (aligned && !reader.damaged && reader.position > before) {
-        KeepWhenFaithful(reader.data.data() + before, reader.position - before);
+    if (aligned && !reader.damaged && reader.position > first) {
+        KeepWhenFaithful(reader.data.data() + first, reader.position - first);
     }
     return BytesSince(reader, before);
 }
@@ -417,12 +419,14 @@ void CZR_SwfShape::KeepWhenFaithful(const std::uint8_t* read, std::size_t size) 
     WriteRecords(written);
     const std::uint64_t bits = written.GetBitCount();
     const std::vector<std::uint8_t>& bytes = written.GetData();
-    if (bytes.size() != size || !std::equal(bytes.begin(), bytes.end(), read)) {
-        return;
-    }
+    const bool faithful = bytes.size() == size && std::equal(bytes.begin(), bytes.end(), read);
     records.KeepBytes(read, size);
     kept = CurrentForm();
     kept.bits = bits;
+    if (!faithful) {
+        // Writing may have changed the records: they are made again as read.
+        (void)records.size();
+    }
 }
 
 void CZR_SwfShape::MakeRecords(std::vector<std::uint8_t>& bytes) {
