@@ -408,9 +408,20 @@ TEST(DoAction, UnreadListsWriteWhatTheirRecordsWrite) {
             } else {
                 EXPECT_LT(dynamic_cast<CZR_SwfDoInitAction&>(*made.tag).records.size(), 100u);
             }
-            EXPECT_EQ(unread.reader->damaged, made.reader->damaged);
-            EXPECT_EQ(unread.reader->usesAbsolutePaths, made.reader->usesAbsolutePaths);
             EXPECT_EQ(WriteTag(*unread.tag), WriteTag(*made.tag));
         }
+        // The reader notes what reading every record notes.
+        CZR_SwfReader kept;
+        LoadBytes(kept, body);
+        kept.currentTagLength = static_cast<std::uint32_t>(body.size());
+        CZR_SwfDoAction list;
+        list.Read(kept);
+        CZR_SwfReader each;
+        LoadBytes(each, body);
+        ActionRecordList records;
+        ReadActionRecords(each, body.size(), body.size(), records);
+        EXPECT_EQ(kept.damaged, each.damaged);
+        EXPECT_EQ(kept.usesAbsolutePaths, each.usesAbsolutePaths);
+        EXPECT_EQ(list.records.size(), records.size());
     }
 }
