@@ -1,7 +1,8 @@
 // Whole movies: every corpus movie read into objects and written back, beside the npm package
 // swf-parser parsing (only) the same movies, uncompressed, in the same run; goal: at least 10
 // times its throughput. And the memory that reading a 20 MiB movie holds at its peak, counted
-// over every allocation; goal: at most 3 times the movie's size.
+// over every allocation; goal: at most 3 times the movie's size. And a movie of one large tag
+// written back beside its read.
 #include "BenchMovies.h"
 
 #include "foundation/ZR_Path.h"
@@ -242,5 +243,63 @@ void BM_LargeMoviePeakMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(movie.size()));
 }
 BENCHMARK(BM_LargeMoviePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A movie of one large tag: a 32 MiB lossless bitmap or raw tag. Writing it back, header and
+// tag, should cost about what reading it does: goal, the write within 3 times the read.
+Bytes OneLargeTagMovie(bool bitmap) {
+    CZR_SwfBitBuffer body(8);
+    const Bytes payload(32u << 20, 0x5A);
+    if (bitmap) {
+        CZR_SwfDefineBitsLossless tag(5);
+        tag.SetCharacterId(1);
+        tag.SetData(payload.data(), payload.size());
+        tag.Write(body);
+    } else {
+        CZR_SwfTagUnknown tag(87, static_cast<std::uint32_t>(payload.size()));
+        tag.body = payload;
+        tag.Write(body);
+    }
+    CZR_SwfEnd end;
+    end.Write(body);
+    Bytes movie = {'F',  'W',  'S',  8,    0,    0,    0,    0,    0x78, 0x00, 0x05,
+                   0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x18, 1,    0};
+    const Bytes& tags = body.GetData();
+    movie.insert(movie.end(), tags.begin(), tags.end());
+    const auto length = static_cast<std::uint32_t>(movie.size());
+    for (int i = 0; i < 4; ++i) {
+        movie[4 + i] = std::uint8_t(length >> (8 * i));
+    }
+    return movie;
+}
+
+void BM_OneLargeTagRead(benchmark::State& state) {
+    const Bytes movie = OneLargeTagMovie(state.range(0) != 0);
+    for (auto _ : state) {
+        CZR_SwfReader reader;
+        if (!reader.OpenMemory(movie.data(), movie.size(), true, 0, true)) {
+            state.SkipWithError("the movie did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(reader.tags.size());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(movie.size()));
+}
+BENCHMARK(BM_OneLargeTagRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneLargeTagWrite(benchmark::State& state) {
+    const Bytes movie = OneLargeTagMovie(state.range(0) != 0);
+    CZR_SwfReader reader;
+    if (!reader.OpenMemory(movie.data(), movie.size(), true, 0, true)) {
+        state.SkipWithError("the movie did not read");
+        return;
+    }
+    for (auto _ : state) {
+        CZR_SwfBitBuffer out(reader.header.version);
+        reader.WriteTo(out);
+        benchmark::DoNotOptimize(out.GetByteCount());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(movie.size()));
+}
+BENCHMARK(BM_OneLargeTagWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
