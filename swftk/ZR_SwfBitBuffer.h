@@ -35,6 +35,7 @@ public:
     void WriteSI16(std::int16_t value);
     void WriteUI32(std::uint32_t value);
     std::size_t AppendBytes(const std::vector<std::uint8_t>& bytes);
+    void AppendBytes(const std::uint8_t* bytes, std::size_t count) { AppendRaw(bytes, count); }
     // Aligns the other buffer and appends its bytes.
     void AppendBuffer(CZR_SwfBitBuffer& other);
     // Appends the other buffer's bits without aligning this one.

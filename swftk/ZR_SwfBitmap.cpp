@@ -12,6 +12,7 @@ std::int64_t WriteWithHeader(const CZR_SwfTag& tag, CZR_SwfBitBuffer& buffer,
                              CZR_SwfBitBuffer& body, bool forceLong) {
     const std::size_t before = buffer.GetByteCount();
     body.Align();
+    buffer.Reserve(buffer.GetSize() + 6 + body.GetSize());
     tag.WriteRecordHeader(buffer, static_cast<std::uint32_t>(body.GetByteCount()), forceLong);
     buffer.AppendBuffer(body);
     return static_cast<std::int64_t>(buffer.GetByteCount() - before);
@@ -20,6 +21,7 @@ std::int64_t WriteWithHeader(const CZR_SwfTag& tag, CZR_SwfBitBuffer& buffer,
 std::int64_t WriteIdAndData(const CZR_SwfTag& tag, CZR_SwfBitBuffer& buffer, std::uint16_t id,
                             const std::vector<std::uint8_t>& data) {
     CZR_SwfBitBuffer body(buffer.version);
+    body.Reserve(2 + data.size());
     body.WriteUI16(id);
     body.AppendBytes(data);
     return WriteWithHeader(tag, buffer, body, false);
@@ -145,6 +147,7 @@ std::int64_t CZR_SwfDefineBitsJpeg3::Read(CZR_SwfReader& reader) {
 std::int64_t CZR_SwfDefineBitsJpeg3::Write(CZR_SwfBitBuffer& buffer) {
     alphaOffset = static_cast<std::uint32_t>(data.size());
     CZR_SwfBitBuffer body(buffer.version);
+    body.Reserve(6 + data.size() + alphaData.size());
     body.WriteUI16(characterId);
     body.WriteUI32(alphaOffset);
     body.AppendBytes(data);
@@ -167,6 +170,7 @@ std::int64_t CZR_SwfDefineBitsLossless::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfDefineBitsLossless::Write(CZR_SwfBitBuffer& buffer) {
     CZR_SwfBitBuffer body(buffer.version);
+    body.Reserve(8 + data.size());
     body.WriteUI16(characterId);
     body.WriteUI8(format);
     body.WriteUI16(width);

@@ -123,6 +123,23 @@ std::uint16_t ShiftedDepth(std::uint16_t value, int offset) {
     return sum >= 0x10000 ? 0xFFFF : static_cast<std::uint16_t>(sum);
 }
 
+std::uint32_t ReadFlags(CZR_SwfReader& reader, bool wide) {
+    return wide ? reader.ReadUI32() : reader.ReadUI16();
+}
+
+// True when `size` more bytes lie before end; otherwise the reader is marked damaged and moved
+// to end.
+bool FieldFits(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t size) {
+    if (BytesLeft(reader, end) >= size) {
+        return true;
+    }
+    reader.damaged = true;
+    if (reader.position < end) {
+        reader.Seek(end);
+    }
+    return false;
+}
+
 void WriteFlags(CZR_SwfBitBuffer& buffer, std::uint32_t flags, bool wide) {
     if (wide) {
         buffer.WriteUI32(flags);
@@ -324,36 +341,42 @@ std::int64_t CZR_SwfPlaceObject2::Read(CZR_SwfReader& reader) {
 
 void CZR_SwfPlaceObject2::ReadClipActions(CZR_SwfReader& reader, std::uint64_t end) {
     const bool wide = version >= 6;
+    const std::uint64_t flagBytes = wide ? 4 : 2;
     reader.AlignByte();
+    if (!FieldFits(reader, end, 2 + flagBytes)) {
+        return;
+    }
     reader.ReadUI16();
-    allEventFlags = static_cast<std::uint16_t>(wide ? reader.ReadUI32() : reader.ReadUI16());
-    while (reader.position < end) {
-        const std::uint32_t events = wide ? reader.ReadUI32() : reader.ReadUI16();
+    allEventFlags = static_cast<std::uint16_t>(ReadFlags(reader, wide));
+    // Every field must lie in the body: a list cut before its end mark must not take the next
+    // record's bytes for another clip event.
+    while (FieldFits(reader, end, flagBytes)) {
+        const std::uint32_t events = ReadFlags(reader, wide);
         if (events == 0) {
+            return;
+        }
+        if (!FieldFits(reader, end, 4)) {
             return;
         }
         auto action = std::make_unique<CZR_SwfClipAction>(events);
         action->actionRecordSize = reader.ReadUI32();
         // The record's size decides where the next one starts; one that overruns the body is
         // damaged and ends the list.
-        if (action->actionRecordSize > BytesLeft(reader, end)) {
-            reader.damaged = true;
+        if (!FieldFits(reader, end, action->actionRecordSize)) {
             return;
         }
         const std::uint64_t recordEnd = reader.position + action->actionRecordSize;
-        if ((events & CZR_SwfClipAction::kKeyPress) != 0) {
+        if ((events & CZR_SwfClipAction::kKeyPress) != 0 && FieldFits(reader, recordEnd, 1)) {
             action->keyCode = reader.ReadUI8();
         }
         auto list = CZR_SwfClipAction::NewList();
         list->ReadActions(reader, recordEnd);
-        if (!list->records.empty()) {
+        if (!list->records.empty() || !list->afterEnd.empty()) {
             action->actions = std::move(list);
         }
         reader.Seek(recordEnd);
         clipActions.push_back(std::move(action));
     }
-    // The body ended before the mark that closes the list.
-    reader.damaged = true;
 }
 
 void CZR_SwfPlaceObject2::WriteBody(CZR_SwfBitBuffer& body, std::uint8_t writeVersion,

@@ -103,6 +103,92 @@ std::uint32_t TrailingBytes(const CZR_SwfActionRecord& record) {
     return static_cast<const CZR_SwfActionGotoFrame2&>(record).trailingZero ? 1 : 0;
 }
 
+// Reads a record with a length field from `start` (after its code); true when its class writes
+// it back as read. Otherwise the record is kept raw and its length field says where it ends.
+bool ReadsFaithfully(CZR_SwfReader& reader, CZR_SwfActionRecord& record, std::uint64_t start,
+                     std::uint32_t declared) {
+    record.Read(reader);
+    const std::uint64_t consumed = reader.position - start;
+    const std::uint64_t encoded = record.GetLength() - 1;
+    return consumed == encoded && record.WritesAsRead() &&
+           encoded == 2 + declared + TrailingBytes(record);
+}
+
+// Records that note what they read in the reader: paths (pushes, pools and targets) and the
+// zero after a GotoFrame2, read into these instead of new records.
+struct ScanRecords {
+    CZR_SwfActionRecord* For(std::uint8_t code, std::uint64_t tagEnd, bool notePaths) {
+        switch (code) {
+        case 0x96:
+            return notePaths ? &push : nullptr;
+        case 0x88:
+            pool.strings.clear();
+            return notePaths ? &pool : nullptr;
+        case 0x8B:
+            return notePaths ? &target : nullptr;
+        case 0x9F:
+            gotoFrame.SetTagEnd(tagEnd);
+            return tagEnd != 0 ? &gotoFrame : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+
+    CZR_SwfActionPush push;
+    CZR_SwfActionConstantPool pool;
+    CZR_SwfActionSetTarget target;
+    CZR_SwfActionGotoFrame2 gotoFrame;
+};
+
+// The scan of ScanWholeList, the reader left where it stopped.
+bool FindListEnd(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd) {
+    const std::uint8_t* data = reader.data.data();
+    const bool wasDamaged = reader.damaged;
+    ScanRecords scan;
+    std::uint64_t at = reader.position;
+    while (at < end) {
+        const std::uint8_t code = data[at++];
+        if (code == 0) {
+            reader.Seek(at);
+            return true;
+        }
+        if (code < 0x80) {
+            continue;
+        }
+        if (end - at < 2) {
+            return false;
+        }
+        const std::uint32_t declared = std::uint32_t(data[at] | data[at + 1] << 8);
+        if (end - at - 2 < declared) {
+            return false;
+        }
+        CZR_SwfActionRecord* typed = scan.For(code, tagEnd, !reader.usesAbsolutePaths);
+        if (typed == nullptr) {
+            at += 2 + declared;
+            continue;
+        }
+        reader.Seek(at);
+        at = ReadsFaithfully(reader, *typed, at, declared) ? reader.position : at + 2 + declared;
+        // As in ReadActionRecords, a record that is kept raw does not count what its typed read
+        // ran into; a whole list's records end before its End action.
+        reader.damaged = wasDamaged;
+    }
+    return false;
+}
+
+// Walks the records as ReadActionRecords does without keeping them. True when the list is
+// whole: its End action lies before `end` and no length runs past it; the reader is then just
+// after the End action and has noted what reading the records would have noted. Otherwise the
+// reader is back where it was.
+bool ScanWholeList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd) {
+    const std::uint64_t start = reader.position;
+    if (FindListEnd(reader, end, tagEnd)) {
+        return true;
+    }
+    reader.Seek(start);
+    return false;
+}
+
 } // namespace
 
 void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
@@ -128,12 +214,9 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
             static_cast<CZR_SwfActionGotoFrame2&>(*record).SetTagEnd(tagEnd);
         }
         const bool wasDamaged = reader.damaged;
-        record->Read(reader);
-        const std::uint64_t consumed = reader.position - start;
-        const std::uint64_t encoded = record->GetLength() - 1;
-        const bool faithful = code < 0x80 || (consumed == encoded && record->WritesAsRead() &&
-                                              encoded == 2 + declared + TrailingBytes(*record));
-        if (!faithful) {
+        if (code < 0x80) {
+            record->Read(reader);
+        } else if (!ReadsFaithfully(reader, *record, start, declared)) {
             // Kept byte for byte: the length field decides where the next action starts. The
             // field fits the body, so what the typed read ran into does not count.
             reader.damaged = wasDamaged;
@@ -144,6 +227,47 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
         out.push_back(std::move(record));
     }
 }
+
+void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
+                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
+                    std::uint64_t& keptTagEnd) {
+    end = std::min<std::uint64_t>(end, reader.data.size());
+    const std::uint64_t start = reader.position;
+    if (start < end && reader.bitPosition == 0 && records.empty() &&
+        ScanWholeList(reader, end, tagEnd)) {
+        // A list of only its End action has no records to keep.
+        if (reader.position - start > 1) {
+            records.KeepBytes(reader.data.data() + start, reader.position - start);
+            keptTagEnd = tagEnd > start ? tagEnd - start : 0;
+        }
+    } else {
+        ReadActionRecords(reader, end, tagEnd, records.Records());
+    }
+    const std::uint64_t from = std::min(reader.position, end);
+    afterEnd.assign(reader.data.begin() + std::ptrdiff_t(from),
+                    reader.data.begin() + std::ptrdiff_t(end));
+    if (reader.position < end) {
+        reader.Seek(end);
+    }
+}
+
+void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
+                       ActionRecordList& out) {
+    CZR_SwfReader reader;
+    reader.data = std::move(bytes);
+    ReadActionRecords(reader, reader.data.size(), tagEnd, out);
+}
+
+CZR_SwfDoAction::CZR_SwfDoAction()
+    : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
+          MakeActionRecords(bytes, keptTagEnd, out);
+          ResolveBranches();
+      }) {}
+
+CZR_SwfDoInitAction::CZR_SwfDoInitAction()
+    : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
+          MakeActionRecords(bytes, keptTagEnd, out);
+      }) {}
 
 struct CZR_SwfDoAction::Layout {
     std::vector<bool> dropped;
@@ -216,6 +340,18 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
 
 std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader) {
     const std::size_t before = buffer.GetByteCount();
+    const bool header = withHeader && !omitHeader;
+    if (const std::vector<std::uint8_t>* kept = records.KeptBytes(); kept && !Rewrites()) {
+        // Unread records write back as they were read.
+        buffer.Reserve(buffer.GetSize() + 6 + kept->size() + afterEnd.size());
+        if (header) {
+            WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept->size() + afterEnd.size()),
+                              true);
+        }
+        buffer.AppendBytes(*kept);
+        buffer.AppendBytes(afterEnd);
+        return static_cast<std::int64_t>(buffer.GetByteCount() - before);
+    }
     CZR_SwfBitBuffer scratch(buffer.version);
     Layout layout;
     // A list that no longer fits is still written; SetRetarget refuses to make one.
@@ -244,7 +380,8 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
     // The End action closes every list, an empty one too: lists inside clip actions and
     // buttons need it, and a movie's empty DoAction is written back as it was.
     scratch.WriteUI8(0);
-    if (withHeader && !omitHeader) {
+    scratch.AppendBytes(afterEnd);
+    if (header) {
         WriteRecordHeader(buffer, static_cast<std::uint32_t>(scratch.GetByteCount()), true);
     }
     buffer.AppendBuffer(scratch);
@@ -258,9 +395,11 @@ std::int64_t CZR_SwfDoAction::Read(CZR_SwfReader& reader) {
 std::int64_t CZR_SwfDoAction::ReadActions(CZR_SwfReader& reader, std::uint64_t end) {
     const std::uint64_t start = reader.position;
     trackBranches = false;
-    ReadActionRecords(reader, end, limitGotoFrame2 ? end : 0, records);
+    ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd, keptTagEnd);
     trackBranches = true;
-    ResolveBranches();
+    if (records.KeptBytes() == nullptr) {
+        ResolveBranches();
+    }
     return static_cast<std::int64_t>(reader.position - start);
 }
 
@@ -289,6 +428,7 @@ void CZR_SwfDoAction::Clear() {
     branches.clear();
     blocks.clear();
     records.clear();
+    afterEnd.clear();
 }
 
 void CZR_SwfDoAction::ResolveBranches() {
@@ -413,18 +553,28 @@ std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
     spriteId = reader.ReadUI16();
     // GotoFrame2 learns the body's end as in DoAction, so a zero byte after it is not taken
     // for the End action and the actions after it are kept.
-    ReadActionRecords(reader, end, end, records);
+    ReadActionList(reader, end, end, records, afterEnd, keptTagEnd);
     return static_cast<std::int64_t>(reader.position - start);
 }
 
 std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
+    if (const std::vector<std::uint8_t>* kept = records.KeptBytes()) {
+        const std::size_t length = 2 + kept->size() + afterEnd.size();
+        buffer.Reserve(buffer.GetSize() + 6 + length);
+        WriteRecordHeader(buffer, static_cast<std::uint32_t>(length), true);
+        buffer.WriteUI16(spriteId);
+        buffer.AppendBytes(*kept);
+        buffer.AppendBytes(afterEnd);
+        return static_cast<std::int64_t>(buffer.GetByteCount() - before);
+    }
     CZR_SwfBitBuffer scratch(buffer.version);
     scratch.WriteUI16(spriteId);
     for (auto& record : records) {
         record->Write(scratch);
     }
     scratch.WriteUI8(0);
+    scratch.AppendBytes(afterEnd);
     WriteRecordHeader(buffer, static_cast<std::uint32_t>(scratch.GetByteCount()), true);
     buffer.AppendBuffer(scratch);
     return static_cast<std::int64_t>(buffer.GetByteCount() - before);

@@ -2,6 +2,7 @@
 
 #include "swftk/ZR_SwfActionRecords.h"
 #include "swftk/ZR_SwfObj.h"
+#include "swftk/ZR_SwfRecordList.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,22 @@
 namespace swftk {
 
 using ActionRecordList = std::vector<std::unique_ptr<CZR_SwfActionRecord>>;
+
+// An action list's records; a list read whole from a movie keeps its bytes (its records and
+// their End action) until its records are asked for.
+using CZR_SwfActionRecords = CZR_SwfRecordList<CZR_SwfActionRecord>;
+
+// Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
+// bytes between the End action and `end`. A list that is whole (its End action within `end`,
+// every length within it) is kept as bytes in `records` until asked for; the reader notes what
+// reading its records would have noted.
+// keptTagEnd receives tagEnd counted from the first kept byte, for MakeActionRecords.
+void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
+                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
+                    std::uint64_t& keptTagEnd);
+// The records of a list's kept bytes.
+void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
+                       ActionRecordList& out);
 
 // Reads action records into `out` until the End action (consumed, not stored) or `end`. A
 // GotoFrame2 learns tagEnd when it is not 0. A record whose length field runs past `end` ends the
@@ -27,23 +44,24 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
 // so jumps keep landing on the same actions.
 class CZR_SwfDoAction : public CZR_SwfTag {
 public:
-    CZR_SwfDoAction() = default;
+    CZR_SwfDoAction();
     // Appends the other list's records as its writer gives them (its filters applied) and takes
     // its write settings.
     CZR_SwfDoAction& operator=(const CZR_SwfDoAction& other);
     CZR_SwfDoAction(const CZR_SwfDoAction&) = delete;
 
     // Reads to the End action within the tag body (within the data for a list created with
-    // limitGotoFrame2 false).
+    // limitGotoFrame2 false), keeping the bytes after it.
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override { return WriteActions(buffer, true); }
     int GetTagCode() const override { return 12; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
-    // Reads the records up to the End action or `end`, then resolves the branches.
+    // Reads the records up to the End action or `end`, then resolves the branches; the bytes
+    // from the End action to `end` go to afterEnd. The reader ends at `end`.
     std::int64_t ReadActions(CZR_SwfReader& reader, std::uint64_t end);
-    // The list, then its End action; a tag record header (long form) when withHeader and not
-    // omitHeader.
+    // The list, then its End action and afterEnd; a tag record header (long form) when
+    // withHeader and not omitHeader.
     std::int64_t WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader);
     // Appends the record, extending the open branch when tracking; its length.
     std::uint32_t AddRecord(std::unique_ptr<CZR_SwfActionRecord> record);
@@ -58,7 +76,9 @@ public:
     [[nodiscard]] bool SetRetarget(const char* prefix);
 
     std::vector<CZR_SwfActionBranch*> branches;
-    ActionRecordList records;
+    CZR_SwfActionRecords records;
+    // What follows the End action in the body read: code a branch may jump to.
+    std::vector<std::uint8_t> afterEnd;
     bool omitHeader = false;
     bool trackBranches = true;
     bool dropStop = false;
@@ -83,11 +103,15 @@ private:
 
     std::vector<Block> blocks;
     std::string retarget;
+    // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
+    std::uint64_t keptTagEnd = 0;
 };
 
 // The DoInitAction tag: the actions run once before the sprite's first use.
 class CZR_SwfDoInitAction : public CZR_SwfTag {
 public:
+    CZR_SwfDoInitAction();
+
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 59; }
@@ -96,10 +120,18 @@ public:
     void AddRecord(std::unique_ptr<CZR_SwfActionRecord> record) {
         records.push_back(std::move(record));
     }
-    void Clear() { records.clear(); }
+    void Clear() {
+        records.clear();
+        afterEnd.clear();
+    }
 
     std::uint16_t spriteId = 0;
-    ActionRecordList records;
+    CZR_SwfActionRecords records;
+    // What follows the End action in the body read.
+    std::vector<std::uint8_t> afterEnd;
+
+private:
+    std::uint64_t keptTagEnd = 0;
 };
 
 } // namespace swftk

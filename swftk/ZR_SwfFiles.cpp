@@ -8,7 +8,20 @@
 
 namespace swftk::detail {
 
-bool OpenInput(const CZR_Path& path, std::fstream& stream, std::uint64_t& size) {
+CZR_Path FromWorkingFolder(const CZR_Path& path) {
+    if (!ZR_PathIsRelative(path) || ZR_PathGetStyle(path) != kCFURLPOSIXPathStyle) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+        return path;
+    }
+    return CZR_Path((folder / path.text).string());
+}
+
+bool OpenInput(const CZR_Path& given, std::fstream& stream, std::uint64_t& size) {
+    const CZR_Path path = FromWorkingFolder(given);
     // Only regular files: opening a pipe for reading would wait for a writer, and a movie path
     // comes from a project file.
     std::error_code error;

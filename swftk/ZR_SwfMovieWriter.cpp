@@ -5,6 +5,7 @@
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
+#include "swftk/ZR_SwfFiles.h"
 
 #include <algorithm>
 
@@ -79,10 +80,11 @@ std::uint32_t CZR_SwfMovieWriter::MsFromFrames(std::uint32_t frames) const {
 }
 
 bool CZR_SwfMovieWriter::Open(const CZR_Path& target, bool overwrite) {
-    if (!overwrite && ZR_FSPathExists(target)) {
+    const CZR_Path resolved = detail::FromWorkingFolder(target);
+    if (!overwrite && ZR_FSPathExists(resolved)) {
         return false;
     }
-    path = target;
+    path = resolved;
     std::int32_t width = frameXMax - frameXMin;
     std::int32_t height = frameYMax - frameYMin;
     // A small stage grows to the minimum side by side; a side already larger keeps its size.
@@ -146,15 +148,16 @@ std::int64_t CZR_SwfMovieWriter::WriteTag(CZR_SwfTag* tag) {
     if (dropSoundTags && IsSoundCode(code)) {
         return 0;
     }
-    CZR_SwfBitBuffer scratch(4);
-    scratch.version = version;
-    scratch.dropSoundTags = dropSoundTags;
-    tag->Write(scratch);
-    const std::vector<std::uint8_t>& written = scratch.GetData();
+    // The tag is written straight after the movie's bytes, which grow geometrically.
     const std::size_t start = bytes.size();
-    bytes.insert(bytes.end(), written.begin(), written.end());
+    CZR_SwfBitBuffer out(version);
+    out.dropSoundTags = dropSoundTags;
+    out.data = std::move(bytes);
+    out.byteCount = start;
+    tag->Write(out);
+    bytes = std::move(out.GetData());
     RecordDepths(*tag, start);
-    return static_cast<std::int64_t>(written.size());
+    return static_cast<std::int64_t>(bytes.size() - start);
 }
 
 std::int64_t CZR_SwfMovieWriter::WriteRawBuffer(CZR_SwfBitBuffer& buffer) {

@@ -42,6 +42,7 @@ std::int64_t CZR_SwfTagUnknown::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfTagUnknown::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
+    buffer.Reserve(buffer.GetSize() + 6 + body.size());
     WriteRecordHeader(buffer, static_cast<std::uint32_t>(body.size()), false);
     buffer.AppendBytes(body);
     return static_cast<std::int64_t>(buffer.GetByteCount() - before);

@@ -319,6 +319,8 @@ std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint
 }
 
 std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
+    // The movie read is what a movie written back mostly takes.
+    buffer.Reserve(buffer.GetSize() + data.size());
     header.Write(buffer);
     for (const auto& tag : tags) {
         tag->Write(buffer);

@@ -49,6 +49,9 @@ void SetForm(CZR_SwfShapeWithStyle& shape, bool hasAlpha, bool extendedCounts) {
         shape.lineStyles->hasAlpha = hasAlpha;
         shape.lineStyles->extendedCount = extendedCounts;
     }
+    if (shape.WritesKeptBytes()) {
+        return;
+    }
     for (const auto& record : shape.records) {
         if (record->GetRecordType() != kSwfShapeRecordStyleChange) {
             continue;
@@ -359,6 +362,17 @@ std::int64_t CZR_SwfShape::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
+    // Records start on a byte boundary, which the reader may not have stepped over yet.
+    const bool aligned = reader.bitPosition == 0 || reader.bitPosition == 8;
+    const std::uint64_t first = reader.bitPosition == 8 ? before + 1 : before;
+    ParseRecords(reader);
+    if (aligned && !reader.damaged && reader.position > first) {
+        KeepWhenFaithful(reader.data.data() + first, reader.position - first);
+    }
+    return BytesSince(reader, before);
+}
+
+void CZR_SwfShape::ParseRecords(CZR_SwfReader& reader) {
     fillBits = numFillBits;
     lineBits = numLineBits;
     // Every record takes at least six bits, and past the data the bits read as the end record.
@@ -385,7 +399,52 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     reader.AlignByte();
     fillBits = numFillBits;
     lineBits = numLineBits;
-    return BytesSince(reader, before);
+}
+
+CZR_SwfShape::Form CZR_SwfShape::CurrentForm() const {
+    return {numFillBits, numLineBits, hasAlpha, extendedCounts, kept.bits};
+}
+
+bool CZR_SwfShape::WritesKeptBytes() const {
+    const Form now = CurrentForm();
+    return records.KeptBytes() != nullptr && now.fillBits == kept.fillBits &&
+           now.lineBits == kept.lineBits && now.hasAlpha == kept.hasAlpha &&
+           now.extendedCounts == kept.extendedCounts;
+}
+
+// Records that write back the bytes they were read from need not be held as objects.
+void CZR_SwfShape::KeepWhenFaithful(const std::uint8_t* read, std::size_t size) {
+    CZR_SwfBitBuffer written;
+    written.Reserve(size);
+    WriteRecords(written);
+    const std::uint64_t bits = written.GetBitCount();
+    const std::vector<std::uint8_t>& bytes = written.GetData();
+    const bool faithful = bytes.size() == size && std::equal(bytes.begin(), bytes.end(), read);
+    records.KeepBytes(read, size);
+    kept = CurrentForm();
+    kept.bits = bits;
+    if (!faithful) {
+        // Writing may have changed the records: they are made again as read.
+        (void)records.size();
+    }
+}
+
+void CZR_SwfShape::MakeRecords(std::vector<std::uint8_t>& bytes) {
+    // Read with the widths and forms the bytes were read with; the shape's own stay.
+    const Form now = CurrentForm();
+    numFillBits = kept.fillBits;
+    numLineBits = kept.lineBits;
+    hasAlpha = kept.hasAlpha;
+    extendedCounts = kept.extendedCounts;
+    CZR_SwfReader reader;
+    reader.data = std::move(bytes);
+    ParseRecords(reader);
+    numFillBits = now.fillBits;
+    numLineBits = now.lineBits;
+    hasAlpha = now.hasAlpha;
+    extendedCounts = now.extendedCounts;
+    fillBits = numFillBits;
+    lineBits = numLineBits;
 }
 
 std::int64_t CZR_SwfShape::Write(CZR_SwfBitBuffer& buffer) {
@@ -397,6 +456,22 @@ std::int64_t CZR_SwfShape::Write(CZR_SwfBitBuffer& buffer) {
 }
 
 void CZR_SwfShape::WriteRecords(CZR_SwfBitBuffer& buffer) {
+    if (WritesKeptBytes()) {
+        // Exactly the bits the records took, so what follows packs as after written records.
+        const std::vector<std::uint8_t>& bytes = *records.KeptBytes();
+        const std::size_t whole = static_cast<std::size_t>(kept.bits / 8);
+        if (buffer.pendingBits == 0) {
+            buffer.AppendBytes(bytes.data(), whole);
+        } else {
+            for (std::size_t i = 0; i < whole; ++i) {
+                buffer.WriteBits(bytes[i], 8);
+            }
+        }
+        if (const int rest = static_cast<int>(kept.bits % 8); rest != 0) {
+            buffer.WriteBits(static_cast<std::uint32_t>(bytes[whole] >> (8 - rest)), rest);
+        }
+        return;
+    }
     fillBits = numFillBits;
     lineBits = numLineBits;
     for (const auto& record : records) {
@@ -426,6 +501,11 @@ void CZR_SwfShape::CopyFrom(const CZR_SwfShape& other) {
     numLineBits = other.numLineBits;
     fillBits = other.fillBits;
     lineBits = other.lineBits;
+    if (const std::vector<std::uint8_t>* bytes = other.records.KeptBytes()) {
+        records.KeepBytes(bytes->data(), bytes->size());
+        kept = other.kept;
+        return;
+    }
     records.reserve(other.records.size());
     for (const auto& record : other.records) {
         records.push_back(record->Clone(this));
@@ -454,6 +534,10 @@ void CZR_SwfShape::AddHorizontalLine(std::int32_t deltaX) {
 }
 
 void CZR_SwfShape::ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) {
+    // Only bitmap ids of new fill styles move.
+    if (idOffset == 0) {
+        return;
+    }
     for (const auto& record : records) {
         if (record->GetRecordType() != kSwfShapeRecordStyleChange) {
             continue;

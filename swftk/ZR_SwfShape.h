@@ -1,6 +1,7 @@
 #pragma once
 
 #include "swftk/ZR_SwfObj.h"
+#include "swftk/ZR_SwfRecordList.h"
 #include "swftk/ZR_SwfRecords.h"
 #include "swftk/ZR_SwfStyles.h"
 
@@ -128,6 +129,10 @@ public:
 };
 
 // SHAPE: style index widths and records; the records always end with an end record.
+//
+// Records read from a movie that write back as they were read are kept as their bytes until
+// they are asked for (see CZR_SwfRecordList); the shape writes those bytes while its widths and
+// forms are the ones they were read with.
 class CZR_SwfShape : public CZR_SwfObj {
 public:
     CZR_SwfShape() = default;
@@ -148,16 +153,39 @@ public:
     void AddHorizontalLine(std::int32_t deltaX);
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset);
 
-    std::vector<std::unique_ptr<CZR_SwfShapeRecord>> records;
+    CZR_SwfRecordList<CZR_SwfShapeRecord> records{
+        [this](std::vector<std::uint8_t>& bytes, CZR_SwfRecordList<CZR_SwfShapeRecord>::List&) {
+            MakeRecords(bytes);
+        }};
     std::uint8_t numLineBits = 0, numFillBits = 0;
     bool hasAlpha = false;
     std::uint8_t lineBits = 0, fillBits = 0;
     // Style counts of new styles may use the 0xFF escape (clear inside the first shape tag).
     bool extendedCounts = true;
 
+    // True while the records are kept as bytes and the shape would write them as they are.
+    bool WritesKeptBytes() const;
+
 protected:
     std::int64_t ReadRecords(CZR_SwfReader& reader);
     void WriteRecords(CZR_SwfBitBuffer& buffer);
+
+private:
+    // The widths and forms the records were read with, and their exact length in bits.
+    struct Form {
+        std::uint8_t fillBits = 0;
+        std::uint8_t lineBits = 0;
+        bool hasAlpha = false;
+        bool extendedCounts = true;
+        std::uint64_t bits = 0;
+    };
+
+    void ParseRecords(CZR_SwfReader& reader);
+    void KeepWhenFaithful(const std::uint8_t* read, std::size_t size);
+    void MakeRecords(std::vector<std::uint8_t>& bytes);
+    Form CurrentForm() const;
+
+    Form kept;
 };
 
 // SHAPEWITHSTYLE.

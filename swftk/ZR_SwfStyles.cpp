@@ -2,6 +2,8 @@
 
 #include "swftk/ZR_SwfShapeSupport.h"
 
+#include <algorithm>
+
 namespace swftk {
 
 using namespace shape;
@@ -92,13 +94,14 @@ std::int64_t CZR_SwfGradientRecord::Write(CZR_SwfBitBuffer& buffer) {
 // ---- gradient
 
 CZR_SwfGradient::CZR_SwfGradient(const CZR_SwfGradient& other)
-    : CZR_SwfObj(other), hasAlpha(other.hasAlpha) {
+    : CZR_SwfObj(other), hasAlpha(other.hasAlpha), modes(other.modes) {
     CopyEntries(records, other.records);
 }
 
 CZR_SwfGradient& CZR_SwfGradient::operator=(const CZR_SwfGradient& other) {
     if (this != &other) {
         hasAlpha = other.hasAlpha;
+        modes = other.modes;
         CopyEntries(records, other.records);
     }
     return *this;
@@ -107,7 +110,9 @@ CZR_SwfGradient& CZR_SwfGradient::operator=(const CZR_SwfGradient& other) {
 std::int64_t CZR_SwfGradient::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     records.clear();
-    const std::uint8_t count = reader.ReadUI8();
+    const std::uint8_t packed = reader.ReadUI8();
+    modes = packed & 0xF0;
+    const std::uint8_t count = packed & 0x0F;
     if (!CountFits(reader, count, MinGradientRecordBytes(hasAlpha))) {
         return BytesSince(reader, before);
     }
@@ -122,8 +127,8 @@ std::int64_t CZR_SwfGradient::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfGradient::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    const auto count = static_cast<std::uint8_t>(records.size());
-    buffer.WriteUI8(count);
+    const auto count = static_cast<std::uint8_t>(std::min(records.size(), kMaxRecords));
+    buffer.WriteUI8(static_cast<std::uint8_t>((modes & 0xF0) | count));
     for (std::size_t i = 0; i < count; ++i) {
         records[i]->hasAlpha = hasAlpha;
         records[i]->Write(buffer);

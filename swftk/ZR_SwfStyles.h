@@ -39,7 +39,8 @@ public:
     bool hasAlpha = false;
 };
 
-// GRADIENT: a count byte and the records.
+// GRADIENT: a byte holding the record count in its low four bits (spread and interpolation
+// modes in the high four, kept as read), and the records.
 class CZR_SwfGradient : public CZR_SwfObj {
 public:
     CZR_SwfGradient() = default;
@@ -47,11 +48,16 @@ public:
     CZR_SwfGradient& operator=(const CZR_SwfGradient& other);
 
     std::int64_t Read(CZR_SwfReader& reader) override;
+    // Writes at most 15 records, the most the count bits hold.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     // Black to white.
     void SetDefault();
 
+    static constexpr std::size_t kMaxRecords = 15;
+
     bool hasAlpha = false;
+    // The high four bits of the count byte.
+    std::uint8_t modes = 0;
     std::vector<std::unique_ptr<CZR_SwfGradientRecord>> records;
 };
 

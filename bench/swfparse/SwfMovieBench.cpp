@@ -1,7 +1,10 @@
 // Whole movies: every corpus movie read into objects and written back, beside the npm package
 // swf-parser parsing (only) the same movies, uncompressed, in the same run; goal: at least 10
 // times its throughput. And the memory that reading a 20 MiB movie holds at its peak, counted
-// over every allocation; goal: at most 3 times the movie's size.
+// over every allocation; goal: at most 3 times the movie's size. And a movie of one large tag
+// written back beside its read.
+#include "BenchMovies.h"
+
 #include "foundation/ZR_Path.h"
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfBitmap.h"
@@ -14,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +29,10 @@
 
 namespace fs = std::filesystem;
 using namespace swftk;
+using swfbench::Bytes;
+using swfbench::CorpusMovies;
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Live and peak bytes of every allocation made while counting is on.
 std::atomic<bool> gCounting{false};
@@ -74,12 +78,9 @@ void operator delete(void* pointer, std::size_t) noexcept {
     operator delete(pointer);
 }
 
-namespace {
-
-// The corpus movies in their uncompressed form (LZMA movies are not read).
-const std::vector<Bytes>& CorpusMovies() {
-    static const std::vector<Bytes> movies = [] {
-        std::vector<Bytes> out;
+const std::vector<swfbench::Movie>& swfbench::CorpusMovies() {
+    static const std::vector<Movie> movies = [] {
+        std::vector<Movie> out;
         for (const auto& entry : fs::directory_iterator(ZR_SWF_CORPUS)) {
             if (entry.path().extension() != ".swf") {
                 continue;
@@ -88,18 +89,38 @@ const std::vector<Bytes>& CorpusMovies() {
             if (reader.Open(CZR_Path(entry.path().string().c_str()), true, 0, false)) {
                 Bytes movie = reader.data;
                 movie[0] = 'F';
-                out.push_back(std::move(movie));
+                out.push_back({entry.path().stem().string(), std::move(movie)});
             }
         }
+        std::sort(out.begin(), out.end(),
+                  [](const Movie& a, const Movie& b) { return a.name < b.name; });
         return out;
     }();
     return movies;
 }
 
+std::int64_t swfbench::HeapPeakOf(const std::function<void()>& work) {
+    gLive = 0;
+    gPeak = 0;
+    gCounting = true;
+    work();
+    gCounting = false;
+    return gPeak.load();
+}
+
+std::string swfbench::PackageModules() {
+    const std::string scripts = ZR_SWFPARSE_SCRIPTS;
+    const std::string npm = ZR_SWFPARSE_NPM;
+    const std::string install = "bash '" + scripts + "/install_swf_parser.sh' '" + npm + "'";
+    return std::system(install.c_str()) == 0 ? npm + "/node_modules" : std::string();
+}
+
+namespace {
+
 std::int64_t CorpusBytes() {
     std::int64_t total = 0;
-    for (const Bytes& movie : CorpusMovies()) {
-        total += static_cast<std::int64_t>(movie.size());
+    for (const auto& movie : CorpusMovies()) {
+        total += static_cast<std::int64_t>(movie.bytes.size());
     }
     return total;
 }
@@ -116,8 +137,8 @@ std::size_t ReadAndWrite(const Bytes& movie) {
 
 void BM_CorpusReadAndWrite(benchmark::State& state) {
     for (auto _ : state) {
-        for (const Bytes& movie : CorpusMovies()) {
-            benchmark::DoNotOptimize(ReadAndWrite(movie));
+        for (const auto& movie : CorpusMovies()) {
+            benchmark::DoNotOptimize(ReadAndWrite(movie.bytes));
         }
     }
     state.SetBytesProcessed(state.iterations() * CorpusBytes());
@@ -128,20 +149,19 @@ BENCHMARK(BM_CorpusReadAndWrite)->Unit(benchmark::kMillisecond);
 void BM_CorpusSwfParserPackage(benchmark::State& state) {
     const std::string scripts = ZR_SWFPARSE_SCRIPTS;
     const std::string npm = ZR_SWFPARSE_NPM;
-    const std::string install = "bash '" + scripts + "/install_swf_parser.sh' '" + npm + "'";
-    if (std::system(install.c_str()) != 0) {
+    const std::string modules = swfbench::PackageModules();
+    if (modules.empty()) {
         state.SkipWithError("the npm package could not be installed");
         return;
     }
     const fs::path folder = fs::path(npm) / "corpus";
     fs::create_directories(folder);
-    std::string command = "node '" + scripts + "/swf_parser_run.mjs' '" + npm + "/node_modules' 20";
-    int index = 0;
-    for (const Bytes& movie : CorpusMovies()) {
-        const fs::path file = folder / ("movie" + std::to_string(index++) + ".swf");
+    std::string command = "node '" + scripts + "/swf_parser_run.mjs' '" + modules + "' 20";
+    for (const auto& movie : CorpusMovies()) {
+        const fs::path file = folder / (movie.name + ".swf");
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(movie.data()),
-                   static_cast<std::streamsize>(movie.size()));
+            .write(reinterpret_cast<const char*>(movie.bytes.data()),
+                   static_cast<std::streamsize>(movie.bytes.size()));
         command += " '" + file.string() + "'";
     }
     for (auto _ : state) {
@@ -205,20 +225,17 @@ void BM_LargeMoviePeakMemory(benchmark::State& state) {
     const Bytes movie = LargeMovie();
     double ratio = 0;
     for (auto _ : state) {
-        gLive = 0;
-        gPeak = 0;
-        gCounting = true;
-        {
+        bool read = false;
+        const std::int64_t peak = swfbench::HeapPeakOf([&] {
             CZR_SwfReader reader;
-            if (!reader.OpenMemory(movie.data(), movie.size(), true, 0, true) || reader.damaged) {
-                gCounting = false;
-                state.SkipWithError("the large movie did not read");
-                return;
-            }
+            read = reader.OpenMemory(movie.data(), movie.size(), true, 0, true) && !reader.damaged;
             benchmark::DoNotOptimize(reader.tags.size());
+        });
+        if (!read) {
+            state.SkipWithError("the large movie did not read");
+            return;
         }
-        gCounting = false;
-        ratio = double(gPeak.load()) / double(movie.size());
+        ratio = double(peak) / double(movie.size());
     }
     state.counters["movie_MiB"] = double(movie.size()) / (1 << 20);
     state.counters["peak_MiB"] = double(gPeak.load()) / (1 << 20);
@@ -226,5 +243,63 @@ void BM_LargeMoviePeakMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(movie.size()));
 }
 BENCHMARK(BM_LargeMoviePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A movie of one large tag: a 32 MiB lossless bitmap or raw tag. Writing it back, header and
+// tag, should cost about what reading it does: goal, the write within 3 times the read.
+Bytes OneLargeTagMovie(bool bitmap) {
+    CZR_SwfBitBuffer body(8);
+    const Bytes payload(32u << 20, 0x5A);
+    if (bitmap) {
+        CZR_SwfDefineBitsLossless tag(5);
+        tag.SetCharacterId(1);
+        tag.SetData(payload.data(), payload.size());
+        tag.Write(body);
+    } else {
+        CZR_SwfTagUnknown tag(87, static_cast<std::uint32_t>(payload.size()));
+        tag.body = payload;
+        tag.Write(body);
+    }
+    CZR_SwfEnd end;
+    end.Write(body);
+    Bytes movie = {'F',  'W',  'S',  8,    0,    0,    0,    0,    0x78, 0x00, 0x05,
+                   0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x18, 1,    0};
+    const Bytes& tags = body.GetData();
+    movie.insert(movie.end(), tags.begin(), tags.end());
+    const auto length = static_cast<std::uint32_t>(movie.size());
+    for (int i = 0; i < 4; ++i) {
+        movie[4 + i] = std::uint8_t(length >> (8 * i));
+    }
+    return movie;
+}
+
+void BM_OneLargeTagRead(benchmark::State& state) {
+    const Bytes movie = OneLargeTagMovie(state.range(0) != 0);
+    for (auto _ : state) {
+        CZR_SwfReader reader;
+        if (!reader.OpenMemory(movie.data(), movie.size(), true, 0, true)) {
+            state.SkipWithError("the movie did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(reader.tags.size());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(movie.size()));
+}
+BENCHMARK(BM_OneLargeTagRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneLargeTagWrite(benchmark::State& state) {
+    const Bytes movie = OneLargeTagMovie(state.range(0) != 0);
+    CZR_SwfReader reader;
+    if (!reader.OpenMemory(movie.data(), movie.size(), true, 0, true)) {
+        state.SkipWithError("the movie did not read");
+        return;
+    }
+    for (auto _ : state) {
+        CZR_SwfBitBuffer out(reader.header.version);
+        reader.WriteTo(out);
+        benchmark::DoNotOptimize(out.GetByteCount());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(movie.size()));
+}
+BENCHMARK(BM_OneLargeTagWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,8 @@
 // Command modes, for whole-process comparisons:
 //   zr_swfparse_bench --write-movies DIR     writes the movies as DIR/<name>.swf
 //   zr_swfparse_bench --parse REPEAT FILE... reads every tag of each file REPEAT times
+#include "BenchMovies.h"
+
 #include "swftk/ZR_SwfActionRecords.h"
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfControlTags.h"
@@ -32,14 +34,10 @@
 namespace fs = std::filesystem;
 using namespace swftk;
 
+using swfbench::Bytes;
+using swfbench::Movie;
+
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-struct Movie {
-    std::string name;
-    Bytes bytes;
-};
 
 template <class T, class... Args> std::unique_ptr<CZR_SwfActionRecord> Action(Args&&... args) {
     return std::make_unique<T>(std::forward<Args>(args)...);
@@ -302,8 +300,7 @@ Movie Library() {
 }
 
 const std::vector<Movie>& Movies() {
-    static const std::vector<Movie> movies = {Timeline(), Scripted(), Library()};
-    return movies;
+    return swfbench::SyntheticMovies();
 }
 
 std::int64_t TotalBytes() {
@@ -440,6 +437,11 @@ int ParseFiles(int repeat, char** files, int count) {
 
 } // namespace
 
+const std::vector<Movie>& swfbench::SyntheticMovies() {
+    static const std::vector<Movie> movies = {Timeline(), Scripted(), Library()};
+    return movies;
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--write-movies" && argc == 3) {
@@ -450,6 +452,7 @@ int main(int argc, char** argv) {
         return ParseFiles(std::atoi(argv[2]), argv + 3, argc - 3);
     }
     benchmark::Initialize(&argc, argv);
+    swfbench::RegisterEachMovieBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,8 @@
 // second the tag code, the rest is the record's body; then the same bytes as a whole tag stream.
 // Writing a tag read and reading that again must give the same bytes (the written form is
 // stable), and nothing may crash, hang or allocate beyond the input.
+#include "tests/fuzz/SwfRecordsMade.h"
+
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfReader.h"
 
@@ -21,13 +23,17 @@ inline std::vector<std::uint8_t> WriteSwfTag(swftk::CZR_SwfTag& tag, std::uint8_
 }
 
 inline std::vector<std::uint8_t> ReadAndWriteSwfTag(const std::vector<std::uint8_t>& record,
-                                                    std::uint8_t version) {
+                                                    std::uint8_t version,
+                                                    bool makeRecords = false) {
     swftk::CZR_SwfBitBuffer input;
     input.AppendBytes(record);
     swftk::CZR_SwfReader reader;
     (void)reader.LoadFromBuffer(input);
     reader.header.version = version;
     auto tag = reader.ReadTag();
+    if (makeRecords) {
+        MakeEveryRecord(*tag);
+    }
     return WriteSwfTag(*tag, version);
 }
 
@@ -50,6 +56,9 @@ int FuzzSwfTagFamily(const std::uint8_t* data, std::size_t size, const int (&cod
     std::copy(body.begin(), body.end(), record.begin() + 6);
 
     const std::vector<std::uint8_t> once = ReadAndWriteSwfTag(record, version);
+    if (ReadAndWriteSwfTag(record, version, true) != once) {
+        std::abort(); // records made from kept bytes write other bytes
+    }
     const std::vector<std::uint8_t> twice = ReadAndWriteSwfTag(once, version);
     if (once != twice) {
         std::abort(); // the written form does not read back to itself

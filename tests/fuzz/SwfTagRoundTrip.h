@@ -2,7 +2,10 @@
 
 // Shared by the SWF tag fuzz targets: the first input byte picks a tag class, the second the
 // SWF version to write; the rest is the tag body. A body read without damage must write a tag
-// that reads back without damage and writes the same bytes again.
+// that reads back without damage and writes the same bytes again. A tag writes the same bytes
+// whether the records it keeps as bytes were made or not.
+
+#include "tests/fuzz/SwfRecordsMade.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfObj.h"
@@ -23,8 +26,8 @@ struct TagPass {
     bool damaged;
 };
 
-inline TagPass ReadAndWrite(TagMaker make, const std::uint8_t* body, std::size_t size,
-                            std::uint8_t version) {
+inline TagPass ReadAndWriteOnce(TagMaker make, const std::uint8_t* body, std::size_t size,
+                                std::uint8_t version, bool makeRecords) {
     swftk::CZR_SwfBitBuffer in;
     in.AppendBytes(std::vector<std::uint8_t>(body, body + size));
     swftk::CZR_SwfReader reader;
@@ -35,9 +38,21 @@ inline TagPass ReadAndWrite(TagMaker make, const std::uint8_t* body, std::size_t
     if (reader.position > size + 1 && !reader.damaged) {
         std::abort();
     }
+    if (makeRecords) {
+        MakeEveryRecord(*tag);
+    }
     swftk::CZR_SwfBitBuffer out(version);
     tag->Write(out);
     return {out.GetData(), reader.damaged};
+}
+
+inline TagPass ReadAndWrite(TagMaker make, const std::uint8_t* body, std::size_t size,
+                            std::uint8_t version) {
+    TagPass pass = ReadAndWriteOnce(make, body, size, version, false);
+    if (ReadAndWriteOnce(make, body, size, version, true).written != pass.written) {
+        std::abort(); // records made from kept bytes write other bytes
+    }
+    return pass;
 }
 
 // The body of a written record.

@@ -1,6 +1,9 @@
 // Whole uncompressed movies: read into objects, written back, the written movie read again.
 // A movie read without damage must write a movie that reads without damage to the same tag
-// codes, and writing that again must give the same bytes.
+// codes, and writing that again must give the same bytes. Records kept as bytes write the same
+// once made.
+#include "tests/fuzz/SwfRecordsMade.h"
+
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfReader.h"
 
@@ -40,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<std::uint8_t> once = Rewrite(reader);
+    for (const auto& tag : reader.tags) {
+        zr::fuzz::MakeEveryRecord(*tag);
+    }
+    if (Rewrite(reader) != once) {
+        std::abort(); // records made from kept bytes write other bytes
+    }
     if (reader.damaged) {
         return 0;
     }

@@ -278,3 +278,39 @@ TEST(DisplayList, DamagedPlacementsAreReported) {
         }
     }
 }
+
+TEST(DisplayList, ClipActionsCutShortNeverReadIntoTheNextRecord) {
+    const std::uint32_t kPress = CZR_SwfClipAction::kKeyPress;
+    const Bytes whole = ClipActions(6, {{0x01, {0x07, 0}}});
+    const Bytes withoutMark(whole.begin(), whole.end() - 4);
+    struct Row {
+        const char* what;
+        Bytes clipActions;
+        std::size_t kept;
+    };
+    const Row rows[] = {
+        {"no end mark", withoutMark, 1},
+        {"half an end mark", Concat({withoutMark, {0, 0}}), 1},
+        {"events without a record size", Concat({withoutMark, {0x02, 0, 0, 0}}), 1},
+        {"all events cut", {0, 0, 1, 0}, 0},
+        {"key code outside an empty record", Concat({{0, 0}, U32(kPress), U32(kPress), U32(0)}), 1},
+    };
+    // What follows in the movie: two frame ends, whose bytes read as events and a zero size.
+    const Bytes next = Concat({Record(1, {}), Record(1, {}), Record(0, {}), Record(0, {})});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CZR_SwfReader reader;
+        LoadBytes(reader, Concat({Record(26, Concat({{0x80, 1, 0}, row.clipActions})), next}), 6);
+        auto tag = reader.ReadTag();
+        EXPECT_TRUE(reader.damaged);
+        auto* place = dynamic_cast<CZR_SwfPlaceObject2*>(tag.get());
+        ASSERT_NE(place, nullptr);
+        EXPECT_EQ(place->clipActions.size(), row.kept);
+        for (const auto& action : place->clipActions) {
+            EXPECT_EQ(action->keyCode, 0);
+        }
+        auto after = reader.ReadTag();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->GetTagCode(), 1);
+    }
+}

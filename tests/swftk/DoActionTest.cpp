@@ -335,3 +335,93 @@ TEST(DoInitAction, ReadAndWrite) {
     built.Clear();
     EXPECT_EQ(WriteTag(built), Record(59, {4, 0, 0}, true));
 }
+
+// A jump over the End action to the actions after it, as compilers emit for code placed after
+// a return: BranchAlways +2, Stop, End, then Play and End.
+TEST(DoAction, ActionsAfterTheEndActionAreKeptAndWrittenBack) {
+    const Bytes jumpPastEnd = {0x99, 2, 0, 2, 0, 0x07, 0x00, 0x06, 0x00};
+    struct Row {
+        const char* what;
+        Bytes record;
+        std::size_t records;
+        Bytes afterEnd;
+    };
+    const Row rows[] = {
+        {"DoAction", Record(12, jumpPastEnd, true), 2, {0x06, 0x00}},
+        {"DoInitAction", Record(59, Concat({{4, 0}, jumpPastEnd}), true), 2, {0x06, 0x00}},
+        {"DoAction ending in bytes that are no actions",
+         Record(12, {0x06, 0x00, 0x96, 9}, true),
+         1,
+         {0x96, 9}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (bool decode : {false, true}) {
+            SCOPED_TRACE(decode ? "records made" : "records unread");
+            ReadResult read = ReadRecord(row.record);
+            EXPECT_FALSE(read.reader->damaged);
+            auto* list = dynamic_cast<CZR_SwfDoAction*>(read.tag.get());
+            auto* init = dynamic_cast<CZR_SwfDoInitAction*>(read.tag.get());
+            ASSERT_TRUE(list != nullptr || init != nullptr);
+            EXPECT_EQ(list ? list->afterEnd : init->afterEnd, row.afterEnd);
+            if (decode) {
+                EXPECT_EQ(list ? list->records.size() : init->records.size(), row.records);
+            }
+            EXPECT_EQ(WriteTag(*read.tag), row.record);
+        }
+    }
+    // A copy keeps them too.
+    CZR_SwfDoAction copy;
+    copy = *ReadList(jumpPastEnd);
+    EXPECT_EQ(Body(copy), jumpPastEnd);
+}
+
+TEST(DoAction, ActionsAfterTheEndOfAClipActionListAreKept) {
+    // PlaceObject2 at depth 1 with one clip event whose list is Play, End, Stop, End.
+    const Bytes record = Record(26, {0x80, 1, 0, 0, 0,    1,    0,    0,    0, 1, 0, 0, 0,
+                                     4,    0, 0, 0, 0x06, 0x00, 0x07, 0x00, 0, 0, 0, 0});
+    ReadResult read = ReadRecord(record, 6);
+    EXPECT_FALSE(read.reader->damaged);
+    EXPECT_EQ(WriteTag(*read.tag, 6), record);
+}
+
+// Lists kept as bytes until asked for write what their records write once made.
+TEST(DoAction, UnreadListsWriteWhatTheirRecordsWrite) {
+    const Bytes lists[] = {
+        {0x96, 8, 0, 0, 'a', 0, 7, 1, 0, 0, 0, 0x88, 5, 0, 1, 0, 'b', 0, 0x07, 0},
+        {0x9F, 1, 0, 0, 0, 0x06, 0},
+        {0x9F, 1, 0, 0, 0, 0, 0x06},
+        {0x9F, 3, 0, 2, 1, 0, 0x00, 0x00},
+        {0x88, 4, 0, 0xFF, 0xFF, 'a', 0, 0},
+        {0x96, 3, 0, 0, '/', 'x', 0, 0x07, 0},
+        {0x96, 2, 0, 0, 'a', 'b', 0, 0},
+        {0x8B, 3, 0, '/', 'a', 0, 0x8B, 1, 0, 0, 0},
+    };
+    for (const Bytes& body : lists) {
+        SCOPED_TRACE(::testing::PrintToString(body));
+        for (int code : {12, 59}) {
+            const Bytes record = Record(code, code == 12 ? body : Concat({{1, 0}, body}), true);
+            ReadResult unread = ReadRecord(record);
+            ReadResult made = ReadRecord(record);
+            if (auto* list = dynamic_cast<CZR_SwfDoAction*>(made.tag.get())) {
+                EXPECT_LT(list->records.size(), 100u);
+            } else {
+                EXPECT_LT(dynamic_cast<CZR_SwfDoInitAction&>(*made.tag).records.size(), 100u);
+            }
+            EXPECT_EQ(WriteTag(*unread.tag), WriteTag(*made.tag));
+        }
+        // The reader notes what reading every record notes.
+        CZR_SwfReader kept;
+        LoadBytes(kept, body);
+        kept.currentTagLength = static_cast<std::uint32_t>(body.size());
+        CZR_SwfDoAction list;
+        list.Read(kept);
+        CZR_SwfReader each;
+        LoadBytes(each, body);
+        ActionRecordList records;
+        ReadActionRecords(each, body.size(), body.size(), records);
+        EXPECT_EQ(kept.damaged, each.damaged);
+        EXPECT_EQ(kept.usesAbsolutePaths, each.usesAbsolutePaths);
+        EXPECT_EQ(list.records.size(), records.size());
+    }
+}

@@ -424,3 +424,57 @@ TEST(SwfShapes, EdgesKeepWithinTheWidestField) {
         EXPECT_EQ(y, row.dy);
     }
 }
+
+// Shapes read from a movie keep their records as bytes until asked for; what they write must
+// not depend on whether the records were asked for.
+TEST(SwfShapes, ReadShapesWriteTheSameWhetherTheirRecordsWereAskedFor) {
+    struct Row {
+        const char* what;
+        int code;
+        Bytes body;
+        std::size_t records;
+    };
+    const Row rows[] = {
+        // One solid fill, widths 1/0: select fill 1, new styles with a second fill, the end.
+        {"new styles",
+         32,
+         {7,    0,    0x08, 0x00, 0x01, 0x00, 0x10, 0x20, 0x30, 0x40, 0x00,
+          0x10, 0x52, 0x01, 0x00, 0x50, 0x60, 0x70, 0x80, 0x00, 0x10, 0x00},
+         2},
+        // Fill indexes read 4 bits wide where 1 bit does: written in the width recomputed.
+        {"wider indexes than needed",
+         2,
+         {1, 0, 0x00, 0x01, 0x00, 0x11, 0x22, 0x33, 0x00, 0x40, 0x10, 0x40},
+         2},
+        // Widths 0/0: a horizontal edge of 3 and the end.
+        {"an edge", 22, {2, 0, 0x00, 0x00, 0x00, 0x00, 0xC4, 0x60, 0x00}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Bytes record = Record(row.code, row.body);
+        ReadResult unread = ReadRecord(record);
+        ReadResult made = ReadRecord(record);
+        EXPECT_FALSE(unread.reader->damaged);
+        auto& shape = dynamic_cast<CZR_SwfDefineShape&>(*made.tag);
+        EXPECT_EQ(shape.shape->records.size(), row.records);
+        const Bytes written = WriteTag(*unread.tag);
+        EXPECT_EQ(WriteTag(*made.tag), written);
+        // A copy writes them too, and so does the tag read again from what it wrote.
+        auto copy = unread.reader->CreateTag(static_cast<std::uint16_t>(row.code), 0);
+        dynamic_cast<CZR_SwfDefineShape&>(*copy).CopyFrom(
+            dynamic_cast<CZR_SwfDefineShape&>(*unread.tag));
+        EXPECT_EQ(WriteTag(*copy), written);
+        EXPECT_EQ(WriteTag(*ReadRecord(written).tag), written);
+    }
+}
+
+TEST(SwfShapes, RecordsAskedForAfterReadingTakeChanges) {
+    // Widths 0/0: a horizontal edge of 3 and the end.
+    ReadResult read = ReadRecord(Record(2, {2, 0, 0x00, 0x00, 0x00, 0x00, 0xC4, 0x60, 0x00}));
+    auto& shape = dynamic_cast<CZR_SwfDefineShape&>(*read.tag);
+    auto& edge = static_cast<CZR_SwfStraightEdgeShapeRecord&>(*shape.shape->records[0]);
+    edge.deltaX = 5;
+    CZR_SwfDefineShape back;
+    ASSERT_FALSE(ReadFrom(back, BodyOf(WriteTag(shape))).damaged);
+    EXPECT_EQ(static_cast<CZR_SwfStraightEdgeShapeRecord&>(*back.shape->records[0]).deltaX, 5);
+}

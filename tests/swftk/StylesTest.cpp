@@ -249,3 +249,61 @@ TEST(SwfStyles, EveryTruncationOfAStyleArrayIsDamage) {
         EXPECT_TRUE(ReadFrom(fills, part).damaged) << cut;
     }
 }
+
+TEST(SwfStyles, GradientCountIsTheLowFourBitsAndTheModesWriteBack) {
+    const Bytes sixRecords = Repeat({}, 6, {0x40, 1, 2, 3});
+    struct Row {
+        const char* what;
+        Bytes bytes;
+        std::uint8_t modes;
+        std::size_t records;
+    };
+    const Row rows[] = {
+        {"interpolation 1, six records", Concat({{0x16}, sixRecords}), 0x10, 6},
+        {"reflect spread, six records", Concat({{0x46}, sixRecords}), 0x40, 6},
+        {"every mode bit, one record", {0xF1, 0x00, 9, 9, 9}, 0xF0, 1},
+        {"no modes, fifteen records", Repeat({0x0F}, 15, {0x80, 1, 2, 3}), 0x00, 15},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CZR_SwfGradient gradient;
+        const BodyRead read = ReadFrom(gradient, row.bytes);
+        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.consumed, static_cast<std::int64_t>(row.bytes.size()));
+        EXPECT_EQ(gradient.modes, row.modes);
+        EXPECT_EQ(gradient.records.size(), row.records);
+        EXPECT_EQ(Written(gradient), row.bytes);
+        CZR_SwfGradient copy(gradient);
+        EXPECT_EQ(Written(copy), row.bytes);
+    }
+}
+
+TEST(SwfStyles, AGradientFillWithModesKeepsTheFillsAfterIt) {
+    // Two fills: a linear gradient whose count byte 0x12 holds interpolation 1 and two records,
+    // then a solid fill that a count of 18 would have swallowed.
+    const Bytes fills = {0x02, 0x10, 0x00, 0x12, 0x00, 1, 2, 3, 0xFF, 4, 5, 6, 0x00, 7, 8, 9};
+    CZR_SwfFillStyleArray array(false);
+    const BodyRead read = ReadFrom(array, fills);
+    EXPECT_FALSE(read.damaged);
+    ASSERT_EQ(array.styles.size(), 2u);
+    ASSERT_TRUE(array.styles[0]->gradient);
+    EXPECT_EQ(array.styles[0]->gradient->records.size(), 2u);
+    ASSERT_TRUE(array.styles[1]->color);
+    EXPECT_EQ(array.styles[1]->color->red, 7);
+    EXPECT_EQ(Written(array), fills);
+}
+
+TEST(SwfStyles, AGradientWritesNoMoreRecordsThanItsCountBitsHold) {
+    CZR_SwfGradient gradient;
+    gradient.modes = 0x40;
+    for (int i = 0; i < 17; ++i) {
+        gradient.records.push_back(std::make_unique<CZR_SwfGradientRecord>(
+            std::uint8_t(i), std::make_unique<CZR_SwfColor>(1, 2, 3), false));
+    }
+    const Bytes written = Written(gradient);
+    ASSERT_EQ(written.size(), 1u + 15u * 4u);
+    EXPECT_EQ(written[0], 0x4F);
+    CZR_SwfGradient back;
+    EXPECT_FALSE(ReadFrom(back, written).damaged);
+    EXPECT_EQ(back.records.size(), 15u);
+}

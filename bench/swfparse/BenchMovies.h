@@ -1,0 +1,31 @@
+#pragma once
+
+// What the programs of this folder share: the movies they read and the heap counter.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace swfbench {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Movie {
+    std::string name;
+    Bytes bytes;
+};
+
+// Movies made of the toolkit's tags: a long timeline, long scripts, a library of definitions.
+const std::vector<Movie>& SyntheticMovies();
+// The repository's corpus movies in their uncompressed form (LZMA movies are not read).
+const std::vector<Movie>& CorpusMovies();
+// The most bytes the work held on the heap at once, counted over every allocation.
+std::int64_t HeapPeakOf(const std::function<void()>& work);
+// The folder of the reference parser's node modules, installed on first use; empty when it
+// cannot be installed.
+std::string PackageModules();
+// One benchmark per movie beside the reference parser, then the worst of them.
+void RegisterEachMovieBenchmarks();
+
+} // namespace swfbench

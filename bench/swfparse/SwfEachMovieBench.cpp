@@ -1,0 +1,161 @@
+// Every movie on its own, corpus and made movies alike: the toolkit reading all its tags beside
+// the npm package swf-parser parsing it (run once with node; its own timing excludes start-up),
+// and the heap the reading holds at its peak. Goals, on every movie: the toolkit ahead of the
+// package (toolkit_per_package below 1), and a heap peak of at most 4 times the movie for movies
+// of 100 KB or more (below that, the reader's fixed share dominates). The last row gives the
+// worst movie of each.
+#include "BenchMovies.h"
+
+#include "swftk/ZR_SwfReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace swfbench;
+
+namespace {
+
+std::vector<const Movie*> EachMovie() {
+    std::vector<const Movie*> out;
+    for (const auto* set : {&CorpusMovies(), &SyntheticMovies()}) {
+        for (const Movie& movie : *set) {
+            out.push_back(&movie);
+        }
+    }
+    return out;
+}
+
+// The package's mean nanoseconds per movie name; empty when it could not run.
+const std::map<std::string, double>& PackageTimes() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> out;
+        const std::string modules = PackageModules();
+        if (modules.empty()) {
+            return out;
+        }
+        const fs::path folder = fs::path(ZR_SWFPARSE_NPM) / "each";
+        fs::create_directories(folder);
+        std::string command =
+            "node '" + std::string(ZR_SWFPARSE_SCRIPTS) + "/swf_parser_each.mjs' '" + modules + "'";
+        for (const Movie* movie : EachMovie()) {
+            const fs::path file = folder / (movie->name + ".swf");
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(movie->bytes.data()),
+                       static_cast<std::streamsize>(movie->bytes.size()));
+            command += " '" + file.string() + "'";
+        }
+        std::FILE* output = popen(command.c_str(), "r");
+        if (output == nullptr) {
+            return out;
+        }
+        double nanoseconds = 0;
+        char path[4096];
+        while (std::fscanf(output, "%lf %4095s", &nanoseconds, path) == 2) {
+            out[fs::path(path).stem().string()] = nanoseconds;
+        }
+        pclose(output);
+        return out;
+    }();
+    return times;
+}
+
+std::size_t ReadAllTags(const Bytes& bytes) {
+    swftk::CZR_SwfReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, true)) {
+        std::abort();
+    }
+    return reader.tags.size();
+}
+
+struct Result {
+    double ratio = 0;
+    double heap = 0;
+    std::size_t bytes = 0;
+};
+
+constexpr std::size_t kLargeMovie = 100000;
+
+// The last run of each movie, which is the one reported.
+std::map<std::string, Result>& Results() {
+    static std::map<std::string, Result> results;
+    return results;
+}
+
+void BM_EachMovie(benchmark::State& state, const Movie* movie) {
+    const auto& package = PackageTimes();
+    const auto found = package.find(movie->name);
+    if (found == package.end()) {
+        state.SkipWithError("the package did not parse the movie");
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadAllTags(movie->bytes));
+    }
+    const double toolkit =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        double(state.iterations());
+    const double ratio = toolkit / found->second;
+    const double heap =
+        double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAllTags(movie->bytes)); })) /
+        double(movie->bytes.size());
+    Results()[movie->name] = {ratio, heap, movie->bytes.size()};
+    state.counters["bytes"] = double(movie->bytes.size());
+    state.counters["toolkit_us"] = toolkit / 1000;
+    state.counters["package_us"] = found->second / 1000;
+    state.counters["toolkit_per_package"] = ratio;
+    state.counters["heap_per_movie_byte"] = heap;
+    state.SetBytesProcessed(state.iterations() * std::int64_t(movie->bytes.size()));
+}
+
+void BM_EachMovieWorst(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    const auto& results = Results();
+    if (results.empty()) {
+        state.SkipWithError("no movie was measured");
+        return;
+    }
+    Result worst;
+    double largeHeap = 0;
+    std::string slowest, largest;
+    int slower = 0;
+    for (const auto& [name, result] : results) {
+        slower += result.ratio >= 1 ? 1 : 0;
+        if (result.bytes >= kLargeMovie) {
+            largeHeap = std::max(largeHeap, result.heap);
+        }
+        if (result.ratio > worst.ratio) {
+            worst.ratio = result.ratio;
+            slowest = name;
+        }
+        if (result.heap > worst.heap) {
+            worst.heap = result.heap;
+            largest = name;
+        }
+    }
+    state.SetLabel("slowest " + slowest + ", largest heap " + largest);
+    state.counters["movies"] = double(results.size());
+    state.counters["slower_than_package"] = slower;
+    state.counters["worst_toolkit_per_package"] = worst.ratio;
+    state.counters["worst_heap_per_movie_byte"] = worst.heap;
+    state.counters["worst_heap_per_large_movie_byte"] = largeHeap;
+}
+
+} // namespace
+
+void swfbench::RegisterEachMovieBenchmarks() {
+    for (const Movie* movie : EachMovie()) {
+        benchmark::RegisterBenchmark(("BM_EachMovie/" + movie->name).c_str(), BM_EachMovie, movie)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("BM_EachMovieWorst", BM_EachMovieWorst)->Iterations(1);
+}
