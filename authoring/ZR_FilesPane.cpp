@@ -114,6 +114,7 @@ void CZR_FilesPane::ShowMovieInfo(const CZR_Path* path) {
 void CZR_FilesPane::RefreshList() {
     list.DeleteAllItems();
     if (data) {
+        CZR_ListViewBatch batch(list);
         for (const auto& entry : data->more_files.paths) {
             const std::string name = ZR_PathGetFileName(*entry, false);
             _ZR_LVITEM item;

@@ -111,6 +111,7 @@ void CZR_WindowListPane::RefillKeepSelection() {
 
 void CZR_WindowListPane::RefillList() {
     list.DeleteAllItems();
+    CZR_ListViewBatch batch(list);
     CZR_VistrobeDataList& project = host->GetProject();
     auto addRow = [this](CZR_VistrobeData* data) {
         const std::string name = CellText(data->window_name);

@@ -176,16 +176,62 @@ bool CZR_ControlListView::DeleteColumn(int index) {
     return accepted;
 }
 
-void CZR_ControlListView::RenumberRows() {
-    for (size_t i = 0; i < rows.size(); ++i)
+void CZR_ControlListView::RenumberRows(size_t from) {
+    for (size_t i = from; i < rows.size(); ++i)
         rows[i]->id = int(i + 1);
 }
 
+void CZR_ControlListView::RowsChanged(size_t from, size_t to) {
+    for (size_t row = from; row < to; ++row)
+        changedRows.push_back(row);
+}
+
+void CZR_ControlListView::Changed() {
+    if (batchDepth == 0)
+        TellBrowser();
+}
+
+// One call each for the ids the browser gains or loses and for the rows that changed in place.
+void CZR_ControlListView::TellBrowser() {
+    const size_t count = rows.size();
+    if (count < browserCount) {
+        std::vector<tb::DataBrowserItemID> gone;
+        for (size_t row = count; row < browserCount; ++row)
+            gone.push_back(ItemOf(row));
+        tb::RemoveDataBrowserItems(control, tb::kDataBrowserNoItem, gone, 0);
+        browserCount = count;
+    }
+    std::sort(changedRows.begin(), changedRows.end());
+    changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
+    std::vector<tb::DataBrowserItemID> changed;
+    for (size_t row : changedRows) {
+        if (row < browserCount)
+            changed.push_back(ItemOf(row));
+    }
+    changedRows.clear();
+    if (!changed.empty())
+        tb::UpdateDataBrowserItems(control, tb::kDataBrowserNoItem, changed, 0,
+                                   tb::kDataBrowserItemNoProperty);
+    if (count > browserCount) {
+        std::vector<tb::DataBrowserItemID> added;
+        for (size_t row = browserCount; row < count; ++row)
+            added.push_back(ItemOf(row));
+        if (tb::AddDataBrowserItems(control, tb::kDataBrowserNoItem, added, 0) == tb::noErr)
+            browserCount = count;
+    }
+}
+
+void CZR_ControlListView::BeginBatch() {
+    ++batchDepth;
+}
+
+void CZR_ControlListView::EndBatch() {
+    if (batchDepth > 0 && --batchDepth == 0)
+        TellBrowser();
+}
+
 int CZR_ControlListView::InsertItem(const _ZR_LVITEM* item) {
-    if (!item)
-        return -1;
-    if (tb::AddDataBrowserItems(control, tb::kDataBrowserNoItem, {ItemOf(rows.size())}, 0) !=
-        tb::noErr)
+    if (!item || !tb::IsValidControlHandle(control))
         return -1;
     auto row = std::make_unique<ZR_LVROW>();
     auto first = std::make_unique<ZR_LVCELL>();
@@ -199,26 +245,29 @@ int CZR_ControlListView::InsertItem(const _ZR_LVITEM* item) {
     int count = int(rows.size());
     int position = item->row < 0 ? count : std::min(item->row, count);
     rows.insert(rows.begin() + position, std::move(row));
-    RenumberRows();
-    UpdateAllItems();
+    RenumberRows(size_t(position));
+    // The rows below moved down a place: their ids show other cells now.
+    RowsChanged(size_t(position), rows.size());
+    Changed();
     return position;
 }
 
 bool CZR_ControlListView::DeleteItem(int row) {
-    if (row < 0 || row >= int(rows.size()))
-        return false;
-    if (tb::RemoveDataBrowserItems(control, tb::kDataBrowserNoItem, {ItemOf(rows.size() - 1)}, 0) !=
-        tb::noErr)
+    if (row < 0 || row >= int(rows.size()) || !tb::IsValidControlHandle(control))
         return false;
     rows.erase(rows.begin() + row);
-    UpdateAllItems();
+    RenumberRows(size_t(row));
+    RowsChanged(size_t(row), rows.size());
+    Changed();
     return true;
 }
 
 bool CZR_ControlListView::DeleteAllItems() {
-    if (!rows.empty() &&
+    if (browserCount > 0 &&
         tb::RemoveDataBrowserItems(control, tb::kDataBrowserNoItem, {}, 0) != tb::noErr)
         return false;
+    browserCount = 0;
+    changedRows.clear();
     rows.clear();
     return true;
 }
@@ -258,12 +307,11 @@ bool CZR_ControlListView::SetItem(const _ZR_LVITEM* item) {
         cell->text = item->text ? item->text : "";
     if (item->flags & kZR_LVIF_PARAM)
         cell->param = item->param;
-    return RedrawCell(item->row, item->column);
-}
-
-bool CZR_ControlListView::RedrawCell(int row, int column) {
-    return tb::UpdateDataBrowserItems(control, tb::kDataBrowserNoItem, {ItemOf(size_t(row))}, 0,
-                                      tb::DataBrowserPropertyID(column + 1)) == tb::noErr;
+    if (!tb::IsValidControlHandle(control))
+        return false;
+    RowsChanged(size_t(item->row), size_t(item->row) + 1);
+    Changed();
+    return true;
 }
 
 bool CZR_ControlListView::GetItemText(int row, int column, char* buffer, int size) {
@@ -306,11 +354,7 @@ bool CZR_ControlListView::SetItemParam(int row, int column, void* param) {
 }
 
 int CZR_ControlListView::GetItemCount() {
-    tb::UInt32 count = 0;
-    if (tb::GetDataBrowserItemCount(control, tb::kDataBrowserNoItem, false,
-                                    tb::kDataBrowserItemAnyState, &count) != tb::noErr)
-        return 0;
-    return int(count);
+    return tb::IsValidControlHandle(control) ? int(rows.size()) : 0;
 }
 
 bool CZR_ControlListView::SwapItems(int a, int b) {
@@ -318,39 +362,39 @@ bool CZR_ControlListView::SwapItems(int a, int b) {
     if (a < 0 || b < 0 || a >= count || b >= count)
         return false;
     std::swap(rows[size_t(a)], rows[size_t(b)]);
-    RenumberRows();
-    tb::UpdateDataBrowserItems(control, tb::kDataBrowserNoItem,
-                               {ItemOf(size_t(a)), ItemOf(size_t(b))}, 0,
-                               tb::kDataBrowserItemNoProperty);
+    RenumberRows(size_t(std::min(a, b)));
+    RowsChanged(size_t(a), size_t(a) + 1);
+    RowsChanged(size_t(b), size_t(b) + 1);
+    Changed();
     return true;
 }
 
+// Every cell in one update.
 int CZR_ControlListView::UpdateAllItems() {
-    int count = GetItemCount();
-    for (int i = 0; i < count; ++i)
-        tb::UpdateDataBrowserItems(control, tb::kDataBrowserNoItem, {ItemOf(size_t(i))}, 0,
+    TellBrowser();
+    if (browserCount > 0)
+        tb::UpdateDataBrowserItems(control, tb::kDataBrowserNoItem, {}, 0,
                                    tb::kDataBrowserItemNoProperty);
-    return count;
+    return GetItemCount();
 }
 
 bool CZR_ControlListView::SelectItem(int row, bool select) {
+    TellBrowser();
     tb::SetDataBrowserSelectedItems(control, {}, tb::kDataBrowserItemsRemove);
     if (row >= 0)
         tb::SetDataBrowserSelectedItems(control, {ItemOf(size_t(row))},
                                         select ? tb::kDataBrowserItemsAdd
                                                : tb::kDataBrowserItemsRemove);
-    UpdateAllItems();
     return true;
 }
 
 bool CZR_ControlListView::DeselectAll() {
-    if (tb::SetDataBrowserSelectedItems(control, {}, tb::kDataBrowserItemsRemove) != tb::noErr)
-        return false;
-    UpdateAllItems();
-    return true;
+    TellBrowser();
+    return tb::SetDataBrowserSelectedItems(control, {}, tb::kDataBrowserItemsRemove) == tb::noErr;
 }
 
 int CZR_ControlListView::GetSelectedItem() {
+    TellBrowser();
     std::vector<tb::DataBrowserItemID> items;
     if (tb::GetDataBrowserItems(control, tb::kDataBrowserNoItem, false,
                                 tb::kDataBrowserItemIsSelected, &items) != tb::noErr ||
@@ -360,6 +404,7 @@ int CZR_ControlListView::GetSelectedItem() {
 }
 
 int CZR_ControlListView::GetSelectedItems(int* out) {
+    TellBrowser();
     std::vector<tb::DataBrowserItemID> items;
     if (tb::GetDataBrowserItems(control, tb::kDataBrowserNoItem, false,
                                 tb::kDataBrowserItemIsSelected, &items) != tb::noErr)

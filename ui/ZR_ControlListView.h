@@ -5,6 +5,9 @@
 // frees). Data Browser item ids are row positions + 1 and a column's property id is its
 // position + 1, so inserting or deleting a row renumbers the rows after it. When a row becomes
 // selected, by the user or by SelectItem, `selected` fires with the row (column 0).
+// The browser hears of each change at once, naming only the rows it touched; between BeginBatch
+// and EndBatch it hears of them together at the end (a selection call or DeleteAllItems brings it
+// up to date earlier), so that filling many rows tells it, and what shows it, once.
 
 #include "ui/ZR_Control.h"
 #include "ui/ZR_Event.h"
@@ -84,6 +87,8 @@ public:
     int GetItemCount();
     bool SwapItems(int a, int b);
     int UpdateAllItems();
+    void BeginBatch();
+    void EndBatch();
 
     bool SelectItem(int row, bool select);
     bool DeselectAll();
@@ -114,10 +119,27 @@ private:
     bool AddBrowserColumn(const StoredColumn& column, int propertyId, bool rightJustified);
     void RebuildColumns();
     void FillRows();
-    void RenumberRows();
-    bool RedrawCell(int row, int column);
+    void RenumberRows(size_t from);
+    void RowsChanged(size_t from, size_t to);
+    void Changed();
+    void TellBrowser();
 
     std::vector<std::unique_ptr<StoredColumn>> columns;
     std::vector<std::unique_ptr<ZR_LVROW>> rows;
     bool callbacksInstalled = false;
+    size_t browserCount = 0;         // the browser holds the ids 1 ... browserCount
+    std::vector<size_t> changedRows; // rows whose cells changed since the browser heard
+    int batchDepth = 0;
+};
+
+// A batch of a list view for the holder's scope.
+class CZR_ListViewBatch {
+public:
+    explicit CZR_ListViewBatch(CZR_ControlListView& list) : list_(list) { list_.BeginBatch(); }
+    ~CZR_ListViewBatch() { list_.EndBatch(); }
+    CZR_ListViewBatch(const CZR_ListViewBatch&) = delete;
+    CZR_ListViewBatch& operator=(const CZR_ListViewBatch&) = delete;
+
+private:
+    CZR_ControlListView& list_;
 };

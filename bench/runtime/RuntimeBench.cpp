@@ -1,10 +1,14 @@
 // A movie's scripting request from script text to XML answer, in process; and the start of a
-// projector program until the plug-in has painted its first frame.
+// projector program until the plug-in has painted its first frame, with a plain window and with
+// masked windows of large masks.
 
 #include "platform/cf/CFBundle.h"
+#include "projector_model/ZR_VistrobeData.h"
+#include "projector_model/ZR_VistrobeDataList.h"
 #include "runtime/ZR_ScriptObjects.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
+#include "tests/support/MaskPictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,15 +90,13 @@ bool Painted(const fs::path& log) {
     return text.find("\"what\":6") != std::string::npos;
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
-    Bundle bundle;
-    const fs::path app = bundle.root / "Sample.app";
-    fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
-    const fs::path temp = bundle.root / "tmp";
+// Starts the projector offscreen again and again, each time until its first frame is painted.
+void RunToFirstFrame(benchmark::State& state, const fs::path& root, const fs::path& app) {
+    const fs::path temp = root / "tmp";
     fs::create_directories(temp);
     const std::string program = (app / "Contents/MacOS/Vistrobe").string();
     for (auto _ : state) {
-        const fs::path log = bundle.root / "standin.jsonl";
+        const fs::path log = root / "standin.jsonl";
         fs::remove(log);
         const std::string logVar = "ZR_STANDIN_LOG=" + log.string();
         const std::string tempVar = "TMPDIR=" + temp.string();
@@ -107,7 +109,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const auto limit = start + std::chrono::seconds(10);
+        const auto limit = start + std::chrono::seconds(60);
         while (!Painted(log) && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -121,11 +123,80 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    Bundle bundle;
+    const fs::path app = bundle.root / "Sample.app";
+    fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
+    RunToFirstFrame(state, bundle.root, app);
+}
 BENCHMARK(BM_StartToFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// 2048 x 2048 windows of the sample projector: plain, and masked by pictures of that size that
+// make few to very many rectangles.
+constexpr int kMaskSide = 2048;
+
+enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker };
+
+bool Dark(Mask mask, int x, int y) {
+    const double dx = x + 0.5 - kMaskSide / 2.0;
+    const double dy = y + 0.5 - kMaskSide / 2.0;
+    const double r2 = dx * dx + dy * dy;
+    switch (mask) {
+    case Mask::Disc:
+        return r2 <= 1000.0 * 1000.0;
+    case Mask::Ring:
+        return r2 <= 1000.0 * 1000.0 && r2 >= 600.0 * 600.0;
+    case Mask::RowStripes:
+        return (y / 2) % 2 == 0;
+    case Mask::ColumnStripes:
+        return (x / 2) % 2 == 0;
+    case Mask::Checker:
+        return (x + y) % 2 == 0;
+    case Mask::None:
+        break;
+    }
+    return false;
+}
+
+void BM_StartMaskedWindow(benchmark::State& state) {
+    const Mask mask = Mask(state.range(0));
+    Bundle bundle;
+    const fs::path app = bundle.root / "Sample.app";
+    fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
+    const fs::path resources = app / "Contents/Resources";
+    CZR_VistrobeDataList project;
+    CZR_VistrobeData& main = *project.main_data;
+    main.window_title = "Masked";
+    main.window_width = kMaskSide;
+    main.window_height = kMaskSide;
+    main.swf = CZR_Path("sample.swf");
+    if (mask != Mask::None) {
+        // Where a built projector keeps its masks.
+        fs::create_directories(resources / "_mask_");
+        zr::test::writeMaskPicture(resources / "_mask_/mask.png", kMaskSide,
+                                   [mask](int x, int y) { return Dark(mask, x, y); });
+        main.window_type = CZR_VistrobeData::kTypeMask;
+        main.window_mask = CZR_Path("mask.png");
+    }
+    if (!project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string()))) {
+        state.SkipWithError("the settings could not be written");
+        return;
+    }
+    RunToFirstFrame(state, bundle.root, app);
+}
+BENCHMARK(BM_StartMaskedWindow)
+    ->ArgName("mask")
+    ->DenseRange(int(Mask::None), int(Mask::Checker))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 #endif
 

@@ -1,13 +1,17 @@
-// The main window opening and saving a project of 1,000 windows: the file parsed into the project
-// and the panes refilled, and the project written back through a temporary file.
+// The authoring program's main window opening and saving projects of 100, 1,000 and 10,000
+// windows through the Qt backend (offscreen), as the program runs: the file parsed into the
+// project and the panes and their Qt widgets refilled, and the project written back through a
+// temporary file.
 #include "authoring/ZR_MainDialog.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/qt/QtBackend.h"
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Nib.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -15,13 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWindows = 1000;
+int g_argc = 1;
+char g_name[] = "zr_bench_vintrel";
+char* g_argv[] = {g_name, nullptr};
 
-// A private bundle made from the program's resources, the main window built from its nib, and a
-// project of 1,000 windows saved once; removed at exit.
+// The Qt backend, a private bundle made from the program's resources and the main window built
+// from its nib and shown; a project file of each size is written when first asked for. Removed
+// at exit.
 class Scene {
 public:
     Scene() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrbench-XXXXXX";
         root = mkdtemp(pattern.data());
@@ -30,13 +38,23 @@ public:
         fs::copy(fs::path(ZR_SOURCE_DIR) / "authoring/resources", resources,
                  fs::copy_options::recursive);
         zr::cf::setMainBundleFolder((root / "Vintrel.app").string() + "/");
-        ok = ZR_InstallMenuBar() &&
-             main.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001) && Fill() &&
-             main.SaveProject(CZR_Path(File("project.vntl")));
+        ok = zr::qt::StartQtBackend(g_argc, g_argv) && ZR_InstallMenuBar() &&
+             main.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001) &&
+             main.Show(true);
     }
     ~Scene() {
         std::error_code ignored;
         fs::remove_all(root, ignored);
+    }
+
+    // The file of a project with this many windows; empty when it could not be made.
+    std::string Project(int windows) {
+        auto it = projects.find(windows);
+        if (it != projects.end())
+            return it->second;
+        const std::string file = (root / ("project" + std::to_string(windows) + ".vntl")).string();
+        const bool made = Fill(windows) && main.SaveProject(CZR_Path(file));
+        return projects[windows] = made ? file : std::string();
     }
     std::string File(const char* name) const { return (root / name).string(); }
 
@@ -44,10 +62,11 @@ public:
     bool ok = false;
 
 private:
-    bool Fill() {
+    bool Fill(int windows) {
+        main.ResetProject();
         CZR_VistrobeDataList& project = main.GetProject();
         project.main_data->SetWindowTitle("Main window \xc3\xa9");
-        for (int i = 1; i < kWindows; ++i) {
+        for (int i = 1; i < windows; ++i) {
             CZR_VistrobeData* sub = project.main_data->AddSubWindow();
             if (!sub)
                 return false;
@@ -59,6 +78,7 @@ private:
     }
 
     fs::path root;
+    std::map<int, std::string> projects;
 };
 
 Scene& TheScene() {
@@ -66,13 +86,14 @@ Scene& TheScene() {
     return scene;
 }
 
-void BM_OpenProject1000Windows(benchmark::State& state) {
+void BM_OpenProject(benchmark::State& state) {
     Scene& scene = TheScene();
-    if (!scene.ok) {
+    const std::string project = scene.ok ? scene.Project(int(state.range(0))) : std::string();
+    if (project.empty()) {
         state.SkipWithError("the main window or its project could not be made");
         return;
     }
-    const CZR_Path file(scene.File("project.vntl"));
+    const CZR_Path file(project);
     for (auto _ : state) {
         if (!scene.main.OpenProject(file)) {
             state.SkipWithError("the project did not open");
@@ -81,11 +102,12 @@ void BM_OpenProject1000Windows(benchmark::State& state) {
     }
     state.counters["windows"] = double(scene.main.GetProject().main_data->sub_data.size() + 1);
 }
-BENCHMARK(BM_OpenProject1000Windows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveProject1000Windows(benchmark::State& state) {
+void BM_SaveProject(benchmark::State& state) {
     Scene& scene = TheScene();
-    if (!scene.ok) {
+    const std::string project = scene.ok ? scene.Project(int(state.range(0))) : std::string();
+    if (project.empty() || !scene.main.OpenProject(CZR_Path(project))) {
         state.SkipWithError("the main window or its project could not be made");
         return;
     }
@@ -98,6 +120,6 @@ void BM_SaveProject1000Windows(benchmark::State& state) {
     }
     state.counters["bytes"] = double(fs::file_size(file.text));
 }
-BENCHMARK(BM_SaveProject1000Windows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -153,6 +153,9 @@ public:
     bool mirroring = false;
     // The flags last given to setParent: windowFlags() answers them with hints Qt adds itself.
     Qt::WindowFlags givenFlags = Qt::Window;
+    // The shape and bar height the widget mask was last made from.
+    tb::Region shownShape;
+    int shownShapeBar = 0;
 
     // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
     // not visible yet but takes its place all the same.
@@ -586,16 +589,7 @@ private:
             peer->setMinimumSize(minimumWidth, minimumHeight > 0 ? minimumHeight + bar : 0);
         peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
         peer->Layout();
-        tb::Region shape;
-        tb::GetWindowShape(w, &shape);
-        if (!shape.IsEmpty()) {
-            QRegion mask;
-            for (const tb::Rect& part : shape.Rects())
-                mask += QRect(part.left, part.top + bar, part.Width(), part.Height());
-            peer->setMask(mask);
-        } else if (!peer->mask().isEmpty()) {
-            peer->clearMask();
-        }
+        MirrorShape(peer, w, bar);
 
         if (!tb::IsWindowVisible(w)) {
             peer->hide();
@@ -612,6 +606,29 @@ private:
         }
         peer->content->update();
         peer->mirroring = false;
+    }
+
+    // The widget mask is made again only when the shape or the bar above it changed: a mask of
+    // many rectangles is costly to set.
+    static void MirrorShape(WindowWidget* peer, tb::WindowRef w, int bar) {
+        tb::Region shape;
+        tb::GetWindowShape(w, &shape);
+        if (shape == peer->shownShape && bar == peer->shownShapeBar)
+            return;
+        peer->shownShape = shape;
+        peer->shownShapeBar = bar;
+        if (shape.IsEmpty()) {
+            peer->clearMask();
+            return;
+        }
+        // The banded rectangles are in the order and form QRegion keeps.
+        std::vector<QRect> parts;
+        parts.reserve(shape.Rects().size());
+        for (const tb::Rect& part : shape.Rects())
+            parts.emplace_back(part.left, part.top + bar, part.Width(), part.Height());
+        QRegion mask;
+        mask.setRects(parts.data(), int(parts.size()));
+        peer->setMask(mask);
     }
 
     void RebuildMenuBars() {

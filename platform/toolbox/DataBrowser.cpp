@@ -3,6 +3,7 @@
 #include "platform/toolbox/State.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zr::tb {
 
@@ -20,26 +21,60 @@ DataBrowserModel* Model(ControlRef c) {
 }
 
 bool Contains(const DataBrowserModel* m, DataBrowserItemID item) {
-    return std::find(m->items.begin(), m->items.end(), item) != m->items.end();
+    return m->present.count(item) != 0;
 }
 
-// Items in display order. The compare callback decides; it is used by an insertion sort that
-// tolerates inconsistent answers.
-std::vector<DataBrowserItemID> DisplayOrder(ControlRef c, const DataBrowserModel* m) {
-    std::vector<DataBrowserItemID> order = m->items;
+// A stable bottom-up merge sort: it only ever compares items inside the range, so inconsistent
+// answers give an odd order and nothing worse.
+template <class Before> void MergeSort(std::vector<DataBrowserItemID>* items, Before before) {
+    std::vector<DataBrowserItemID>& v = *items;
+    const size_t n = v.size();
+    std::vector<DataBrowserItemID> merged(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t low = 0; low < n; low += 2 * width) {
+            const size_t middle = std::min(low + width, n);
+            const size_t high = std::min(low + 2 * width, n);
+            size_t i = low;
+            size_t j = middle;
+            size_t k = low;
+            while (i < middle && j < high)
+                merged[k++] = before(v[j], v[i]) ? v[j++] : v[i++];
+            while (i < middle)
+                merged[k++] = v[i++];
+            while (j < high)
+                merged[k++] = v[j++];
+        }
+        v.swap(merged);
+    }
+}
+
+// The items in display order: sorted by the compare callback when there is a sort property,
+// items that compare equal staying in the order added.
+std::vector<DataBrowserItemID> DisplayOrder(ControlRef c, const DataBrowserModel* m,
+                                            std::vector<DataBrowserItemID> order) {
     if (!m->sortProperty || !m->callbacks.itemCompareCallback)
         return order;
-    auto before = [&](DataBrowserItemID a, DataBrowserItemID b) {
-        bool less = m->callbacks.itemCompareCallback(c, a, b, m->sortProperty);
+    MergeSort(&order, [&](DataBrowserItemID a, DataBrowserItemID b) {
         if (m->sortOrder == kDataBrowserOrderDecreasing)
-            less = m->callbacks.itemCompareCallback(c, b, a, m->sortProperty);
-        return less;
-    };
-    for (size_t i = 1; i < order.size(); ++i) {
-        for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j)
-            std::swap(order[j], order[j - 1]);
-    }
+            return m->callbacks.itemCompareCallback(c, b, a, m->sortProperty);
+        return m->callbacks.itemCompareCallback(c, a, b, m->sortProperty);
+    });
     return order;
+}
+
+// Cells of the items changed (every cell when none are named); a sorted list may reorder.
+void CellsChanged(DataBrowserModel* m, const std::vector<DataBrowserItemID>& items) {
+    DataBrowserChanges& changes = m->changes;
+    if (m->sortProperty)
+        changes.order = true;
+    if (changes.allCells)
+        return;
+    changes.cells.insert(changes.cells.end(), items.begin(), items.end());
+    // Never more to remember than the list holds: then it is every cell.
+    if (items.empty() || changes.cells.size() > m->items.size()) {
+        changes.allCells = true;
+        changes.cells.clear();
+    }
 }
 
 void Notify(ControlRef c, const DataBrowserModel* m, DataBrowserItemID item,
@@ -60,6 +95,7 @@ void ApplySelection(ControlRef c, DataBrowserModel* m, std::set<DataBrowserItemI
     std::set_difference(next.begin(), next.end(), m->selected.begin(), m->selected.end(),
                         std::back_inserter(added));
     m->selected = std::move(next);
+    m->changes.selection = true;
     NotifyControl(c.Id(), ControlChange::Selection);
     for (DataBrowserItemID item : removed)
         Notify(c, m, item, kDataBrowserItemDeselected);
@@ -137,6 +173,8 @@ OSStatus AddDataBrowserListViewColumn(ControlRef browser, const DataBrowserListV
     }
     size_t pos = std::min<size_t>(position, m->columns.size());
     m->columns.insert(m->columns.begin() + pos, desc);
+    m->changes.order = true;
+    CellsChanged(m, {});
     NotifyControl(browser.Id(), ControlChange::Items);
     return noErr;
 }
@@ -150,6 +188,8 @@ OSStatus RemoveDataBrowserTableViewColumn(ControlRef browser, DataBrowserPropert
     if (it == m->columns.end())
         return errDataBrowserPropertyNotFound;
     m->columns.erase(it);
+    m->changes.order = true;
+    CellsChanged(m, {});
     NotifyControl(browser.Id(), ControlChange::Items);
     return noErr;
 }
@@ -190,9 +230,10 @@ OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container,
     if (container != kDataBrowserNoItem)
         return errDataBrowserItemNotFound;
     for (DataBrowserItemID item : items) {
-        if (item == kDataBrowserNoItem || Contains(m, item))
+        if (item == kDataBrowserNoItem || !m->present.insert(item).second)
             continue;
         m->items.push_back(item);
+        m->changes.order = true;
         Notify(browser, m, item, kDataBrowserItemAdded);
     }
     NotifyControl(browser.Id(), ControlChange::Items);
@@ -207,12 +248,21 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
         return errUnknownControl;
     if (container != kDataBrowserNoItem)
         return errDataBrowserItemNotFound;
-    std::vector<DataBrowserItemID> gone = items.empty() ? m->items : items;
+    std::vector<DataBrowserItemID> gone;
+    if (items.empty()) {
+        gone.swap(m->items);
+        m->present.clear();
+    } else {
+        for (DataBrowserItemID item : items) {
+            if (m->present.erase(item))
+                gone.push_back(item);
+        }
+        std::erase_if(m->items, [m](DataBrowserItemID item) { return !Contains(m, item); });
+    }
+    if (!gone.empty())
+        m->changes.order = true;
     std::set<DataBrowserItemID> selection = m->selected;
     for (DataBrowserItemID item : gone) {
-        if (!Contains(m, item))
-            continue;
-        std::erase(m->items, item);
         selection.erase(item);
         Notify(browser, m, item, kDataBrowserItemRemoved);
     }
@@ -226,10 +276,12 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
 }
 
 OSStatus UpdateDataBrowserItems(ControlRef browser, DataBrowserItemID,
-                                const std::vector<DataBrowserItemID>&, DataBrowserPropertyID,
+                                const std::vector<DataBrowserItemID>& items, DataBrowserPropertyID,
                                 DataBrowserPropertyID) {
-    if (!Model(browser))
+    DataBrowserModel* m = Model(browser);
+    if (!m)
         return errUnknownControl;
+    CellsChanged(m, items);
     NotifyControl(browser.Id(), ControlChange::Items);
     return noErr;
 }
@@ -242,23 +294,38 @@ OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bo
     out->clear();
     if (container != kDataBrowserNoItem)
         return errDataBrowserItemNotFound;
-    for (DataBrowserItemID item : DisplayOrder(browser, m)) {
+    if (state == kDataBrowserItemAnyState) {
+        *out = DisplayOrder(browser, m, m->items);
+        return noErr;
+    }
+    // Only the items asked for are sorted.
+    for (DataBrowserItemID item : m->items) {
         bool selected = m->selected.count(item) != 0;
-        if (state == kDataBrowserItemAnyState ||
-            (state == kDataBrowserItemIsSelected && selected) ||
+        if ((state == kDataBrowserItemIsSelected && selected) ||
             (state == kDataBrowserItemNoState && !selected))
             out->push_back(item);
     }
+    *out = DisplayOrder(browser, m, std::move(*out));
     return noErr;
 }
 
-OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container, bool recurse,
+OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container, bool,
                                  DataBrowserItemState state, UInt32* out) {
-    std::vector<DataBrowserItemID> items;
-    OSStatus status = GetDataBrowserItems(browser, container, recurse, state, &items);
+    DataBrowserModel* m = Model(browser);
     if (out)
-        *out = UInt32(items.size());
-    return status;
+        *out = 0;
+    if (!m || !out)
+        return errUnknownControl;
+    if (container != kDataBrowserNoItem)
+        return errDataBrowserItemNotFound;
+    // The selection only ever holds items of the list.
+    if (state == kDataBrowserItemAnyState)
+        *out = UInt32(m->items.size());
+    else if (state == kDataBrowserItemIsSelected)
+        *out = UInt32(m->selected.size());
+    else if (state == kDataBrowserItemNoState)
+        *out = UInt32(m->items.size() - m->selected.size());
+    return noErr;
 }
 
 OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,
@@ -278,6 +345,14 @@ OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,
     return status;
 }
 
+OSStatus TakeDataBrowserChanges(ControlRef browser, DataBrowserChanges* out) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !out)
+        return errUnknownControl;
+    *out = std::exchange(m->changes, DataBrowserChanges{});
+    return noErr;
+}
+
 OSStatus SetDataBrowserSelectedItems(ControlRef browser,
                                      const std::vector<DataBrowserItemID>& items,
                                      DataBrowserSetOption operation) {
@@ -290,7 +365,7 @@ OSStatus SetDataBrowserSelectedItems(ControlRef browser,
             given.insert(item);
     }
     if (items.empty() && operation == kDataBrowserItemsRemove)
-        given.insert(m->items.begin(), m->items.end()); // no items: all of them
+        given = m->selected; // no items: all of them
     std::set<DataBrowserItemID> next = m->selected;
     switch (operation) {
     case kDataBrowserItemsAdd:
@@ -344,6 +419,7 @@ OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID pr
     if (!m)
         return errUnknownControl;
     m->sortProperty = property;
+    m->changes.order = true;
     NotifyControl(browser.Id(), ControlChange::Items);
     return noErr;
 }
@@ -358,6 +434,7 @@ OSStatus SetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder order)
     if (!m)
         return errUnknownControl;
     m->sortOrder = order;
+    m->changes.order = true;
     NotifyControl(browser.Id(), ControlChange::Items);
     return noErr;
 }

@@ -139,6 +139,18 @@ OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container
 OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,
                                 DataBrowserPropertyID property, std::string* out);
 
+// What changed since the presentation backend last asked, so that its list mirrors only that:
+// the items or their order (added, removed, sorted again), the selection, the cells of some
+// items, or every cell (columns changed or every item updated).
+struct DataBrowserChanges {
+    bool order = false;
+    bool selection = false;
+    bool allCells = false;
+    std::vector<DataBrowserItemID> cells; // without allCells; may repeat an item
+};
+// Hands the changes over and starts collecting anew (for the backend).
+OSStatus TakeDataBrowserChanges(ControlRef browser, DataBrowserChanges* out);
+
 OSStatus SetDataBrowserSelectedItems(ControlRef browser,
                                      const std::vector<DataBrowserItemID>& items,
                                      DataBrowserSetOption operation);

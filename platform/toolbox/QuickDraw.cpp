@@ -38,14 +38,13 @@ void WritePixel(PortObj* p, int x, int y, uint32_t argb) {
     px[3] = uint8_t(argb);
 }
 
-// The part of a local rectangle that may be drawn: inside the buffer and the clip region.
-Region Drawable(const PortObj* p, const Rect& local) {
-    Rect buffer = MakeRect(p->originH, p->originV, p->width, p->height);
-    Rect r;
-    if (!SectRect(local, buffer, &r))
-        return Region();
-    Region area(r);
+// The part of a local area that may be drawn: inside the buffer and the clip region.
+Region Drawable(const PortObj* p, const Region& local) {
+    Region area = local.Intersect(Region(MakeRect(p->originH, p->originV, p->width, p->height)));
     return p->hasClip ? area.Intersect(p->clip) : area;
+}
+Region Drawable(const PortObj* p, const Rect& local) {
+    return Drawable(p, Region(local));
 }
 
 void Touched(const PortObj* p, const Rect& local) {
@@ -79,9 +78,7 @@ void PaintArea(const Region& shape, bool erase) {
     PortObj* p = Current();
     if (!p)
         return;
-    Region area;
-    for (const Rect& r : shape.Rects())
-        area = area.Union(Drawable(p, r));
+    const Region area = Drawable(p, shape);
     if (erase) {
         Apply(p, area, Op::Set, Pack(p->back));
         return;
@@ -329,9 +326,9 @@ void LineTo(int16_t h, int16_t v) {
     int sx = x0 < h ? 1 : -1;
     int sy = y0 < v ? 1 : -1;
     int err = dx + dy;
-    Region line;
+    std::vector<Rect> line;
     for (;;) {
-        line = line.Union(Region(MakeRect(x0, y0, p->penSize.h, p->penSize.v)));
+        line.push_back(MakeRect(x0, y0, p->penSize.h, p->penSize.v));
         if (x0 == h && y0 == v)
             break;
         int e2 = 2 * err;
@@ -345,7 +342,7 @@ void LineTo(int16_t h, int16_t v) {
         }
     }
     p->pen = Point{v, h};
-    PaintArea(line, false);
+    PaintArea(Region::FromRects(std::move(line)), false);
 }
 
 void SetCPixel(int16_t h, int16_t v, const RGBColor& c) {
@@ -411,10 +408,7 @@ void InvertRgn(const Region& rgn) {
     PortObj* p = Current();
     if (!p)
         return;
-    Region area;
-    for (const Rect& r : rgn.Rects())
-        area = area.Union(Drawable(p, r));
-    Apply(p, area, Op::Invert, 0);
+    Apply(p, Drawable(p, rgn), Op::Invert, 0);
 }
 
 void ClipRect(const Rect& r) {
@@ -506,20 +500,23 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
     Rect r;
     if (!SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
         return result;
-    std::vector<Rect> runs;
+    // Each row's dark runs are one band; rows with the same runs join the band above.
+    RegionBuilder bands;
+    std::vector<int> edges;
     for (int y = r.top; y < r.bottom; ++y) {
-        int runStart = -1;
-        for (int x = r.left; x <= r.right; ++x) {
-            bool dark = x < r.right && IsDark(ReadPixel(p, x - p->originH, y - p->originV));
-            if (dark && runStart < 0)
-                runStart = x;
-            if (!dark && runStart >= 0) {
-                runs.push_back(MakeRect(runStart, y, x - runStart, 1));
-                runStart = -1;
+        edges.clear();
+        bool inside = false;
+        for (int x = r.left; x < r.right; ++x) {
+            if (IsDark(ReadPixel(p, x - p->originH, y - p->originV)) != inside) {
+                inside = !inside;
+                edges.push_back(x);
             }
         }
+        if (inside)
+            edges.push_back(r.right);
+        bands.AddBand(y, y + 1, edges);
     }
-    return Region::FromDisjoint(std::move(runs));
+    return bands.Take();
 }
 
 static TextRenderer& Renderer() {

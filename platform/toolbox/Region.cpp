@@ -1,72 +1,245 @@
 #include "platform/toolbox/Region.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace zr::tb {
 
 namespace {
 
-// a minus b as up to four disjoint rectangles.
-void SubtractRect(const Rect& a, const Rect& b, std::vector<Rect>* out) {
-    Rect cut;
-    if (!SectRect(a, b, &cut)) {
-        out->push_back(a);
-        return;
+int Clamp16(int64_t value) {
+    return int(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+// Walks the bands of banded rectangles: [begin, end) share one top and bottom.
+class Bands {
+public:
+    explicit Bands(const std::vector<Rect>& rects) : rects_(rects) { FindEnd(); }
+    bool Done() const { return begin_ >= rects_.size(); }
+    int Top() const { return rects_[begin_].top; }
+    int Bottom() const { return rects_[begin_].bottom; }
+    size_t Begin() const { return begin_; }
+    size_t End() const { return end_; }
+    void Next() {
+        begin_ = end_;
+        FindEnd();
     }
-    Rect r;
-    if (a.top < cut.top) {
-        SetRect(&r, a.left, a.top, a.right, cut.top);
-        out->push_back(r);
+    void Edges(std::vector<int>* out) const {
+        out->clear();
+        for (size_t i = begin_; i < end_; ++i) {
+            out->push_back(rects_[i].left);
+            out->push_back(rects_[i].right);
+        }
     }
-    if (cut.bottom < a.bottom) {
-        SetRect(&r, a.left, cut.bottom, a.right, a.bottom);
-        out->push_back(r);
+
+private:
+    void FindEnd() {
+        end_ = begin_;
+        while (end_ < rects_.size() && rects_[end_].top == rects_[begin_].top)
+            ++end_;
     }
-    if (a.left < cut.left) {
-        SetRect(&r, a.left, cut.top, cut.left, cut.bottom);
-        out->push_back(r);
-    }
-    if (cut.right < a.right) {
-        SetRect(&r, cut.right, cut.top, a.right, cut.bottom);
-        out->push_back(r);
+
+    const std::vector<Rect>& rects_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+};
+
+// The spans of one row where keep(inA, inB) holds, from the span edges of a and b on that row.
+template <class Keep>
+void CombineEdges(const std::vector<int>& a, const std::vector<int>& b, Keep keep,
+                  std::vector<int>* out) {
+    out->clear();
+    size_t i = 0;
+    size_t j = 0;
+    bool inA = false;
+    bool inB = false;
+    bool inside = false;
+    while (i < a.size() || j < b.size()) {
+        int x = INT_MAX;
+        if (i < a.size())
+            x = a[i];
+        if (j < b.size())
+            x = std::min(x, b[j]);
+        for (; i < a.size() && a[i] == x; ++i)
+            inA = !inA;
+        for (; j < b.size() && b[j] == x; ++j)
+            inB = !inB;
+        if (keep(inA, inB) != inside) {
+            inside = !inside;
+            out->push_back(x);
+        }
     }
 }
 
-int Scale(int value, int fromOrigin, int fromSize, int toOrigin, int toSize) {
-    if (fromSize == 0)
-        return toOrigin;
-    return toOrigin + int((long(value) - fromOrigin) * toSize / fromSize);
+// One sweep down the bands of both regions: each stretch of rows where neither region changes
+// becomes one band of the result.
+template <class Keep>
+Region Combine(const std::vector<Rect>& a, const std::vector<Rect>& b, Keep keep) {
+    Bands bandA(a);
+    Bands bandB(b);
+    RegionBuilder out;
+    std::vector<int> edgesA;
+    std::vector<int> edgesB;
+    std::vector<int> edges;
+    const std::vector<int> none;
+    int y = INT_MIN;
+    for (;;) {
+        while (!bandA.Done() && bandA.Bottom() <= y)
+            bandA.Next();
+        while (!bandB.Done() && bandB.Bottom() <= y)
+            bandB.Next();
+        if (bandA.Done() && bandB.Done())
+            break;
+        int firstTop = INT_MAX;
+        if (!bandA.Done())
+            firstTop = bandA.Top();
+        if (!bandB.Done())
+            firstTop = std::min(firstTop, bandB.Top());
+        y = std::max(y, firstTop);
+        const bool inA = !bandA.Done() && bandA.Top() <= y;
+        const bool inB = !bandB.Done() && bandB.Top() <= y;
+        int end = INT_MAX;
+        if (!bandA.Done())
+            end = std::min(end, inA ? bandA.Bottom() : bandA.Top());
+        if (!bandB.Done())
+            end = std::min(end, inB ? bandB.Bottom() : bandB.Top());
+        if (inA)
+            bandA.Edges(&edgesA);
+        if (inB)
+            bandB.Edges(&edgesB);
+        CombineEdges(inA ? edgesA : none, inB ? edgesB : none, keep, &edges);
+        out.AddBand(y, end, edges);
+        y = end;
+    }
+    return out.Take();
 }
+
+// One axis of a mapping: a coordinate of the source frame scaled onto the destination frame.
+struct Axis {
+    int fromOrigin;
+    int fromSize;
+    int toOrigin;
+    int toSize;
+
+    // A shrinking or turning mapping makes every rectangle empty.
+    bool Increasing() const {
+        return fromSize != 0 && toSize != 0 && (fromSize > 0) == (toSize > 0);
+    }
+    int operator()(int value) const {
+        return Clamp16(toOrigin + (int64_t(value) - fromOrigin) * toSize / fromSize);
+    }
+};
 
 } // namespace
+
+void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) {
+    top = Clamp16(top);
+    bottom = Clamp16(bottom);
+    if (bottom <= top)
+        return;
+    std::vector<Rect>& rects = region_.rects_;
+    const size_t start = rects.size();
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+        const int left = Clamp16(edges[i]);
+        const int right = Clamp16(edges[i + 1]);
+        if (right <= left)
+            continue;
+        if (rects.size() > start && rects.back().right >= left) {
+            rects.back().right = int16_t(std::max<int>(rects.back().right, right));
+            continue;
+        }
+        Rect r;
+        SetRect(&r, left, top, right, bottom);
+        rects.push_back(r);
+    }
+    if (rects.size() == start)
+        return;
+    // The band above ends where this one starts and has the same spans: it grows instead.
+    const size_t count = rects.size() - start;
+    const bool continues =
+        start > 0 && start - lastBand_ == count && rects[lastBand_].bottom == top &&
+        std::equal(rects.begin() + long(lastBand_), rects.begin() + long(start),
+                   rects.begin() + long(start), [](const Rect& a, const Rect& b) {
+                       return a.left == b.left && a.right == b.right;
+                   });
+    if (!continues) {
+        lastBand_ = start;
+        return;
+    }
+    rects.resize(start);
+    for (size_t i = lastBand_; i < start; ++i)
+        rects[i].bottom = int16_t(bottom);
+}
+
+Region RegionBuilder::Take() {
+    lastBand_ = 0;
+    return std::move(region_);
+}
 
 Region::Region(const Rect& r) {
     if (!r.IsEmpty())
         rects_.push_back(r);
 }
 
-Region Region::FromDisjoint(std::vector<Rect> rects) {
-    Region result;
+// Unions of pairs, then of pairs of those: each rectangle takes part in a logarithmic number of
+// sweeps.
+Region Region::FromRects(std::vector<Rect> rects) {
     std::erase_if(rects, [](const Rect& r) { return r.IsEmpty(); });
-    result.rects_ = std::move(rects);
-    return result;
+    std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    std::vector<Region> level;
+    level.reserve(rects.size());
+    for (const Rect& r : rects)
+        level.emplace_back(r);
+    while (level.size() > 1) {
+        std::vector<Region> next;
+        next.reserve((level.size() + 1) / 2);
+        for (size_t i = 0; i + 1 < level.size(); i += 2)
+            next.push_back(level[i].Union(level[i + 1]));
+        if (level.size() % 2)
+            next.push_back(std::move(level.back()));
+        level.swap(next);
+    }
+    return level.empty() ? Region() : std::move(level.front());
 }
 
 Rect Region::Bounds() const {
-    Rect bounds;
-    for (const Rect& r : rects_)
-        UnionRect(bounds, r, &bounds);
+    if (rects_.empty())
+        return Rect{};
+    Rect bounds = rects_.front();
+    bounds.bottom = rects_.back().bottom;
+    for (const Rect& r : rects_) {
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.right = std::max(bounds.right, r.right);
+    }
     return bounds;
 }
 
 bool Region::Contains(Point p) const {
-    return std::any_of(rects_.begin(), rects_.end(), [&](const Rect& r) { return PtInRect(p, r); });
+    // Bottoms never decrease from one rectangle to the next.
+    auto it = std::upper_bound(rects_.begin(), rects_.end(), p.v,
+                               [](int v, const Rect& r) { return v < r.bottom; });
+    if (it == rects_.end() || it->top > p.v)
+        return false;
+    const int16_t top = it->top;
+    auto bandEnd = std::find_if(it, rects_.end(), [&](const Rect& r) { return r.top != top; });
+    auto span =
+        std::upper_bound(it, bandEnd, p.h, [](int h, const Rect& r) { return h < r.right; });
+    return span != bandEnd && span->left <= p.h;
 }
 
 bool Region::Intersects(const Rect& r) const {
-    Rect cut;
-    return std::any_of(rects_.begin(), rects_.end(),
-                       [&](const Rect& x) { return SectRect(x, r, &cut); });
+    if (r.IsEmpty())
+        return false;
+    auto it = std::upper_bound(rects_.begin(), rects_.end(), int(r.top),
+                               [](int v, const Rect& x) { return v < x.bottom; });
+    for (; it != rects_.end() && it->top < r.bottom; ++it) {
+        if (it->left < r.right && r.left < it->right)
+            return true;
+    }
+    return false;
 }
 
 long Region::Area() const {
@@ -76,76 +249,49 @@ long Region::Area() const {
     return area;
 }
 
-void Region::AddDisjoint(const Rect& r) {
-    std::vector<Rect> pieces{r};
-    for (const Rect& existing : rects_) {
-        std::vector<Rect> next;
-        for (const Rect& piece : pieces)
-            SubtractRect(piece, existing, &next);
-        pieces.swap(next);
-        if (pieces.empty())
-            return;
-    }
-    rects_.insert(rects_.end(), pieces.begin(), pieces.end());
-}
-
 Region Region::Union(const Region& other) const {
-    Region result = *this;
-    for (const Rect& r : other.rects_)
-        result.AddDisjoint(r);
-    return result;
+    return Combine(rects_, other.rects_, [](bool a, bool b) { return a || b; });
 }
 
 Region Region::Intersect(const Region& other) const {
-    Region result;
-    Rect cut;
-    for (const Rect& a : rects_) {
-        for (const Rect& b : other.rects_) {
-            if (SectRect(a, b, &cut))
-                result.rects_.push_back(cut);
-        }
-    }
-    return result;
+    return Combine(rects_, other.rects_, [](bool a, bool b) { return a && b; });
 }
 
 Region Region::Subtract(const Region& other) const {
-    std::vector<Rect> pieces = rects_;
-    for (const Rect& b : other.rects_) {
-        std::vector<Rect> next;
-        for (const Rect& piece : pieces)
-            SubtractRect(piece, b, &next);
-        pieces.swap(next);
-    }
-    Region result;
-    result.rects_ = std::move(pieces);
-    return result;
+    return Combine(rects_, other.rects_, [](bool a, bool b) { return a && !b; });
 }
 
 Region Region::Xor(const Region& other) const {
-    return Subtract(other).Union(other.Subtract(*this));
+    return Combine(rects_, other.rects_, [](bool a, bool b) { return a != b; });
 }
 
 void Region::Offset(int dh, int dv) {
-    for (Rect& r : rects_)
-        OffsetRect(&r, dh, dv);
-}
-
-Region Region::Map(const Rect& from, const Rect& to) const {
-    Region result;
-    for (const Rect& r : rects_) {
-        Rect m;
-        SetRect(&m, Scale(r.left, from.left, from.Width(), to.left, to.Width()),
-                Scale(r.top, from.top, from.Height(), to.top, to.Height()),
-                Scale(r.right, from.left, from.Width(), to.left, to.Width()),
-                Scale(r.bottom, from.top, from.Height(), to.top, to.Height()));
-        if (!m.IsEmpty())
-            result.AddDisjoint(m);
+    RegionBuilder out;
+    std::vector<int> edges;
+    for (Bands band(rects_); !band.Done(); band.Next()) {
+        band.Edges(&edges);
+        for (int& x : edges)
+            x = Clamp16(int64_t(x) + dh);
+        out.AddBand(Clamp16(int64_t(band.Top()) + dv), Clamp16(int64_t(band.Bottom()) + dv), edges);
     }
-    return result;
+    *this = out.Take();
 }
 
-bool operator==(const Region& a, const Region& b) {
-    return a.Area() == b.Area() && a.Xor(b).IsEmpty();
+// Scaling keeps the order of coordinates, so each band maps to one band below the one before.
+Region Region::Map(const Rect& from, const Rect& to) const {
+    const Axis h{from.left, from.Width(), to.left, to.Width()};
+    const Axis v{from.top, from.Height(), to.top, to.Height()};
+    if (!h.Increasing() || !v.Increasing())
+        return Region();
+    RegionBuilder out;
+    std::vector<int> edges;
+    for (Bands band(rects_); !band.Done(); band.Next()) {
+        band.Edges(&edges);
+        for (int& x : edges)
+            x = h(x);
+        out.AddBand(v(band.Top()), v(band.Bottom()), edges);
+    }
+    return out.Take();
 }
 
 void RectRgn(Region* rgn, const Rect& r) {

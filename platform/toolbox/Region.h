@@ -1,6 +1,10 @@
 #pragma once
 
-// A QuickDraw-style region: a set of pixels kept as disjoint rectangles.
+// A QuickDraw-style region: a set of pixels kept as y-x banded rectangles. Rows with the same
+// spans form one band; bands are sorted top down and never overlap, the rectangles of a band
+// share its top and bottom and are sorted left to right with gaps between them, and two touching
+// bands never hold the same spans. That form is unique, so equal regions hold equal rectangles,
+// and every set operation is one sweep over the bands of both regions.
 
 #include "platform/toolbox/Types.h"
 
@@ -12,11 +16,12 @@ class Region {
 public:
     Region() = default;
     explicit Region(const Rect& r);
-    // From rectangles the caller knows not to overlap (empty ones are dropped).
-    static Region FromDisjoint(std::vector<Rect> rects);
+    // The union of any rectangles (empty ones add nothing).
+    static Region FromRects(std::vector<Rect> rects);
 
     bool IsEmpty() const { return rects_.empty(); }
     Rect Bounds() const;
+    // The banded rectangles, top down and left to right.
     const std::vector<Rect>& Rects() const { return rects_; }
     bool Contains(Point p) const;
     bool Intersects(const Rect& r) const;
@@ -27,14 +32,29 @@ public:
     Region Intersect(const Region& other) const;
     Region Subtract(const Region& other) const;
     Region Xor(const Region& other) const;
+    // Moves the region; what would leave the 16-bit coordinate range is cut off.
     void Offset(int dh, int dv);
     // Maps the region from one rectangle onto another, scaling each coordinate.
     Region Map(const Rect& from, const Rect& to) const;
-    friend bool operator==(const Region& a, const Region& b);
+    friend bool operator==(const Region& a, const Region& b) { return a.rects_ == b.rects_; }
 
 private:
-    void AddDisjoint(const Rect& r);
+    friend class RegionBuilder;
     std::vector<Rect> rects_;
+};
+
+// Builds a region band by band, top down: each band gives its rows and the edges of its spans
+// (left, right, left, right... increasing). Touching spans are joined, empty bands skipped and a
+// band that continues the one above with the same spans extends it.
+class RegionBuilder {
+public:
+    // Bands must not start above the bottom of the band added before.
+    void AddBand(int top, int bottom, const std::vector<int>& edges);
+    Region Take();
+
+private:
+    Region region_;
+    size_t lastBand_ = 0; // index of the first rectangle of the last band
 };
 
 // Handle-free region calls in the QuickDraw style.

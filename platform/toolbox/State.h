@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,8 +49,10 @@ using HandlerList = std::vector<std::shared_ptr<HandlerRecord>>;
 struct DataBrowserModel {
     DataBrowserCallbacks callbacks;
     std::vector<DataBrowserListViewColumnDesc> columns;
-    std::vector<DataBrowserItemID> items; // in the order added
+    std::vector<DataBrowserItemID> items;          // in the order added
+    std::unordered_set<DataBrowserItemID> present; // the same items, to look one up
     std::set<DataBrowserItemID> selected;
+    DataBrowserChanges changes; // since the backend last took them
     DataBrowserSelectionFlags selectionFlags = 0;
     DataBrowserPropertyID sortProperty = 0;
     DataBrowserSortOrder sortOrder = kDataBrowserOrderIncreasing;
@@ -127,6 +130,10 @@ struct WindowObj : Object {
     uint64_t port = 0;
     Region shape;
     Rect shapeFrame; // not empty: the shape is in these coordinates and scales with the content
+    // The shape scaled onto the content, made when first read after a change of either.
+    Region scaledShape;
+    Rect scaledShapeFor; // the content frame scaledShape was made for
+    bool scaledShapeValid = false;
     int updateDepth = 0;
     // An update event is queued for the window.
     bool updatePending = false;

@@ -619,13 +619,7 @@ OSStatus EndUpdate(WindowRef w) {
 }
 
 OSStatus SetWindowShape(WindowRef w, const Region& shape) {
-    WindowObj* win = LiveWin(w);
-    if (!win)
-        return errInvalidWindowRef;
-    win->shape = shape;
-    win->shapeFrame = Rect{};
-    NotifyWindow(win->id, WindowChange::Shape);
-    return noErr;
+    return SetWindowShapeScaled(w, shape, Rect{});
 }
 
 OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame) {
@@ -634,17 +628,30 @@ OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& fram
         return errInvalidWindowRef;
     win->shape = shape;
     win->shapeFrame = frame;
+    win->scaledShapeValid = false;
+    win->scaledShape = Region();
     NotifyWindow(win->id, WindowChange::Shape);
     return noErr;
 }
 
+// The backend reads the shape at every change of the window: it is scaled once per shape and
+// content size.
 OSStatus GetWindowShape(WindowRef w, Region* out) {
-    return ReadField(Win(w), out, errInvalidWindowRef, [](const WindowObj& win) {
-        if (win.shapeFrame.IsEmpty())
-            return win.shape;
-        return win.shape.Map(win.shapeFrame,
-                             MakeRect(0, 0, win.content.Width(), win.content.Height()));
-    });
+    WindowObj* win = Win(w);
+    if (!win || !out)
+        return errInvalidWindowRef;
+    if (win->shapeFrame.IsEmpty()) {
+        *out = win->shape;
+        return noErr;
+    }
+    const Rect content = MakeRect(0, 0, win->content.Width(), win->content.Height());
+    if (!win->scaledShapeValid || win->scaledShapeFor != content) {
+        win->scaledShape = win->shape.Map(win->shapeFrame, content);
+        win->scaledShapeFor = content;
+        win->scaledShapeValid = true;
+    }
+    *out = win->scaledShape;
+    return noErr;
 }
 
 OSStatus DragWindow(WindowRef w, Point start) {

@@ -31,6 +31,11 @@ std::filesystem::path writeDiscMask(const std::filesystem::path& file, int size,
     });
 }
 
+std::filesystem::path writeMaskPicture(const std::filesystem::path& file, int size,
+                                       const std::function<bool(int x, int y)>& dark) {
+    return WritePicture(file, size, size, [&](int x, int y) { return dark(x, y) ? 0 : 255; });
+}
+
 std::filesystem::path writeGreyPicture(const std::filesystem::path& file, int width, int height,
                                        int level) {
     return WritePicture(file, width, height, [&](int, int) { return level; });

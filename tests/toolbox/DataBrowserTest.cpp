@@ -6,6 +6,8 @@
 #include "platform/toolbox/Services.h"
 #include "platform/toolbox/Windows.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace zr::tb {
@@ -97,6 +99,128 @@ TEST_F(BrowserTest, SortingUsesTheCompareCallbackAndSurvivesAnInconsistentOne) {
     EXPECT_EQ(Items(kDataBrowserItemAnyState), (std::vector<DataBrowserItemID>{1, 3, 2, 4}));
     rows.text.erase(2); // now a < b and b < a both hold for item 2
     EXPECT_EQ(Items(kDataBrowserItemAnyState).size(), 4u);
+}
+
+TEST_F(BrowserTest, ItemsThatCompareEqualKeepTheOrderAdded) {
+    std::vector<DataBrowserItemID> added;
+    for (DataBrowserItemID item = 10; item < 110; ++item) {
+        rows.text[item] = std::string(1, char('a' + (item * 7) % 5));
+        added.push_back(item);
+    }
+    AddDataBrowserItems(list, 0, added, 0);
+    std::vector<DataBrowserItemID> expected = {1, 2, 3, 4};
+    expected.insert(expected.end(), added.begin(), added.end());
+    SetDataBrowserSortProperty(list, 1);
+    for (DataBrowserSortOrder order : {kDataBrowserOrderIncreasing, kDataBrowserOrderDecreasing}) {
+        SetDataBrowserSortOrder(list, order);
+        std::vector<DataBrowserItemID> sorted = expected;
+        std::stable_sort(
+            sorted.begin(), sorted.end(), [&](DataBrowserItemID a, DataBrowserItemID b) {
+                return order == kDataBrowserOrderIncreasing ? rows.text[a] < rows.text[b]
+                                                            : rows.text[b] < rows.text[a];
+            });
+        EXPECT_EQ(Items(kDataBrowserItemAnyState), sorted) << order;
+    }
+}
+
+TEST_F(BrowserTest, CountsByStateNeedNoOrder) {
+    SetDataBrowserSelectedItems(list, {2, 4}, kDataBrowserItemsAssign);
+    struct Case {
+        DataBrowserItemID container;
+        DataBrowserItemState state;
+        OSStatus status;
+        UInt32 count;
+    } cases[] = {
+        {0, kDataBrowserItemAnyState, noErr, 4},
+        {0, kDataBrowserItemIsSelected, noErr, 2},
+        {0, kDataBrowserItemNoState, noErr, 2},
+        {3, kDataBrowserItemAnyState, errDataBrowserItemNotFound, 0},
+    };
+    for (const Case& c : cases) {
+        UInt32 count = 99;
+        EXPECT_EQ(GetDataBrowserItemCount(list, c.container, false, c.state, &count), c.status);
+        EXPECT_EQ(count, c.count) << c.state;
+    }
+}
+
+// The backend mirrors again only what changed since it last asked.
+TEST_F(BrowserTest, ChangesNameWhatTheBackendMustMirrorAgain) {
+    DataBrowserChanges changes;
+    ASSERT_EQ(TakeDataBrowserChanges(list, &changes), noErr);
+    EXPECT_TRUE(changes.order); // the items of SetUp
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool order;
+        bool selection;
+        bool allCells;
+        std::vector<DataBrowserItemID> cells;
+    } cases[] = {
+        {"nothing", [] {}, false, false, false, {}},
+        {"cells of two items",
+         [&] {
+             UpdateDataBrowserItems(list, 0, {2, 4}, 0, 0);
+         },
+         false,
+         false,
+         false,
+         {2, 4}},
+        {"every cell", [&] { UpdateDataBrowserItems(list, 0, {}, 0, 0); }, false, false, true, {}},
+        {"more updates than items",
+         [&] {
+             for (int i = 0; i < 5; ++i)
+                 UpdateDataBrowserItems(list, 0, {3}, 0, 0);
+         },
+         false,
+         false,
+         true,
+         {}},
+        {"an item added", [&] { AddDataBrowserItems(list, 0, {5}, 0); }, true, false, false, {}},
+        {"an item known already",
+         [&] { AddDataBrowserItems(list, 0, {5}, 0); },
+         false,
+         false,
+         false,
+         {}},
+        {"the selection",
+         [&] { SetDataBrowserSelectedItems(list, {2}, kDataBrowserItemsAssign); },
+         false,
+         true,
+         false,
+         {}},
+        {"an item removed",
+         [&] { RemoveDataBrowserItems(list, 0, {2}, 0); },
+         true,
+         true,
+         false,
+         {}},
+        {"the sort property", [&] { SetDataBrowserSortProperty(list, 1); }, true, false, false, {}},
+        {"a cell of a sorted list",
+         [&] { UpdateDataBrowserItems(list, 0, {3}, 0, 0); },
+         true,
+         false,
+         false,
+         {3}},
+        {"a column",
+         [&] {
+             DataBrowserListViewColumnDesc column;
+             column.propertyID = 2;
+             AddDataBrowserListViewColumn(list, column, kDataBrowserListViewAppendColumn);
+         },
+         true,
+         false,
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        ASSERT_EQ(TakeDataBrowserChanges(list, &changes), noErr);
+        EXPECT_EQ(changes.order, c.order) << c.what;
+        EXPECT_EQ(changes.selection, c.selection) << c.what;
+        EXPECT_EQ(changes.allCells, c.allCells) << c.what;
+        EXPECT_EQ(changes.cells, c.cells) << c.what;
+    }
+    EXPECT_EQ(TakeDataBrowserChanges(ControlRef(), &changes), errUnknownControl);
 }
 
 TEST_F(BrowserTest, SelectionSettersNotifyTheOwnerButSendNoEvents) {

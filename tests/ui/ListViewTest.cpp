@@ -5,6 +5,7 @@
 #include "ui/ZR_Dialog.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,96 @@ TEST_F(ListViewTest, RowsInsertAtTheirPositionAndRenumber) {
     }
     EXPECT_EQ(list.GetItemCount(), 6);
     EXPECT_EQ(list.InsertItem(nullptr), -1);
+}
+
+// The browser (and what shows it) hears of the rows a change touched only, and of a batch once,
+// at its end.
+TEST_F(ListViewTest, TheBrowserHearsOfTheRowsAChangeTouched) {
+    AddColumns({"Name", "Kind"});
+    AddRows({{"a"}, {"b"}, {"c"}, {"d"}});
+    const tb::ControlRef c = *list.GetControlRef();
+    tb::DataBrowserChanges changes;
+    tb::TakeDataBrowserChanges(c, &changes);
+    using Ids = std::vector<tb::DataBrowserItemID>;
+    auto insertAt = [&](int row, const char* text) {
+        _ZR_LVITEM item;
+        item.flags = kZR_LVIF_TEXT;
+        item.row = row;
+        item.text = const_cast<char*>(text);
+        list.InsertItem(&item);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool order;
+        Ids cells;
+        Rows shown;
+    } cases[] = {
+        {"a cell",
+         [&] { list.SetItemText(2, 1, "x"); },
+         false,
+         {3},
+         {{"a", ""}, {"b", ""}, {"c", "x"}, {"d", ""}}},
+        {"a row at the end",
+         [&] { AddRows({{"e"}}); },
+         true,
+         {},
+         {{"a", ""}, {"b", ""}, {"c", "x"}, {"d", ""}, {"e", ""}}},
+        {"a row inside: the rows below move",
+         [&] { insertAt(1, "new"); },
+         true,
+         {2, 3, 4, 5},
+         {{"a", ""}, {"new", ""}, {"b", ""}, {"c", "x"}, {"d", ""}, {"e", ""}}},
+        {"a row deleted",
+         [&] { list.DeleteItem(3); },
+         true,
+         {4, 5},
+         {{"a", ""}, {"new", ""}, {"b", ""}, {"d", ""}, {"e", ""}}},
+        {"rows swapped",
+         [&] { list.SwapItems(4, 0); },
+         false,
+         {1, 5},
+         {{"e", ""}, {"new", ""}, {"b", ""}, {"d", ""}, {"a", ""}}},
+        {"a batch refill",
+         [&] {
+             CZR_ListViewBatch batch(list);
+             list.DeleteAllItems();
+             AddRows({{"p", "1"}, {"q", "2"}, {"r", "3"}});
+             EXPECT_EQ(list.GetItemCount(), 3);
+             tb::TakeDataBrowserChanges(c, &changes);
+             EXPECT_EQ(changes.cells, Ids{}); // nothing yet beyond the emptying
+         },
+         true,
+         {},
+         {{"p", "1"}, {"q", "2"}, {"r", "3"}}},
+        {"a batch changing rows in place and adding one",
+         [&] {
+             CZR_ListViewBatch batch(list);
+             list.SetItemText(2, 0, "R");
+             list.SetItemText(0, 1, "one");
+             AddRows({{"s"}});
+         },
+         true,
+         {1, 3},
+         {{"p", "one"}, {"q", "2"}, {"R", "3"}, {"s", ""}}},
+    };
+    for (const Case& t : cases) {
+        t.change();
+        tb::TakeDataBrowserChanges(c, &changes);
+        EXPECT_EQ(changes.order, t.order) << t.what;
+        EXPECT_FALSE(changes.allCells) << t.what;
+        EXPECT_EQ(changes.cells, t.cells) << t.what;
+        EXPECT_EQ(Shown(), t.shown) << t.what;
+    }
+
+    // A selection inside a batch sees the rows added before it.
+    {
+        CZR_ListViewBatch batch(list);
+        AddRows({{"t"}});
+        EXPECT_TRUE(list.SelectItem(4, true));
+        EXPECT_EQ(list.GetSelectedItem(), 4);
+    }
+    EXPECT_EQ(fired, std::vector<int>{40});
 }
 
 TEST_F(ListViewTest, CellsCarryTextsAndPointerSizedParameters) {

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+#include <unordered_set>
+
 namespace zr::qt {
 
 namespace {
@@ -48,6 +50,7 @@ void QtDataBrowserPeer::ReportSelection() {
     for (QTreeWidgetItem* row : selectedItems())
         ids.push_back(IdOf(row));
     reported_ = true;
+    selectionStale_ = true;
     tb::input::SelectDataBrowserItems(control_, ids);
 }
 
@@ -84,31 +87,115 @@ void QtDataBrowserPeer::MirrorColumns(tb::ControlRef c) {
                                            : Qt::AscendingOrder);
 }
 
-// Rows are rebuilt in the model's order; the current row (where the arrow keys start) stays.
 void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
-    tb::DataBrowserItemID current = IdOf(currentItem());
-    std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
+    tb::DataBrowserChanges changes;
+    tb::TakeDataBrowserChanges(c, &changes);
+    if (!mirrored_) {
+        changes.order = true;
+        changes.allCells = true;
+        mirrored_ = true;
+    }
+    const Columns columns = tb::GetDataBrowserColumns(c);
+    if (changes.order)
+        ReorderRows(c, columns);
+    if (changes.allCells) {
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            MirrorCells(c, topLevelItem(i), columns);
+    } else {
+        for (tb::DataBrowserItemID id : changes.cells) {
+            if (auto it = rowOf_.find(id); it != rowOf_.end())
+                MirrorCells(c, it->second, columns);
+        }
+    }
+    if (changes.order || changes.selection || selectionStale_)
+        MirrorSelection(c, changes.order);
+}
+
+// Rows go in the model's order, each row kept while its item stays; the current row (where the
+// arrow keys start) stays. Items added after the last row shown join at the end.
+void QtDataBrowserPeer::ReorderRows(tb::ControlRef c, const Columns& columns) {
     std::vector<tb::DataBrowserItemID> items;
     tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
-    clear();
-    QTreeWidgetItem* keep = nullptr;
+    const size_t shown = size_t(topLevelItemCount());
+    bool appended = items.size() >= shown;
+    for (size_t i = 0; appended && i < shown; ++i)
+        appended = IdOf(topLevelItem(int(i))) == items[i];
+    if (appended) {
+        QList<QTreeWidgetItem*> added;
+        for (size_t i = shown; i < items.size(); ++i)
+            added.append(NewRow(c, items[i], columns));
+        addTopLevelItems(added);
+        return;
+    }
+    const tb::DataBrowserItemID current = IdOf(currentItem());
+    std::unordered_map<tb::DataBrowserItemID, QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* row : invisibleRootItem()->takeChildren())
+        kept[IdOf(row)] = row;
+    rowOf_.clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(qsizetype(items.size()));
     for (tb::DataBrowserItemID id : items) {
-        auto* row = new QTreeWidgetItem(this);
-        row->setData(0, Qt::UserRole, id);
-        for (size_t col = 0; col < columns.size(); ++col) {
-            std::string cell;
-            tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
-            row->setText(int(col), QString::fromStdString(cell));
+        auto it = kept.find(id);
+        if (it == kept.end()) {
+            rows.append(NewRow(c, id, columns));
+            continue;
         }
-        if (id == current)
-            keep = row;
+        rows.append(it->second);
+        rowOf_[id] = it->second;
+        kept.erase(it);
     }
-    if (keep)
-        setCurrentItem(keep, 0, QItemSelectionModel::NoUpdate);
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = topLevelItem(i);
-        row->setSelected(tb::IsDataBrowserItemSelected(c, IdOf(row)));
+    for (const auto& [id, row] : kept)
+        delete row;
+    addTopLevelItems(rows);
+    if (auto it = rowOf_.find(current); it != rowOf_.end())
+        setCurrentItem(it->second, 0, QItemSelectionModel::NoUpdate);
+}
+
+QTreeWidgetItem* QtDataBrowserPeer::NewRow(tb::ControlRef c, tb::DataBrowserItemID id,
+                                           const Columns& columns) {
+    auto* row = new QTreeWidgetItem();
+    row->setData(0, Qt::UserRole, id);
+    MirrorCells(c, row, columns);
+    rowOf_[id] = row;
+    return row;
+}
+
+void QtDataBrowserPeer::MirrorCells(tb::ControlRef c, QTreeWidgetItem* row,
+                                    const Columns& columns) {
+    const tb::DataBrowserItemID id = IdOf(row);
+    for (size_t col = 0; col < columns.size(); ++col) {
+        std::string cell;
+        tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
+        const QString text = QString::fromStdString(cell);
+        if (row->text(int(col)) != text)
+            row->setText(int(col), text);
     }
+}
+
+// Rows are selected through their items, which keep their own flag: after a reorder every row is
+// set again, otherwise only the rows shown selected and the rows the model selects.
+void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c, bool everyRow) {
+    selectionStale_ = false;
+    std::vector<tb::DataBrowserItemID> items;
+    tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemIsSelected, &items);
+    std::unordered_set<QTreeWidgetItem*> wanted;
+    for (tb::DataBrowserItemID id : items) {
+        if (auto it = rowOf_.find(id); it != rowOf_.end())
+            wanted.insert(it->second);
+    }
+    if (everyRow) {
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = topLevelItem(i);
+            row->setSelected(wanted.count(row) != 0);
+        }
+        return;
+    }
+    for (QTreeWidgetItem* row : selectedItems()) {
+        if (!wanted.count(row))
+            row->setSelected(false);
+    }
+    for (QTreeWidgetItem* row : wanted)
+        row->setSelected(true);
 }
 
 } // namespace zr::qt

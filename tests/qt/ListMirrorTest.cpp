@@ -1,0 +1,152 @@
+// The list view peer mirrors what the model reports as changed: rows keep their widget items
+// while their items stay, in the model's order, with the model's selection and cell texts.
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DataBrowser.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Windows.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zr::qt {
+namespace {
+
+int g_argc = 1;
+char g_name[] = "zr_qt_tests";
+char* g_argv[] = {g_name, nullptr};
+
+using Ids = std::vector<tb::DataBrowserItemID>;
+
+// Cell texts "row <id><suffix>"; rows sort by their number.
+std::string g_suffix;
+tb::OSStatus RowText(tb::ControlRef, tb::DataBrowserItemID item, tb::DataBrowserPropertyID,
+                     tb::DataBrowserItemDataRef data, bool setValue) {
+    if (!setValue)
+        tb::SetDataBrowserItemDataText(data, "row " + std::to_string(item) + g_suffix);
+    return tb::noErr;
+}
+bool ByNumber(tb::ControlRef, tb::DataBrowserItemID a, tb::DataBrowserItemID b,
+              tb::DataBrowserPropertyID) {
+    return a < b;
+}
+
+class ListMirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_suffix.clear();
+        tb::ResetToolbox();
+        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 420, 320), &w);
+        tb::ShowWindow(w);
+        tb::CreateDataBrowserControl(w, tb::MakeRect(10, 10, 400, 200), 0, &list);
+        tb::DataBrowserCallbacks callbacks;
+        callbacks.itemDataCallback = RowText;
+        callbacks.itemCompareCallback = ByNumber;
+        tb::SetDataBrowserCallbacks(list, callbacks);
+        tb::DataBrowserListViewColumnDesc column;
+        column.propertyID = 1;
+        column.title = "Name";
+        tb::AddDataBrowserListViewColumn(list, column, tb::kDataBrowserListViewAppendColumn);
+        tb::AddDataBrowserItems(list, 0, {1, 2, 3, 4}, 0);
+        Pump();
+        tree = dynamic_cast<QTreeWidget*>(ControlPeer(list));
+        ASSERT_TRUE(tree);
+    }
+    void TearDown() override {
+        StopQtBackend();
+        tb::ResetToolbox();
+    }
+    void Pump() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            tb::RunPendingEvents();
+        }
+    }
+    Ids Shown() const {
+        Ids ids;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            ids.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).toUInt());
+        return ids;
+    }
+
+    tb::WindowRef w;
+    tb::ControlRef list;
+    QTreeWidget* tree = nullptr;
+};
+
+TEST_F(ListMirrorTest, RowsKeepTheirWidgetItemsThroughAddsRemovalsAndSorting) {
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    QTreeWidgetItem* third = tree->topLevelItem(2);
+    Ids expected = {1, 2, 3, 4};
+    // One at a time, as a list fills up.
+    for (tb::DataBrowserItemID id = 5; id <= 300; ++id) {
+        tb::AddDataBrowserItems(list, 0, {id}, 0);
+        expected.push_back(id);
+    }
+    Pump();
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(tree->topLevelItem(0), first);
+    EXPECT_EQ(tree->topLevelItem(299)->text(0), "row 300");
+
+    tb::SetDataBrowserSelectedItems(list, {3, 300}, tb::kDataBrowserItemsAssign);
+    tb::RemoveDataBrowserItems(list, 0, {2, 300}, 0);
+    tb::SetDataBrowserSortProperty(list, 1);
+    tb::SetDataBrowserSortOrder(list, tb::kDataBrowserOrderDecreasing);
+    Pump();
+    expected.clear();
+    for (tb::DataBrowserItemID id = 299; id >= 3; --id)
+        expected.push_back(id);
+    expected.push_back(1);
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(tree->topLevelItem(296), third);
+    EXPECT_EQ(tree->topLevelItem(297), first);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{third});
+
+    tb::RemoveDataBrowserItems(list, 0, {}, 0);
+    Pump();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
+TEST_F(ListMirrorTest, CellsShowTheirNewTextsOnceTheModelReportsThem) {
+    g_suffix = " changed";
+    tb::UpdateDataBrowserItems(list, 0, {2}, 0, tb::kDataBrowserItemNoProperty);
+    Pump();
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "row 2 changed");
+    tb::UpdateDataBrowserItems(list, 0, {}, 0, tb::kDataBrowserItemNoProperty);
+    Pump();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_EQ(tree->topLevelItem(i)->text(0).toStdString(),
+                  "row " + std::to_string(i + 1) + " changed");
+
+    // A new column fills every row.
+    tb::DataBrowserListViewColumnDesc column;
+    column.propertyID = 2;
+    column.title = "More";
+    tb::AddDataBrowserListViewColumn(list, column, tb::kDataBrowserListViewAppendColumn);
+    Pump();
+    ASSERT_EQ(tree->columnCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(3)->text(1), "row 4 changed");
+}
+
+TEST_F(ListMirrorTest, TheCurrentRowStaysThroughAReorder) {
+    tree->setCurrentItem(tree->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    tb::SetDataBrowserSortProperty(list, 1);
+    tb::SetDataBrowserSortOrder(list, tb::kDataBrowserOrderDecreasing);
+    Pump();
+    EXPECT_EQ(Shown(), (Ids{4, 3, 2, 1}));
+    ASSERT_TRUE(tree->currentItem());
+    EXPECT_EQ(tree->currentItem()->data(0, Qt::UserRole).toUInt(), 2u);
+}
+
+} // namespace
+} // namespace zr::qt
