@@ -32,6 +32,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -291,6 +292,28 @@ FSVolumeRefNum ZR_FSRefGetVolume(const FSRef* ref);
 // fail (dupFNErr). Write and flush errors are reported.
 [[nodiscard]] OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
                                              OSType type, OSType creator, bool replace);
+
+// The same save for output written as it is produced, so that it never has to be held whole:
+// Open checks the path as above and makes the temporary file, Write appends to it, Commit syncs
+// it, gives it the type and creator and renames it over the path. A writer that goes without a
+// successful Commit removes its temporary file, so the path keeps what it held. The first
+// failure sticks: later Writes and the Commit answer it.
+class ZR_FSAtomicWriter {
+public:
+    ZR_FSAtomicWriter();
+    ~ZR_FSAtomicWriter();
+    ZR_FSAtomicWriter(const ZR_FSAtomicWriter&) = delete;
+    ZR_FSAtomicWriter& operator=(const ZR_FSAtomicWriter&) = delete;
+
+    [[nodiscard]] OSErr Open(const char* path, OSType type, OSType creator, bool replace);
+    [[nodiscard]] OSErr Write(const void* bytes, size_t size);
+    [[nodiscard]] OSErr Commit();
+
+private:
+    struct Save;
+    std::unique_ptr<Save> save_;
+    OSErr failed_ = noErr;
+};
 
 // --- Dates ---------------------------------------------------------------------------------
 
