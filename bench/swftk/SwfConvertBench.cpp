@@ -192,12 +192,10 @@ const LargeMovieFiles& LargeFiles() {
 struct ProcessRun {
     bool ok = false;
     double cpuMs = 0;
-    double peakMiB = 0;
 };
 
-// Runs a program to its end, its output into `output` when given; its processor time and
-// largest resident size.
-ProcessRun RunProcess(std::vector<std::string> args, const std::string& output = {}) {
+// Runs a program to its end, its output into `output`; its processor time.
+ProcessRun RunProcess(std::vector<std::string> args, const std::string& output) {
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -218,14 +216,24 @@ ProcessRun RunProcess(std::vector<std::string> args, const std::string& output =
         const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
-        run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
 }
 
+// The peak the conversion tool printed into its output, in MiB.
+double PrintedPeakMiB(const std::string& output) {
+    std::ifstream in(output);
+    std::string word;
+    long kib = 0;
+    in >> word >> kib;
+    return word == "peak_kib" ? static_cast<double>(kib) / 1024.0 : 0;
+}
+
+// Runs the program once per iteration. The tool's own figure is its peak memory: what the kernel
+// reports to this parent for a spawned child also counts this process's memory.
 void RunProcesses(benchmark::State& state, const std::vector<std::string>& args,
-                  const std::string& output = {}) {
+                  const std::string& output, bool reportsPeak) {
     double cpu = 0;
     double peak = 0;
     for (auto _ : state) {
@@ -235,29 +243,37 @@ void RunProcesses(benchmark::State& state, const std::vector<std::string>& args,
             return;
         }
         cpu += run.cpuMs;
-        peak = std::max(peak, run.peakMiB);
+        if (reportsPeak) {
+            peak = std::max(peak, PrintedPeakMiB(output));
+        }
     }
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
-    state.counters["peak_MiB"] = peak;
+    if (reportsPeak) {
+        state.counters["peak_MiB"] = peak;
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargeMovieFiles::kSize));
 }
 
 void DecompressSwfProcess(benchmark::State& state) {
     const LargeMovieFiles& files = LargeFiles();
-    RunProcesses(state, {ZR_SWF_CONVERT_TOOL, "decompress", files.packed.string(),
-                         (files.folder.path / "out.swf").string()});
+    RunProcesses(state,
+                 {ZR_SWF_CONVERT_TOOL, "decompress", files.packed.string(),
+                  (files.folder.path / "out.swf").string()},
+                 (files.folder.path / "tool.out").string(), true);
 }
 
 void PigzDecompressProcess(benchmark::State& state) {
     const LargeMovieFiles& files = LargeFiles();
     RunProcesses(state, {"pigz", "-dz", "-c", files.stream.string()},
-                 (files.folder.path / "pigz.out").string());
+                 (files.folder.path / "pigz.out").string(), false);
 }
 
 void CompressSwfProcess(benchmark::State& state) {
     const LargeMovieFiles& files = LargeFiles();
-    RunProcesses(state, {ZR_SWF_CONVERT_TOOL, "compress", files.plain.string(),
-                         (files.folder.path / "out-packed.swf").string()});
+    RunProcesses(state,
+                 {ZR_SWF_CONVERT_TOOL, "compress", files.plain.string(),
+                  (files.folder.path / "out-packed.swf").string()},
+                 (files.folder.path / "tool.out").string(), true);
 }
 
 } // namespace
