@@ -241,7 +241,8 @@ TEST(VistrobeBuilder, RefusesProjectsWhoseFilesWouldReplaceOneAnother) {
 
 // Every item the bundle gets from a link is a copy of what the link names: the template's runtime
 // and plug-in, a movie named by an absolute link, extra files and what links in an extra folder
-// lead to outside it. Links from one item of an extra folder to another stay links, relative.
+// lead to outside it. Links from one item of an extra folder to another stay links, relative, and
+// hard links stay hard links.
 TEST(VistrobeBuilder, BundlesHoldCopiesOfWhatLinksName) {
     BuilderScene scene;
     scene.enableOnly(Kind::kMacUniversal, "Linked.app");
@@ -264,6 +265,7 @@ TEST(VistrobeBuilder, BundlesHoldCopiesOfWhatLinksName) {
     scene.file("kit/docs/read.txt", "read me");
     scene.file("outside/data.bin", "data");
     scene.file("outside/folder/inner.txt", "inner");
+    fs::create_hard_link(kit / "run.sh", kit / "docs" / "run-again.sh");
     fs::create_symlink("run.sh", kit / "run-link");
     fs::create_symlink("../run.sh", kit / "docs" / "up-link");
     fs::create_symlink(kit / "docs" / "read.txt", kit / "absolute-inside");
@@ -291,6 +293,8 @@ TEST(VistrobeBuilder, BundlesHoldCopiesOfWhatLinksName) {
 
     const fs::path copiedKit = resources / "kit";
     EXPECT_EQ(fs::read_symlink(copiedKit / "run-link"), "run.sh");
+    EXPECT_TRUE(fs::equivalent(copiedKit / "run.sh", copiedKit / "docs" / "run-again.sh"))
+        << "names of one file stay one file";
     EXPECT_EQ(fs::read_symlink(copiedKit / "docs" / "up-link"), "../run.sh");
     EXPECT_EQ(fs::read_symlink(copiedKit / "absolute-inside"), "docs/read.txt");
     EXPECT_TRUE(isFile(copiedKit / "data-link"));
