@@ -26,6 +26,13 @@ bool itemExists(const CZR_Path& path);
 bool isRealFolder(const CZR_Path& path);
 // Moves an item into a folder under `name`; never replaces.
 bool moveInto(const CZR_Path& item, const CZR_Path& folder, const std::string& name);
+// Copies the item `source` names into `folder` under `name`, so that the copy stands on its
+// own: a link is copied as what it names; inside a copied folder a link that leads to an item of
+// that folder stays a link (made relative), and any other is replaced by a copy of what it
+// names. False with `problem` set when a link leads nowhere or back into a folder being copied,
+// or a copy fails.
+[[nodiscard]] bool copyStandalone(const CZR_Path& source, const CZR_Path& folder,
+                                  const std::string& name, std::string& problem);
 
 // The private folder an output is assembled in; deleted with what is in it when the holder
 // goes, unless kept (when the previous output could not be put back and is still parked in it).

@@ -2,7 +2,6 @@
 
 #include "authoring/ZR_BuilderFiles.h"
 
-#include "foundation/ZR_CopyEngine.h"
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_String.h"
 #include "media/ZR_Movie.h"
@@ -402,11 +401,11 @@ bool CZR_VistrobeBuilder::WriteMacSettings(const CZR_Path& resources) {
     return true;
 }
 
+// The bundle holds copies of what links name, never links to the author's disk.
 bool CZR_VistrobeBuilder::CopyInto(const CZR_Path& source, const CZR_Path& folder) {
-    CZR_Path plain = source;
-    ZR_PathRemoveTrailingSeparator(plain);
-    if (!ZR_FileCopy(plain, folder, nullptr, kZRDuplicateFail, nullptr)) {
-        return Fail("Cannot copy \"" + source.text + "\" into the projector.");
+    std::string problem;
+    if (!zr::builder::copyStandalone(source, folder, itemName(source), problem)) {
+        return Fail("Cannot copy \"" + source.text + "\" into the projector: " + problem);
     }
     return true;
 }

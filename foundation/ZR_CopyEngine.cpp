@@ -27,6 +27,8 @@ struct CopyContext {
     void* filterData = nullptr;
     // Folders get their modes and times once they are filled, deepest first.
     std::vector<FolderToFinish> foldersToFinish;
+    // Files with several names stay one file in the copy.
+    ZR_FSLinkedCopies linked;
 };
 
 struct QueueEntry {
@@ -132,7 +134,8 @@ OSErr copyFolderContents(CopyContext& ctx, const QueueEntry& entry, std::list<Qu
                 }
             }
             return itemResult(ctx, entry.level + 1, item);
-        });
+        },
+        &ctx.linked);
 }
 
 // kZRDestinationInsideSourceErr when `dest` is `source` or lies below it; every parent up to
@@ -171,7 +174,7 @@ OSErr finishFolders(CopyContext& ctx) {
 OSErr copyItem(CopyContext& ctx, const FSRef* source, const FSRef* destFolder,
                const std::string& name, FSRef* made) {
     ZR_FSCopiedItem top;
-    OSErr err = ZR_FSCopyItem(source, destFolder, name.c_str(), ctx.buffer, top);
+    OSErr err = ZR_FSCopyItem(source, destFolder, name.c_str(), ctx.buffer, top, &ctx.linked);
     *made = top.copy;
     if (err != noErr) {
         return err;

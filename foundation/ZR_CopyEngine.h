@@ -2,8 +2,8 @@
 
 // Copies a file or a whole folder tree into a folder, and deletes folders with their contents.
 // A copy keeps what `cp -a` keeps (data, every extended attribute and with them the forks and
-// Finder information, owner where allowed, modes, nanosecond times, links as links) and adds
-// nothing. Status codes are those of platform/files (kZRDestinationInsideSourceErr when a
+// Finder information, owner where allowed, modes, nanosecond times, links as links, hard links
+// within the copied tree) and adds nothing. Status codes are those of platform/files (kZRDestinationInsideSourceErr when a
 // folder would be copied into itself). Links are never followed, on copy and on delete.
 
 #include "platform/files/FileManager.h"

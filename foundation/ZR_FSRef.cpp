@@ -505,10 +505,8 @@ bool fileSystemName(const char* name, std::string& out) {
     if (!name || !*name) {
         return false;
     }
-    CZR_CFString text(name);
-    HFSUniStr255 unicode{};
-    return !text.IsEmpty() && text.GetUniStr255(&unicode) &&
-           ZR_UniNameToUTF8(unicode.length, unicode.unicode, out);
+    // Names are bytes: one that is not UTF-8 is still the name of its item.
+    return fileSystemBytes(name, out);
 }
 
 } // namespace zr

@@ -295,20 +295,41 @@ bool ZR_FileSetSizeResource(const CZR_Path& path, SInt32 preferred, SInt32 minim
 
 bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,
                            const ZR_FILEINFO* info, bool replace) {
+    CZR_AtomicFileWriter writer;
+    return writer.Open(path, info, replace) && writer.Write(bytes, size) && writer.Commit();
+}
+
+bool CZR_AtomicFileWriter::Open(const CZR_Path& path, const ZR_FILEINFO* info, bool replace) {
+    path_ = path;
+    info_ = info ? *info : ZR_FILEINFO{};
     const std::string posix = zr::fileSystemPath(path);
-    if (posix.empty()) {
+    const OSErr err = posix.empty()
+                          ? OSErr(bdNamErr)
+                          : writer_.Open(posix.c_str(), info_.type, info_.creator, replace);
+    if (err != noErr) {
+        ZR_SetLastFileError(err);
         return false;
     }
-    const ZR_FILEINFO defaults;
-    const ZR_FILEINFO& record = info ? *info : defaults;
-    const OSErr err =
-        ZR_FSWriteFileAtomically(posix.c_str(), bytes, size, record.type, record.creator, replace);
+    return true;
+}
+
+bool CZR_AtomicFileWriter::Write(const void* bytes, size_t size) {
+    const OSErr err = writer_.Write(bytes, size);
+    if (err != noErr) {
+        ZR_SetLastFileError(err);
+        return false;
+    }
+    return true;
+}
+
+bool CZR_AtomicFileWriter::Commit() {
+    const OSErr err = writer_.Commit();
     if (err != noErr) {
         ZR_SetLastFileError(err);
         return false;
     }
     FSRef made;
-    return itemRef(path, &made) && applyFlags(&made, record);
+    return itemRef(path_, &made) && applyFlags(&made, info_);
 }
 
 // --- Renaming, moving, copying -------------------------------------------------------------------

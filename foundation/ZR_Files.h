@@ -46,6 +46,21 @@ FSSpec ZR_PathGetFSSpec(const CZR_Path& path);
 // file whole; write errors give false. The new file gets the record's type and creator.
 [[nodiscard]] bool ZR_FileSaveAtomically(const CZR_Path& path, const void* bytes, size_t size,
                                          const ZR_FILEINFO* info, bool replace);
+// The same save for output too large to hold whole: the bytes go into the temporary file as
+// they are written, and Commit makes the file and renames it over the path. Without a successful
+// Commit the temporary file is removed and the path keeps what it held. False answers leave the
+// status in the last file error; the first failure sticks.
+class CZR_AtomicFileWriter {
+public:
+    [[nodiscard]] bool Open(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
+    [[nodiscard]] bool Write(const void* bytes, size_t size);
+    [[nodiscard]] bool Commit();
+
+private:
+    ZR_FSAtomicWriter writer_;
+    CZR_Path path_;
+    ZR_FILEINFO info_;
+};
 
 // Renaming, moving, copying.
 // Renames in place; an existing item of the new name is replaced only with `replaceExisting`

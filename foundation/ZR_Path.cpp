@@ -148,6 +148,10 @@ std::string extensionOf(const std::string& name, bool withDot) {
 
 namespace zr {
 
+bool fileSystemBytes(const std::string& text, std::string& out) {
+    return toFileSystemBytes(text, out);
+}
+
 std::string fileSystemPath(const CZR_Path& path) {
     if (path.text.empty()) {
         return {};

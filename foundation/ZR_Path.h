@@ -138,4 +138,7 @@ namespace zr {
 // texts through their volume, relative texts from the application path; empty when it cannot
 // be made (no bundle for a relative path, or a text the string encoding cannot convert).
 std::string fileSystemPath(const CZR_Path& path);
+// A text in the string encoding as file-system bytes: with UTF-8 the bytes as they are, so every
+// Linux name passes; another encoding converts strictly. False when a character does not convert.
+bool fileSystemBytes(const std::string& text, std::string& out);
 } // namespace zr

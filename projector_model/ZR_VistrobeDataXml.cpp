@@ -141,6 +141,21 @@ bool RuntimeName(const CZR_Path& path, std::string& name) {
     return !name.empty() && name != "/" && name != "." && name != "..";
 }
 
+// Where a file named in the runtime form lies in `folder`. The empty name is a window without
+// a movie or mask and stays empty, never naming the folder itself.
+CZR_Path RuntimePath(const std::string& name, const CZR_Path& folder, bool absolute) {
+    CZR_Path path;
+    if (name.empty()) {
+        return path;
+    }
+    if (absolute) {
+        ZR_PathCombineAbsolute(path, name.c_str(), folder);
+    } else {
+        ZR_PathCombine(path, name.c_str(), folder);
+    }
+    return path;
+}
+
 } // namespace
 
 void CZR_VistrobeData::SetMovieBaseFolder(const CZR_Path& folder) {
@@ -277,12 +292,12 @@ bool CZR_VistrobeData::ReadWindowXmlAt(CZR_XmlNode& element, int depth) {
         X::AttributeReader reader(attributes);
         std::string text;
         if (reader.Find("swf", text)) {
-            ZR_PathCombineAbsolute(swf, text.c_str(), MovieBaseFolder());
+            swf = RuntimePath(text, MovieBaseFolder(), true);
         }
         if (reader.Find("mask", text)) {
             CZR_Path maskFolder; // stays empty without the bundle's mask folder
             static_cast<void>(ZR_GetBundleResourcePath(maskFolder, "_mask_"));
-            ZR_PathCombine(window_mask, text.c_str(), maskFolder);
+            window_mask = RuntimePath(text, maskFolder, false);
         }
         ReadWindowFields(reader, *this);
     }

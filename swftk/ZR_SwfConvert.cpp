@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace swftk {
 
@@ -50,17 +48,6 @@ detail::ByteReader ReaderOf(std::FILE* file) {
     };
 }
 
-// The bytes after the file position; the position stays.
-std::uint64_t BytesLeft(std::FILE* file) {
-    const long at = std::ftell(file);
-    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) {
-        return 0;
-    }
-    const long end = std::ftell(file);
-    std::fseek(file, at, SEEK_SET);
-    return end > at ? static_cast<std::uint64_t>(end - at) : 0;
-}
-
 // The form test of each direction; sets the code when the source is of the wrong form.
 bool SourceHasForm(const CZR_Path& source, Direction direction) {
     const bool compress = direction == Direction::Compress;
@@ -71,89 +58,103 @@ bool SourceHasForm(const CZR_Path& source, Direction direction) {
     return false;
 }
 
-// An existing destination is replaced only when asked, and never when it is a folder.
-bool DestinationRefused(const CZR_Path& destination, bool overwrite) {
-    if (ZR_FileExists(destination) && (!overwrite || ZR_PathIsFolder(destination))) {
-        gConversionError = kSwfConvertCannotCreate;
-        return true;
+// The conversion's output: saved through the file layer's temporary file and rename as it is
+// produced, so memory does not grow with the movie and a failure leaves the source and any
+// existing destination as they were. Every failure of the output gives the error 7.
+class Output {
+public:
+    bool Open(const CZR_Path& destination, bool replace) {
+        ZR_FILEINFO info;
+        info.creator = kMovieCreator;
+        info.type = kMovieType;
+        return Check(writer_.Open(destination, &info, replace));
     }
-    return false;
+    bool Write(const std::uint8_t* bytes, std::size_t size) {
+        return Check(writer_.Write(bytes, size));
+    }
+    bool Commit() { return Check(writer_.Commit()); }
+    detail::ByteWriter Writer() {
+        return [this](const std::uint8_t* bytes, std::size_t size) { return Write(bytes, size); };
+    }
+
+private:
+    static bool Check(bool ok) {
+        if (!ok) {
+            gConversionError = kSwfConvertCannotCreate;
+        }
+        return ok;
+    }
+
+    CZR_AtomicFileWriter writer_;
+};
+
+// Streams the converted movie into `out`: the first 8 bytes with the other signature, then the
+// rest deflated or inflated. An expansion stops at the declared length, so a small file cannot
+// produce more than its header announces.
+bool ConvertInto(std::FILE* in, Direction direction, Output& out) {
+    const bool compress = direction == Direction::Compress;
+    std::uint8_t prefix[8];
+    if (std::fread(prefix, 1, sizeof prefix, in) != sizeof prefix ||
+        std::memcmp(prefix, compress ? "FWS" : "CWS", 3) != 0) {
+        return false;
+    }
+    const std::uint32_t length = std::uint32_t(prefix[4]) | std::uint32_t(prefix[5]) << 8 |
+                                 std::uint32_t(prefix[6]) << 16 | std::uint32_t(prefix[7]) << 24;
+    prefix[0] = compress ? 'C' : 'F';
+    if (!out.Write(prefix, sizeof prefix)) {
+        return false;
+    }
+    if (compress) {
+        return detail::DeflateAll(ReaderOf(in), out.Writer());
+    }
+    const detail::InflateEnd end =
+        detail::InflateInto(ReaderOf(in), out.Writer(), length > 8 ? length - 8 : 0);
+    return end == detail::InflateEnd::StreamEnd || end == detail::InflateEnd::Limit;
 }
 
-// The converted movie in memory: the first 8 bytes with the other signature, then the rest
-// deflated or inflated. An expansion stops at the declared length, so a small file cannot
-// produce more than its header announces.
-bool ConvertToBytes(const CZR_Path& source, Direction direction, std::vector<std::uint8_t>& out) {
-    const bool compress = direction == Direction::Compress;
+// Converts `source` into the output opened on `destination`; `beforeCommit` runs once the
+// output is complete, just before it takes the destination's name.
+template <class BeforeCommit>
+bool ConvertFile(const CZR_Path& source, const CZR_Path& destination, bool replace,
+                 Direction direction, BeforeCommit beforeCommit) {
     File in(ZR_FileOpen(source, "rb"));
     if (!in) {
-        if (!compress) {
+        if (direction == Direction::Expand) {
             gConversionError = kSwfConvertCannotOpen;
         }
         return false;
     }
-    std::uint8_t prefix[8];
-    if (std::fread(prefix, 1, sizeof prefix, in.get()) != sizeof prefix ||
-        std::memcmp(prefix, compress ? "FWS" : "CWS", 3) != 0) {
-        return false;
-    }
-    const std::uint64_t rest = BytesLeft(in.get());
-    const std::uint32_t length = std::uint32_t(prefix[4]) | std::uint32_t(prefix[5]) << 8 |
-                                 std::uint32_t(prefix[6]) << 16 | std::uint32_t(prefix[7]) << 24;
-    const std::uint64_t limit = length > 8 ? length - 8 : 0;
-    // Deflated movies rarely grow; inflated ones are reserved what they commonly expand to.
-    out.reserve(8 + (compress ? rest : detail::InflateReserve(limit, rest)));
-    out.assign(prefix, prefix + sizeof prefix);
-    out[0] = compress ? 'C' : 'F';
-    if (compress) {
-        return detail::DeflateAll(ReaderOf(in.get()), out);
-    }
-    const detail::InflateEnd end =
-        detail::InflateAtMost(ReaderOf(in.get()), out, limit, detail::kWholeStreamChunk);
-    return end == detail::InflateEnd::StreamEnd || end == detail::InflateEnd::Limit;
-}
-
-// Saved through the file layer's temporary file and rename, so a failure leaves the source
-// and any existing destination as they were.
-bool Save(const CZR_Path& destination, const std::vector<std::uint8_t>& bytes, bool replace) {
-    ZR_FILEINFO info;
-    info.creator = kMovieCreator;
-    info.type = kMovieType;
-    if (!ZR_FileSaveAtomically(destination, bytes.data(), bytes.size(), &info, replace)) {
-        gConversionError = kSwfConvertCannotCreate;
-        return false;
-    }
-    return true;
+    Output out;
+    return out.Open(destination, replace) && ConvertInto(in.get(), direction, out) &&
+           beforeCommit() && out.Commit();
 }
 
 bool Convert(const CZR_Path& source, const CZR_Path& destination, bool overwrite,
              Direction direction) {
-    std::vector<std::uint8_t> bytes;
-    return SourceHasForm(source, direction) && !DestinationRefused(destination, overwrite) &&
-           ConvertToBytes(source, direction, bytes) && Save(destination, bytes, overwrite);
+    return SourceHasForm(source, direction) &&
+           ConvertFile(source, destination, overwrite, direction, [] { return true; });
 }
 
 bool ConvertInPlace(const CZR_Path& path, bool keepBackup, Direction direction) {
     if (!keepBackup) {
         return Convert(path, path, true, direction);
     }
-    std::vector<std::uint8_t> bytes;
-    if (!ZR_FileExists(path) || !SourceHasForm(path, direction) ||
-        !ConvertToBytes(path, direction, bytes)) {
+    if (!ZR_FileExists(path) || !SourceHasForm(path, direction)) {
         return false;
     }
-    // The original becomes "name~" only once its converted form is complete.
+    // The original becomes "name~" only once its converted form is complete; should the
+    // converted file then not take the name, the original gets it back.
     CZR_Path backup;
-    if (!ZR_FileRenameToBackup(backup, path, true)) {
-        return false;
+    bool backedUp = false;
+    const bool converted = ConvertFile(path, path, true, direction, [&] {
+        backedUp = ZR_FileRenameToBackup(backup, path, true);
+        return backedUp;
+    });
+    if (!converted && backedUp) {
+        // Should the original not get its name back, the failed save is still what to report.
+        static_cast<void>(ZR_FileRename(backup, ZR_PathGetFileName(path, false).c_str(), false));
     }
-    if (Save(path, bytes, false)) {
-        return true;
-    }
-    const std::string name = ZR_PathGetFileName(path, false);
-    // Should the original not get its name back, the failed save is still what to report.
-    static_cast<void>(ZR_FileRename(backup, name.c_str(), false));
-    return false;
+    return converted;
 }
 
 } // namespace

@@ -16,10 +16,11 @@ enum : unsigned {
 [[nodiscard]] bool IsSwfFile(const CZR_Path& path);
 // The first three bytes are "CWS"; a file that does not open sets the error 5.
 [[nodiscard]] bool IsCompressedSwf(const CZR_Path& path);
-// "FWS" to "CWS" (zlib level 9) and back. The output is built in memory and saved through the
-// file layer's temporary file and rename, so a failure leaves the source and any existing
-// destination as they were, and source and destination may be the same file (with
-// overwrite). An expansion ends at the declared length; a failed save gives the error 7.
+// "FWS" to "CWS" (zlib level 9) and back. The output streams through small buffers into the
+// file layer's temporary file, renamed over the destination once complete, so memory does not
+// grow with the movie, a failure leaves the source and any existing destination as they were,
+// and source and destination may be the same file (with overwrite). An expansion ends at the
+// declared length; a failed save gives the error 7.
 [[nodiscard]] bool CompressSwf(const CZR_Path& source, const CZR_Path& destination, bool overwrite);
 [[nodiscard]] bool DecompressSwf(const CZR_Path& source, const CZR_Path& destination,
                                  bool overwrite);

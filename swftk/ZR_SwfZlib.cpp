@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <zlib.h>
 
@@ -45,6 +46,38 @@ private:
     bool ok_ = false;
 };
 
+// The output buffer of the streaming forms: filled by zlib call after call, handed to the
+// writer when full and at the end, so that the writer sees few, large pieces.
+class OutputPieces {
+public:
+    explicit OutputPieces(const ByteWriter& write)
+        : write_(write),
+          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamOutputChunk)) {}
+
+    // Points the stream at the free room, at most `most` bytes; answers the room given.
+    uInt Open(z_stream& zs, std::uint64_t most) {
+        const auto room =
+            static_cast<uInt>(std::min<std::uint64_t>(most, kStreamOutputChunk - filled_));
+        zs.next_out = buffer_.get() + filled_;
+        zs.avail_out = room;
+        return room;
+    }
+    // Counts what the stream wrote; hands the buffer on when it is full or at the end.
+    bool Close(const z_stream& zs, bool end) {
+        filled_ = static_cast<std::size_t>(zs.next_out - buffer_.get());
+        if (filled_ == 0 || (filled_ < kStreamOutputChunk && !end)) {
+            return true;
+        }
+        const std::size_t size = std::exchange(filled_, 0);
+        return write_(buffer_.get(), size);
+    }
+
+private:
+    const ByteWriter& write_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t filled_ = 0;
+};
+
 // Makes room for up to `step` more bytes at the end of `out` and points the stream there.
 void OpenOutput(z_stream& zs, std::vector<std::uint8_t>& out, std::size_t step) {
     const std::size_t used = out.size();
@@ -65,13 +98,14 @@ std::uint64_t InflateReserve(std::uint64_t limit, std::uint64_t inputSize) {
     return std::min(limit, inputSize * kCommonRatio);
 }
 
-bool DeflateAll(const ByteReader& read, std::vector<std::uint8_t>& out) {
+bool DeflateAll(const ByteReader& read, const ByteWriter& write) {
     ZStream stream(ZStream::Mode::Deflate);
     if (!stream.ok()) {
         return false;
     }
     z_stream& zs = stream.get();
     std::uint8_t* const input = InputBuffer();
+    OutputPieces output(write);
     int flush = Z_NO_FLUSH;
     int result = Z_OK;
     while (result != Z_STREAM_END) {
@@ -85,10 +119,9 @@ bool DeflateAll(const ByteReader& read, std::vector<std::uint8_t>& out) {
             flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
         }
         // Drain everything this input produces before reading more.
-        OpenOutput(zs, out, kOutputStep);
+        output.Open(zs, kStreamOutputChunk);
         result = deflate(&zs, flush);
-        CloseOutput(zs, out);
-        if (result == Z_STREAM_ERROR) {
+        if (result == Z_STREAM_ERROR || !output.Close(zs, result == Z_STREAM_END)) {
             return false;
         }
     }
@@ -122,6 +155,45 @@ InflateEnd InflateAtMost(const ByteReader& read, std::vector<std::uint8_t>& out,
         const int result = inflate(&zs, Z_NO_FLUSH);
         CloseOutput(zs, out);
         left -= room - zs.avail_out;
+        if (result == Z_STREAM_END) {
+            return InflateEnd::StreamEnd;
+        }
+        // Z_BUF_ERROR only says that no progress was possible: more input is needed.
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            return InflateEnd::Corrupt;
+        }
+    }
+    return InflateEnd::Limit;
+}
+
+InflateEnd InflateInto(const ByteReader& read, const ByteWriter& write, std::uint64_t limit) {
+    ZStream stream(ZStream::Mode::Inflate);
+    if (!stream.ok()) {
+        return InflateEnd::Corrupt;
+    }
+    z_stream& zs = stream.get();
+    std::uint8_t* const input = InputBuffer();
+    OutputPieces output(write);
+    std::uint64_t left = limit;
+    while (left != 0) {
+        if (zs.avail_in == 0) {
+            const std::int64_t got = read(input, kWholeStreamChunk);
+            if (got < 0) {
+                return InflateEnd::ReadError;
+            }
+            if (got == 0) {
+                return InflateEnd::InputEnded;
+            }
+            zs.next_in = input;
+            zs.avail_in = static_cast<uInt>(got);
+        }
+        const uInt room = output.Open(zs, left);
+        const int result = inflate(&zs, Z_NO_FLUSH);
+        left -= room - zs.avail_out;
+        const bool ended = result == Z_STREAM_END || left == 0;
+        if (!output.Close(zs, ended)) {
+            return InflateEnd::WriteError;
+        }
         if (result == Z_STREAM_END) {
             return InflateEnd::StreamEnd;
         }

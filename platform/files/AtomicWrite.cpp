@@ -61,7 +61,7 @@ private:
     bool kept_ = false;
 };
 
-// Writes everything and makes it durable before the file takes the target's name.
+// Writes everything; the file is made durable once, when the save is committed.
 OSErr writeBytes(int fd, const std::string& path, const void* bytes, size_t size) {
     const auto* p = static_cast<const UInt8*>(bytes);
     while (size > 0) {
@@ -78,7 +78,7 @@ OSErr writeBytes(int fd, const std::string& path, const void* bytes, size_t size
         p += n;
         size -= static_cast<size_t>(n);
     }
-    return fsync(fd) == 0 ? noErr : ZR_OSErrFromErrno(errno);
+    return noErr;
 }
 
 // Makes the new name itself durable: the folder's entry is written out too.
@@ -92,18 +92,25 @@ OSErr syncFolder(const std::string& folder) {
 
 } // namespace
 
-OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size, OSType type,
-                               OSType creator, bool replace) {
-    if (!path || (!bytes && size > 0)) {
-        return paramErr;
-    }
+struct ZR_FSAtomicWriter::Save {
     std::string target;
+    struct stat existing {};
+    bool exists = false;
+    bool replace = false;
+    OSType type = 0;
+    OSType creator = 0;
+    TempFile temp;
+
+    OSErr open(const char* path);
+    OSErr commit();
+};
+
+OSErr ZR_FSAtomicWriter::Save::open(const char* path) {
     OSErr err = canonicalPath(path, target);
     if (err != noErr) {
         return err;
     }
-    struct stat existing;
-    const bool exists = lstat(target.c_str(), &existing) == 0;
+    exists = lstat(target.c_str(), &existing) == 0;
     if (exists) {
         if (!replace) {
             return dupFNErr;
@@ -115,25 +122,22 @@ OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
             return fLckdErr;
         }
     }
-    const std::string folder = parentOf(target);
     if (int fault = injectedFault(ZR_FileOp::Create, target)) {
         return ZR_OSErrFromErrno(fault);
     }
     // A new file gets the mode any new file gets; a replaced one keeps its own, and its data is
     // never readable by more users while it is written than afterwards.
-    TempFile temp;
-    err = temp.create(folder, exists ? 0600 : 0666);
-    if (err != noErr) {
-        return err;
-    }
-    err = writeBytes(temp.fd(), target, bytes, size);
+    return temp.create(parentOf(target), exists ? 0600 : 0666);
+}
+
+OSErr ZR_FSAtomicWriter::Save::commit() {
+    OSErr err = fsync(temp.fd()) == 0 ? noErr : ZR_OSErrFromErrno(errno);
     if (err == noErr && exists && fchmod(temp.fd(), existing.st_mode & 07777) != 0) {
         err = ZR_OSErrFromErrno(errno);
     }
-    if (err != noErr) {
-        return err;
+    if (err == noErr) {
+        err = temp.closeFile();
     }
-    err = temp.closeFile();
     if (err != noErr) {
         return err;
     }
@@ -158,5 +162,61 @@ OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
         return ZR_OSErrFromErrno(errno);
     }
     temp.keep();
-    return syncFolder(folder);
+    return syncFolder(parentOf(target));
+}
+
+ZR_FSAtomicWriter::ZR_FSAtomicWriter() = default;
+ZR_FSAtomicWriter::~ZR_FSAtomicWriter() = default;
+
+OSErr ZR_FSAtomicWriter::Open(const char* path, OSType type, OSType creator, bool replace) {
+    save_.reset();
+    failed_ = noErr;
+    if (!path) {
+        return failed_ = paramErr;
+    }
+    auto save = std::make_unique<Save>();
+    save->replace = replace;
+    save->type = type;
+    save->creator = creator;
+    const OSErr err = save->open(path);
+    if (err != noErr) {
+        return failed_ = err;
+    }
+    save_ = std::move(save);
+    return noErr;
+}
+
+OSErr ZR_FSAtomicWriter::Write(const void* bytes, size_t size) {
+    if (failed_ == noErr && (!save_ || (!bytes && size > 0))) {
+        failed_ = paramErr;
+    }
+    if (failed_ == noErr) {
+        failed_ = writeBytes(save_->temp.fd(), save_->target, bytes, size);
+    }
+    return failed_;
+}
+
+OSErr ZR_FSAtomicWriter::Commit() {
+    if (failed_ == noErr && !save_) {
+        failed_ = paramErr;
+    }
+    if (failed_ == noErr) {
+        failed_ = save_->commit();
+    }
+    // Done either way: a failed save's temporary file goes now.
+    save_.reset();
+    return failed_;
+}
+
+OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size, OSType type,
+                               OSType creator, bool replace) {
+    if (!path || (!bytes && size > 0)) {
+        return paramErr;
+    }
+    ZR_FSAtomicWriter writer;
+    OSErr err = writer.Open(path, type, creator, replace);
+    if (err == noErr) {
+        err = writer.Write(bytes, size);
+    }
+    return err == noErr ? writer.Commit() : err;
 }

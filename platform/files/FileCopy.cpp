@@ -73,7 +73,8 @@ struct AttributeSite {
 
 class Copier {
 public:
-    Copier(std::span<UInt8> buffer, bool wantRefs) : buffer_(buffer), wantRefs_(wantRefs) {}
+    Copier(std::span<UInt8> buffer, bool wantRefs, ZR_FSLinkedCopies* linked)
+        : buffer_(buffer), wantRefs_(wantRefs), linked_(linked) {}
 
     // Copies `name` of `from` into `to` as `newName`; `type` is the folder entry's type
     // (DT_UNKNOWN when the folder listing did not say).
@@ -83,6 +84,8 @@ public:
 private:
     OSErr copyFile(const Folder& from, const std::string& name, const Folder& to,
                    const std::string& newName, ZR_FSCopiedItem& item);
+    OSErr linkToEarlierCopy(const struct stat& st, const Folder& to, const std::string& newName,
+                            ZR_FSCopiedItem& item);
     OSErr copyLink(const Folder& from, const std::string& name, const struct stat& st,
                    const Folder& to, const std::string& newName);
     OSErr makeFolder(const Folder& from, const std::string& name, const struct stat& st,
@@ -97,6 +100,7 @@ private:
 
     std::span<UInt8> buffer_;
     bool wantRefs_;
+    ZR_FSLinkedCopies* linked_;
     uid_t user_ = geteuid();
     gid_t group_ = getegid();
     std::vector<char> names_ = std::vector<char>(1024);
@@ -161,6 +165,10 @@ OSErr Copier::copyFile(const Folder& from, const std::string& name, const Folder
     if (wantRefs_) {
         packRef(childPath(from.path, name), st, birth, &item.source);
     }
+    const bool multiLinked = linked_ && st.st_nlink > 1;
+    if (multiLinked && linkToEarlierCopy(st, to, newName, item) == noErr) {
+        return noErr;
+    }
     if (int fault = faultAt(ZR_FileOp::Read, from, name)) {
         return ZR_OSErrFromErrno(fault);
     }
@@ -202,8 +210,37 @@ OSErr Copier::copyFile(const Folder& from, const std::string& name, const Folder
     if (err != noErr) {
         unlinkat(to.fd.get(), newName.c_str(), 0);
         item.copy = FSRef{};
+        return err;
     }
-    return err;
+    if (multiLinked) {
+        linked_->emplace(std::pair<UInt64, UInt64>(st.st_dev, st.st_ino),
+                         childPath(to.path, newName));
+    }
+    return noErr;
+}
+
+// Another name of a file copied before becomes a hard link to that copy. Any failure (the copy
+// gone, another file system, too many links) leaves the file to be copied on its own.
+OSErr Copier::linkToEarlierCopy(const struct stat& st, const Folder& to, const std::string& newName,
+                                ZR_FSCopiedItem& item) {
+    const auto earlier = linked_->find({st.st_dev, st.st_ino});
+    if (earlier == linked_->end()) {
+        return fnfErr;
+    }
+    if (int fault = faultAt(ZR_FileOp::Create, to, newName)) {
+        return ZR_OSErrFromErrno(fault);
+    }
+    if (linkat(AT_FDCWD, earlier->second.c_str(), to.fd.get(), newName.c_str(), 0) != 0) {
+        return ZR_OSErrFromErrno(errno);
+    }
+    if (wantRefs_) {
+        struct stat made;
+        UInt64 birth = 0;
+        if (statItemAt(to.fd.get(), newName.c_str(), made, birth) == 0) {
+            packRef(childPath(to.path, newName), made, birth, &item.copy);
+        }
+    }
+    return noErr;
 }
 
 OSErr Copier::copyLink(const Folder& from, const std::string& name, const struct stat& st,
@@ -363,7 +400,7 @@ void Copier::setOwner(int fd, const Folder& to, const std::string& newName, cons
 } // namespace
 
 OSErr ZR_FSCopyItem(const FSRef* source, const FSRef* destFolder, const char* name,
-                    std::span<UInt8> buffer, ZR_FSCopiedItem& copied) {
+                    std::span<UInt8> buffer, ZR_FSCopiedItem& copied, ZR_FSLinkedCopies* linked) {
     copied = ZR_FSCopiedItem{};
     if (!name) {
         return paramErr;
@@ -391,13 +428,14 @@ OSErr ZR_FSCopyItem(const FSRef* source, const FSRef* destFolder, const char* na
     if (err != noErr) {
         return err;
     }
-    Copier copier(buffer, true);
+    Copier copier(buffer, true, linked);
     copier.copyEntry(from, path.substr(path.rfind('/') + 1), DT_UNKNOWN, to, name, copied);
     return copied.status;
 }
 
 OSErr ZR_FSCopyFolderItems(const FSRef* source, const FSRef* destFolder, bool wantRefs,
-                           std::span<UInt8> buffer, const ZR_FSCopyVisitor& visit) {
+                           std::span<UInt8> buffer, const ZR_FSCopyVisitor& visit,
+                           ZR_FSLinkedCopies* linked) {
     Folder from, to;
     OSErr err = openFolder(source, O_RDONLY, from);
     if (err == noErr) {
@@ -429,7 +467,7 @@ OSErr ZR_FSCopyFolderItems(const FSRef* source, const FSRef* destFolder, bool wa
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    Copier copier(buffer, wantRefs);
+    Copier copier(buffer, wantRefs, linked);
     for (const Entry& entry : entries) {
         ZR_FSCopiedItem item;
         copier.copyEntry(from, entry.name, entry.type, to, entry.name, item);

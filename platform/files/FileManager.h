@@ -31,6 +31,8 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -252,6 +254,10 @@ struct ZR_FSCopiedItem {
 };
 // Sees each item once it is copied (or failed); a non-zero answer stops the copy with it.
 using ZR_FSCopyVisitor = std::function<OSErr(const ZR_FSCopiedItem&)>;
+// The first copy of each file with more than one name, by the source's device and inode, kept
+// across the calls that copy one tree: a later name of the same file becomes a hard link to that
+// copy, as `cp -a` keeps links within what it copies.
+using ZR_FSLinkedCopies = std::map<std::pair<UInt64, UInt64>, std::string>;
 
 // Copies what `cp -a` copies and nothing more: a file's data, a link as a link (never
 // followed), a folder made empty; each with all its extended attributes (the Finder record
@@ -259,14 +265,18 @@ using ZR_FSCopyVisitor = std::function<OSErr(const ZR_FSCopiedItem&)>;
 // to the nanosecond. A folder's mode and times come with ZR_FSFinishFolderCopy once it is
 // filled, so that filling it neither fails on a read-only mode nor moves its times. An item
 // that fails is removed again. `buffer` serves file systems that cannot copy in the kernel.
-// Pipes, sockets and devices give notAFileErr.
+// Pipes, sockets and devices give notAFileErr. With `linked`, a file with more than one name
+// whose other name was copied before becomes a link to that copy (a copy where a link cannot
+// be made).
 [[nodiscard]] OSErr ZR_FSCopyItem(const FSRef* source, const FSRef* destFolder, const char* name,
-                                  std::span<UInt8> buffer, ZR_FSCopiedItem& copied);
+                                  std::span<UInt8> buffer, ZR_FSCopiedItem& copied,
+                                  ZR_FSLinkedCopies* linked = nullptr);
 // Copies every item of the folder `source` into the folder `destFolder` the same way, in name
 // order, folders made empty, and shows each to `visit`.
 [[nodiscard]] OSErr ZR_FSCopyFolderItems(const FSRef* source, const FSRef* destFolder,
                                          bool wantRefs, std::span<UInt8> buffer,
-                                         const ZR_FSCopyVisitor& visit);
+                                         const ZR_FSCopyVisitor& visit,
+                                         ZR_FSLinkedCopies* linked = nullptr);
 [[nodiscard]] OSErr ZR_FSFinishFolderCopy(const FSRef* copy, const ZR_FSFolderStamp& stamp);
 
 // --- Volumes -------------------------------------------------------------------------------
@@ -282,6 +292,28 @@ FSVolumeRefNum ZR_FSRefGetVolume(const FSRef* ref);
 // fail (dupFNErr). Write and flush errors are reported.
 [[nodiscard]] OSErr ZR_FSWriteFileAtomically(const char* path, const void* bytes, size_t size,
                                              OSType type, OSType creator, bool replace);
+
+// The same save for output written as it is produced, so that it never has to be held whole:
+// Open checks the path as above and makes the temporary file, Write appends to it, Commit syncs
+// it, gives it the type and creator and renames it over the path. A writer that goes without a
+// successful Commit removes its temporary file, so the path keeps what it held. The first
+// failure sticks: later Writes and the Commit answer it.
+class ZR_FSAtomicWriter {
+public:
+    ZR_FSAtomicWriter();
+    ~ZR_FSAtomicWriter();
+    ZR_FSAtomicWriter(const ZR_FSAtomicWriter&) = delete;
+    ZR_FSAtomicWriter& operator=(const ZR_FSAtomicWriter&) = delete;
+
+    [[nodiscard]] OSErr Open(const char* path, OSType type, OSType creator, bool replace);
+    [[nodiscard]] OSErr Write(const void* bytes, size_t size);
+    [[nodiscard]] OSErr Commit();
+
+private:
+    struct Save;
+    std::unique_ptr<Save> save_;
+    OSErr failed_ = noErr;
+};
 
 // --- Dates ---------------------------------------------------------------------------------
 

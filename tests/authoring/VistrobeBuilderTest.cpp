@@ -239,6 +239,122 @@ TEST(VistrobeBuilder, RefusesProjectsWhoseFilesWouldReplaceOneAnother) {
     }
 }
 
+// Every item the bundle gets from a link is a copy of what the link names: the template's runtime
+// and plug-in, a movie named by an absolute link, extra files and what links in an extra folder
+// lead to outside it. Links from one item of an extra folder to another stay links, relative, and
+// hard links stay hard links.
+TEST(VistrobeBuilder, BundlesHoldCopiesOfWhatLinksName) {
+    BuilderScene scene;
+    scene.enableOnly(Kind::kMacUniversal, "Linked.app");
+    const fs::path elsewhere = scene.root.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::rename(scene.templateFolder / "u" / "Vistrobe", elsewhere / "runtime");
+    fs::create_symlink(elsewhere / "runtime", scene.templateFolder / "u" / "Vistrobe");
+    fs::rename(scene.templateFolder / "Flash Player.plugin", elsewhere / "plugin");
+    fs::create_symlink("../elsewhere/plugin", scene.templateFolder / "Flash Player.plugin");
+
+    const fs::path movie = scene.movie("real-movie.swf", "movies");
+    fs::create_symlink(movie, scene.sources / "Intro.swf");
+    scene.project.main_data->swf = CZR_Path((scene.sources / "Intro.swf").string());
+    scene.file("notes/real.txt", "notes");
+    fs::create_symlink("notes/real.txt", scene.sources / "notes.txt");
+    scene.project.main_data->more_files.Append(CZR_Path((scene.sources / "notes.txt").string()));
+
+    const fs::path kit = scene.sources / "kit";
+    scene.file("kit/run.sh", "#!/bin/sh\n", 0755);
+    scene.file("kit/docs/read.txt", "read me");
+    scene.file("outside/data.bin", "data");
+    scene.file("outside/folder/inner.txt", "inner");
+    fs::create_hard_link(kit / "run.sh", kit / "docs" / "run-again.sh");
+    fs::create_symlink("run.sh", kit / "run-link");
+    fs::create_symlink("../run.sh", kit / "docs" / "up-link");
+    fs::create_symlink(kit / "docs" / "read.txt", kit / "absolute-inside");
+    fs::create_symlink("../outside/data.bin", kit / "data-link");
+    fs::create_symlink(scene.sources / "outside" / "folder", kit / "folder-link");
+    fs::create_symlink("../../kit/run.sh", scene.sources / "outside" / "folder" / "back");
+    scene.project.main_data->more_files.Append(CZR_Path(kit.string() + "/"));
+
+    ASSERT_TRUE(scene.build()) << scene.builder.GetErrorText();
+    const fs::path bundle = scene.output / "Linked.app" / "Contents";
+    const fs::path resources = bundle / "Resources";
+    const auto isFile = [](const fs::path& p) {
+        return fs::is_regular_file(fs::symlink_status(p));
+    };
+    EXPECT_TRUE(isFile(bundle / "MacOS" / "Vistrobe"));
+    EXPECT_EQ(zr::test::readFile(bundle / "MacOS" / "Vistrobe"), "#!/bin/sh\necho universal\n");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(resources / "Flash Player.plugin")));
+    EXPECT_TRUE(isFile(resources / "Flash Player.plugin" / "Contents" / "Info.plist"));
+    EXPECT_EQ(fs::read_symlink(resources / "Flash Player.plugin" / "Current"),
+              "Contents/MacOS/Flash Player");
+    EXPECT_TRUE(isFile(resources / "Intro.swf"));
+    EXPECT_EQ(zr::test::readFile(resources / "Intro.swf"), zr::test::readFile(movie));
+    EXPECT_TRUE(isFile(resources / "notes.txt"));
+    EXPECT_EQ(zr::test::readFile(resources / "notes.txt"), "notes");
+
+    const fs::path copiedKit = resources / "kit";
+    EXPECT_EQ(fs::read_symlink(copiedKit / "run-link"), "run.sh");
+    EXPECT_TRUE(fs::equivalent(copiedKit / "run.sh", copiedKit / "docs" / "run-again.sh"))
+        << "names of one file stay one file";
+    EXPECT_EQ(fs::read_symlink(copiedKit / "docs" / "up-link"), "../run.sh");
+    EXPECT_EQ(fs::read_symlink(copiedKit / "absolute-inside"), "docs/read.txt");
+    EXPECT_TRUE(isFile(copiedKit / "data-link"));
+    EXPECT_EQ(zr::test::readFile(copiedKit / "data-link"), "data");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(copiedKit / "folder-link")));
+    EXPECT_EQ(zr::test::readFile(copiedKit / "folder-link" / "inner.txt"), "inner");
+    EXPECT_TRUE(isFile(copiedKit / "folder-link" / "back"));
+
+    // No link in the bundle leads out of it.
+    const fs::path realBundle = fs::canonical(scene.output / "Linked.app");
+    for (const auto& entry : fs::recursive_directory_iterator(realBundle)) {
+        if (entry.is_symlink()) {
+            const fs::path target = fs::canonical(entry.path());
+            EXPECT_NE(*target.lexically_relative(realBundle).begin(), "..") << entry.path();
+        }
+    }
+}
+
+// A link that leads nowhere, or back into a folder being copied, fails the build while it copies:
+// no output is left and the sources stay as they were.
+TEST(VistrobeBuilder, LinksLeadingNowhereOrBackFailTheBuild) {
+    const std::vector<RefusedCase> cases = {
+        {"an extra file that is a link to nothing",
+         [](BuilderScene& s) {
+             fs::create_symlink("nowhere.txt", s.sources / "dangling.txt");
+             s.project.main_data->more_files.Append(
+                 CZR_Path((s.sources / "dangling.txt").string()));
+         },
+         "leads to nothing"},
+        {"an extra folder whose link leads out of it to nothing",
+         [](BuilderScene& s) {
+             s.file("kit/a.txt", "a");
+             fs::create_symlink("../nowhere.txt", s.sources / "kit" / "gone");
+             s.project.main_data->more_files.Append(CZR_Path((s.sources / "kit").string()));
+         },
+         "leads to nothing"},
+        {"an extra folder whose link leads back into it through another folder",
+         [](BuilderScene& s) {
+             s.file("kit/a.txt", "a");
+             s.file("shared/b.txt", "b");
+             fs::create_symlink(s.sources / "shared", s.sources / "kit" / "shared");
+             fs::create_symlink(s.sources / "kit", s.sources / "shared" / "kit");
+             s.project.main_data->more_files.Append(CZR_Path((s.sources / "kit").string()));
+         },
+         "leads back"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        BuilderScene scene;
+        scene.enableOnly(Kind::kMacUniversal, "Out.app");
+        c.setup(scene);
+        const std::string before = snapshotTree(scene.sources);
+        EXPECT_FALSE(scene.build());
+        EXPECT_NE(scene.builder.GetErrorText().find(c.messagePart), std::string::npos)
+            << scene.builder.GetErrorText();
+        EXPECT_TRUE(scene.outputNames().empty());
+        EXPECT_EQ(snapshotTree(scene.sources), before);
+    }
+}
+
 TEST(VistrobeBuilder, RefusedOutputNamesChangeNothingAroundTheOutputFolder) {
     const std::vector<std::string> names = {
         "", ".", "..", "a/b", "/abs/Out.app", "Out\n.app", "../Out.app", "Tab\t.app"};

@@ -293,6 +293,37 @@ TEST(CopyEngineFidelityTest, TheCopyMatchesItsSourceAttributeByAttribute) {
     EXPECT_EQ(readFile(dst / "tree/tagged.bin"), std::string(100000, 't'));
 }
 
+// Names of one file within the tree stay names of one file in the copy, as `cp -a` keeps them,
+// across folders and levels; a file linked from outside the tree is copied once inside it.
+TEST_F(CopyEngineTest, HardLinksWithinTheTreeStayLinks) {
+    fs::create_hard_link(src / "a.txt", src / "sub/a-again.txt");
+    fs::create_hard_link(src / "a.txt", src / "sub/deeper/a-third.txt");
+    fs::create_hard_link(src / "sub/deeper/c.txt", src / "c-again.txt");
+    fs::create_hard_link(dir.path() / "outside.txt", src / "sub/outside-link.txt");
+    for (const bool withFilter : {false, true}) {
+        SCOPED_TRACE(withFilter ? "with a filter" : "without a filter");
+        fs::remove_all(dst / "src");
+        FSRef s = refOf(src), d = refOf(dst);
+        const ZR_FsuCopyFilter filter = [](bool, UInt32, OSErr err, const FSCatalogInfo*,
+                                           const FSRef*, const FSSpec*, const HFSUniStr255*,
+                                           void*) { return err; };
+        ASSERT_EQ(ZR_FsuObjectCopy(&s, &d, 0, 0, kZRDuplicateFail, nullptr, false, false,
+                                   withFilter ? filter : nullptr, nullptr, nullptr, nullptr),
+                  noErr);
+        const fs::path copy = dst / "src";
+        EXPECT_TRUE(fs::equivalent(copy / "a.txt", copy / "sub/a-again.txt"));
+        EXPECT_TRUE(fs::equivalent(copy / "a.txt", copy / "sub/deeper/a-third.txt"));
+        EXPECT_TRUE(fs::equivalent(copy / "sub/deeper/c.txt", copy / "c-again.txt"));
+        EXPECT_EQ(fs::hard_link_count(copy / "a.txt"), 3u);
+        EXPECT_EQ(fs::hard_link_count(copy / "c-again.txt"), 2u);
+        EXPECT_EQ(fs::hard_link_count(copy / "sub/outside-link.txt"), 1u);
+        EXPECT_FALSE(fs::equivalent(copy / "a.txt", src / "a.txt"));
+        EXPECT_EQ(readFile(copy / "sub/a-again.txt"), "alpha");
+        EXPECT_EQ(readFile(copy / "sub/outside-link.txt"), "outside");
+        EXPECT_EQ(fs::hard_link_count(copy / "sub/b.bin"), 1u);
+    }
+}
+
 TEST_F(CopyEngineTest, CopiesAFileUnderANewName) {
     FSRef s = refOf(src / "a.txt"), d = refOf(dst);
     HFSUniStr255 name{};

@@ -106,6 +106,30 @@ TEST_F(FileOperationsTest, FolderCreate) {
     EXPECT_FALSE(ZR_FSCreateFolder("file", &parent, &made)) << "a file is not a folder";
 }
 
+// Names are bytes: a folder, a rename and a move to a name that is not UTF-8 work as a file
+// of that name saves.
+TEST_F(FileOperationsTest, NamesThatAreNotUtf8AreNames) {
+    const std::string name = "caf\xe9";
+    CZR_Path folder = at(name);
+    ASSERT_TRUE(ZR_FolderCreate(folder)) << ZR_GetLastFileError();
+    EXPECT_EQ(folder.text, dir.str() + "/" + name + "/");
+    EXPECT_TRUE(fs::is_directory(fsAt(name)));
+    CZR_Path again = at(name);
+    EXPECT_TRUE(ZR_FolderCreate(again));
+
+    FSRef parent{}, made{};
+    ASSERT_EQ(FSPathMakeRef(dir.path().c_str(), &parent, nullptr), noErr);
+    EXPECT_TRUE(ZR_FSCreateFolder("na\xefve", &parent, &made));
+    EXPECT_TRUE(fs::is_directory(fsAt("na\xefve")));
+
+    writeFile(fsAt("plain.txt"), "x");
+    CZR_Path file = at("plain.txt");
+    ASSERT_TRUE(ZR_FileRename(file, "d\xe9j\xe0.txt"));
+    EXPECT_EQ(readFile(fsAt("d\xe9j\xe0.txt")), "x");
+    ASSERT_TRUE(ZR_FileSaveAtomically(at(name + "/" + name + ".txt"), "y", 1, nullptr, false));
+    EXPECT_EQ(readFile(fsAt(name + "/" + name + ".txt")), "y");
+}
+
 TEST_F(FileOperationsTest, RenameNeverDeletesUnlessAsked) {
     writeFile(fsAt("a.txt"), "a");
     writeFile(fsAt("b.txt"), "b");

@@ -346,6 +346,66 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileOnFailure) {
               notAFileErr);
 }
 
+// The streaming save: the bytes land in the temporary file as they are written, the path changes
+// only at the commit, and a writer abandoned or failed on the way leaves no file behind.
+TEST_F(FileManagerTest, AtomicWriterStreamsIntoTheTemporaryFile) {
+    const std::string target = path(dir.path() / "movie.swf");
+    writeFile(target, "old");
+    const auto temporaryFiles = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.path() != fs::path(target)) {
+                found.push_back(e.path());
+            }
+        }
+        return found;
+    };
+    {
+        ZR_FSAtomicWriter writer;
+        ASSERT_EQ(writer.Open(target.c_str(), ZR_FourCC('S', 'W', 'F', 'L'), 0, true), noErr);
+        ASSERT_EQ(writer.Write("first ", 6), noErr);
+        ASSERT_EQ(temporaryFiles().size(), 1u);
+        EXPECT_EQ(readFile(temporaryFiles()[0]), "first ") << "written as it comes";
+        ASSERT_EQ(writer.Write("second", 6), noErr);
+        EXPECT_EQ(readFile(target), "old");
+        ASSERT_EQ(writer.Commit(), noErr);
+        EXPECT_EQ(writer.Write("late", 4), paramErr) << "a committed save takes nothing more";
+    }
+    EXPECT_EQ(readFile(target), "first second");
+    EXPECT_TRUE(temporaryFiles().empty());
+    {
+        ZR_FSAtomicWriter abandoned;
+        ASSERT_EQ(abandoned.Open(target.c_str(), 0, 0, true), noErr);
+        ASSERT_EQ(abandoned.Write("lost", 4), noErr);
+    }
+    EXPECT_EQ(readFile(target), "first second");
+    EXPECT_TRUE(temporaryFiles().empty()) << "an abandoned save removes its file";
+    {
+        ZR_FSAtomicWriter failing;
+        ASSERT_EQ(failing.Open(target.c_str(), 0, 0, true), noErr);
+        ASSERT_EQ(failing.Write("one", 3), noErr);
+        {
+            ZR_ScopedFileFault fault([](ZR_FileOp op, const std::string&) {
+                return op == ZR_FileOp::Write ? ENOSPC : 0;
+            });
+            EXPECT_EQ(failing.Write("two", 3), dskFulErr);
+        }
+        EXPECT_EQ(failing.Write("three", 5), dskFulErr) << "the first failure sticks";
+        EXPECT_EQ(failing.Commit(), dskFulErr);
+        EXPECT_TRUE(temporaryFiles().empty()) << "a failed commit removes the file at once";
+    }
+    EXPECT_EQ(readFile(target), "first second");
+
+    ZR_FSAtomicWriter refused;
+    EXPECT_EQ(refused.Open(target.c_str(), 0, 0, false), dupFNErr);
+    EXPECT_EQ(refused.Write("x", 1), dupFNErr);
+    EXPECT_EQ(refused.Commit(), dupFNErr);
+    ZR_FSAtomicWriter unopened;
+    EXPECT_EQ(unopened.Write("x", 1), paramErr);
+    EXPECT_EQ(readFile(target), "first second");
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
 // Every change of the process-wide file mode mask in this program is counted here (this
 // definition stands in for the C library's), so a test can tell that saving makes none: while
 // the mask is changed, files that other threads make get the wrong modes.

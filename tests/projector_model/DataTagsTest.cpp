@@ -221,6 +221,39 @@ TEST_F(DataTags, RoundTripGivesBackIdenticalFilesAndRegions) {
     EXPECT_FALSE(fs::exists(extract / "mask0.png"));
 }
 
+// Names are bytes: a folder and a file whose names are not UTF-8 come out of the block as they
+// went in.
+TEST_F(DataTags, NamesThatAreNotUtf8RoundTrip) {
+    const Bytes folderName = "caf\xe9";
+    const Bytes fileName = "na\xefve.txt";
+    fs::create_directories(root() / "src" / folderName / folderName);
+    zr::test::writeFile(root() / "src" / folderName / fileName, "outer");
+    zr::test::writeFile(root() / "src" / folderName / folderName / fileName, "inner");
+    zr::test::writeFile(root() / "src" / fileName, "beside");
+    const fs::path block = Write("projector.exe", "MZ");
+    {
+        CZR_VistrobeDataWriter writer;
+        ASSERT_TRUE(writer.Open(PathOf(block)));
+        writer.AddTag(std::make_unique<CZR_VistrobeDataTagEnd>());
+        auto file = std::make_unique<CZR_VistrobeDataTagFile>();
+        file->SetPath(PathOf(root() / "src" / fileName));
+        writer.AddTag(std::move(file));
+        auto folder = std::make_unique<CZR_VistrobeDataTagFolder>();
+        folder->SetPath(PathOf(root() / "src" / folderName));
+        writer.AddTag(std::move(folder));
+        ASSERT_TRUE(writer.Close());
+    }
+    const fs::path extract = Extraction();
+    CZR_VistrobeDataReader reader;
+    reader.SetExtractionFolder(PathOf(extract));
+    ASSERT_TRUE(reader.Open(PathOf(block)));
+    ASSERT_TRUE(reader.ReadAll()) << reader.GetError();
+    EXPECT_NE(nullptr, reader.FindFileByName(fileName.c_str()));
+    EXPECT_EQ("beside", zr::test::readFile(extract / fileName));
+    EXPECT_EQ("outer", zr::test::readFile(extract / folderName / fileName));
+    EXPECT_EQ("inner", zr::test::readFile(extract / folderName / folderName / fileName));
+}
+
 TEST_F(DataTags, ReaderEdgeCases) {
     CZR_VistrobeDataReader reader;
     reader.SetExtractionFolder(PathOf(Extraction()));

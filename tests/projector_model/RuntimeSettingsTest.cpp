@@ -42,13 +42,13 @@ protected:
     // The golden project as the runtime reads it back from a "vs.dat" in `folder`: movies next
     // to the file, masks in the bundle's mask folder, no extra files, native sizes untouched.
     static void AsReadByTheRuntime(D& data, const std::string& folder) {
-        const std::string name =
-            data.swf.IsEmpty() ? std::string() : ZR_PathGetFileName(data.swf, false);
-        data.swf = CZR_Path((folder + "/" + name).c_str());
-        data.window_mask = CZR_Path(MaskPath(data.window_mask.IsEmpty()
-                                                 ? std::string()
-                                                 : ZR_PathGetFileName(data.window_mask, false))
-                                        .c_str());
+        if (!data.swf.IsEmpty()) {
+            data.swf = CZR_Path((folder + "/" + ZR_PathGetFileName(data.swf, false)).c_str());
+        }
+        if (!data.window_mask.IsEmpty()) {
+            data.window_mask =
+                CZR_Path(MaskPath(ZR_PathGetFileName(data.window_mask, false)).c_str());
+        }
         data.more_files.Clear();
         for (auto& sub : data.sub_data) {
             AsReadByTheRuntime(*sub, folder);
@@ -133,6 +133,28 @@ TEST_F(RuntimeSettings, MovieAndMaskAreNamedByFileName) {
     ASSERT_TRUE(copy.ReadRuntimeSettings(mt::PathOf(file)));
     EXPECT_EQ(copy.main_data->swf.text, dir.str() + "/Intro Movie.swf");
     EXPECT_EQ(copy.main_data->window_mask.text, MaskPath("r&d.png"));
+}
+
+// Windows without a movie or mask keep them empty through a read and a write: the empty name
+// never becomes the folder that holds "vs.dat".
+TEST_F(RuntimeSettings, AnEmptyMovieOrMaskStaysEmpty) {
+    L project;
+    project.main_data->swf = CZR_Path("/movies/intro.swf");
+    project.AddSubWindow();
+    const auto file = File("vs.dat");
+    ASSERT_TRUE(project.WriteRuntimeSettings(mt::PathOf(file)));
+    const std::string written = zr::test::readFile(file);
+    ASSERT_NE(written.find("<window swf=\"\" "), std::string::npos);
+
+    L copy;
+    ASSERT_TRUE(copy.ReadRuntimeSettings(mt::PathOf(file)));
+    ASSERT_EQ(copy.main_data->sub_data.size(), 1u);
+    const D& sub = *copy.main_data->sub_data[0];
+    EXPECT_TRUE(sub.swf.IsEmpty()) << sub.swf.text;
+    EXPECT_TRUE(sub.window_mask.IsEmpty()) << sub.window_mask.text;
+    EXPECT_TRUE(copy.main_data->window_mask.IsEmpty()) << copy.main_data->window_mask.text;
+    ASSERT_TRUE(copy.WriteRuntimeSettings(mt::PathOf(file)));
+    EXPECT_EQ(zr::test::readFile(file), written);
 }
 
 // File names are bytes: a name that is not UTF-8 is stored as it is and found again by the

@@ -250,6 +250,28 @@ TEST_F(SwfConvert, OutputsCarryTheMovieTypeAndCreator) {
     }
 }
 
+// The converted movie goes to the file as it is produced, in pieces of bounded size, instead of
+// being built whole in memory first.
+TEST_F(SwfConvert, OutputIsWrittenAsItIsProduced) {
+    const Bytes movie = LargeMovie(6u << 20);
+    const Bytes packedBytes = Compressed(movie);
+    const CZR_Path plain = Write("plain.swf", movie);
+    const CZR_Path packed = Write("packed.swf", packedBytes);
+    const CZR_Path dest(PathOf("dest.swf").c_str());
+    int writes = 0;
+    ZR_ScopedFileFault counter([&](ZR_FileOp op, const std::string& path) {
+        writes += op == ZR_FileOp::Write && path.find("dest.swf") != std::string::npos;
+        return 0;
+    });
+    ASSERT_TRUE(DecompressSwf(packed, dest, true));
+    EXPECT_EQ(Read("dest.swf"), movie);
+    EXPECT_GE(writes, 6);
+    writes = 0;
+    ASSERT_TRUE(CompressSwf(plain, dest, true));
+    EXPECT_EQ(Read("dest.swf"), packedBytes);
+    EXPECT_GE(writes, 2);
+}
+
 // Conversions save through the file layer's temporary file and rename: a failure of any step
 // there fails the conversion with 7, keeps an existing destination and leaves no file behind.
 TEST_F(SwfConvert, SaveFailuresFailTheConversion) {

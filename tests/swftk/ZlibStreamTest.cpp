@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -48,6 +49,21 @@ Bytes Level9(const Bytes& bytes) {
     return out;
 }
 
+// Keeps what a stream hands out, and the size of its largest piece.
+struct Collector {
+    swftk::detail::ByteWriter writer() {
+        return [this](const std::uint8_t* bytes, std::size_t size) {
+            out.insert(out.end(), bytes, bytes + size);
+            largest = std::max(largest, size);
+            ++pieces;
+            return true;
+        };
+    }
+    Bytes out;
+    std::size_t largest = 0;
+    std::size_t pieces = 0;
+};
+
 Bytes Prefix(const Bytes& bytes, std::size_t size) {
     return Bytes(bytes.begin(), bytes.begin() + std::min(size, bytes.size()));
 }
@@ -60,9 +76,10 @@ TEST(SwfZlibStream, DeflateMatchesOneShotLevelNine) {
                              std::size_t(256 * 1024), std::size_t(1100000)}) {
         const auto payload = Payload(size);
         BlockReader in(payload);
-        Bytes out = {'x'};
-        ASSERT_TRUE(swftk::detail::DeflateAll(in.reader(), out)) << size;
-        EXPECT_EQ(Bytes(out.begin() + 1, out.end()), Level9(payload)) << size;
+        Collector out;
+        ASSERT_TRUE(swftk::detail::DeflateAll(in.reader(), out.writer())) << size;
+        EXPECT_EQ(out.out, Level9(payload)) << size;
+        EXPECT_LE(out.largest, swftk::detail::kStreamOutputChunk);
     }
 }
 
@@ -106,6 +123,14 @@ TEST(SwfZlibStream, InflateEndings) {
         if (row.end != InflateEnd::Corrupt) { // corrupt data may decode to other bytes first
             EXPECT_EQ(out, Prefix(payload, out.size()));
         }
+        // The streaming form ends alike and hands out everything of a good ending.
+        BlockReader again(row.input);
+        Collector streamed;
+        EXPECT_EQ(swftk::detail::InflateInto(again.reader(), streamed.writer(), row.limit),
+                  row.end);
+        if (row.end == InflateEnd::StreamEnd || row.end == InflateEnd::Limit) {
+            EXPECT_EQ(streamed.out, Prefix(payload, row.produced));
+        }
     }
 }
 
@@ -120,11 +145,42 @@ TEST(SwfZlibStream, InflatingAPrefixReadsOnlyTheStartOfTheInput) {
     EXPECT_LE(in.offset, 1024u);
 }
 
-TEST(SwfZlibStream, ReadErrorsAreReported) {
+// A stream of several output pieces reaches the writer whole, in pieces of bounded size, up to
+// a limit that may fall inside a piece.
+TEST(SwfZlibStream, InflateIntoHandsOutBoundedPieces) {
+    const auto payload = Payload(5u << 19);
+    const auto packed = Level9(payload);
+    for (const std::uint64_t limit : {std::uint64_t(1) << 40, std::uint64_t(payload.size()),
+                                      std::uint64_t(swftk::detail::kStreamOutputChunk) + 17}) {
+        SCOPED_TRACE(limit);
+        BlockReader in(packed);
+        Collector out;
+        const InflateEnd end = swftk::detail::InflateInto(in.reader(), out.writer(), limit);
+        EXPECT_EQ(end, limit < payload.size() ? InflateEnd::Limit : InflateEnd::StreamEnd);
+        EXPECT_EQ(out.out, Prefix(payload, static_cast<std::size_t>(limit)));
+        EXPECT_LE(out.largest, swftk::detail::kStreamOutputChunk);
+        EXPECT_GE(out.pieces, 2u);
+    }
+}
+
+TEST(SwfZlibStream, ReadAndWriteErrorsAreReported) {
     const swftk::detail::ByteReader failing = [](std::uint8_t*, std::size_t) {
         return std::int64_t(-1);
     };
     Bytes out;
+    Collector sink;
     EXPECT_EQ(swftk::detail::InflateAtMost(failing, out, 100, 1024), InflateEnd::ReadError);
-    EXPECT_FALSE(swftk::detail::DeflateAll(failing, out));
+    EXPECT_EQ(swftk::detail::InflateInto(failing, sink.writer(), 100), InflateEnd::ReadError);
+    EXPECT_FALSE(swftk::detail::DeflateAll(failing, sink.writer()));
+
+    const auto payload = Payload(300000);
+    const auto packed = Level9(payload);
+    const swftk::detail::ByteWriter refusing = [](const std::uint8_t*, std::size_t) {
+        return false;
+    };
+    BlockReader packedIn(packed);
+    EXPECT_EQ(swftk::detail::InflateInto(packedIn.reader(), refusing, 1u << 30),
+              InflateEnd::WriteError);
+    BlockReader plainIn(payload);
+    EXPECT_FALSE(swftk::detail::DeflateAll(plainIn.reader(), refusing));
 }
