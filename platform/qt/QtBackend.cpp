@@ -37,6 +37,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -151,6 +152,8 @@ public:
     ContentWidget* content = nullptr;
     QMenuBar* bar = nullptr;
     bool mirroring = false;
+    // The flags the model's window class and attributes last asked for (none yet: never set).
+    std::optional<Qt::WindowFlags> flagsSet;
 
     // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
     // not visible yet but takes its place all the same.
@@ -169,24 +172,25 @@ protected:
     // decides, and the window closes only when the model closed (or hid) it.
     void closeEvent(QCloseEvent* e) override { e->setAccepted(tb::input::CloseRequest(window_)); }
     // Only the user's moves and resizes go to the model; the platform's echo of a geometry the
-    // model set itself matches the model already.
+    // model set itself matches the model already. Origin and size go together: a window manager
+    // maximizing or restoring changes both, and a model holding one of them alone would be
+    // mirrored back as a geometry of the window's own, which ends the maximized state.
     void moveEvent(QMoveEvent* e) override {
-        if (mirroring || !e->spontaneous())
-            return;
-        QPoint origin = content->mapToGlobal(QPoint(0, 0));
-        tb::Rect now = Content(window_);
-        if (origin == QPoint(now.left, now.top))
-            return;
-        tb::input::MoveWindowTo(window_, origin.x(), origin.y());
+        if (!mirroring && e->spontaneous())
+            ReportGeometry();
     }
     void resizeEvent(QResizeEvent* e) override {
         Layout();
-        if (mirroring || !e->spontaneous())
-            return;
+        if (!mirroring && e->spontaneous())
+            ReportGeometry();
+    }
+    void ReportGeometry() {
+        QPoint origin = content->mapToGlobal(QPoint(0, 0));
         tb::Rect now = Content(window_);
-        if (now.Width() == width() && now.Height() == height() - BarHeight())
+        tb::Rect seen = tb::MakeRect(origin.x(), origin.y(), width(), height() - BarHeight());
+        if (seen == now)
             return;
-        tb::input::ResizeWindowTo(window_, width(), height() - BarHeight());
+        tb::input::PlaceWindowAt(window_, seen);
     }
     void keyPressEvent(QKeyEvent* e) override { SendKeyToModel(e); }
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -558,9 +562,13 @@ private:
         tb::WindowRef sheetParent;
         if (cls == tb::kSheetWindowClass && tb::GetSheetWindowParent(w, &sheetParent) == tb::noErr)
             parentPeer = Peer(sheetParent);
+        // Compared with what was asked last: Qt adds hints of its own to the flags it keeps, and
+        // setting them again would hide the window and map it anew.
         Qt::WindowFlags flags = FlagsFor(w);
-        if (peer->windowFlags() != flags || peer->parentWidget() != parentPeer)
+        if (peer->flagsSet != flags || peer->parentWidget() != parentPeer) {
             peer->setParent(parentPeer, flags);
+            peer->flagsSet = flags;
+        }
         bool translucent = cls == tb::kOverlayWindowClass;
         if (peer->testAttribute(Qt::WA_TranslucentBackground) != translucent)
             peer->setAttribute(Qt::WA_TranslucentBackground, translucent);
@@ -574,7 +582,21 @@ private:
 
         tb::Rect r = Content(w);
         int bar = peer->BarHeight();
-        peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
+        // A window the model gives no resize attribute keeps its size: the window manager is
+        // told so, and offers no frame resizing and no maximizing for it.
+        tb::WindowAttributes attrs = 0;
+        tb::GetWindowAttributes(w, &attrs);
+        if (attrs & tb::kWindowResizableAttribute) {
+            peer->setMinimumSize(0, 0);
+            peer->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else {
+            peer->setFixedSize(r.Width(), r.Height() + bar);
+        }
+        // A geometry the window has already (the user's own change) is not set again: under a
+        // window manager that would count as the program's own move and end a maximized state.
+        QRect geometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
+        if (peer->geometry() != geometry)
+            peer->setGeometry(geometry);
         peer->Layout();
         tb::Region shape;
         tb::GetWindowShape(w, &shape);
