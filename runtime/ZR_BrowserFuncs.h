@@ -18,6 +18,10 @@ void ZR_FillBrowserStreamFuncs(NPNetscapeFuncs& funcs);
 // Identifiers, scriptable objects, variants and script evaluation.
 void ZR_FillBrowserScriptFuncs(NPNetscapeFuncs& funcs);
 
+// The generic failure as an NPError: the enumerator's own type has no name, so it would make a
+// different guarded entry in every file.
+inline constexpr NPError kZR_NPGenericError = NPERR_GENERIC_ERROR;
+
 // A table entry that no exception leaves, since the plug-in calling it is C code: an exception
 // (memory running out) answers the entry's failure value instead.
 template <auto Entry, auto Failure = 0> struct ZR_GuardedEntry;

@@ -389,7 +389,7 @@ void ZR_SetUrlRequestTimeoutsForTesting(std::chrono::milliseconds connect,
 }
 
 void ZR_FillBrowserStreamFuncs(NPNetscapeFuncs& f) {
-    f.geturl = ZR_GuardedEntry<&NPN_GetURL, NPERR_GENERIC_ERROR>::Call;
+    f.geturl = ZR_GuardedEntry<&NPN_GetURL, kZR_NPGenericError>::Call;
     f.posturl = [](NPP, const char*, const char*, uint32_t, const char*, NPBool) -> NPError {
         return NPERR_NO_ERROR;
     };
@@ -407,8 +407,8 @@ void ZR_FillBrowserStreamFuncs(NPNetscapeFuncs& f) {
     f.reloadplugins = [](NPBool) {};
     f.getJavaEnv = []() -> void* { return nullptr; };
     f.getJavaPeer = [](NPP) -> void* { return nullptr; };
-    f.geturlnotify = ZR_GuardedEntry<&NPN_GetURLNotify, NPERR_GENERIC_ERROR>::Call;
-    f.posturlnotify = ZR_GuardedEntry<&NPN_PostURLNotify, NPERR_GENERIC_ERROR>::Call;
+    f.geturlnotify = ZR_GuardedEntry<&NPN_GetURLNotify, kZR_NPGenericError>::Call;
+    f.posturlnotify = ZR_GuardedEntry<&NPN_PostURLNotify, kZR_NPGenericError>::Call;
     f.getvalue = GetValue;
     f.setvalue = [](NPP, NPPVariable, void*) -> NPError { return NPERR_NO_ERROR; };
     f.invalidaterect = ZR_GuardedEntry<&InvalidateRect>::Call;

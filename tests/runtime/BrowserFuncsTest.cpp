@@ -165,9 +165,9 @@ TEST(BrowserFuncsTest, ScriptEntriesAreTheBridgeFunctions) {
     EXPECT_EQ(Table().getproperty, (&ZR_GuardedEntry<&NPN_GetProperty, false>::Call));
     EXPECT_EQ(Table().releasevariantvalue, &NPN_ReleaseVariantValue);
     EXPECT_EQ(Table().geturlnotify,
-              (&ZR_GuardedEntry<&NPN_GetURLNotify, NPERR_GENERIC_ERROR>::Call));
+              (&ZR_GuardedEntry<&NPN_GetURLNotify, kZR_NPGenericError>::Call));
     EXPECT_EQ(Table().posturlnotify,
-              (&ZR_GuardedEntry<&NPN_PostURLNotify, NPERR_GENERIC_ERROR>::Call));
+              (&ZR_GuardedEntry<&NPN_PostURLNotify, kZR_NPGenericError>::Call));
 }
 
 // Records the parts of window ports marked for redrawing.
@@ -244,7 +244,7 @@ TEST(BrowserFuncs, GuardedEntriesLetNoExceptionOut) {
     gEntryCalls = 0;
     EXPECT_FALSE(
         (ZR_GuardedEntry<&ThrowingEvaluate, false>::Call(nullptr, nullptr, nullptr, nullptr)));
-    EXPECT_EQ((ZR_GuardedEntry<&ThrowingGetUrl, NPERR_GENERIC_ERROR>::Call(nullptr, "x", nullptr)),
+    EXPECT_EQ((ZR_GuardedEntry<&ThrowingGetUrl, kZR_NPGenericError>::Call(nullptr, "x", nullptr)),
               NPERR_GENERIC_ERROR);
     ZR_GuardedEntry<&ThrowingInvalidate>::Call(nullptr, nullptr);
     EXPECT_EQ(gEntryCalls, 2);
