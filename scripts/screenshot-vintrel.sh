@@ -13,30 +13,10 @@ trap 'rm -rf "$work"' EXIT
 
 printf '#standin\n' > "$work/intro.standin"
 "$build/plugin_standin/movie/zr_standin_movie" "$work/intro.swf" 550 400 336699 "$work/intro.standin"
-cat > "$work/Demo.vntl" <<PROJECT
-<xml version="1.0">
-<vistrobe_datalist current_data="0" >
-<vistrobe swf="$work/intro.swf" window_name="MainWindow" window_title="Intro">
-<more_files>
-</more_files>
-<sub_data>
-<vistrobe swf="" window_name="Help" window_title="Help">
-<more_files>
-</more_files>
-<sub_data>
-</sub_data>
-</vistrobe>
-<vistrobe swf="" window_name="Tools" window_title="Tools">
-<more_files>
-</more_files>
-<sub_data>
-</sub_data>
-</vistrobe>
-</sub_data>
-</vistrobe>
-</vistrobe_datalist>
-</xml>
-PROJECT
+# The project of the test fixtures: a main window with a movie, "Help" (with a window of its
+# own) and "Tools".
+"$build/plugin_standin/movie/zr_standin_movie" "$work/small.swf" 100 100 336699 "$work/intro.standin"
+sed "s#@DIR@#$work#g" "$root/tests/fuzz/seeds/project_file/golden.vntl" > "$work/Demo.vntl"
 
 # The program gets a home of its own, so stored preferences and recent lists play no part.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
@@ -44,7 +24,16 @@ mkdir -p "$HOME"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$1" "$2" &
   app=$!
-  window=$(xdotool search --sync --onlyvisible --name "^Vintrel")
+  # The main window, titled "Vintrel" (the settings window shows beside it).
+  window=
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --name ""); do
+      [ "$(xdotool getwindowname "$w")" = Vintrel ] && window=$w
+    done
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "screenshot-vintrel: the main window did not show" >&2; exit 1; }
   # Let the first paint land before the dump.
   sleep 2
   xwd -silent -id "$window" > "$3/main.xwd"

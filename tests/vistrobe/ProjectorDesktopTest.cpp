@@ -6,6 +6,7 @@
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XDesktop.h"
@@ -58,17 +59,22 @@ protected:
         main.swf = CZR_Path((resources / "movie.swf").string());
         return main;
     }
-    void Launch() {
+    void Launch(const std::string& script = "on loaded\npaint movie\n") {
         zr::test::writeStandinMovie(resources, "movie.swf", 200, 100, 0x336699,
-                                    "#standin\non loaded\npaint movie\n");
+                                    "#standin\n" + script);
         ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
         LaunchAsItIs();
     }
     void LaunchAsItIs() {
-        pid = zr::test::spawnProgram(app / "Contents/MacOS/Vistrobe",
-                                     {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
-                                      "TMPDIR=" + temp.string(),
-                                      "ZR_STANDIN_LOG=" + logFile.string()});
+        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library
+        // to the end, which is not the projector's to free.
+        const fs::path suppressions = dir.path() / "lsan.supp";
+        ASSERT_TRUE(zr::test::writeFile(suppressions, "leak:libdbus-1.so\n"));
+        pid =
+            zr::test::spawnProgram(app / "Contents/MacOS/Vistrobe",
+                                   {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
+                                    "TMPDIR=" + temp.string(), "ZR_STANDIN_LOG=" + logFile.string(),
+                                    "LSAN_OPTIONS=suppressions=" + suppressions.string()});
         ASSERT_GT(pid, 0);
     }
 
@@ -283,6 +289,22 @@ TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
     EXPECT_LE(g.height, 1024);
 
     EXPECT_EQ(PressEscapeAndWait(id), 0);
+    EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
+}
+
+// The load is still waiting when the user ends the program: it is released while everything it
+// refers to is there (under the address checker a late release is a use after free).
+TEST_F(DesktopProjector, ALoadThatIsNeverAnsweredDoesNotOutliveTheProgram) {
+    zr::test::LoopbackHttpServer server(
+        [](zr::test::LoopbackHttpExchange& exchange) { (void)exchange.WaitForGate(); });
+    Main().window_title = "Waiting";
+    Launch("on loaded\npaint movie\ngeturlnotify " + server.Url("/never") + "\n");
+    const std::string id = FindWindow("Waiting");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(XDesktop::waitFor([&] { return server.Requests().size() == 1; }));
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
+    EXPECT_TRUE(log.linesOf("NPP_URLNotify").empty());
     EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
 }
 
