@@ -13,10 +13,32 @@ trap 'rm -rf "$work"' EXIT
 
 printf '#standin\n' > "$work/intro.standin"
 "$build/plugin_standin/movie/zr_standin_movie" "$work/intro.swf" 550 400 336699 "$work/intro.standin"
-# The project of the test fixtures: a main window with a movie, "Help" (with a window of its
-# own) and "Tools".
-"$build/plugin_standin/movie/zr_standin_movie" "$work/small.swf" 100 100 336699 "$work/intro.standin"
-sed "s#@DIR@#$work#g" "$root/tests/fuzz/seeds/project_file/golden.vntl" > "$work/Demo.vntl"
+cat > "$work/Demo.vntl" <<PROJECT
+<xml version="1.0">
+<vintrel>
+<vistrobe_datalist current_data="0" >
+<vistrobe swf="$work/intro.swf" window_name="MainWindow" window_title="Intro">
+<more_files>
+</more_files>
+<sub_data>
+<vistrobe swf="" window_name="Help" window_title="Help">
+<more_files>
+</more_files>
+<sub_data>
+</sub_data>
+</vistrobe>
+<vistrobe swf="" window_name="Tools" window_title="Tools">
+<more_files>
+</more_files>
+<sub_data>
+</sub_data>
+</vistrobe>
+</sub_data>
+</vistrobe>
+</vistrobe_datalist>
+</vintrel>
+</xml>
+PROJECT
 
 # The program gets a home of its own, so stored preferences and recent lists play no part.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
@@ -24,11 +46,11 @@ mkdir -p "$HOME"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$1" "$2" &
   app=$!
-  # The main window, titled "Vintrel" (the settings window shows beside it).
+  # The main window, titled "Vintrel: " and the project (the settings window shows beside it).
   window=
   for _ in $(seq 100); do
     for w in $(xdotool search --onlyvisible --name ""); do
-      [ "$(xdotool getwindowname "$w")" = Vintrel ] && window=$w
+      case "$(xdotool getwindowname "$w")" in "Vintrel: "*) window=$w ;; esac
     done
     [ -n "$window" ] && break
     sleep 0.2

@@ -16,11 +16,11 @@ def read_xwd(data):
         sys.exit("xwd_to_png: not an X11 window dump")
     width, height = fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask = fields[15], fields[16], fields[17]
-    colormap_entries = fields[19]
+    red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
+    colors = fields[19]  # XWDColor records (12 bytes each) before the pixels
     if bits_per_pixel not in (24, 32):
         sys.exit("xwd_to_png: only 24- and 32-bit dumps are read")
-    pixels = data[header_size + colormap_entries * 12:]
+    pixels = data[header_size + colors * 12:]
     step = bits_per_pixel // 8
     order = "<" if byte_order == 0 else ">"
 
