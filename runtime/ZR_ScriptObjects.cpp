@@ -319,19 +319,19 @@ std::string_view ZR_VariantText(const NPVariant& variant) {
 }
 
 void ZR_FillBrowserScriptFuncs(NPNetscapeFuncs& f) {
-    f.getstringidentifier = NPN_GetStringIdentifier;
+    f.getstringidentifier = ZR_GuardedEntry<&NPN_GetStringIdentifier, nullptr>::Call;
     f.getstringidentifiers = [](const NPUTF8**, int32_t, NPIdentifier*) {};
     f.getintidentifier = [](int32_t) { return reinterpret_cast<NPIdentifier>(intptr_t{-1}); };
     f.identifierisstring = NPN_IdentifierIsString;
-    f.utf8fromidentifier = NPN_UTF8FromIdentifier;
+    f.utf8fromidentifier = ZR_GuardedEntry<&NPN_UTF8FromIdentifier, nullptr>::Call;
     f.intfromidentifier = [](NPIdentifier) -> int32_t { return 0; };
-    f.createobject = NPN_CreateObject;
+    f.createobject = ZR_GuardedEntry<&NPN_CreateObject, nullptr>::Call;
     f.retainobject = NPN_RetainObject;
     f.releaseobject = NPN_ReleaseObject;
-    f.invoke = NPN_Invoke;
+    f.invoke = ZR_GuardedEntry<&NPN_Invoke, false>::Call;
     f.invokeDefault = [](NPP, NPObject*, const NPVariant*, uint32_t, NPVariant*) { return false; };
-    f.evaluate = NPN_Evaluate;
-    f.getproperty = NPN_GetProperty;
+    f.evaluate = ZR_GuardedEntry<&NPN_Evaluate, false>::Call;
+    f.getproperty = ZR_GuardedEntry<&NPN_GetProperty, false>::Call;
     f.setproperty = [](NPP, NPObject*, NPIdentifier, const NPVariant*) { return false; };
     f.removeproperty = [](NPP, NPObject*, NPIdentifier) { return false; };
     f.hasproperty = [](NPP, NPObject*, NPIdentifier) { return false; };

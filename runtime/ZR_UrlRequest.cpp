@@ -66,6 +66,12 @@ std::list<std::unique_ptr<ZR_URLREQUEST>>& Requests() {
     return requests;
 }
 
+// Cancelled loads: a transfer may be the caller that cancelled it, so it is freed after the event.
+std::list<std::unique_ptr<ZR_URLREQUEST>>& Retired() {
+    static std::list<std::unique_ptr<ZR_URLREQUEST>> retired;
+    return retired;
+}
+
 void NotifyUrl(NPP npp, const char* url, NPReason reason, void* notifyData) {
     const ZR_PLUGIN* plugin = ZR_CurrentPlugin();
     if (plugin != nullptr && plugin->funcs.urlnotify != nullptr) {
@@ -341,23 +347,40 @@ bool ZR_UrlFilePath(const char* url, std::string& path) {
 
 void ZR_UrlRequestsCancel(ZR_PLUGININSTANCE* instance) {
     auto& requests = Requests();
+    bool cancelled = false;
     for (auto it = requests.begin(); it != requests.end();) {
         if ((*it)->instance != instance) {
             ++it;
             continue;
         }
-        // The transfer may be the caller (a plug-in write that closed its window): it is
-        // stopped now and freed once the current event is done.
-        std::shared_ptr<ZR_URLREQUEST> request(std::move(*it));
+        (*it)->transfer->Cancel();
+        (*it)->stream->opened = false;
+        Retired().push_back(std::move(*it));
         it = requests.erase(it);
+        cancelled = true;
+    }
+    // The loop may end first: the tear-down then frees them (ZR_UrlRequestsRelease).
+    if (cancelled) {
+        zr::tb::PostToMainThread([] { Retired().clear(); });
+    }
+}
+
+void ZR_UrlRequestsRelease() {
+    auto& requests = Requests();
+    for (const auto& request : requests) {
         request->transfer->Cancel();
         request->stream->opened = false;
-        zr::tb::PostToMainThread([request] {});
     }
+    requests.clear();
+    Retired().clear();
 }
 
 size_t ZR_UrlRequestsInFlight() {
     return Requests().size();
+}
+
+size_t ZR_UrlRequestsHeld() {
+    return Requests().size() + Retired().size();
 }
 
 void ZR_SetUrlRequestTimeoutsForTesting(std::chrono::milliseconds connect,
@@ -366,7 +389,7 @@ void ZR_SetUrlRequestTimeoutsForTesting(std::chrono::milliseconds connect,
 }
 
 void ZR_FillBrowserStreamFuncs(NPNetscapeFuncs& f) {
-    f.geturl = NPN_GetURL;
+    f.geturl = ZR_GuardedEntry<&NPN_GetURL, kZR_NPGenericError>::Call;
     f.posturl = [](NPP, const char*, const char*, uint32_t, const char*, NPBool) -> NPError {
         return NPERR_NO_ERROR;
     };
@@ -384,11 +407,11 @@ void ZR_FillBrowserStreamFuncs(NPNetscapeFuncs& f) {
     f.reloadplugins = [](NPBool) {};
     f.getJavaEnv = []() -> void* { return nullptr; };
     f.getJavaPeer = [](NPP) -> void* { return nullptr; };
-    f.geturlnotify = NPN_GetURLNotify;
-    f.posturlnotify = NPN_PostURLNotify;
+    f.geturlnotify = ZR_GuardedEntry<&NPN_GetURLNotify, kZR_NPGenericError>::Call;
+    f.posturlnotify = ZR_GuardedEntry<&NPN_PostURLNotify, kZR_NPGenericError>::Call;
     f.getvalue = GetValue;
     f.setvalue = [](NPP, NPPVariable, void*) -> NPError { return NPERR_NO_ERROR; };
-    f.invalidaterect = InvalidateRect;
+    f.invalidaterect = ZR_GuardedEntry<&InvalidateRect>::Call;
     f.invalidateregion = [](NPP, NPRegion) {};
     f.forceredraw = [](NPP) {};
 }

@@ -38,10 +38,16 @@ NPError NPN_PostURLNotify(NPP npp, const char* url, const char* target, uint32_t
 // a device could block the host or never end.
 [[nodiscard]] bool ZR_ReadRegularFile(const std::string& path, std::vector<char>& bytes);
 
-// Ends the loads in flight for an instance that is going away, without calling the plug-in.
+// Ends the loads in flight for an instance that is going away, without calling the plug-in; they
+// are freed once the current event is over.
 void ZR_UrlRequestsCancel(ZR_PLUGININSTANCE* instance);
+// Ends every load and frees it at once, cancelled ones included: the runtime's tear-down, outside
+// any transfer's callback, while the plug-in is still loaded.
+void ZR_UrlRequestsRelease();
 // The number of http and https loads in flight.
 size_t ZR_UrlRequestsInFlight();
+// The loads not yet freed: in flight, or cancelled and waiting for the end of their event.
+size_t ZR_UrlRequestsHeld();
 
 // Test hook: the connect and stall time-outs of http and https loads (0 restores the defaults).
 void ZR_SetUrlRequestTimeoutsForTesting(std::chrono::milliseconds connect,

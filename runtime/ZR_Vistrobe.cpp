@@ -5,6 +5,7 @@
 #include "runtime/ZR_Identifiers.h"
 #include "runtime/ZR_InstanceCall.h"
 #include "runtime/ZR_SwhxWriter.h"
+#include "runtime/ZR_UrlRequest.h"
 #include "runtime/ZR_VistrobeWindow.h"
 #include "ui/ZR_MessageBox.h"
 
@@ -22,7 +23,11 @@ namespace {
 constexpr const char* kPluginBundleName = "Flash Player.plugin";
 constexpr const char* kSettingsFileName = "vs.dat";
 constexpr int kStartErrorTitle = 10000;
-constexpr int kStartErrorText = 3002;
+// The texts of the start-up error box by cause; the settings' text takes the reader's code.
+constexpr int kStartErrorSettings = 3010;
+constexpr int kStartErrorPluginMissing = 3011;
+constexpr int kStartErrorPluginBroken = 3012;
+constexpr int kStartErrorMainWindow = 3013;
 
 constexpr std::array<const char*, 12> kMovieCallbacks = {
     "menuCommand",      "addWindowForm",    "setThisWindowForm", "onMenuCommand",
@@ -47,6 +52,21 @@ tb::OSStatus MainThreadCallHandler(tb::EventHandlerCallRef, tb::EventRef event, 
         function(data);
     }
     return tb::noErr;
+}
+
+int StartErrorText(ZR_StartFailure failure) {
+    switch (failure) {
+    case ZR_StartFailure::Settings:
+        return kStartErrorSettings;
+    case ZR_StartFailure::PluginMissing:
+        return kStartErrorPluginMissing;
+    case ZR_StartFailure::PluginBroken:
+        return kStartErrorPluginBroken;
+    case ZR_StartFailure::None:
+    case ZR_StartFailure::MainWindow:
+        break;
+    }
+    return kStartErrorMainWindow;
 }
 
 std::unique_ptr<CZR_VistrobeWindow> NewWindowOfType(int32_t type, CZR_Vistrobe* app) {
@@ -101,23 +121,28 @@ bool CZR_Vistrobe::Init(const CZR_Path& settingsPath) {
         return Start(&project);
     }
     if (!project.ReadRuntimeSettings(settingsPath)) {
-        ZR_ErrorBox(tb::WindowRef{}, "error", "invalid settings: %d", int(project.load_error));
-        return false;
+        return Fail(ZR_StartFailure::Settings, int(project.load_error));
     }
     return Start(&project);
 }
 
+bool CZR_Vistrobe::Fail(ZR_StartFailure failure, int code) {
+    startFailure = failure;
+    status = code;
+    return false;
+}
+
 bool CZR_Vistrobe::Start(CZR_VistrobeDataList* settings) {
     if (!settings || !settings->main_data) {
-        return false;
+        return Fail(ZR_StartFailure::MainWindow);
     }
     CZR_Path pluginPath;
     if (!ZR_GetBundleResourcePath(pluginPath, kPluginBundleName)) {
-        return false;
+        return Fail(ZR_StartFailure::PluginMissing);
     }
     plugin.reset(ZR_PluginLoad(pluginPath, nullptr));
     if (!plugin) {
-        return false;
+        return Fail(ZR_StartFailure::PluginBroken);
     }
     ZR_SetCurrentPlugin(plugin.get());
 
@@ -130,7 +155,7 @@ bool CZR_Vistrobe::Start(CZR_VistrobeDataList* settings) {
     CZR_VistrobeData& mainData = *settings->main_data;
     mainWindow = CreateProjectorWindow(&mainData);
     if (!mainWindow) {
-        return false;
+        return Fail(ZR_StartFailure::MainWindow);
     }
     if (mainWindow->IsModal()) {
         // Its loop has run to its end: the program ends without any other window.
@@ -159,6 +184,8 @@ bool CZR_Vistrobe::Shutdown() {
     }
     windows.clear();
     mainWindow = nullptr;
+    // Loads the windows' instances left behind go before the loop's queue and the plug-in do.
+    ZR_UrlRequestsRelease();
     if (mainThreadHandler) {
         tb::RemoveEventHandler(mainThreadHandler);
         mainThreadHandler = {};
@@ -288,7 +315,8 @@ int ZR_VistrobeMain() {
             }
             app.Shutdown();
         } else {
-            ZR_ErrorBoxFromIds(tb::WindowRef{}, kStartErrorTitle, kStartErrorText, app.GetStatus());
+            ZR_ErrorBoxFromIds(tb::WindowRef{}, kStartErrorTitle,
+                               StartErrorText(app.GetStartFailure()), app.GetStatus());
             exitStatus = -1;
         }
     }

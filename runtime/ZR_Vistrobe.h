@@ -26,6 +26,15 @@ inline constexpr zr::tb::EventParamName kZR_EventParamData = zr::tb::FourCC("dat
 
 using ZR_MainThreadFunction = void (*)(void* data);
 
+// Why a start failed: the program's one error box names it.
+enum class ZR_StartFailure {
+    None,
+    Settings,      // "vs.dat" unreadable or damaged; the status holds the reader's error code
+    PluginMissing, // no plug-in bundle in the projector
+    PluginBroken,  // the plug-in bundle could not be loaded or initialised
+    MainWindow,    // the main window could not be made
+};
+
 class CZR_Vistrobe {
 public:
     CZR_Vistrobe();
@@ -34,7 +43,7 @@ public:
     CZR_Vistrobe& operator=(const CZR_Vistrobe&) = delete;
 
     // Registers the callback names, reads the settings (defaults when the file is absent) and
-    // starts; false with the error shown when the settings are invalid or the start fails.
+    // starts; false when the settings are invalid or the start fails, with the cause kept.
     [[nodiscard]] virtual bool Init(const CZR_Path& settingsPath);
     // Loads the plug-in and opens the main window and the visible sub-windows.
     [[nodiscard]] virtual bool Start(CZR_VistrobeDataList* settings);
@@ -63,12 +72,14 @@ public:
     const std::vector<std::unique_ptr<CZR_VistrobeWindow>>& GetWindows() const { return windows; }
     CZR_VistrobeDataList& GetProject() { return project; }
     int GetStatus() const { return status; }
+    ZR_StartFailure GetStartFailure() const { return startFailure; }
 
     // Whether the application loop is still to run after a successful Init.
     bool IsFinished() const { return finished; }
 
 private:
     void OpenSubWindows(CZR_VistrobeData& main);
+    [[nodiscard]] bool Fail(ZR_StartFailure failure, int code = 0);
 
     // Declared first so that it is unloaded after every window and instance is gone.
     ZR_PluginHolder plugin;
@@ -78,6 +89,7 @@ private:
     ZR_InstanceHolder instance; // never created
     CZR_VistrobeDataReader reader;
     int status = 0;
+    ZR_StartFailure startFailure = ZR_StartFailure::None;
     // Set by Start when a modal main window has run its whole loop: there is nothing left to run.
     bool finished = false;
     zr::tb::EventHandlerRef mainThreadHandler;
@@ -91,5 +103,5 @@ void ZR_RegisterMovieCallbacks();
 bool ZR_IsMainThread();
 
 // The program: work folder, settings from the bundle, the event loop and the tear-down. The
-// exit status: 0 after a normal run, -1 when start-up failed.
+// exit status: 0 after a normal run, -1 when start-up failed, after one error box naming why.
 int ZR_VistrobeMain();

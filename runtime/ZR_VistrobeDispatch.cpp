@@ -51,6 +51,17 @@ std::string FilePathOf(std::string_view url) {
 
 char* CZR_VistrobeWindow::Dispatch(size_t* loadedLength, const char* name, uint32_t count,
                                    const NPVariant* args) {
+    // The movie's numbers may ask for more than there is: such a request answers nothing, and
+    // the runtime goes on.
+    try {
+        return DispatchRequest(loadedLength, name, count, args);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+char* CZR_VistrobeWindow::DispatchRequest(size_t* loadedLength, const char* name, uint32_t count,
+                                          const NPVariant* args) {
     if (!name) {
         return nullptr;
     }

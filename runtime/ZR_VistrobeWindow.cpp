@@ -11,6 +11,7 @@
 #include "runtime/ZR_VistrobeAboutBox.h"
 #include "ui/ZR_Nib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,10 +214,31 @@ int CZR_VistrobeWindow::GetEventTypes(tb::EventTypeSpec* out) {
     return int(std::size(kWindowEventTypes));
 }
 
+void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data) {
+    const tb::Rect screen = tb::GetMainScreenBounds();
+    data.window_width = std::clamp(data.window_width, 1, std::max(1, screen.Width()));
+    data.window_height = std::clamp(data.window_height, 1, std::max(1, screen.Height()));
+    data.window_width_percent = std::clamp(data.window_width_percent, 1, 100);
+    data.window_height_percent = std::clamp(data.window_height_percent, 1, 100);
+    // A window partly on the screen stays where it was put; one wholly off it comes within it.
+    const int64_t right = int64_t(data.window_x) + data.window_width;
+    const int64_t bottom = int64_t(data.window_y) + data.window_height;
+    if (right <= screen.left || data.window_x >= screen.right || bottom <= screen.top ||
+        data.window_y >= screen.bottom) {
+        data.window_x =
+            std::clamp<int32_t>(data.window_x, screen.left,
+                                std::max<int>(screen.left, screen.right - data.window_width));
+        data.window_y =
+            std::clamp<int32_t>(data.window_y, screen.top,
+                                std::max<int>(screen.top, screen.bottom - data.window_height));
+    }
+}
+
 bool CZR_VistrobeWindow::Init(CZR_VistrobeData* data, int type) {
     if (!data) {
         return false;
     }
+    FitToScreen(*data);
     switch (type) {
     case kZR_WindowTypePlain:
         return CreatePlain(data);

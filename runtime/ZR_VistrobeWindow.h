@@ -91,7 +91,7 @@ public:
     virtual bool SetParam(const char* name, const char* value);
     virtual const char* GetParam(const char* name);
     virtual bool CallSwhx(const char* name, const char* value);
-    // Answers one request of the movie: a `malloc`'ed text or null.
+    // Answers one request of the movie: a `malloc`'ed text or null. No exception leaves it.
     virtual char* Dispatch(size_t* loadedLength, const char* name, uint32_t count,
                            const NPVariant* args);
     virtual bool SendEvent(NPEvent* event);
@@ -146,6 +146,12 @@ public:
                                         void* object);
 
 protected:
+    char* DispatchRequest(size_t* loadedLength, const char* name, uint32_t count,
+                          const NPVariant* args);
+    // Brings a size beyond the screen (or below one pixel) within it, and a position that would
+    // put part of the window off the screen back onto it: the settings may come from a damaged
+    // file, and the window must show.
+    static void FitToScreen(CZR_VistrobeData& data);
     bool HandleMouse(zr::tb::EventRef event);
     bool RightMouseDown(NPEvent& mouse, zr::tb::Point where);
     void PopUpContextMenu(zr::tb::Point where);

@@ -4,6 +4,7 @@
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tb = zr::tb;
@@ -63,6 +64,14 @@ template <class Change> char* ChangeBounds(CZR_VistrobeWindow& w, Change change)
     return nullptr;
 }
 
+int Extent(const ZR_ApiArgs& args, uint32_t index) {
+    return ZR_MovieWindowExtent(CZR_Api::ToInt(args, index));
+}
+
+int Position(const ZR_ApiArgs& args, uint32_t index) {
+    return ZR_MovieWindowPosition(CZR_Api::ToInt(args, index));
+}
+
 // The methods in the order they are compared; "open" is answered before the lookup.
 const ZR_WindowMethod kMethods[] = {
     {"getPosition", 1, ZR_NoWindow::ZeroPosition,
@@ -86,15 +95,15 @@ const ZR_WindowMethod kMethods[] = {
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs&) { return CZR_Api::ResultInt(w.GetY()); }},
     {"setPosition", 3, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) {
-         return ChangeBounds(w, [&] { w.Move(CZR_Api::ToInt(a, 1), CZR_Api::ToInt(a, 2)); });
+         return ChangeBounds(w, [&] { w.Move(Position(a, 1), Position(a, 2)); });
      }},
     {"setXPosition", 2, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) {
-         return ChangeBounds(w, [&] { w.SetX(CZR_Api::ToInt(a, 1)); });
+         return ChangeBounds(w, [&] { w.SetX(Position(a, 1)); });
      }},
     {"setYPosition", 2, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) {
-         return ChangeBounds(w, [&] { w.SetY(CZR_Api::ToInt(a, 1)); });
+         return ChangeBounds(w, [&] { w.SetY(Position(a, 1)); });
      }},
     {"getSize", 1, ZR_NoWindow::ZeroSize,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs&) {
@@ -108,15 +117,15 @@ const ZR_WindowMethod kMethods[] = {
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs&) { return CZR_Api::ResultInt(w.GetHeight()); }},
     {"setSize", 3, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) {
-         return ChangeBounds(w, [&] { w.SetSize(CZR_Api::ToInt(a, 1), CZR_Api::ToInt(a, 2)); });
+         return ChangeBounds(w, [&] { w.SetSize(Extent(a, 1), Extent(a, 2)); });
      }},
     {"setWidth", 2, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) {
-         return ChangeBounds(w, [&] { w.SetWidth(CZR_Api::ToInt(a, 1)); });
+         return ChangeBounds(w, [&] { w.SetWidth(Extent(a, 1)); });
      }},
     {"setHeight", 2, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) {
-         return ChangeBounds(w, [&] { w.SetHeight(CZR_Api::ToInt(a, 1)); });
+         return ChangeBounds(w, [&] { w.SetHeight(Extent(a, 1)); });
      }},
     {"showFullScreen", 2, ZR_NoWindow::Nothing,
      [](CZR_VistrobeWindow& w, const ZR_ApiArgs& a) -> char* {
@@ -211,6 +220,14 @@ const ZR_WindowMethod kMethods[] = {
 };
 
 } // namespace
+
+int ZR_MovieWindowExtent(int32_t asked) {
+    return std::clamp<int32_t>(asked, 1, kZR_MovieWindowExtentMax);
+}
+
+int ZR_MovieWindowPosition(int32_t asked) {
+    return std::clamp<int32_t>(asked, -kZR_MovieWindowPositionMax, kZR_MovieWindowPositionMax);
+}
 
 char* CZR_ApiWindow::Open(const ZR_ApiArgs& args) {
     if (args.count < 1 || !owner) {

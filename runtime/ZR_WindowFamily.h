@@ -9,6 +9,14 @@
 
 class CZR_VistrobeWindow;
 
+// What a movie may ask of a window's geometry: widths and heights from 1 to the extent limit,
+// positions within the position limit on either side. Buffers stay bounded and every edge stays
+// within 16-bit coordinates.
+inline constexpr int kZR_MovieWindowExtentMax = 8192;
+inline constexpr int kZR_MovieWindowPositionMax = 16384;
+int ZR_MovieWindowExtent(int32_t asked);
+int ZR_MovieWindowPosition(int32_t asked);
+
 class CZR_ApiWindow : public CZR_ApiFamily {
 public:
     using CZR_ApiFamily::CZR_ApiFamily;

@@ -11,7 +11,7 @@ packages=(
   libgif-dev libtiff-dev
   xvfb xauth clang-format nlohmann-json3-dev
   qt6-qpa-plugins libxcb-cursor0 locales mold
-  pigz
+  pigz openbox xdotool
 )
 
 missing=()

@@ -37,6 +37,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -151,8 +152,8 @@ public:
     ContentWidget* content = nullptr;
     QMenuBar* bar = nullptr;
     bool mirroring = false;
-    // The flags last given to setParent: windowFlags() answers them with hints Qt adds itself.
-    Qt::WindowFlags givenFlags = Qt::Window;
+    // The flags the model's window class and attributes last asked for (none yet: never set).
+    std::optional<Qt::WindowFlags> flagsSet;
     // The shape and bar height the widget mask was last made from.
     tb::Region shownShape;
     int shownShapeBar = 0;
@@ -174,24 +175,25 @@ protected:
     // decides, and the window closes only when the model closed (or hid) it.
     void closeEvent(QCloseEvent* e) override { e->setAccepted(tb::input::CloseRequest(window_)); }
     // Only the user's moves and resizes go to the model; the platform's echo of a geometry the
-    // model set itself matches the model already.
+    // model set itself matches the model already. Origin and size go together: a window manager
+    // maximizing or restoring changes both, and a model holding one of them alone would be
+    // mirrored back as a geometry of the window's own, which ends the maximized state.
     void moveEvent(QMoveEvent* e) override {
-        if (mirroring || !e->spontaneous())
-            return;
-        QPoint origin = content->mapToGlobal(QPoint(0, 0));
-        tb::Rect now = Content(window_);
-        if (origin == QPoint(now.left, now.top))
-            return;
-        tb::input::MoveWindowTo(window_, origin.x(), origin.y());
+        if (!mirroring && e->spontaneous())
+            ReportGeometry();
     }
     void resizeEvent(QResizeEvent* e) override {
         Layout();
-        if (mirroring || !e->spontaneous())
-            return;
+        if (!mirroring && e->spontaneous())
+            ReportGeometry();
+    }
+    void ReportGeometry() {
+        QPoint origin = content->mapToGlobal(QPoint(0, 0));
         tb::Rect now = Content(window_);
-        if (now.Width() == width() && now.Height() == height() - BarHeight())
+        tb::Rect seen = tb::MakeRect(origin.x(), origin.y(), width(), height() - BarHeight());
+        if (seen == now)
             return;
-        tb::input::ResizeWindowTo(window_, width(), height() - BarHeight());
+        tb::input::PlaceWindowAt(window_, seen);
     }
     void keyPressEvent(QKeyEvent* e) override { SendKeyToModel(e); }
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -563,10 +565,12 @@ private:
         tb::WindowRef sheetParent;
         if (cls == tb::kSheetWindowClass && tb::GetSheetWindowParent(w, &sheetParent) == tb::noErr)
             parentPeer = Peer(sheetParent);
+        // Compared with what was asked last: Qt adds hints of its own to the flags it keeps, and
+        // setting them again would hide the window and map it anew.
         Qt::WindowFlags flags = FlagsFor(w);
-        if (peer->givenFlags != flags || peer->parentWidget() != parentPeer) {
+        if (peer->flagsSet != flags || peer->parentWidget() != parentPeer) {
             peer->setParent(parentPeer, flags);
-            peer->givenFlags = flags;
+            peer->flagsSet = flags;
         }
         bool translucent = cls == tb::kOverlayWindowClass;
         if (peer->testAttribute(Qt::WA_TranslucentBackground) != translucent)
@@ -581,13 +585,25 @@ private:
 
         tb::Rect r = Content(w);
         int bar = peer->BarHeight();
-        int minimumWidth = 0;
-        int minimumHeight = 0;
-        // Only a window given a minimum gets one: other size limits of the peer stay as they are.
-        tb::GetWindowMinimumSize(w, &minimumWidth, &minimumHeight);
-        if (minimumWidth > 0 || minimumHeight > 0)
+        // A window the model gives no resize attribute keeps its size: the window manager is
+        // told so, and offers no frame resizing and no maximizing for it. A resizable one keeps
+        // the minimum the model gives it, if any.
+        tb::WindowAttributes attrs = 0;
+        tb::GetWindowAttributes(w, &attrs);
+        if (attrs & tb::kWindowResizableAttribute) {
+            int minimumWidth = 0;
+            int minimumHeight = 0;
+            tb::GetWindowMinimumSize(w, &minimumWidth, &minimumHeight);
             peer->setMinimumSize(minimumWidth, minimumHeight > 0 ? minimumHeight + bar : 0);
-        peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
+            peer->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else {
+            peer->setFixedSize(r.Width(), r.Height() + bar);
+        }
+        // A geometry the window has already (the user's own change) is not set again: under a
+        // window manager that would count as the program's own move and end a maximized state.
+        QRect geometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
+        if (peer->geometry() != geometry)
+            peer->setGeometry(geometry);
         peer->Layout();
         MirrorShape(peer, w, bar);
 

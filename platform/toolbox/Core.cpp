@@ -223,6 +223,7 @@ void ResetToolbox() {
         s.posted.clear();
     }
     s.loops.clear();
+    s.quitPending = false;
     s.windows.clear();
     s.controls.clear();
     s.menus.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace zr::tb {
 
@@ -124,17 +125,19 @@ OSStatus RunLoop(Loop& loop) {
 } // namespace
 
 OSStatus RunApplicationEventLoop() {
+    if (std::exchange(S().quitPending, false))
+        return noErr;
     Loop loop;
     return RunLoop(loop);
 }
 
 void QuitApplicationEventLoop() {
-    for (auto it = S().loops.rbegin(); it != S().loops.rend(); ++it) {
-        if ((*it)->window == 0) {
-            (*it)->quit = true;
-            break;
-        }
-    }
+    const auto app = std::find_if(S().loops.rbegin(), S().loops.rend(),
+                                  [](const Loop* l) { return l->window == 0; });
+    if (app != S().loops.rend())
+        (*app)->quit = true;
+    else
+        S().quitPending = true;
     if (S().backend)
         S().backend.load()->Wake();
 }

@@ -21,6 +21,7 @@
 namespace zr::tb {
 
 // Loops. Each Run returns when its own Quit was called (or the loop ran dry without a backend).
+// A quit of the application loop asked while none runs is kept: the next one returns at once.
 OSStatus RunApplicationEventLoop();
 void QuitApplicationEventLoop();
 // Runs a loop modal for the window: input to other windows (except the window's sheets) is dropped.

@@ -497,6 +497,21 @@ void ResizeWindowTo(WindowRef w, int width, int height) {
     });
 }
 
+void PlaceWindowAt(WindowRef w, const Rect& content) {
+    QueueInput(w.Id(), [w, content] {
+        Rect r;
+        if (GetWindowBounds(w, kWindowContentRgn, &r) != noErr)
+            return;
+        UInt32 attributes = 0;
+        if (r.left != content.left || r.top != content.top)
+            attributes |= kWindowBoundsChangeUserDrag | kWindowBoundsChangeOriginChanged;
+        if (r.Width() != content.Width() || r.Height() != content.Height())
+            attributes |= kWindowBoundsChangeUserResize | kWindowBoundsChangeSizeChanged;
+        if (attributes != 0)
+            ChangeBounds(w, content, attributes);
+    });
+}
+
 void ActivateWindow(WindowRef w) {
     QueueInput(w.Id(), [w] {
         WindowRef previous = ActiveNonFloatingWindow();

@@ -50,6 +50,9 @@ void CloseBox(WindowRef w);
 [[nodiscard]] bool QuitRequest();
 void MoveWindowTo(WindowRef w, int left, int top); // content origin
 void ResizeWindowTo(WindowRef w, int width, int height);
+// The content's origin and size at once, as a window manager sets them (maximize, restore): one
+// change, so that the window never holds the new origin with the old size or the reverse.
+void PlaceWindowAt(WindowRef w, const Rect& content);
 void ActivateWindow(WindowRef w);
 void Collapse(WindowRef w, bool collapse);
 void Zoom(WindowRef w, int16_t partCode);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace zr::tb {
 
@@ -119,16 +120,19 @@ void ResizePort(uint64_t portId, int width, int height) {
     PortObj* p = PortById(portId);
     if (!p)
         return;
-    std::vector<uint8_t> pixels(size_t(std::max(0, width)) * std::max(0, height) * 4, 0xFF);
-    for (int y = 0; y < std::min(height, p->height); ++y) {
-        for (int x = 0; x < std::min(width, p->width); ++x) {
-            std::copy_n(&p->pixels[(size_t(y) * p->width + x) * 4], 4,
-                        &pixels[(size_t(y) * width + x) * 4]);
-        }
+    width = std::max(0, width);
+    height = std::max(0, height);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xFF);
+    // What both sizes share is kept, a row at a time.
+    const size_t rowBytes = size_t(std::min(width, p->width)) * 4;
+    const int rows = rowBytes > 0 ? std::min(height, p->height) : 0;
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(pixels.data() + size_t(y) * width * 4,
+                    p->pixels.data() + size_t(y) * p->width * 4, rowBytes);
     }
     p->pixels.swap(pixels);
-    p->width = std::max(0, width);
-    p->height = std::max(0, height);
+    p->width = width;
+    p->height = height;
 }
 
 } // namespace detail

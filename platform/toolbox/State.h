@@ -227,6 +227,8 @@ struct State {
     std::deque<QueueItem> posted;
 
     std::vector<Loop*> loops;
+    // A quit of the application loop asked while none ran: the next one ends at once.
+    bool quitPending = false;
     std::atomic<EventTime> clock{0}; // read by posting threads (CreateEvent)
     EventTime lastActivity = 0;
     EventTime dryLimit = 60;

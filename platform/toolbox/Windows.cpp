@@ -304,8 +304,12 @@ OSStatus MoveWindow(WindowRef w, int h, int v, bool front) {
     WindowObj* win = LiveWin(w);
     if (!win)
         return errInvalidWindowRef;
-    Rect r = win->content;
-    OffsetRect(&r, h - r.left, v - r.top);
+    // Coordinates are 16-bit: the window is held where its far edges still fit.
+    const Rect& now = win->content;
+    const int left = std::clamp(h, int(INT16_MIN), INT16_MAX - std::max(0, now.Width()));
+    const int top = std::clamp(v, int(INT16_MIN), INT16_MAX - std::max(0, now.Height()));
+    Rect r;
+    SetRect(&r, left, top, left + now.Width(), top + now.Height());
     SetContent(win, r);
     if (front)
         MoveToFront(win->id);
@@ -317,7 +321,9 @@ OSStatus SizeWindow(WindowRef w, int width, int height, bool) {
     if (!win)
         return errInvalidWindowRef;
     Rect r = win->content;
-    SetRect(&r, r.left, r.top, r.left + width, r.top + height);
+    const int right = r.left + std::clamp(width, 0, INT16_MAX - r.left);
+    const int bottom = r.top + std::clamp(height, 0, INT16_MAX - r.top);
+    SetRect(&r, r.left, r.top, right, bottom);
     SetContent(win, r);
     return noErr;
 }

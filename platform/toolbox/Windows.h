@@ -94,7 +94,9 @@ WindowRef GetUserFocusWindow();
 
 OSStatus GetWindowBounds(WindowRef w, WindowRegionCode region, Rect* out);
 OSStatus SetWindowBounds(WindowRef w, WindowRegionCode region, const Rect& bounds);
-OSStatus MoveWindow(WindowRef w, int h, int v, bool front); // content origin
+// The content's origin and size. Coordinates are 16-bit: a size below 0 is 0 and a size or
+// origin that would put an edge beyond the range is held where the edge still fits.
+OSStatus MoveWindow(WindowRef w, int h, int v, bool front);
 OSStatus SizeWindow(WindowRef w, int width, int height, bool update);
 // The smallest content size the user can give the window by resizing it (0: no limit). The
 // program's own SizeWindow and SetWindowBounds are not limited.

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,19 +149,25 @@ TEST(BrowserFuncsTest, GetUrlOpensOnlyWebUrlsInTheBrowser) {
     EXPECT_NE(Table().geturl(instance.npp(), nullptr, nullptr), NPERR_NO_ERROR);
 }
 
+// Entries that can run out of memory are the bridge functions behind the guard that keeps
+// exceptions from the plug-in.
 TEST(BrowserFuncsTest, ScriptEntriesAreTheBridgeFunctions) {
-    EXPECT_EQ(Table().getstringidentifier, &NPN_GetStringIdentifier);
+    EXPECT_EQ(Table().getstringidentifier,
+              (&ZR_GuardedEntry<&NPN_GetStringIdentifier, nullptr>::Call));
     EXPECT_EQ(Table().identifierisstring, &NPN_IdentifierIsString);
-    EXPECT_EQ(Table().utf8fromidentifier, &NPN_UTF8FromIdentifier);
-    EXPECT_EQ(Table().createobject, &NPN_CreateObject);
+    EXPECT_EQ(Table().utf8fromidentifier,
+              (&ZR_GuardedEntry<&NPN_UTF8FromIdentifier, nullptr>::Call));
+    EXPECT_EQ(Table().createobject, (&ZR_GuardedEntry<&NPN_CreateObject, nullptr>::Call));
     EXPECT_EQ(Table().retainobject, &NPN_RetainObject);
     EXPECT_EQ(Table().releaseobject, &NPN_ReleaseObject);
-    EXPECT_EQ(Table().invoke, &NPN_Invoke);
-    EXPECT_EQ(Table().evaluate, &NPN_Evaluate);
-    EXPECT_EQ(Table().getproperty, &NPN_GetProperty);
+    EXPECT_EQ(Table().invoke, (&ZR_GuardedEntry<&NPN_Invoke, false>::Call));
+    EXPECT_EQ(Table().evaluate, (&ZR_GuardedEntry<&NPN_Evaluate, false>::Call));
+    EXPECT_EQ(Table().getproperty, (&ZR_GuardedEntry<&NPN_GetProperty, false>::Call));
     EXPECT_EQ(Table().releasevariantvalue, &NPN_ReleaseVariantValue);
-    EXPECT_EQ(Table().geturlnotify, &NPN_GetURLNotify);
-    EXPECT_EQ(Table().posturlnotify, &NPN_PostURLNotify);
+    EXPECT_EQ(Table().geturlnotify,
+              (&ZR_GuardedEntry<&NPN_GetURLNotify, kZR_NPGenericError>::Call));
+    EXPECT_EQ(Table().posturlnotify,
+              (&ZR_GuardedEntry<&NPN_PostURLNotify, kZR_NPGenericError>::Call));
 }
 
 // Records the parts of window ports marked for redrawing.
@@ -213,6 +221,37 @@ TEST(BrowserFuncsTest, InvalidateRectMarksTheInstancesWindow) {
     ZR_HostDestroy(host);
     zr::tb::SetBackend(nullptr);
     zr::tb::ResetToolbox();
+}
+
+// Entries the plug-in calls answer their failure value when the host runs out of memory.
+int gEntryCalls = 0;
+bool ThrowingEvaluate(NPP, NPObject*, NPString*, NPVariant*) {
+    ++gEntryCalls;
+    throw std::bad_alloc();
+}
+NPError ThrowingGetUrl(NPP, const char*, const char*) {
+    throw std::bad_alloc();
+}
+void ThrowingInvalidate(NPP, NPRect*) {
+    ++gEntryCalls;
+    throw std::length_error("too long");
+}
+bool AnsweringEvaluate(NPP, NPObject*, NPString*, NPVariant*) {
+    return true;
+}
+
+TEST(BrowserFuncs, GuardedEntriesLetNoExceptionOut) {
+    gEntryCalls = 0;
+    EXPECT_FALSE(
+        (ZR_GuardedEntry<&ThrowingEvaluate, false>::Call(nullptr, nullptr, nullptr, nullptr)));
+    EXPECT_EQ((ZR_GuardedEntry<&ThrowingGetUrl, kZR_NPGenericError>::Call(nullptr, "x", nullptr)),
+              NPERR_GENERIC_ERROR);
+    ZR_GuardedEntry<&ThrowingInvalidate>::Call(nullptr, nullptr);
+    EXPECT_EQ(gEntryCalls, 2);
+    EXPECT_TRUE(
+        (ZR_GuardedEntry<&AnsweringEvaluate, false>::Call(nullptr, nullptr, nullptr, nullptr)));
+    static_assert(noexcept(
+        ZR_GuardedEntry<&ThrowingEvaluate, false>::Call(nullptr, nullptr, nullptr, nullptr)));
 }
 
 } // namespace

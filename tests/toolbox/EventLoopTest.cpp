@@ -247,6 +247,31 @@ TEST_F(LoopTest, APostFromAnotherThreadWakesARunningLoop) {
     poster.join();
 }
 
+TEST_F(LoopTest, AQuitAskedBeforeTheLoopEndsTheNextLoopOnly) {
+    QuitApplicationEventLoop();
+    int ran = 0;
+    PostToMainThread([&] {
+        ++ran;
+        QuitApplicationEventLoop();
+    });
+    // Kept for the next application loop, which returns at once without running anything.
+    EXPECT_EQ(harness.Run(), noErr);
+    EXPECT_EQ(ran, 0);
+    // Used up: the loop after it runs until its own quit.
+    EXPECT_EQ(harness.Run(), noErr);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(LoopTest, AQuitFromAModalLoopOutsideTheApplicationLoopEndsTheNextOne) {
+    WindowRef w = MakeWindow(FourCC("moda"));
+    PostToMainThread([w] {
+        QuitApplicationEventLoop();
+        QuitAppModalLoopForWindow(w);
+    });
+    EXPECT_EQ(RunAppModalLoopForWindow(w), noErr);
+    EXPECT_EQ(harness.Run(), noErr);
+}
+
 TEST_F(LoopTest, HighPriorityEventsGoFirst) {
     std::vector<int> order;
     constexpr EventTypeSpec kSpec{FourCC("test"), 1};

@@ -188,5 +188,65 @@ TEST_F(DrawTest, WindowPortsFollowTheContentSize) {
     EXPECT_FALSE(IsValidPort(port));
 }
 
+TEST_F(DrawTest, AResizedPortKeepsTheSharedPixelsAndFillsTheRestWhite) {
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, 4, 3), &w);
+    GrafPtr port = GetWindowPort(w);
+    for (int v = 0; v < 3; ++v)
+        for (int h = 0; h < 4; ++h)
+            SetPixel32(port, h, v, 0xFF000000u | uint32_t(v * 16 + h));
+    SizeWindow(w, 6, 2, true);
+    EXPECT_EQ(GetPortBounds(port), MakeRect(0, 0, 6, 2));
+    for (int v = 0; v < 2; ++v) {
+        for (int h = 0; h < 6; ++h) {
+            const uint32_t expected = h < 4 ? 0xFF000000u | uint32_t(v * 16 + h) : 0xFFFFFFFFu;
+            EXPECT_EQ(GetPixel32(port, h, v), expected) << h << "," << v;
+        }
+    }
+    SizeWindow(w, 0, 5, true);
+    SizeWindow(w, 2, 2, true);
+    EXPECT_EQ(GetPixel32(port, 1, 1), 0xFFFFFFFFu);
+    DisposeWindow(w);
+}
+
+// Coordinates are 16-bit: extreme sizes and origins are held where every edge still fits.
+TEST_F(DrawTest, ExtremeSizesAndOriginsStayWithinTheCoordinateRange) {
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(100, 200, 20, 10), &w);
+    const auto content = [&] {
+        Rect r;
+        GetWindowBounds(w, kWindowContentRgn, &r);
+        return r;
+    };
+    const struct {
+        int h, v;
+        Rect expected; // top, left, bottom, right
+    } moves[] = {
+        {INT32_MAX, INT32_MIN, Rect{INT16_MIN, INT16_MAX - 20, INT16_MIN + 10, INT16_MAX}},
+        {INT32_MIN, INT32_MAX, Rect{INT16_MAX - 10, INT16_MIN, INT16_MAX, INT16_MIN + 20}},
+        {40000, -40000, Rect{INT16_MIN, INT16_MAX - 20, INT16_MIN + 10, INT16_MAX}},
+        {32000, 32100, Rect{32100, 32000, 32110, 32020}},
+    };
+    for (const auto& move : moves) {
+        MoveWindow(w, move.h, move.v, false);
+        EXPECT_EQ(content(), move.expected) << move.h << "," << move.v;
+    }
+    const struct {
+        int width, height;
+        Rect expected;
+    } sizes[] = {
+        {INT32_MAX, INT32_MAX, Rect{32100, 32000, INT16_MAX, INT16_MAX}},
+        {INT32_MIN, -1, Rect{32100, 32000, 32100, 32000}},
+        {30, 40, Rect{32100, 32000, 32140, 32030}},
+    };
+    for (const auto& size : sizes) {
+        SizeWindow(w, size.width, size.height, true);
+        EXPECT_EQ(content(), size.expected) << size.width << "," << size.height;
+        EXPECT_EQ(GetPortBounds(GetWindowPort(w)),
+                  MakeRect(0, 0, size.expected.Width(), size.expected.Height()));
+    }
+    DisposeWindow(w);
+}
+
 } // namespace
 } // namespace zr::tb

@@ -20,10 +20,6 @@ std::set<std::string> Listing(const std::filesystem::path& folder) {
     return names;
 }
 
-std::string AlertText(const tb::AlertRequest& alert) {
-    return alert.title + "|" + alert.text;
-}
-
 struct WindowSeen {
     std::string title;
     int width;
@@ -79,51 +75,129 @@ TEST_F(StartupTest, WithoutSettingsOneDefaultWindowRunsAndTheWorkFolderGoes) {
 
 struct FailedStart {
     const char* name;
-    const char* settings; // written as "vs.dat" when set
-    bool removePlugin;
-    std::vector<std::string> alertParts;
+    const char* settings;      // written as "vs.dat" when set
+    const char* pluginVariant; // the stand-in put in place of the full one; "" for none
+    const char* cause;         // what the one error box says
 };
 
 class FailedStartTest : public ProjectorTest, public ::testing::WithParamInterface<FailedStart> {};
 
-TEST_P(FailedStartTest, ShowsTheErrorsAndEndsWithMinusOne) {
+TEST_P(FailedStartTest, OneBoxNamesTheCauseAndTheRunEndsWithMinusOne) {
     const FailedStart& row = GetParam();
     if (row.settings) {
         ASSERT_TRUE(zr::test::writeFile(resources / "vs.dat", row.settings));
     }
-    if (row.removePlugin) {
+    if (row.pluginVariant) {
         std::filesystem::remove(resources / "Flash Player.plugin");
+        if (*row.pluginVariant) {
+            std::filesystem::create_directory_symlink(zr::test::standinBundle(row.pluginVariant),
+                                                      resources / "Flash Player.plugin");
+        }
     }
     const auto tempBefore = Listing(std::filesystem::temp_directory_path());
-    for (size_t i = 0; i < row.alertParts.size(); ++i) {
-        harness->AnswerAlert(tb::kAlertStdAlertOKButton);
-    }
+    harness->AnswerAlert(tb::kAlertStdAlertOKButton);
 
     EXPECT_EQ(ZR_VistrobeMain(), -1);
 
     const auto& alerts = harness->Alerts();
-    ASSERT_EQ(alerts.size(), row.alertParts.size());
-    for (size_t i = 0; i < alerts.size(); ++i) {
-        EXPECT_NE(AlertText(alerts[i]).find(row.alertParts[i]), std::string::npos)
-            << AlertText(alerts[i]);
-    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Projector error");
+    EXPECT_EQ(alerts[0].text, std::string("The projector could not be started: ") + row.cause);
     EXPECT_TRUE(tb::GetWindowList().empty());
     EXPECT_EQ(Listing(std::filesystem::temp_directory_path()), tempBefore);
 }
 
+constexpr const char* kDamagedSettings =
+    "its settings file \"vs.dat\" is damaged or cannot be read (error 1).";
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailedStartTest,
     ::testing::Values(
-        FailedStart{"NotXml",
-                    "this is not a settings file",
-                    false,
-                    {"invalid settings: 1", "could not be started (status 0)"}},
-        FailedStart{"NoRoot",
-                    "<?xml version=\"1.0\"?>",
-                    false,
-                    {"invalid settings: ", "could not be started"}},
-        FailedStart{"MissingPlugin", nullptr, true, {"could not be started (status 0)"}},
-        FailedStart{"EmptyFile", "", false, {"invalid settings: 1", "could not be started"}}),
+        FailedStart{"NotXml", "this is not a settings file", nullptr, kDamagedSettings},
+        FailedStart{"NoRoot", "<?xml version=\"1.0\"?>", nullptr, kDamagedSettings},
+        FailedStart{"EmptyFile", "", nullptr, kDamagedSettings},
+        FailedStart{"MissingPlugin", nullptr, "", "its movie player plug-in is missing."},
+        FailedStart{"PluginFailsToStart", nullptr, "bad_initialize",
+                    "its movie player plug-in could not be loaded."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, AMainWindowThatCannotBeMadeIsNamedInTheOneBox) {
+    CZR_VistrobeDataList project;
+    project.main_data->window_type = CZR_VistrobeData::kTypeMask;
+    project.main_data->window_mask = CZR_Path((resources / "absent.png").string());
+    ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
+    harness->AnswerAlert(tb::kAlertStdAlertOKButton);
+
+    EXPECT_EQ(ZR_VistrobeMain(), -1);
+
+    ASSERT_EQ(harness->Alerts().size(), 1u);
+    EXPECT_EQ(harness->Alerts()[0].text,
+              "The projector could not be started: its main window could not be opened.");
+    EXPECT_TRUE(tb::GetWindowList().empty());
+}
+
+struct OutOfRange {
+    const char* name;
+    int32_t width, height, x, y;
+    int32_t widthPercent, heightPercent; // a screen-percent size when not 0
+    int expectWidth, expectHeight, expectX, expectY;
+};
+
+class OutOfRangeTest : public ProjectorTest, public ::testing::WithParamInterface<OutOfRange> {};
+
+// The test screen is 1024 x 768.
+TEST_P(OutOfRangeTest, TheWindowIsBroughtWithinTheScreenAndShows) {
+    const OutOfRange& row = GetParam();
+    CZR_VistrobeDataList project;
+    CZR_VistrobeData& main = *project.main_data;
+    main.window_width = row.width;
+    main.window_height = row.height;
+    main.window_x = row.x;
+    main.window_y = row.y;
+    main.window_position = CZR_VistrobeData::kPositionCustom;
+    main.window_size = CZR_VistrobeData::kSizeCustom;
+    if (row.widthPercent != 0) {
+        main.window_size = CZR_VistrobeData::kSizeScreenPercent;
+        main.window_width_percent = row.widthPercent;
+        main.window_height_percent = row.heightPercent;
+    }
+    ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
+    std::vector<WindowSeen> seen;
+    tb::Rect content;
+    harness->Do([&] {
+        seen = OpenWindows();
+        if (!seen.empty()) {
+            tb::GetWindowBounds(tb::GetWindowList()[0], tb::kWindowContentRgn, &content);
+        }
+    });
+    harness->QuitApplication();
+
+    EXPECT_EQ(ZR_VistrobeMain(), 0);
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].visible);
+    EXPECT_EQ(seen[0].width, row.expectWidth);
+    EXPECT_EQ(seen[0].height, row.expectHeight);
+    EXPECT_EQ(content.left, row.expectX);
+    EXPECT_EQ(content.top, row.expectY);
+    const auto sized = log.linesOf("NPP_SetWindow");
+    ASSERT_FALSE(sized.empty());
+    EXPECT_EQ(sized.back()["width"], row.expectWidth);
+    EXPECT_EQ(sized.back()["height"], row.expectHeight);
+    EXPECT_TRUE(harness->Alerts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OutOfRangeTest,
+    ::testing::Values(
+        OutOfRange{"WideAndNegative", 100000, -50, 20, 60, 0, 0, 1024, 1, 20, 60},
+        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 1, 768, 20, 60},
+        OutOfRange{"ZeroByZero", 0, 0, 20, 60, 0, 0, 1, 1, 20, 60},
+        OutOfRange{"FarOffTheScreen", 320, 240, 100000, -100000, 0, 0, 320, 240, 704, 0},
+        OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 1,
+                   0, 767},
+        OutOfRange{"PartlyOffStays", 320, 240, -100, 700, 0, 0, 320, 240, -100, 700},
+        OutOfRange{"PercentBeyondTheScreen", 320, 240, 0, 0, 100000, -5, 1024, 7, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, InvisibleSubWindowsAreNotOpened) {

@@ -2,10 +2,14 @@
 // name, on open, unknown and closed windows, and with too few arguments.
 
 #include "platform/toolbox/Windows.h"
+#include "runtime/ZR_ApiRouting.h"
+#include "runtime/ZR_WindowFamily.h"
 #include "tests/support/MaskPictures.h"
 #include "tests/vistrobe/ProjectorFixture.h"
 
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,6 +207,46 @@ TEST_F(WindowFamily, ChangesReachTheWindow) {
     EXPECT_TRUE(Window(0).IsDragging());
     Run({{"stopDrag", {"main"}, kNone}});
     EXPECT_FALSE(Window(0).IsDragging());
+}
+
+TEST_F(WindowFamily, AMovieGetsSizesAndPositionsWithinBounds) {
+    const int most = kZR_MovieWindowExtentMax;
+    const int far = kZR_MovieWindowPositionMax;
+    Run({
+        {"setSize", {"main", "32000", "32000"}, kNone},
+        {"getSize", {"main"}, Pair("w", most, "h", most + 22)},
+        {"setSize", {"main", "2147483647", "-2147483648"}, kNone},
+        {"getSize", {"main"}, Pair("w", most, "h", 1 + 22)},
+        {"setWidth", {"main", "-5"}, kNone},
+        {"setHeight", {"main", "99999999999"}, kNone},
+        {"getSize", {"main"}, Pair("w", 1, "h", most + 22)},
+        {"setSize", {"main", "0", "0"}, kNone},
+        {"getSize", {"main"}, Pair("w", 1, "h", 1 + 22)},
+        {"setPosition", {"main", "2147483647", "-2147483648"}, kNone},
+        {"getPosition", {"main"}, Pair("x", far, "y", -far)},
+        {"setXPosition", {"main", "-99999999"}, kNone},
+        {"setYPosition", {"main", "99999999"}, kNone},
+        {"getPosition", {"main"}, Pair("x", -far, "y", far)},
+        {"setSize", {"main", "300", "200"}, kNone},
+        {"setPosition", {"main", "30", "40"}, kNone},
+        {"getPosition", {"main"}, Pair("x", 30, "y", 40)},
+        {"getSize", {"main"}, Pair("w", 300, "h", 222)},
+    });
+    // The plug-in area followed every size.
+    EXPECT_EQ(Window(0).GetHost()->npWindow.width, 300u);
+    EXPECT_EQ(Window(0).GetHost()->npWindow.height, 200u);
+}
+
+TEST_F(WindowFamily, AFailingRequestAnswersNothingAndTheWindowGoesOn) {
+    class Throwing : public CZR_ApiFamily {
+    public:
+        using CZR_ApiFamily::CZR_ApiFamily;
+        char* Handle(std::string_view, const ZR_ApiArgs&) override { throw std::bad_alloc(); }
+    };
+    Window(0).GetFamilies().Register(ZR_ApiFamilyId::Debug, std::make_unique<Throwing>(app.get()));
+    size_t length = 0;
+    EXPECT_EQ(Window(0).Dispatch(&length, "Debug.trace", 0, nullptr), nullptr);
+    Run({{"getPosition", {"main"}, Pair("x", 10, "y", 50)}});
 }
 
 TEST_F(WindowFamily, UnknownNameAnswersTheNoWindowColumn) {

@@ -1,0 +1,134 @@
+#include "tests/support/XDesktop.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zr::test {
+
+namespace {
+
+// Starts the program with the arguments; `keepFd`, when not -1, stays open in the child as fd 3.
+pid_t Start(const std::vector<std::string>& args, const std::string& display, int keepFd) {
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    if (keepFd >= 0) {
+        dup2(keepFd, 3);
+    }
+    if (!display.empty()) {
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+// The display number the server writes to the pipe once it accepts clients; empty on failure.
+std::string ReadDisplayNumber(int fd) {
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd wait{fd, POLLIN, 0};
+        if (poll(&wait, 1, 100) <= 0) {
+            continue;
+        }
+        char c = 0;
+        if (read(fd, &c, 1) != 1) {
+            break;
+        }
+        if (c == '\n') {
+            return number;
+        }
+        number += c;
+    }
+    return {};
+}
+
+} // namespace
+
+XDesktop::XDesktop() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return;
+    }
+    server_ = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                    "", fds[1]);
+    close(fds[1]);
+    const std::string number = ReadDisplayNumber(fds[0]);
+    close(fds[0]);
+    if (server_ <= 0 || number.empty()) {
+        return;
+    }
+    display_ = ":" + number;
+    // The system's configuration and theme: the test's own XDG folders hold neither.
+    manager_ = Start({"env", "XDG_CONFIG_DIRS=/etc/xdg",
+                      "XDG_DATA_DIRS=/usr/local/share:/usr/share", "openbox", "--sm-disable"},
+                     display_, -1);
+    ready_ = manager_ > 0 && waitFor([this] {
+                 return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                        std::string::npos;
+             });
+}
+
+XDesktop::~XDesktop() {
+    Stop(manager_);
+    Stop(server_);
+}
+
+std::string XDesktop::run(const std::string& command) const {
+    const std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) {
+        return {};
+    }
+    std::string out;
+    std::array<char, 4096> buffer;
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        out.append(buffer.data(), got);
+    }
+    pclose(pipe);
+    return out;
+}
+
+bool XDesktop::waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+} // namespace zr::test

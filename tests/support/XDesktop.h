@@ -1,0 +1,45 @@
+#pragma once
+
+// A private X desktop for tests of programs under a window manager: an Xvfb server on a display
+// number it picks itself, with openbox managing its windows. X clients (xdotool, xprop) run on
+// it as child commands; waits are bounded and poll for what the test needs.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace zr::test {
+
+class XDesktop {
+public:
+    // Starts the server (1280 x 1024, 24 bits) and the window manager, and waits for both.
+    XDesktop();
+    // Ends the window manager and the server.
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    // Whether the server runs and the window manager manages it.
+    bool ready() const { return ready_; }
+    // ":N"
+    const std::string& display() const { return display_; }
+    // "DISPLAY=:N", for a program started on this desktop.
+    std::string displayEntry() const { return "DISPLAY=" + display_; }
+
+    // Runs a shell command with DISPLAY set to this desktop; its standard output.
+    std::string run(const std::string& command) const;
+
+    // Polls the condition every 50 ms until it holds or the limit passes; whether it held.
+    static bool waitFor(const std::function<bool()>& condition,
+                        std::chrono::seconds limit = std::chrono::seconds(30));
+
+private:
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+    std::string display_;
+    bool ready_ = false;
+};
+
+} // namespace zr::test

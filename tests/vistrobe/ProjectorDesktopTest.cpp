@@ -1,0 +1,349 @@
+// Projectors run as programs on a private X desktop with a window manager, driven by real mouse
+// and keyboard input: a window that may not be resized keeps its size against the frame and the
+// title bar, a resizable one maximizes and comes back, out-of-range sizes still give a window,
+// and the sample projector runs until Escape ends it.
+
+#include "projector_model/ZR_VistrobeData.h"
+#include "projector_model/ZR_VistrobeDataList.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/StandinHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/XDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using zr::test::XDesktop;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+// A projector bundle copied from the sample, with the test's settings and movie.
+class DesktopProjector : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop.ready()) << "Xvfb or openbox did not start";
+        app = dir.path() / "Test.app";
+        fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
+        resources = app / "Contents/Resources";
+        fs::create_directories(temp);
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            (void)zr::test::waitForExit(pid, std::chrono::seconds(10));
+        }
+    }
+
+    // The main window's settings with a movie that only paints; the caller adjusts them.
+    CZR_VistrobeData& Main() {
+        CZR_VistrobeData& main = *project.main_data;
+        main.window_name = "MainWindow";
+        main.window_position = CZR_VistrobeData::kPositionCustom;
+        main.window_size = CZR_VistrobeData::kSizeCustom;
+        main.swf = CZR_Path((resources / "movie.swf").string());
+        return main;
+    }
+    void Launch(const std::string& script = "on loaded\npaint movie\n") {
+        zr::test::writeStandinMovie(resources, "movie.swf", 200, 100, 0x336699,
+                                    "#standin\n" + script);
+        ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
+        LaunchAsItIs();
+    }
+    void LaunchAsItIs() {
+        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library
+        // to the end, which is not the projector's to free.
+        const fs::path suppressions = dir.path() / "lsan.supp";
+        ASSERT_TRUE(zr::test::writeFile(suppressions, "leak:libdbus-1.so\n"));
+        pid =
+            zr::test::spawnProgram(app / "Contents/MacOS/Vistrobe",
+                                   {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
+                                    "TMPDIR=" + temp.string(), "ZR_STANDIN_LOG=" + logFile.string(),
+                                    "LSAN_OPTIONS=suppressions=" + suppressions.string()});
+        ASSERT_GT(pid, 0);
+    }
+
+    // The visible top-level window of that title, once there is one.
+    std::string FindWindow(const std::string& title) {
+        std::string id;
+        XDesktop::waitFor([&] {
+            std::istringstream found(
+                desktop.run("xdotool search --onlyvisible --name '^" + title + "$'"));
+            return static_cast<bool>(found >> id);
+        });
+        return id;
+    }
+    // The client area on the screen, as the X server has it.
+    std::optional<Geometry> GeometryOf(const std::string& id) const {
+        std::istringstream lines(desktop.run("xwininfo -id " + id));
+        Geometry g;
+        int found = 0;
+        const std::pair<const char*, int*> fields[] = {{"Absolute upper-left X:", &g.x},
+                                                       {"Absolute upper-left Y:", &g.y},
+                                                       {"Width:", &g.width},
+                                                       {"Height:", &g.height}};
+        for (std::string line; std::getline(lines, line);) {
+            for (const auto& [label, field] : fields) {
+                const auto at = line.find(label);
+                if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+                    *field = std::atoi(line.c_str() + at + std::strlen(label));
+                    ++found;
+                }
+            }
+        }
+        return found == 4 ? std::optional<Geometry>(g) : std::nullopt;
+    }
+    // The frame's left, right, top and bottom widths.
+    std::array<int, 4> FrameOf(const std::string& id) const {
+        const std::string line = desktop.run("xprop -id " + id + " _NET_FRAME_EXTENTS");
+        std::array<int, 4> extents{};
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) {
+            std::istringstream values(line.substr(eq + 1));
+            char comma = 0;
+            values >> extents[0] >> comma >> extents[1] >> comma >> extents[2] >> comma >>
+                extents[3];
+        }
+        return extents;
+    }
+    // Waits until the window's size satisfies the test; the last size seen.
+    Geometry WaitForGeometry(const std::string& id,
+                             const std::function<bool(const Geometry&)>& ok) {
+        Geometry last;
+        XDesktop::waitFor([&] {
+            const auto g = GeometryOf(id);
+            if (g)
+                last = *g;
+            return g && ok(*g);
+        });
+        return last;
+    }
+    // The size the runtime last gave the plug-in area.
+    std::pair<int, int> PluginSize() const {
+        const auto sized = log.linesOf("NPP_SetWindow");
+        if (sized.empty())
+            return {0, 0};
+        return {sized.back()["width"].get<int>(), sized.back()["height"].get<int>()};
+    }
+    bool PluginSizeIs(int width, int height) {
+        return XDesktop::waitFor([&] { return PluginSize() == std::pair{width, height}; });
+    }
+
+    // Real input, at the frame the window manager draws around the client area. Each gesture
+    // starts after the window manager's double-click time, so that two never make one double
+    // click (this is the meaning of the input, not a wait for anything to happen).
+    static void Gap() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
+    // A drag as a hand makes it, in steps: the window manager takes the pointer on the press and
+    // follows the motion only after that.
+    void Drag(int x, int y, int dx, int dy) {
+        Gap();
+        desktop.run("xdotool mousemove " + Point(x, y) + " mousedown 1 sleep 0.2 mousemove " +
+                    Point(x + dx / 3, y + dy / 3) + " sleep 0.1 mousemove " +
+                    Point(x + dx / 2, y + dy / 2) + " sleep 0.1 mousemove " +
+                    Point(x + dx, y + dy) + " sleep 0.2 mouseup 1");
+    }
+    static std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+    void DoubleClickTitle(const std::string& id, const Geometry& g) {
+        const int top = FrameOf(id)[2];
+        Gap();
+        desktop.run("xdotool mousemove " + Point(g.x + g.width / 2, g.y - top / 2) +
+                    " click --repeat 2 --delay 60 1");
+    }
+    // Drags the frame's bottom right corner, where a resizable window has its grip.
+    void DragCorner(const std::string& id, const Geometry& g, int dx, int dy) {
+        const auto frame = FrameOf(id);
+        Drag(g.x + g.width + frame[1] - 1, g.y + g.height + frame[3] - 1, dx, dy);
+    }
+    // Input reaches the window manager in order: once a later move by the title bar has shown,
+    // whatever the earlier input was to do is done.
+    Geometry MoveAndWait(const std::string& id, const Geometry& from, int dx, int dy) {
+        Drag(from.x + from.width / 2, from.y - FrameOf(id)[2] / 2, dx, dy);
+        return WaitForGeometry(
+            id, [&](const Geometry& g) { return g.x == from.x + dx && g.y == from.y + dy; });
+    }
+    // Escape ends a projector whose window has the focus.
+    int PressEscapeAndWait(const std::string& id) {
+        desktop.run("xdotool windowactivate --sync " + id + " key Escape");
+        const int status = zr::test::waitForExit(pid, std::chrono::seconds(60));
+        pid = -1;
+        return status;
+    }
+
+    XDesktop desktop;
+    zr::test::TempDir dir{"desktop"};
+    fs::path app;
+    fs::path resources;
+    fs::path temp = dir.path() / "tmp";
+    fs::path logFile = dir.path() / "standin.jsonl";
+    zr::test::StandinLog log{logFile};
+    CZR_VistrobeDataList project;
+    pid_t pid = -1;
+};
+
+TEST_F(DesktopProjector, AWindowThatMayNotBeResizedKeepsItsSize) {
+    CZR_VistrobeData& main = Main();
+    main.window_title = "Fixed";
+    main.window_is_resizable = false;
+    main.window_has_maximize = true;
+    main.window_x = 200;
+    main.window_y = 150;
+    main.window_width = 300;
+    main.window_height = 200;
+    Launch();
+    const std::string id = FindWindow("Fixed");
+    ASSERT_FALSE(id.empty());
+    Geometry start = WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; });
+    ASSERT_EQ(start.width, 300);
+    ASSERT_EQ(start.height, 200);
+    // The window manager is told the size may not change.
+    const std::string hints = desktop.run("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 300 by 200"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 300 by 200"), std::string::npos) << hints;
+
+    DragCorner(id, start, 120, 90);
+    Geometry moved = MoveAndWait(id, start, 40, 30);
+    ASSERT_EQ(moved.x, start.x + 40);
+    EXPECT_EQ(moved.width, 300) << "resized by its frame";
+    EXPECT_EQ(moved.height, 200) << "resized by its frame";
+
+    DoubleClickTitle(id, moved);
+    const Geometry after = MoveAndWait(id, moved, -40, -30);
+    ASSERT_EQ(after.x, start.x);
+    EXPECT_EQ(after.width, 300) << "maximized";
+    EXPECT_EQ(after.height, 200) << "maximized";
+    EXPECT_EQ(PluginSize(), (std::pair{300, 200}));
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
+}
+
+TEST_F(DesktopProjector, AResizableWindowMaximizesAndComesBack) {
+    CZR_VistrobeData& main = Main();
+    main.window_title = "Loose";
+    main.window_is_resizable = true;
+    main.window_has_maximize = true;
+    main.window_x = 200;
+    main.window_y = 150;
+    main.window_width = 300;
+    main.window_height = 200;
+    Launch();
+    const std::string id = FindWindow("Loose");
+    ASSERT_FALSE(id.empty());
+    const Geometry start = WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; });
+    ASSERT_EQ(start.width, 300);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        DoubleClickTitle(id, start);
+        const Geometry big = WaitForGeometry(id, [](const Geometry& g) { return g.width > 1000; });
+        EXPECT_GT(big.width, 1000);
+        EXPECT_GT(big.height, 800);
+        EXPECT_TRUE(PluginSizeIs(big.width, big.height)) << PluginSize().first;
+        DoubleClickTitle(id, big);
+        const Geometry back = WaitForGeometry(id, [&](const Geometry& g) {
+            return g.width == start.width && g.height == start.height;
+        });
+        EXPECT_EQ(back.width, start.width);
+        EXPECT_EQ(back.height, start.height);
+        EXPECT_TRUE(PluginSizeIs(start.width, start.height));
+    }
+
+    // Its frame resizes it too.
+    DragCorner(id, start, 100, 80);
+    const Geometry grown = WaitForGeometry(id, [&](const Geometry& g) { return g.width == 400; });
+    EXPECT_EQ(grown.width, 400);
+    EXPECT_EQ(grown.height, 280);
+    EXPECT_TRUE(PluginSizeIs(grown.width, grown.height));
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
+}
+
+TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
+    CZR_VistrobeData& main = Main();
+    main.window_title = "Huge";
+    main.window_x = 20;
+    main.window_y = 60;
+    main.window_width = 100000;
+    main.window_height = -50;
+    Launch();
+    const std::string id = FindWindow("Huge");
+    ASSERT_FALSE(id.empty()) << "no window shown";
+    const Geometry g = WaitForGeometry(id, [](const Geometry& g) { return g.width > 0; });
+    EXPECT_GT(g.width, 0);
+    EXPECT_LE(g.width, 1280);
+    EXPECT_GE(g.height, 1);
+    EXPECT_LE(g.height, 1024);
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
+    EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
+}
+
+// The load is still waiting when the user ends the program: it is released while everything it
+// refers to is there (under the address checker a late release is a use after free).
+TEST_F(DesktopProjector, ALoadThatIsNeverAnsweredDoesNotOutliveTheProgram) {
+    zr::test::LoopbackHttpServer server(
+        [](zr::test::LoopbackHttpExchange& exchange) { (void)exchange.WaitForGate(); });
+    Main().window_title = "Waiting";
+    Launch("on loaded\npaint movie\ngeturlnotify " + server.Url("/never") + "\n");
+    const std::string id = FindWindow("Waiting");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(XDesktop::waitFor([&] { return server.Requests().size() == 1; }));
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
+    EXPECT_TRUE(log.linesOf("NPP_URLNotify").empty());
+    EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
+}
+
+TEST_F(DesktopProjector, TheSampleRunsItsScriptAndStaysUntilClosed) {
+    LaunchAsItIs();
+    // The movie retitles its window once it runs.
+    const std::string id = FindWindow("Sample projector");
+    ASSERT_FALSE(id.empty());
+    XDesktop::waitFor([&] { return log.linesOf("NPN_Evaluate").size() >= 2; });
+    const auto movies = log.linesOf("movie");
+    ASSERT_EQ(movies.size(), 1u);
+    EXPECT_EQ(movies[0]["ok"], true);
+    EXPECT_EQ(movies[0]["background"], "#336699");
+    const auto started = log.linesOf("NPP_New");
+    ASSERT_EQ(started.size(), 1u);
+    const json& argn = started[0]["argn"];
+    const auto src = std::find(argn.begin(), argn.end(), "src");
+    ASSERT_NE(src, argn.end());
+    EXPECT_EQ(started[0]["argv"][size_t(src - argn.begin())],
+              fs::canonical(resources / "sample.swf").string());
+    std::vector<std::string> scripts;
+    for (const json& line : log.linesOf("NPN_Evaluate")) {
+        scripts.push_back(line["script"]);
+    }
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(scripts[0].find("Window.setTitle(\"MainWindow\",\"U2FtcGxlIHByb2plY3Rvcg==\")"),
+              std::string::npos);
+    EXPECT_NE(scripts[1].find("Window.setPosition(\"MainWindow\",\"120\",\"80\")"),
+              std::string::npos);
+    bool painted = false;
+    for (const json& event : log.linesOf("NPP_HandleEvent")) {
+        painted = painted || event["what"] == 6;
+    }
+    EXPECT_TRUE(painted);
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
+    EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
+    // The work folder went with the run.
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+} // namespace
