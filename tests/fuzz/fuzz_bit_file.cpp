@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // Mixed widths over the whole file: both readers agree while inside it.
-    for (std::size_t i = 0; 8 * memory.GetPosition() < static_cast<int>(8 * size) && i < 4096; ++i) {
+    for (std::size_t i = 0; memory.GetPosition() < static_cast<int>(size) && i < 4096; ++i) {
         const auto width = static_cast<unsigned short>(1 + data[i % size] % 32);
         const int a = memory.ReadBits(width, false);
         const int b = stream.ReadBits(width, false);
