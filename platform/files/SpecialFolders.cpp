@@ -210,3 +210,9 @@ bool ZR_FSIsPrivateFolder(const FSRef* folder) {
     return resolveRef(folder, path, &st) == noErr && S_ISDIR(st.st_mode) &&
            st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
+
+std::string ZR_UserStateFolder(bool create) {
+    const std::string fromEnv = env("XDG_STATE_HOME");
+    const std::string folder = fromEnv.empty() ? home() + "/.local/state" : fromEnv;
+    return !create || createFolders(folder) ? folder : std::string();
+}

@@ -47,3 +47,6 @@ std::string ZR_SpecialFolderPath(SInt16 domain, OSType folderType);
                                              std::string& name, FSRef* newRef);
 // True for a real folder (not a link) owned by this process's user that no one else may enter.
 bool ZR_FSIsPrivateFolder(const FSRef* folder);
+// The user's state folder ($XDG_STATE_HOME, else ~/.local/state), for logs and other state that
+// outlives a run; with `create` it is made (mode 0700) when missing. "" when it cannot be had.
+std::string ZR_UserStateFolder(bool create);

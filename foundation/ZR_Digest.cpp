@@ -1,0 +1,147 @@
+#include "foundation/ZR_Digest.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <cstring>
+
+bool ZR_Crc32Init(std::uint32_t* crc) {
+    if (crc != nullptr) {
+        *crc = 0xFFFFFFFFu;
+    }
+    return true;
+}
+
+bool ZR_Crc32(const unsigned char* data, int length, std::uint32_t* crc) {
+    if (data == nullptr || crc == nullptr || length < 0) {
+        return false;
+    }
+    *crc = static_cast<std::uint32_t>(
+        ::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(length)));
+    return true;
+}
+
+bool ZR_Crc32String(const char* text, std::uint32_t* crc) {
+    if (text == nullptr || crc == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::strlen(text);
+    auto value = ::crc32(0L, Z_NULL, 0);
+    // zlib's length is 32-bit; a longer text goes in pieces.
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t piece = std::min<std::size_t>(length - done, 1u << 30);
+        value =
+            ::crc32(value, reinterpret_cast<const Bytef*>(text + done), static_cast<uInt>(piece));
+        done += piece;
+    }
+    *crc = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1024;
+
+} // namespace
+
+void CZR_Md5::ContextFree::operator()(evp_md_ctx_st* context) const {
+    EVP_MD_CTX_free(context);
+}
+
+CZR_Md5::CZR_Md5() : context(EVP_MD_CTX_new()) {
+    Init();
+}
+
+CZR_Md5::CZR_Md5(std::istream& stream) : CZR_Md5() {
+    Update(stream);
+    Finalize();
+}
+
+CZR_Md5::CZR_Md5(std::ifstream& stream) : CZR_Md5() {
+    Update(stream);
+    Finalize();
+}
+
+CZR_Md5::CZR_Md5(std::FILE* file) : CZR_Md5() {
+    Update(file);
+    Finalize();
+}
+
+CZR_Md5::~CZR_Md5() = default;
+
+void CZR_Md5::Init() {
+    std::memset(digest, 0, sizeof digest);
+    finalized = false;
+    failed = context == nullptr || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1;
+}
+
+void CZR_Md5::Update(const unsigned char* input, unsigned length) {
+    if (finalized || failed || length == 0) {
+        return;
+    }
+    if (input == nullptr || EVP_DigestUpdate(context.get(), input, length) != 1) {
+        failed = true;
+    }
+}
+
+void CZR_Md5::Update(std::istream& stream) {
+    unsigned char block[kBlockSize];
+    while (stream.good()) {
+        stream.read(reinterpret_cast<char*>(block), kBlockSize);
+        Update(block, static_cast<unsigned>(stream.gcount()));
+    }
+}
+
+void CZR_Md5::Update(std::ifstream& stream) {
+    Update(static_cast<std::istream&>(stream));
+}
+
+void CZR_Md5::Update(std::FILE* file) {
+    if (file == nullptr) {
+        return;
+    }
+    unsigned char block[kBlockSize];
+    for (std::size_t got; (got = std::fread(block, 1, kBlockSize, file)) > 0;) {
+        Update(block, static_cast<unsigned>(got));
+    }
+    std::fclose(file);
+}
+
+void CZR_Md5::Finalize() {
+    if (finalized || failed) {
+        return;
+    }
+    unsigned size = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1 || size != kDigestSize) {
+        failed = true;
+        return;
+    }
+    finalized = true;
+}
+
+std::unique_ptr<unsigned char[]> CZR_Md5::RawDigest() const {
+    if (!finalized) {
+        return nullptr;
+    }
+    auto bytes = std::make_unique<unsigned char[]>(kDigestSize);
+    std::memcpy(bytes.get(), digest, kDigestSize);
+    return bytes;
+}
+
+std::string CZR_Md5::HexDigest() const {
+    if (!finalized) {
+        return {};
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * kDigestSize);
+    for (const unsigned char byte : digest) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0F]);
+    }
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& stream, CZR_Md5& md5) {
+    return stream << md5.HexDigest();
+}

@@ -1,0 +1,253 @@
+#include "foundation/ZR_Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Waits (up to 20 seconds) until the condition holds.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void* CountCall(void* counter) {
+    ++*static_cast<std::atomic<int>*>(counter);
+    return nullptr;
+}
+
+// Records its run and its termination.
+class RecordingThread : public CZR_Thread {
+public:
+    ~RecordingThread() override { (void)Dispose(); }
+    void Run() override {
+        ++runs;
+        CZR_Thread::Run();
+    }
+    void TerminationProc() override { ++terminations; }
+
+    std::atomic<int> runs{0};
+    std::atomic<int> terminations{0};
+};
+
+TEST(ThreadTest, SuspendedCreationRunsOnlyAfterResume) {
+    RecordingThread thread;
+    std::atomic<int> calls{0};
+    const ZR_ThreadOptions suspended{kZRThreadSuspended, 0};
+    ASSERT_TRUE(thread.Create(CountCall, &calls, &suspended));
+    EXPECT_NE(thread.GetThreadID(), 0u);
+    EXPECT_TRUE(thread.IsStopped());
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_TRUE(thread.Suspend());
+    ASSERT_TRUE(thread.Resume());
+    ASSERT_TRUE(WaitFor([&] { return thread.terminations == 1; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(thread.IsStopped());
+    EXPECT_FALSE(thread.Resume());
+    EXPECT_TRUE(thread.Dispose());
+    EXPECT_EQ(thread.GetThreadID(), 0u);
+    EXPECT_FALSE(thread.Dispose());
+}
+
+TEST(ThreadTest, DisposingAThreadThatNeverRanKeepsItFromRunning) {
+    std::atomic<int> calls{0};
+    {
+        RecordingThread disposed;
+        const ZR_ThreadOptions suspended{kZRThreadSuspended, 0};
+        ASSERT_TRUE(disposed.Create(CountCall, &calls, &suspended));
+        EXPECT_TRUE(disposed.Dispose());
+        EXPECT_FALSE(disposed.IsStopped());
+        EXPECT_FALSE(disposed.Resume());
+        EXPECT_EQ(disposed.terminations, 0);
+    }
+    {
+        // Left to the destructor.
+        CZR_Thread forgotten;
+        const ZR_ThreadOptions suspended{kZRThreadSuspended, 0};
+        ASSERT_TRUE(forgotten.Create(CountCall, &calls, &suspended));
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ThreadTest, StartRunsTheObjectWithTheAskedStack) {
+    RecordingThread thread;
+    const ZR_ThreadOptions options{kZRThreadSuspended | kZRThreadStackSize, 65536};
+    ASSERT_TRUE(thread.Start(&options));
+    EXPECT_TRUE(thread.IsStopped());
+    EXPECT_EQ(thread.GetStackSize(), 65536u);
+    EXPECT_FALSE(thread.Recycles());
+    // A second thread while this one lives is refused.
+    EXPECT_FALSE(thread.Start(nullptr));
+    ASSERT_TRUE(thread.Resume());
+    ASSERT_TRUE(WaitFor([&] { return thread.runs == 1 && !thread.IsRunning(); }));
+    // Start installs no termination procedure.
+    EXPECT_TRUE(thread.Dispose());
+    EXPECT_EQ(thread.terminations, 0);
+    // Once disposed of, the object may start again.
+    ASSERT_TRUE(thread.Start(nullptr));
+    ASSERT_TRUE(WaitFor([&] { return thread.runs == 2; }));
+}
+
+TEST(ThreadTest, PremadeThreadsAreMarkedForRecycling) {
+    CZR_Thread thread;
+    std::atomic<int> calls{0};
+    const ZR_ThreadOptions premade{kZRThreadPremade, 0};
+    ASSERT_TRUE(thread.Create(CountCall, &calls, &premade));
+    EXPECT_TRUE(thread.Recycles());
+    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    EXPECT_TRUE(thread.Dispose());
+    ASSERT_TRUE(thread.Create(CountCall, &calls, nullptr));
+    EXPECT_FALSE(thread.Recycles());
+}
+
+TEST(ThreadTest, NoLiveThreadIsNeitherRunningNorStopped) {
+    CZR_Thread never;
+    EXPECT_FALSE(never.IsRunning());
+    EXPECT_FALSE(never.IsStopped());
+    EXPECT_FALSE(never.Resume());
+    EXPECT_FALSE(never.Suspend());
+    EXPECT_FALSE(never.Dispose());
+    EXPECT_FALSE(never.Create(nullptr, nullptr, nullptr));
+    const ZR_ThreadOptions negative{kZRThreadStackSize, -1};
+    EXPECT_FALSE(never.Start(&negative));
+}
+
+TEST(ThreadTest, AutoDisposeEndsTheThreadFromItsOwnRun) {
+    RecordingThread thread;
+    thread.SetAutoDispose(true);
+    ASSERT_TRUE(thread.Start(nullptr));
+    ASSERT_TRUE(WaitFor([&] { return thread.runs == 1 && !thread.IsRunning(); }));
+    EXPECT_FALSE(thread.IsStopped());
+    EXPECT_FALSE(thread.Dispose());
+}
+
+// Each worker checks that it runs alone.
+struct Exclusion {
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> done{0};
+};
+
+void* RunAlone(void* argument) {
+    auto& exclusion = *static_cast<Exclusion*>(argument);
+    const int now = ++exclusion.inside;
+    exclusion.most = std::max(exclusion.most.load(), now);
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::yield();
+    }
+    --exclusion.inside;
+    ++exclusion.done;
+    return nullptr;
+}
+
+TEST(ThreadTest, OnlyTheBatonHolderRuns) {
+    Exclusion exclusion;
+    std::vector<std::unique_ptr<CZR_Thread>> threads;
+    for (int i = 0; i < 12; ++i) {
+        threads.push_back(std::make_unique<CZR_Thread>());
+        ASSERT_TRUE(threads.back()->Create(RunAlone, &exclusion, nullptr));
+    }
+    ASSERT_TRUE(WaitFor([&] { return exclusion.done == 12; }));
+    EXPECT_EQ(exclusion.most, 1);
+}
+
+struct Critical {
+    std::atomic<bool> mainInside{false};
+    std::atomic<bool> sawMainInside{false};
+    std::atomic<bool> ran{false};
+};
+
+void* NoteCritical(void* argument) {
+    auto& critical = *static_cast<Critical*>(argument);
+    critical.sawMainInside = critical.mainInside.load();
+    critical.ran = true;
+    return nullptr;
+}
+
+TEST(ThreadTest, CriticalSectionsHoldTheBaton) {
+    EXPECT_FALSE(ZR_EndCritical());
+    Critical critical;
+    CZR_Thread thread;
+    ASSERT_TRUE(ZR_BeginCritical());
+    ASSERT_TRUE(ZR_BeginCritical());
+    critical.mainInside = true;
+    ASSERT_TRUE(thread.Create(NoteCritical, &critical, nullptr));
+    // Gives a thread that ignored the baton every chance to run now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(thread.IsRunning());
+    ASSERT_TRUE(ZR_EndCritical());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    critical.mainInside = false;
+    ASSERT_TRUE(ZR_EndCritical());
+    ASSERT_TRUE(WaitFor([&] { return critical.ran.load(); }));
+    EXPECT_FALSE(critical.sawMainInside);
+    EXPECT_FALSE(ZR_EndCritical());
+}
+
+// Suspends itself once, then notes that it was resumed.
+struct SelfSuspending {
+    CZR_Thread* self = nullptr;
+    std::atomic<bool> suspendAnswer{false};
+    std::atomic<bool> finished{false};
+};
+
+void* SuspendSelf(void* argument) {
+    auto& state = *static_cast<SelfSuspending*>(argument);
+    state.suspendAnswer = state.self->Suspend();
+    state.finished = true;
+    return nullptr;
+}
+
+struct Gate {
+    std::atomic<bool> started{false};
+    std::atomic<bool> open{false};
+};
+
+void* WaitAtGate(void* argument) {
+    auto& gate = *static_cast<Gate*>(argument);
+    gate.started = true;
+    while (!gate.open) {
+        std::this_thread::yield();
+    }
+    return nullptr;
+}
+
+TEST(ThreadTest, ARunningThreadIsSuspendedOnlyByItself) {
+    Gate gate;
+    CZR_Thread running;
+    ASSERT_TRUE(running.Create(WaitAtGate, &gate, nullptr));
+    ASSERT_TRUE(WaitFor([&] { return gate.started.load(); }));
+    EXPECT_TRUE(running.IsRunning());
+    EXPECT_FALSE(running.Suspend());
+    gate.open = true;
+    EXPECT_TRUE(running.Dispose());
+
+    SelfSuspending state;
+    CZR_Thread suspending;
+    state.self = &suspending;
+    ASSERT_TRUE(suspending.Create(SuspendSelf, &state, nullptr));
+    ASSERT_TRUE(WaitFor([&] { return suspending.IsStopped(); }));
+    // The baton went back: another thread runs meanwhile.
+    std::atomic<int> calls{0};
+    CZR_Thread other;
+    ASSERT_TRUE(other.Create(CountCall, &calls, nullptr));
+    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    EXPECT_FALSE(state.finished);
+    ASSERT_TRUE(suspending.Resume());
+    ASSERT_TRUE(WaitFor([&] { return state.finished.load(); }));
+    EXPECT_TRUE(state.suspendAnswer);
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(bit_reader LIBS zr_foundation)
