@@ -90,7 +90,7 @@ QPoint RowPoint(const char* sig, int id, int row) {
 }
 
 bool ReadyForInput(const char* sig, int id) {
-    return Visible(sig, id) && IsActive(PeerOf(sig, id)) && !QApplication::activePopupWidget();
+    return Visible(sig, id) && MadeActive(PeerOf(sig, id)) && !QApplication::activePopupWidget();
 }
 
 template <class T> T* Modal() {
@@ -100,7 +100,7 @@ template <class T> T* Modal() {
 // A file panel, answered by typing the path into its name field and pressing Return.
 bool PanelOpen() {
     auto* panel = Modal<QFileDialog>();
-    return panel && panel->isActiveWindow() && panel->findChild<QLineEdit*>("fileNameEdit");
+    return panel && MadeActive(panel) && panel->findChild<QLineEdit*>("fileNameEdit");
 }
 void AnswerPanel(const std::string& path) {
     auto* field = Modal<QFileDialog>()->findChild<QLineEdit*>("fileNameEdit");
@@ -112,7 +112,7 @@ void AnswerPanel(const std::string& path) {
 
 bool BoxSaying(const QString& text) {
     auto* box = Modal<QMessageBox>();
-    return box && box->isActiveWindow() &&
+    return box && MadeActive(box) &&
            (box->text().contains(text) || box->informativeText().contains(text));
 }
 void Press(const QString& button) {
@@ -193,7 +193,7 @@ bool AnyChildShown(QWidget* tabs, int) {
 // The About box on screen with its picture: more than one colour in what it shows.
 bool AboutBoxDrawn() {
     QWidget* about = TopLevelTitled("About");
-    if (!about || !about->isActiveWindow())
+    if (!about || !MadeActive(about))
         return false;
     QImage shown = about->grab().toImage();
     const QRgb first = shown.pixel(0, 0);
