@@ -68,8 +68,11 @@ bool CZR_AppPreferences::Load() {
         return false;
     for (const NumberKey& entry : kWindowKeys) {
         int32_t value = 0;
-        if (store.GetLong(entry.key, &value))
-            this->*entry.field = value;
+        if (!store.GetLong(entry.key, &value))
+            continue;
+        this->*entry.field = value;
+        if (entry.field == &CZR_AppPreferences::settings_window_x)
+            settings_window_placed = true;
     }
     store.GetBool(kVisibleKey, &settings_window_visible);
     recent_projects.Load(store, kRecentProjectsKey);

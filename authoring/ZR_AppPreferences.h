@@ -34,6 +34,8 @@ public:
     bool always_overwrite = false;
     bool check_software_updates = true;
     bool warn_tiger_version = true;
+    // Not stored: whether Load found the settings window's place, which the user chose.
+    bool settings_window_placed = false;
 };
 
 // The one record of the running program (built on first use).

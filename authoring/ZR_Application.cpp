@@ -9,6 +9,8 @@
 #include "media/ZR_Movie.h"
 #include "platform/media/Movies.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Nib.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_Help.h"
@@ -24,7 +26,6 @@ namespace tb = zr::tb;
 namespace {
 
 constexpr const char* kWorkFolderName = "_vintrel";
-constexpr const char* kHelpFileName = "VintrelHelp.pdf";
 constexpr int kErrorTitle = 10000;
 constexpr int kWorkFolderMessage = 10510;
 constexpr int kSystemMessage = 10019;
@@ -279,6 +280,15 @@ bool ZR_IsNewerVersionAvailable() {
     return check.Check(kProductCode, kVersionMajor, kVersionMinor) && check.IsNewer();
 }
 
+// --- Menu bar ------------------------------------------------------------------------------
+
+bool ZR_InstallVintrelMenuBar(const CZR_Nib* nib) {
+    if (!nib || tb::SetMenuBarFromNib(nib->nibRef, "IDR_MENU") != tb::noErr)
+        return false;
+    tb::EnableMenuCommand(nullptr, tb::kHICommandPreferences);
+    return true;
+}
+
 // --- Hooks ---------------------------------------------------------------------------------
 
 bool AppInitHook() {
@@ -310,9 +320,9 @@ bool AppRunHook() {
         ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, gate);
         return false;
     }
-    ZR_InstallMenuBar();
+    (void)ZR_InstallVintrelMenuBar(nib);
     CZR_Path help;
-    if (ZR_PathNextToApplication(help, kHelpFileName, false)) {
+    if (ZR_PathNextToApplication(help, kZR_HelpFileName, false)) {
         (void)ZR_RegisterHelp(help);
     }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 class CZR_Dialog;
+class CZR_Nib;
 class CZR_Window;
 
 // The handler on the application target: commands go to the command target (a window or a
@@ -77,6 +78,11 @@ private:
     CZR_AppEventHandler eventHandler;
     CZR_Path projectArgument;
 };
+
+// The menu bar "IDR_MENU" of the program's nib. This desktop shows no application menu, so File
+// keeps Quit and Edit keeps Preferences: they carry the application menu's commands, and its own
+// Preferences item, the first that their keys reach, is enabled. False without the bar.
+[[nodiscard]] bool ZR_InstallVintrelMenuBar(const CZR_Nib* nib);
 
 // The program's hooks.
 bool AppInitHook();

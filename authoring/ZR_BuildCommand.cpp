@@ -4,6 +4,8 @@
 #include "authoring/ZR_MainDialog.h"
 #include "authoring/ZR_VistrobeBuilder.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "ui/ZR_ControlStaticText.h"
+#include "ui/ZR_Cursor.h"
 #include "ui/ZR_FileReplaceDialog.h"
 #include "ui/ZR_MessageBox.h"
 
@@ -12,6 +14,11 @@
 namespace {
 
 constexpr int kNoAnswer = 0;
+constexpr int kBuildFinished = 3002;
+constexpr int kNothingBuilt = 3005;
+constexpr int kKeptOutputs = 3006;
+constexpr int kWindowsWithoutMovie = 3007;
+constexpr int kBuildingStatus = 3008;
 
 bool IsApplyToAll(int answer) {
     return answer == kZR_ReplaceAll || answer == kZR_DontReplaceAll;
@@ -107,6 +114,60 @@ void ZR_SetTargetReplace(CZR_VistrobeDataList& project, int target, bool replace
     }
 }
 
+namespace {
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
+    return joined;
+}
+
+void CollectWindowsWithoutMovie(const CZR_VistrobeData& data, std::vector<std::string>& out) {
+    if (data.swf.IsEmpty())
+        out.push_back(data.window_name);
+    for (const auto& sub : data.sub_data)
+        CollectWindowsWithoutMovie(*sub, out);
+}
+
+// The localized format with the one text filled in.
+std::string Formatted(int formatId, const std::string& text) {
+    const std::string format = ZR_LocalizedOrEmpty(formatId);
+    const size_t at = format.find("%s");
+    return at == std::string::npos ? format : format.substr(0, at) + text + format.substr(at + 2);
+}
+
+} // namespace
+
+// What a build that succeeded did: the standard text when every enabled projector was made from
+// windows that all have a movie; otherwise which outputs were kept and which windows show nothing.
+std::string ZR_BuildReport(const CZR_VistrobeDataList& project, const ZR_TargetFlags& enabled,
+                           const ZR_TargetFlags& replace,
+                           const std::array<CZR_Path, kZR_TargetCount>& outputs) {
+    std::vector<std::string> kept;
+    bool anyBuilt = false;
+    // The builder makes no Linux projector.
+    for (int target = 0; target < kZR_TargetLinux; ++target) {
+        if (!enabled[size_t(target)])
+            continue;
+        if (replace[size_t(target)])
+            anyBuilt = true;
+        else
+            kept.push_back(ZR_PathGetFileName(outputs[size_t(target)], false));
+    }
+    if (!anyBuilt)
+        return ZR_LocalizedOrEmpty(kNothingBuilt);
+    std::string report = ZR_LocalizedOrEmpty(kBuildFinished);
+    if (!kept.empty())
+        report += " " + Formatted(kKeptOutputs, JoinedNames(kept));
+    std::vector<std::string> silent;
+    if (project.main_data)
+        CollectWindowsWithoutMovie(*project.main_data, silent);
+    if (!silent.empty())
+        report += " " + Formatted(kWindowsWithoutMovie, JoinedNames(silent));
+    return report;
+}
+
 bool CZR_MainDialog::Build() {
     if (!CommitPaneEdits())
         return false;
@@ -136,12 +197,20 @@ bool CZR_MainDialog::Build() {
     // Without the template the builder reports what is missing.
     if (ZR_GetBundleResourcePath(templateFolder, "pr_tmp"))
         builder.SetTemplateFolder(templateFolder);
-    const bool built =
-        builder.Build(&project, [this](const char* text) { statusText.SetText(text, true); });
+    bool built = false;
+    {
+        CZR_WaitCursor busy;
+        statusText.SetTextFromStringId(kBuildingStatus, true);
+        built =
+            builder.Build(&project, [this](const char* text) { statusText.SetText(text, true); });
+    }
     statusText.ClearText(true);
-    if (built)
-        ZR_InfoBoxFromIds(window, 3003, 3002);
-    else
+    if (!built) {
         ZR_ErrorBoxFromIds(window, 10000, 3001, builder.GetErrorText().c_str());
-    return built;
+        return false;
+    }
+    const std::string report = ZR_BuildReport(project, enabled, answers.replace, outputs);
+    ZR_MessageBox(window, kZR_MB_OK | kZR_MB_IconNote, ZR_LocalizedOrEmpty(3003).c_str(),
+                  report.c_str());
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 class CZR_VistrobeDataList;
@@ -46,3 +47,9 @@ ZR_TargetFlags ZR_GetEnabledTargets(const CZR_VistrobeDataList& project);
 [[nodiscard]] bool ZR_GetTargetOutputPath(const CZR_VistrobeDataList& project, int target,
                                           CZR_Path& out);
 void ZR_SetTargetReplace(CZR_VistrobeDataList& project, int target, bool replace);
+// The message of a build that succeeded: "The build finished." when every enabled projector was
+// built and every window has a movie; otherwise what was kept and which windows have no movie,
+// or that nothing was built when every projector was kept.
+std::string ZR_BuildReport(const CZR_VistrobeDataList& project, const ZR_TargetFlags& enabled,
+                           const ZR_TargetFlags& replace,
+                           const std::array<CZR_Path, kZR_TargetCount>& outputs);

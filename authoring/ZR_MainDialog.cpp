@@ -2,9 +2,13 @@
 
 #include "authoring/ZR_AboutBox.h"
 #include "authoring/ZR_AppPreferences.h"
+#include "authoring/ZR_FilePanels.h"
+#include "authoring/ZR_MovieCheck.h"
 #include "authoring/ZR_PreferencesDialog.h"
 #include "authoring/ZR_ProjectSelectorDialog.h"
+#include "foundation/ZR_SpecialFolders.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Windows.h"
 #include "ui/ZR_FileDialog.h"
 #include "ui/ZR_Help.h"
 #include "ui/ZR_MessageBox.h"
@@ -17,7 +21,12 @@ namespace tb = zr::tb;
 
 namespace {
 
+constexpr int kErrorTitle = 10000;
+constexpr int kHelpMissing = 10526;
+constexpr int kHelpNotOpened = 10527;
 constexpr int kSettingsUserValue = 2000;
+// Between the main window and the settings window placed beside it, room for their frames.
+constexpr int kSettingsGap = 16;
 constexpr int kWindowsPaneId = 2200;
 constexpr int kOutputPaneId = 2201;
 constexpr int16_t kFileMenuId = 1000;
@@ -76,6 +85,8 @@ bool CZR_MainDialog::OnInitDialog() {
     if (!InitControls())
         return false;
     GetBounds(&initialFrame);
+    // Smaller, the controls would be cut: they never shrink below their built size.
+    (void)tb::SetWindowMinimumSize(window, initialFrame.Width(), initialFrame.Height());
     tb::ControlRef paneHost = windowListPane.GetHostControl();
     CZR_Control::GetRefBounds(&paneHost, &initialPaneFrame);
     anchors.Add(&tab, false, false, true, true);
@@ -87,9 +98,22 @@ bool CZR_MainDialog::OnInitDialog() {
     CZR_AppPreferences& preferences = ZR_GetAppPreferences();
     Move(preferences.main_window_x, preferences.main_window_y);
     settingsWindow.Move(preferences.settings_window_x, preferences.settings_window_y);
+    if (!preferences.settings_window_placed)
+        PlaceSettingsBeside();
     settingsWindow.Show(true);
     initialized = true;
     return true;
+}
+
+void CZR_MainDialog::PlaceSettingsBeside() {
+    tb::Rect main;
+    tb::Rect settings;
+    if (GetBounds(&main) != tb::noErr || settingsWindow.GetBounds(&settings) != tb::noErr)
+        return;
+    // On a narrow screen it stays on the screen, over as little of the main window as it can.
+    const int rightmost = tb::GetMainScreenBounds().right - settings.Width() - kSettingsGap;
+    settingsWindow.Move(
+        std::max(int(settings.left), std::min(main.right + kSettingsGap, rightmost)), main.top);
 }
 
 bool CZR_MainDialog::InitControls() {
@@ -184,7 +208,7 @@ bool CZR_MainDialog::OnCommand(tb::UInt32 command, tb::EventRef*) {
         ShowAbout();
         return true;
     case tb::FourCC("help"):
-        (void)ZR_ShowHelp(nullptr, nullptr);
+        ShowHelp();
         return true;
     case tb::FourCC("quit"):
         Quit();
@@ -210,7 +234,10 @@ bool CZR_MainDialog::RunRecentCommand(tb::UInt32 command) {
 bool CZR_MainDialog::RunSettingsTabCommand(tb::UInt32 command) {
     for (const SettingsTab& entry : kSettingsTabs) {
         if (entry.command == command) {
+            // The commands are also the way back to a settings window that was closed.
             settingsWindow.SelectTab(entry.index);
+            settingsWindow.Show(true);
+            settingsWindow.BringToFront();
             return true;
         }
     }
@@ -311,12 +338,23 @@ bool CZR_MainDialog::ChooseSwf(CZR_Path& path, tb::WindowRef parent) {
     CZR_FileDialog::GetDefaultOptions(&options);
     options.filters = &filters;
     options.windowTitle = title.c_str();
-    CZR_OpenFileDialog panel;
-    CZR_FileDialogResult result;
-    if (!panel.Run(&result, parent, &options) || !result.hasPath)
-        return false;
-    path = result.path;
-    return true;
+    const std::string folder = MoviePanelFolder();
+    options.startFolder = folder.c_str();
+    // A file that cannot be the movie is refused with its reason and the panel offered again.
+    for (;;) {
+        CZR_OpenFileDialog panel;
+        CZR_FileDialogResult result;
+        if (!panel.Run(&result, parent, &options) || !result.hasPath)
+            return false;
+        const int reason = ZR_MovieRefusalReason(result.path);
+        if (reason == 0) {
+            path = result.path;
+            return true;
+        }
+        const std::string name = ZR_PathGetFileName(result.path, false);
+        const std::string why = ZR_LocalizedOrEmpty(reason);
+        ZR_ErrorBoxFromIds(parent, kErrorTitle, kZR_MovieRefusedMessage, name.c_str(), why.c_str());
+    }
 }
 
 // --- Commands -----------------------------------------------------------------------------------
@@ -351,9 +389,10 @@ void CZR_MainDialog::ShowProjectSelector() {
     if (result == int(kZR_ResultOK)) {
         if (preferences.project_command == CZR_AppPreferences::kNewFromSwf) {
             // Binding the movie makes no undo step; the new project still has unsaved work.
-            (void)project.main_data->SetSwf(selector.GetMovie());
-            if (!selector.GetMovie().IsEmpty())
+            if (project.main_data->SetSwf(selector.GetMovie())) {
                 MarkModified();
+                (void)AddRecentSwf(selector.GetMovie());
+            }
         }
         if (preferences.project_command != CZR_AppPreferences::kOpen)
             RefreshPanes();
@@ -366,10 +405,12 @@ void CZR_MainDialog::Open() {
     if (!AskSave())
         return;
     CZR_FileFilterList filters;
-    filters.AddAllFiles(kZR_FilterAppend);
+    ZR_AddProjectFilters(filters);
     CZR_FileDialogOptions options;
     CZR_FileDialog::GetDefaultOptions(&options);
     options.filters = &filters;
+    const std::string folder = ProjectPanelFolder();
+    options.startFolder = folder.c_str();
     CZR_OpenFileDialog panel;
     CZR_FileDialogResult result;
     if (panel.Run(&result, window, &options) && result.hasPath)
@@ -378,11 +419,13 @@ void CZR_MainDialog::Open() {
 
 bool CZR_MainDialog::ChooseSavePath(const std::string& defaultName, CZR_Path& out) {
     CZR_FileFilterList filters;
-    filters.AddAllFiles(kZR_FilterAppend);
+    ZR_AddProjectFilters(filters);
     CZR_FileDialogOptions options;
     CZR_FileDialog::GetDefaultOptions(&options);
     options.filters = &filters;
     options.fileName = defaultName.c_str();
+    const std::string folder = ProjectPanelFolder();
+    options.startFolder = folder.c_str();
     options.defaultExtension = kProjectExtension;
     CZR_SaveFileDialog panel;
     CZR_FileDialogResult result;
@@ -390,6 +433,15 @@ bool CZR_MainDialog::ChooseSavePath(const std::string& defaultName, CZR_Path& ou
         return false;
     out = result.path;
     return true;
+}
+
+std::string CZR_MainDialog::ProjectPanelFolder() const {
+    return ZR_PanelStartFolder(projectPath.IsEmpty() ? recentProjects.GetAt(0) : &projectPath);
+}
+
+std::string CZR_MainDialog::MoviePanelFolder() const {
+    const CZR_Path* movie = recentMovies.GetAt(0);
+    return movie ? ZR_PanelStartFolder(movie) : ProjectPanelFolder();
 }
 
 void CZR_MainDialog::CopyRecentProjectsToPreferences() {
@@ -439,6 +491,16 @@ void CZR_MainDialog::ShowAbout() {
     info.textY = 40;
     CZR_AboutBox about(info);
     about.DoModal(ZR_GetMainNib(), "IDD_ABOUT", nullptr, 0);
+}
+
+void CZR_MainDialog::ShowHelp() {
+    if (ZR_ShowHelp(nullptr, nullptr))
+        return;
+    CZR_Path file;
+    const bool located = ZR_PathNextToApplication(file, kZR_HelpFileName, false);
+    const std::string shown = located ? ZR_PathGetAbsolute(file, 0) : kZR_HelpFileName;
+    const int message = located && IsExistingFile(file) ? kHelpNotOpened : kHelpMissing;
+    ZR_ErrorBoxFromIds(window, kErrorTitle, message, shown.c_str());
 }
 
 void CZR_MainDialog::StoreWindowState() {

@@ -20,16 +20,20 @@
 class CZR_XmlReader;
 class CZR_XmlWriter;
 
+// The help document, beside the application.
+constexpr char kZR_HelpFileName[] = "VintrelHelp.pdf";
+
 // The project file's version, written into its root element and not read back.
 constexpr int kZR_ProjectVersionMajor = 1;
 constexpr int kZR_ProjectVersionMinor = 7;
 
 // Writes the root element "vintrel" around the project element.
 [[nodiscard]] bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project);
-// Reads the last project element of the document's "vintrel" elements into the project. False,
-// and the project untouched, when the document holds none.
-[[nodiscard]] bool ZR_ReadProjectDocument(const CZR_XmlReader& reader,
-                                          CZR_VistrobeDataList& project);
+enum class ZR_ProjectReadStatus { kRead, kNoProject, kTooDeep };
+// Reads the last project element of the document's "vintrel" elements into the project. The
+// project stays untouched when the document holds none or its windows nest too deeply.
+[[nodiscard]] ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
+                                                          CZR_VistrobeDataList& project);
 
 class CZR_MainDialog : public CZR_Dialog, public CZR_EditHost {
 public:
@@ -52,6 +56,8 @@ public:
     void Redo();
     void ShowPreferences();
     void ShowAbout();
+    // The help document; a message when it is missing or does not open.
+    void ShowHelp();
     void Quit();
 
     // True = go on (saved, or the changes dropped); false = the user cancelled or the save failed.
@@ -61,7 +67,7 @@ public:
     void SetTitleFromPath(const char* name);
     bool NoteProjectPath(const CZR_Path& path);
     [[nodiscard]] bool SaveProject(const CZR_Path& path);
-    [[nodiscard]] bool ReadProject(const CZR_XmlReader& reader);
+    [[nodiscard]] ZR_ProjectReadStatus ReadProject(const CZR_XmlReader& reader);
     [[nodiscard]] bool WriteProjectRoot(CZR_XmlWriter& writer);
     const CZR_Path& GetProjectPath() const { return projectPath; }
     CZR_WindowSettingsPane& GetSettingsWindow() { return settingsWindow; }
@@ -81,6 +87,8 @@ public:
 
 private:
     bool InitControls();
+    // Right of the main window, at its top.
+    void PlaceSettingsBeside();
     void BuildToolbar();
     void BuildRecentMenus();
     void UpdateUndoItems();
@@ -90,6 +98,10 @@ private:
     // A save panel on the main window; false when it was cancelled or gave no path.
     [[nodiscard]] bool ChooseSavePath(const std::string& defaultName, CZR_Path& out);
     void CopyRecentProjectsToPreferences();
+    // Where the project and movie panels start: the folder of the project, of the last project
+    // or movie used, else Documents.
+    std::string ProjectPanelFolder() const;
+    std::string MoviePanelFolder() const;
 
     CZR_ControlToolbar toolbar;
     CZR_ControlTab tab;

@@ -16,6 +16,7 @@ constexpr int kNotReadable = 10504;
 constexpr int kNoProject = 10505;
 constexpr int kCannotCreate = 10506;
 constexpr int kWriteFailed = 10507;
+constexpr int kTooDeep = 10508;
 
 // The last child of `parent` named exactly `name`.
 std::optional<CZR_XmlNode> LastChildNamed(const CZR_XmlNode& parent, const char* name) {
@@ -48,13 +49,15 @@ bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project) {
     return written;
 }
 
-bool ZR_ReadProjectDocument(const CZR_XmlReader& reader, CZR_VistrobeDataList& project) {
+ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
+                                            CZR_VistrobeDataList& project) {
+    using Status = ZR_ProjectReadStatus;
     CZR_XmlNode root;
     if (!reader.GetRoot(root))
-        return false;
+        return Status::kNoProject;
     CZR_XmlNodeList roots;
     if (!root.GetChildren(roots))
-        return false;
+        return Status::kNoProject;
     // Every "vintrel" element is searched; the last project element of them all wins, as if
     // each had been read in turn.
     std::optional<CZR_XmlNode> element;
@@ -65,14 +68,20 @@ bool ZR_ReadProjectDocument(const CZR_XmlReader& reader, CZR_VistrobeDataList& p
         if (std::optional<CZR_XmlNode> inner = LastChildNamed(child, "vistrobe_datalist"))
             element = inner;
     }
-    return element && project.ReadProject(*element);
+    if (!element)
+        return Status::kNoProject;
+    // A tree the reader refuses is found on a scratch copy, so the open project stays whole.
+    CZR_VistrobeDataList scratch;
+    if (!scratch.ReadProject(*element))
+        return Status::kTooDeep;
+    return project.ReadProject(*element) ? Status::kRead : Status::kTooDeep;
 }
 
 bool CZR_MainDialog::WriteProjectRoot(CZR_XmlWriter& writer) {
     return ZR_WriteProjectRoot(writer, project);
 }
 
-bool CZR_MainDialog::ReadProject(const CZR_XmlReader& reader) {
+ZR_ProjectReadStatus CZR_MainDialog::ReadProject(const CZR_XmlReader& reader) {
     return ZR_ReadProjectDocument(reader, project);
 }
 
@@ -109,9 +118,15 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
         return false;
     }
-    // A file without a project is refused before anything of the open project changes.
-    if (!ReadProject(reader)) {
+    // A file without a whole project is refused before anything of the open project changes.
+    switch (ReadProject(reader)) {
+    case ZR_ProjectReadStatus::kRead:
+        break;
+    case ZR_ProjectReadStatus::kNoProject:
         ZR_ErrorBoxFromIds(window, kErrorTitle, kNoProject);
+        return false;
+    case ZR_ProjectReadStatus::kTooDeep:
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kTooDeep);
         return false;
     }
     ZR_PathMakeAbsolute(projectPath, path);

@@ -2,6 +2,7 @@
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_EditHost.h"
+#include "authoring/ZR_FilePanels.h"
 #include "ui/ZR_FileDialog.h"
 
 namespace tb = zr::tb;
@@ -15,9 +16,6 @@ constexpr tb::OSType kRecentList = tb::FourCC("lRec");
 constexpr tb::OSType kBrowse = tb::FourCC("bBrw");
 constexpr tb::OSType kOK = tb::FourCC("ok  ");
 constexpr tb::OSType kCancel = tb::FourCC("not!");
-// The project file type of the file type table (the one that maps to "vntl"), so the filter
-// shows the project files.
-constexpr OSType kProjectFileType = ZR_FourCC('p', 'V', 't', 'l');
 constexpr int kRecentColumnWidth = 600;
 
 } // namespace
@@ -92,10 +90,11 @@ void CZR_ProjectSelectorDialog::Fill() {
         SelectChoice(kNewFromMovie);
         break;
     }
-    // The record keeps its list most recent last.
+    // The record keeps its list most recent last, so the whole list read from the back puts the
+    // most recent project first; entries behind the limit are listed too.
     const CZR_RecentList& recent = preferences->recent_projects;
     int row = 0;
-    for (int index = int(recent.GetCount()) - 1; index >= 0; --index) {
+    for (int index = int(recent.GetEntryCount()) - 1; index >= 0; --index) {
         const CZR_Path* path = recent.GetAt(index);
         if (!path) {
             continue;
@@ -149,11 +148,15 @@ void CZR_ProjectSelectorDialog::Remember(int command) {
 
 void CZR_ProjectSelectorDialog::Browse() {
     CZR_FileFilterList filters;
-    filters.AddType(kProjectFileType, nullptr, 0, kZR_FilterAppend);
-    filters.AddAllFiles(kZR_FilterAppend);
+    ZR_AddProjectFilters(filters);
     CZR_FileDialogOptions options;
     CZR_FileDialog::GetDefaultOptions(&options);
     options.filters = &filters;
+    // The record keeps its list most recent last.
+    const CZR_RecentList* recent = preferences ? &preferences->recent_projects : nullptr;
+    const std::string folder =
+        ZR_PanelStartFolder(recent ? recent->GetAt(int(recent->GetEntryCount()) - 1) : nullptr);
+    options.startFolder = folder.c_str();
     CZR_OpenFileDialog panel;
     CZR_FileDialogResult result;
     if (!panel.Run(&result, window, &options) || !result.hasPath) {

@@ -26,6 +26,8 @@ public:
     // Every entry dropped, the limit back to 5.
     void Clear();
     unsigned GetCount() const;
+    // Every entry, also those behind the limit.
+    unsigned GetEntryCount() const { return unsigned(entries.size()); }
     // Any entry of the list, also one behind the limit; null past the last.
     const CZR_Path* GetAt(int index) const;
     unsigned GetLimit() const { return limit; }

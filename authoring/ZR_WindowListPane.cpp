@@ -18,6 +18,7 @@ constexpr tb::OSType kAdd = tb::FourCC("bAfl");
 constexpr tb::OSType kRemove = tb::FourCC("bRem");
 constexpr tb::OSType kRemoveAll = tb::FourCC("bRma");
 constexpr tb::OSType kName = tb::FourCC("eNam");
+constexpr tb::OSType kNameLabel = tb::FourCC("tNam");
 
 constexpr int kNameLimit = 256;
 
@@ -75,7 +76,10 @@ bool CZR_WindowListPane::OnInitDialog() {
     anchors.Add(&addButton, true, false, false, false);
     anchors.Add(&removeButton, true, false, false, false);
     anchors.Add(&removeAllButton, true, false, false, false);
-    anchors.Add(&nameBox, false, false, true, false);
+    // The name row stays below the list as the list grows.
+    anchors.Add(&nameBox, false, true, true, false);
+    if (AttachControl(kNameLabel, &nameLabel))
+        anchors.Add(&nameLabel, false, true, false, false);
 
     SetHelp(list, 2009);
     SetHelp(addButton, 2006);

@@ -7,6 +7,7 @@
 #include "ui/ZR_ControlButton.h"
 #include "ui/ZR_ControlEditBox.h"
 #include "ui/ZR_ControlListView.h"
+#include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_Dialog.h"
 
 class CZR_EditHost;
@@ -41,6 +42,7 @@ private:
     CZR_ControlButton removeButton;
     CZR_ControlButton removeAllButton;
     CZR_ControlEditBox nameBox;
+    CZR_ControlStaticText nameLabel;
     CZR_ControlAnchors anchors;
     zr::tb::Rect listFrame{}; // the list's bounds when the pane was built
     CZR_EditHost* host;

@@ -100,11 +100,12 @@ public:
     static int32_t GetChangeCount(bool reset);
     static void ResetSerialCounter();
 
-    // Project form: window element "vistrobe" with full paths, extra files and sub-windows.
+    // Project form: window element "vistrobe" with full paths, extra files and sub-windows. A
+    // read fails, with the windows read so far kept, when the tree nests deeper than 256 windows.
     bool WriteProjectXml(CZR_XmlWriter& writer) const;
     [[nodiscard]] bool ReadProjectXml(CZR_XmlNode& element);
     void ReadMoreFilesXml(CZR_XmlNode& element);
-    void ReadProjectSubWindowsXml(CZR_XmlNode& element);
+    [[nodiscard]] bool ReadProjectSubWindowsXml(CZR_XmlNode& element);
 
     // Runtime form ("vs.dat"): window element "window", movie and mask by file name. The write
     // fails when a movie or mask of the tree has no file name to store.
@@ -172,7 +173,7 @@ private:
     }
 
     bool ReadProjectXmlAt(CZR_XmlNode& element, int depth);
-    void ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int depth);
+    bool ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int depth);
     bool ReadWindowXmlAt(CZR_XmlNode& element, int depth);
     bool ReadSubWindowsXmlAt(CZR_XmlNode& element, int depth);
 };

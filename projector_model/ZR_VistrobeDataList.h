@@ -10,6 +10,9 @@ class CZR_XmlWriter;
 class CZR_XmlNode;
 class CZR_XmlAttributes;
 
+// The read error of a window tree nested deeper than the readers take.
+constexpr int32_t kZR_LoadErrorTooDeep = 8;
+
 // A project: the main window with its sub-windows, the window the editor shows and the build
 // outputs. Window index 0 is the main window, 1..n its direct sub-windows in order.
 class CZR_VistrobeDataList {
@@ -73,7 +76,8 @@ public:
     CZR_VistrobeData* FindWindowByName(const char* name) const;
 
     // Project form: the element "vistrobe_datalist" written into / read from a project file.
-    // The writer collects the text; its Close reports whether the file was saved.
+    // The writer collects the text; its Close reports whether the file was saved. A read of a
+    // window tree nested too deeply fails with load_error kZR_LoadErrorTooDeep.
     bool WriteProject(CZR_XmlWriter& writer);
     [[nodiscard]] bool ReadProject(CZR_XmlNode& element);
     void ReadCurrentDataXml(CZR_XmlNode& element);

@@ -87,8 +87,13 @@ bool CZR_VistrobeDataList::WriteProject(CZR_XmlWriter& writer) {
 
 bool CZR_VistrobeDataList::ReadProject(CZR_XmlNode& element) {
     Reset();
-    X::ForEachChildNamed(element, "vistrobe",
-                         [&](CZR_XmlNode& window) { return main_data->ReadProjectXml(window); });
+    load_error = 0;
+    if (!X::ForEachChildNamed(element, "vistrobe", [&](CZR_XmlNode& window) {
+            return main_data->ReadProjectXml(window);
+        })) {
+        load_error = kZR_LoadErrorTooDeep;
+        return false;
+    }
     CZR_XmlAttributes attributes;
     if (element.GetAttributes(attributes)) {
         ReadAttributes(attributes);
@@ -155,7 +160,7 @@ bool CZR_VistrobeDataList::ReadRuntimeSettings(const CZR_Path& path) {
         });
     });
     if (!read) {
-        load_error = 8;
+        load_error = kZR_LoadErrorTooDeep;
         return false;
     }
     return true;

@@ -16,7 +16,7 @@ namespace {
 using D = CZR_VistrobeData;
 namespace X = ZR_SettingsXml;
 
-// Deeper trees than this are cut off, so that a hostile file cannot exhaust the stack.
+// Deeper trees than this fail the read, so that a hostile file cannot exhaust the stack.
 constexpr int kMaxWindowDepth = 256;
 
 struct WordMember {
@@ -202,8 +202,8 @@ bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
         const std::string name = child.GetNameString();
         if (name == "more_files") {
             ReadMoreFilesXml(child);
-        } else if (name == "sub_data") {
-            ReadProjectSubWindowsXmlAt(child, depth);
+        } else if (name == "sub_data" && !ReadProjectSubWindowsXmlAt(child, depth)) {
+            return false;
         }
     }
     return true;
@@ -221,17 +221,14 @@ void CZR_VistrobeData::ReadMoreFilesXml(CZR_XmlNode& element) {
     });
 }
 
-void CZR_VistrobeData::ReadProjectSubWindowsXml(CZR_XmlNode& element) {
-    ReadProjectSubWindowsXmlAt(element, 0);
+bool CZR_VistrobeData::ReadProjectSubWindowsXml(CZR_XmlNode& element) {
+    return ReadProjectSubWindowsXmlAt(element, 0);
 }
 
-void CZR_VistrobeData::ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int depth) {
-    if (depth >= kMaxWindowDepth) {
-        return;
-    }
-    X::ForEachChildNamed(element, "vistrobe", [&](CZR_XmlNode& window) {
-        AddSubWindow()->ReadProjectXmlAt(window, depth + 1);
-        return true;
+bool CZR_VistrobeData::ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int depth) {
+    return X::ForEachChildNamed(element, "vistrobe", [&](CZR_XmlNode& window) {
+        // Too deep a tree fails the read: a cut tree saved again would lose the deeper windows.
+        return depth + 1 < kMaxWindowDepth && AddSubWindow()->ReadProjectXmlAt(window, depth + 1);
     });
 }
 

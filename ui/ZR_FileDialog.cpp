@@ -219,6 +219,7 @@ tb::FilePanelRequest CZR_FileDialog::MakeRequest(tb::WindowRef parent) {
     request.actionButtonLabel = Or(options.actionButtonLabel, "");
     request.cancelButtonLabel = Or(options.cancelButtonLabel, "");
     request.saveFileName = Or(options.fileName, "");
+    request.startFolder = Or(options.startFolder, "");
     request.parent = parent;
     bool popup = (mode == kZR_FileDialogSave || mode == kZR_FileDialogOpen) && options.filters &&
                  options.filters->GetCount() > 0;

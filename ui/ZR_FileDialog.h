@@ -85,7 +85,8 @@ struct CZR_FileDialogOptions {
     CZR_FileFilterList* filters = nullptr;
     OSType creator = ZR_FourCC('*', '*', '*', '*');
     OSType type = ZR_FourCC('*', '*', '*', '*');
-    const char* fileName = nullptr; // save: the proposed name
+    const char* fileName = nullptr;    // save: the proposed name
+    const char* startFolder = nullptr; // the folder shown first; null: the panel's own choice
     const char* windowTitle = nullptr;
     const char* actionButtonLabel = nullptr;
     const char* cancelButtonLabel = nullptr;

@@ -165,6 +165,8 @@ public:
     ContentWidget* content = nullptr;
     QMenuBar* bar = nullptr;
     bool mirroring = false;
+    // The flags last given to setParent: windowFlags() answers them with hints Qt adds itself.
+    Qt::WindowFlags givenFlags = Qt::Window;
 
     // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
     // not visible yet but takes its place all the same.
@@ -661,14 +663,9 @@ private:
         if (cls == tb::kSheetWindowClass && tb::GetSheetWindowParent(w, &sheetParent) == tb::noErr)
             parentPeer = Peer(sheetParent);
         Qt::WindowFlags flags = FlagsFor(w);
-        // Qt adds the hints of the window type to the flags it is given: the type and the frame
-        // are what is compared, or every mirror would make the native window anew (hiding it and
-        // taking its activation away).
-        const auto kind = [](Qt::WindowFlags f) {
-            return f & (Qt::WindowType_Mask | Qt::FramelessWindowHint);
-        };
-        if (kind(peer->windowFlags()) != kind(flags) || peer->parentWidget() != parentPeer) {
+        if (peer->givenFlags != flags || peer->parentWidget() != parentPeer) {
             peer->setParent(parentPeer, flags);
+            peer->givenFlags = flags;
             peer->setWindowModality(parentPeer ? Qt::WindowModal : Qt::NonModal);
         }
         bool translucent = cls == tb::kOverlayWindowClass;
@@ -687,6 +684,12 @@ private:
 
         tb::Rect r = Content(w);
         int bar = peer->BarHeight();
+        int minimumWidth = 0;
+        int minimumHeight = 0;
+        // Only a window given a minimum gets one: other size limits of the peer stay as they are.
+        tb::GetWindowMinimumSize(w, &minimumWidth, &minimumHeight);
+        if (minimumWidth > 0 || minimumHeight > 0)
+            peer->setMinimumSize(minimumWidth, minimumHeight > 0 ? minimumHeight + bar : 0);
         peer->setGeometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
         peer->Layout();
         tb::Region shape;

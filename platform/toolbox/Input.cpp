@@ -486,9 +486,13 @@ void MoveWindowTo(WindowRef w, int left, int top) {
 void ResizeWindowTo(WindowRef w, int width, int height) {
     QueueInput(w.Id(), [w, width, height] {
         Rect r;
-        if (GetWindowBounds(w, kWindowContentRgn, &r) != noErr)
+        int minimumWidth = 0;
+        int minimumHeight = 0;
+        if (GetWindowBounds(w, kWindowContentRgn, &r) != noErr ||
+            GetWindowMinimumSize(w, &minimumWidth, &minimumHeight) != noErr)
             return;
-        SetRect(&r, r.left, r.top, r.left + width, r.top + height);
+        SetRect(&r, r.left, r.top, r.left + std::max(width, minimumWidth),
+                r.top + std::max(height, minimumHeight));
         ChangeBounds(w, r, kWindowBoundsChangeUserResize | kWindowBoundsChangeSizeChanged);
     });
 }

@@ -107,7 +107,9 @@ struct WindowObj : Object {
     WindowClass windowClass = kDocumentWindowClass;
     WindowAttributes attributes = 0;
     Rect content;
-    Rect userState; // content bounds before zooming out
+    Rect userState;       // content bounds before zooming out
+    int minimumWidth = 0; // the user's resizes stop at these (0: no limit)
+    int minimumHeight = 0;
     std::string title;
     bool visible = false;
     float alpha = 1.0f;

@@ -330,6 +330,25 @@ OSStatus SizeWindow(WindowRef w, int width, int height, bool) {
     return noErr;
 }
 
+OSStatus SetWindowMinimumSize(WindowRef w, int width, int height) {
+    WindowObj* win = LiveWin(w);
+    if (!win)
+        return errInvalidWindowRef;
+    win->minimumWidth = std::max(width, 0);
+    win->minimumHeight = std::max(height, 0);
+    NotifyWindow(win->id, WindowChange::Bounds);
+    return noErr;
+}
+
+OSStatus GetWindowMinimumSize(WindowRef w, int* width, int* height) {
+    const WindowObj* win = LiveWin(w);
+    if (!win || !width || !height)
+        return errInvalidWindowRef;
+    *width = win->minimumWidth;
+    *height = win->minimumHeight;
+    return noErr;
+}
+
 Rect GetMainScreenBounds() {
     return S().backend ? S().backend.load()->MainScreenBounds() : S().screen;
 }

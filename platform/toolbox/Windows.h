@@ -96,6 +96,10 @@ OSStatus GetWindowBounds(WindowRef w, WindowRegionCode region, Rect* out);
 OSStatus SetWindowBounds(WindowRef w, WindowRegionCode region, const Rect& bounds);
 OSStatus MoveWindow(WindowRef w, int h, int v, bool front); // content origin
 OSStatus SizeWindow(WindowRef w, int width, int height, bool update);
+// The smallest content size the user can give the window by resizing it (0: no limit). The
+// program's own SizeWindow and SetWindowBounds are not limited.
+OSStatus SetWindowMinimumSize(WindowRef w, int width, int height);
+OSStatus GetWindowMinimumSize(WindowRef w, int* width, int* height);
 OSStatus RepositionWindow(WindowRef w, WindowRef parent, UInt32 method);
 OSStatus ConstrainWindowToScreen(WindowRef w, WindowRegionCode region, UInt32 options);
 // The main screen's bounds (the backend's, 1024 x 768 at 0,0 without a backend).

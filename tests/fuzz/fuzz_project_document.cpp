@@ -30,7 +30,8 @@ std::string Written(CZR_VistrobeDataList& project, const zr::fuzz::ScratchFile& 
 
 bool Read(const std::string& path, CZR_VistrobeDataList& project) {
     CZR_XmlReader reader;
-    return reader.Load(CZR_Path(path)) && ZR_ReadProjectDocument(reader, project);
+    return reader.Load(CZR_Path(path)) &&
+           ZR_ReadProjectDocument(reader, project) == ZR_ProjectReadStatus::kRead;
 }
 
 } // namespace

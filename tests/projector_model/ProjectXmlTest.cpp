@@ -252,15 +252,16 @@ TEST_F(ProjectXml, DamagedProjectFilesNeverCrash) {
     }
 }
 
-TEST_F(ProjectXml, TooDeepATreeIsCutOffWithoutCrashing) {
+TEST_F(ProjectXml, TooDeepATreeFailsWithoutCrashing) {
     const int depth = 2000;
     std::string inner;
     for (int i = 0; i < depth; ++i) {
         inner = "<sub_data><vistrobe>" + inner + "</vistrobe></sub_data>";
     }
     L project;
-    ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe window_title=\"deep\">" + inner +
-                                         "</vistrobe></vistrobe_datalist>"));
+    EXPECT_FALSE(ReadElement(project, "<vistrobe_datalist><vistrobe window_title=\"deep\">" +
+                                          inner + "</vistrobe></vistrobe_datalist>"));
+    EXPECT_EQ(project.load_error, kZR_LoadErrorTooDeep);
     EXPECT_EQ(project.main_data->window_title, "deep");
     int levels = 0;
     for (const D* d = project.main_data.get(); !d->sub_data.empty(); d = d->sub_data[0].get()) {
@@ -268,6 +269,30 @@ TEST_F(ProjectXml, TooDeepATreeIsCutOffWithoutCrashing) {
     }
     EXPECT_GT(levels, 10);
     EXPECT_LT(levels, depth);
+}
+
+// The deepest tree the runtime's reader takes reads whole; one level more fails.
+TEST_F(ProjectXml, SubWindowsNestUpTo255LevelsDeep) {
+    for (const int levels : {255, 256}) {
+        SCOPED_TRACE(levels);
+        std::string inner;
+        for (int i = 0; i < levels; ++i) {
+            inner = "<sub_data><vistrobe>" + inner + "</vistrobe></sub_data>";
+        }
+        L project;
+        const bool read = ReadElement(project, "<vistrobe_datalist><vistrobe>" + inner +
+                                                   "</vistrobe></vistrobe_datalist>");
+        EXPECT_EQ(read, levels == 255);
+        EXPECT_EQ(project.load_error, read ? 0 : kZR_LoadErrorTooDeep);
+        if (read) {
+            int found = 0;
+            for (const D* d = project.main_data.get(); !d->sub_data.empty();
+                 d = d->sub_data[0].get()) {
+                ++found;
+            }
+            EXPECT_EQ(found, levels);
+        }
+    }
 }
 
 TEST_F(ProjectXml, FailedSaveIsReportedAndKeepsTheOldFile) {

@@ -4,6 +4,7 @@
 
 #include "authoring/ZR_BuildCommand.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/toolbox/Backend.h"
 #include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_FileReplaceDialog.h"
 
@@ -269,7 +270,9 @@ TEST_F(BuildCommandTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
         EXPECT_TRUE(Build());
         ASSERT_EQ(harness.Alerts().size(), alerts + 1);
         EXPECT_EQ(harness.Alerts().back().title, ZR_LocalizedOrEmpty(3003));
-        EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(3002));
+        // Nothing was built when the only projector was kept.
+        EXPECT_EQ(harness.Alerts().back().text.rfind(ZR_LocalizedOrEmpty(c.replaced ? 3002 : 3005)),
+                  0u);
         EXPECT_EQ(harness.Alerts().back().type, tb::kAlertNoteAlert);
         EXPECT_EQ(std::filesystem::exists(output + "Untitled.app/old"), !c.replaced);
         EXPECT_EQ(std::filesystem::exists(output + "Untitled.app/Contents/Info.plist"), c.replaced);
@@ -287,6 +290,152 @@ TEST_F(BuildCommandTest, AlwaysOverwriteReplacesWithoutAsking) {
     EXPECT_EQ(harness.Alerts().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(output + "UntitledPPC.app/old"));
     EXPECT_EQ(zr::test::readFile(output + "UntitledPPC.app/Contents/MacOS/Vistrobe"), "runtime");
+}
+
+void EnableTarget(CZR_VistrobeDataList& project, int target) {
+    switch (target) {
+    case kPpc:
+        return project.SetOutputMacPpc(true);
+    case kIntel:
+        return project.SetOutputMacIntel(true);
+    case kUni:
+        return project.SetOutputMacUniversal(true);
+    case kWin:
+        return project.SetOutputWin(true);
+    default:
+        return project.SetOutputLinux(true);
+    }
+}
+
+struct ReportCase {
+    const char* name;
+    std::vector<int> enabled;
+    std::vector<int> existing;
+    std::vector<const char*> answers; // buttons of the replace sheets, in turn
+    bool movie;                       // the main window has a movie
+    bool subWindow;                   // with a sub-window "Palette" without one
+    std::string expected;             // the message after the build
+};
+
+// The message says what the build did: the standard text only when every enabled projector was
+// made from windows that all have a movie.
+TEST_F(BuildCommandTest, TheMessageSaysWhatWasBuiltAndWhatWillShowNothing) {
+    MakeTemplate();
+    const std::string movie =
+        (std::filesystem::path(ZR_SWF_CORPUS) / "DefineBitsLossless.swf").string();
+    const std::string finished = ZR_LocalizedOrEmpty(3002);
+    const std::string noMovie = "These windows have no movie and will show nothing: ";
+    const ReportCase cases[] = {
+        {"everything built", {kUni}, {}, {}, true, false, finished},
+        {"kept with don't replace",
+         {kUni},
+         {kUni},
+         {"bDnt"},
+         true,
+         false,
+         ZR_LocalizedOrEmpty(3005)},
+        {"one kept, one built",
+         {kPpc, kUni},
+         {kPpc},
+         {"bDnt"},
+         true,
+         false,
+         finished + " Kept as they were: \"UntitledPPC.app\"."},
+        {"a window without a movie",
+         {kUni},
+         {},
+         {},
+         false,
+         false,
+         finished + " " + noMovie + "\"MainWindow\"."},
+        {"a sub-window without a movie",
+         {kUni},
+         {},
+         {},
+         true,
+         true,
+         finished + " " + noMovie + "\"Palette\"."},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(output);
+        std::filesystem::create_directories(output);
+        main.ResetProject();
+        CZR_VistrobeDataList& project = main.GetProject();
+        project.SetOutputFolder(CZR_Path(output));
+        project.SetOutputMacUniversal(false);
+        for (int target : c.enabled)
+            EnableTarget(project, target);
+        for (int target : c.existing) {
+            CZR_Path path;
+            ASSERT_TRUE(ZR_GetTargetOutputPath(project, target, path));
+            ASSERT_TRUE(zr::test::writeFile(path.text + "/old", "old"));
+        }
+        if (c.movie) {
+            ASSERT_TRUE(project.main_data->SetSwf(CZR_Path(movie)));
+        }
+        if (c.subWindow)
+            project.main_data->AddSubWindow()->SetWindowName("Palette");
+        for (const char* button : c.answers)
+            harness.Click({Code(button), kZR_PromptUserValue});
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        const size_t alerts = harness.Alerts().size();
+        EXPECT_TRUE(Build());
+        ASSERT_EQ(harness.Alerts().size(), alerts + 1);
+        EXPECT_EQ(harness.Alerts().back().text, c.expected);
+        EXPECT_EQ(harness.Alerts().back().type, tb::kAlertNoteAlert);
+    }
+}
+
+// Records what the status text shows while a build runs, and the cursor at that moment.
+class StatusRecorder : public tb::Backend {
+public:
+    explicit StatusRecorder(tb::ControlRef status) : status(status) {}
+    double Now() override { return 0; }
+    void WaitForInput(double) override {}
+    void Wake() override {}
+    tb::Rect MainScreenBounds() override { return tb::Rect{0, 0, 768, 1024}; }
+    tb::FrameMetrics FrameFor(tb::WindowClass, tb::WindowAttributes) override { return {}; }
+    void WindowChanged(tb::WindowRef, tb::WindowChange) override {}
+    void ControlChanged(tb::ControlRef c, tb::ControlChange) override {
+        if (c != status)
+            return;
+        std::string text;
+        tb::GetControlData(c, 0, tb::kControlStaticTextTextTag, &text);
+        if (!text.empty() && (shown.empty() || shown.back().first != text))
+            shown.emplace_back(text, tb::GetThemeCursor() == tb::kThemeWatchCursor);
+    }
+    void MenuChanged(tb::MenuRef) override {}
+    void MenuBarChanged() override {}
+    void PortChanged(tb::WindowRef, const tb::Rect&) override {}
+    tb::SInt32 PopUpMenu(tb::MenuRef, tb::Point, tb::MenuItemIndex) override { return 0; }
+    void CursorChanged() override {}
+    void SystemUIModeChanged() override {}
+    void BeginWindowDrag(tb::WindowRef, tb::Point) override {}
+
+    tb::ControlRef status;
+    std::vector<std::pair<std::string, bool>> shown; // text, busy cursor
+};
+
+TEST_F(BuildCommandTest, ABuildShowsItsProgressUnderTheBusyCursor) {
+    MakeTemplate();
+    main.GetProject().SetOutputMacIntel(true);
+    main.GetProject().SetOutputMacUniversal(true);
+    main.RefreshPanes();
+    StatusRecorder recorder(Control("sSta"));
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+    tb::SetBackend(&recorder);
+    const bool built = main.Build();
+    tb::SetBackend(nullptr);
+    EXPECT_TRUE(built);
+    ASSERT_GE(recorder.shown.size(), 3u);
+    EXPECT_EQ(recorder.shown[0].first, ZR_LocalizedOrEmpty(3008));
+    EXPECT_EQ(recorder.shown[1].first, "Building Mac Intel");
+    EXPECT_EQ(recorder.shown[2].first, "Building Mac Universal Binary");
+    for (const auto& [text, busy] : recorder.shown)
+        EXPECT_TRUE(busy) << text;
+    EXPECT_EQ(StatusText(), "");
+    EXPECT_NE(tb::GetThemeCursor(), tb::kThemeWatchCursor);
 }
 
 // Names that would point the build at the output folder itself or above it.

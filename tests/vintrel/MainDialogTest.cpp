@@ -4,6 +4,7 @@
 
 #include "foundation/ZR_Path.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace zr::vintrel_test {
@@ -56,6 +57,7 @@ TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSetti
     preferences.main_window_width = 900;
     preferences.settings_window_x = 640;
     preferences.settings_window_y = 70;
+    preferences.settings_window_placed = true;
     preferences.settings_window_visible = false;
     CZR_MainDialog second;
     ASSERT_TRUE(second.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001));
@@ -68,6 +70,28 @@ TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSetti
     EXPECT_EQ(frame.left, 640);
     EXPECT_EQ(frame.top, 70);
     EXPECT_TRUE(second.GetSettingsWindow().IsVisible());
+}
+
+// Without a place of its own the settings window starts beside the main window, not over its list;
+// on a narrow screen it stays on the screen.
+TEST_F(MainDialogTest, TheFirstStartPutsTheSettingsWindowBesideTheMainWindow) {
+    for (const int screenWidth : {1280, 1024}) {
+        SCOPED_TRACE(screenWidth);
+        tb::SetMainScreenBoundsForTesting(tb::Rect{0, 0, 1024, int16_t(screenWidth)});
+        CZR_MainDialog second;
+        ASSERT_TRUE(second.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001));
+        tb::Rect frame;
+        second.GetBounds(&frame);
+        tb::Rect settings;
+        second.GetSettingsWindow().GetBounds(&settings);
+        EXPECT_EQ(settings.top, frame.top);
+        EXPECT_LE(settings.right, screenWidth);
+        if (screenWidth == 1280) {
+            EXPECT_GT(settings.left, frame.right);
+        }
+        EXPECT_GE(settings.left, frame.left + Bounds(Control("lvFl", 2200)).right);
+        second.Destroy();
+    }
 }
 
 // How the project came to differ from its file, if it does.
@@ -368,6 +392,8 @@ TEST_F(MainDialogTest, UndoRedoAndNewCommandsChangeTheProject) {
 
 TEST_F(MainDialogTest, CommandsOfOtherWindowsAndUnknownCodesAreNotHandled) {
     const char* handled[] = {"mSet", "mWnd", "mInp", "mFla", "pref", "abou", "help"};
+    // Help without its document says so.
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     for (const char* code : handled) {
         EndFrontDialog(kZR_ResultCancel);
         EXPECT_TRUE(main.OnCommand(Code(code), nullptr)) << code;
@@ -375,6 +401,100 @@ TEST_F(MainDialogTest, CommandsOfOtherWindowsAndUnknownCodesAreNotHandled) {
     for (tb::UInt32 code : {Code("zzzz"), Code("ok  "), Code("bAfl"), tb::UInt32(5000),
                             tb::UInt32(5500), tb::UInt32(0)})
         EXPECT_FALSE(main.OnCommand(code, nullptr)) << code;
+}
+
+// Project panels offer the project files first and start in Documents, then in the folder of the
+// project last opened or saved; the movie panel starts where the last movie was.
+TEST_F(MainDialogTest, FilePanelsOfferProjectFilesAndStartInTheLastFolder) {
+    namespace fs = std::filesystem;
+    const fs::path documents = ZR_GetDocumentsFolder().text;
+    ASSERT_TRUE(fs::create_directories(documents) || fs::is_directory(documents));
+    auto folderOf = [](const tb::FilePanelRequest& panel) {
+        return fs::path(panel.startFolder).lexically_normal().string();
+    };
+    auto same = [](const fs::path& a, const fs::path& b) {
+        return fs::weakly_canonical(a) == fs::weakly_canonical(b);
+    };
+    harness.CancelFilePanel();
+    main.Open();
+    harness.CancelFilePanel();
+    EXPECT_FALSE(main.SaveAs());
+    ASSERT_EQ(harness.FilePanels().size(), 2u);
+    for (const tb::FilePanelRequest& panel : harness.FilePanels()) {
+        ASSERT_EQ(panel.filters.size(), 2u);
+        EXPECT_EQ(panel.filters[0].name, "Vintrel project");
+        EXPECT_EQ(panel.filters[0].extensions, std::vector<std::string>{"vntl"});
+        EXPECT_TRUE(panel.filters[1].extensions.empty()) << "All Files";
+        EXPECT_TRUE(same(folderOf(panel), documents)) << panel.startFolder;
+    }
+
+    const fs::path projects = dir.path() / "projects";
+    fs::create_directories(projects);
+    ASSERT_TRUE(main.SaveProject(CZR_Path((projects / "a.vntl").string())));
+    main.ResetProject();
+    harness.CancelFilePanel();
+    main.Open();
+    EXPECT_TRUE(same(folderOf(harness.FilePanels().back()), projects));
+
+    const fs::path movies = dir.path() / "movies";
+    fs::create_directories(movies);
+    const fs::path movie = movies / "m.swf";
+    fs::copy_file(fs::path(ZR_SWF_CORPUS) / "DefineBitsLossless.swf", movie);
+    ASSERT_TRUE(main.AddRecentSwf(CZR_Path(movie.string())));
+    harness.CancelFilePanel();
+    CZR_Path chosen;
+    EXPECT_FALSE(main.ChooseSwf(chosen, window));
+    EXPECT_TRUE(same(folderOf(harness.FilePanels().back()), movies));
+}
+
+// A settings window closed by its close box comes back with the tab of the command chosen.
+TEST_F(MainDialogTest, SettingsCommandsBringTheClosedSettingsWindowBack) {
+    CZR_WindowSettingsPane& settings = main.GetSettingsWindow();
+    const tb::WindowRef settingsWindow = *settings.GetWindowRef();
+    main.Show(true);
+    const struct {
+        const char* command;
+        int tab;
+    } cases[] = {{"mWnd", 2}, {"mFla", 4}, {"mSet", 1}, {"mInp", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        harness.Close(settingsWindow)
+            .Do([&] { EXPECT_FALSE(settings.IsVisible()); })
+            .Activate(window)
+            .Menu(Code(c.command))
+            .QuitApplication();
+        harness.Run();
+        EXPECT_TRUE(settings.IsVisible());
+        EXPECT_TRUE(tb::IsWindowVisible(window));
+        tb::ControlRef tabs;
+        ASSERT_EQ(tb::GetControlByID(settingsWindow, tb::ControlID{Code("tbSt"), 2000}, &tabs),
+                  tb::noErr);
+        EXPECT_EQ(tb::GetControl32BitValue(tabs), c.tab);
+    }
+}
+
+// Help opens the document beside the program; without one it says which file is missing.
+TEST_F(MainDialogTest, HelpWithoutItsDocumentSaysSo) {
+    CZR_Path expected;
+    ASSERT_TRUE(ZR_PathNextToApplication(expected, kZR_HelpFileName, false));
+    ASSERT_FALSE(ZR_FileExists(expected));
+    for (const bool fromToolbar : {false, true}) {
+        SCOPED_TRACE(fromToolbar);
+        main.Show(true);
+        tb::SelectWindow(window);
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        if (fromToolbar)
+            harness.Click({Code("help"), 2001});
+        else
+            harness.Menu(Code("help"));
+        harness.QuitApplication();
+        harness.Run();
+        ASSERT_EQ(harness.Alerts().size(), fromToolbar ? 2u : 1u);
+        const tb::AlertRequest& box = harness.Alerts().back();
+        EXPECT_NE(box.text.find(ZR_PathGetAbsolute(expected, 0)), std::string::npos) << box.text;
+        EXPECT_EQ(box.title, "Vintrel");
+        EXPECT_EQ(box.parent, window);
+    }
 }
 
 TEST_F(MainDialogTest, ToolbarButtonsAndMenuItemsReachTheWindow) {
@@ -418,6 +538,32 @@ TEST_F(MainDialogTest, ResizingGrowsTheTabButNeverShrinksItBelowItsBuiltSize) {
         const tb::Rect nowPane = Bounds(Control(tb::OSType(0), 2200));
         EXPECT_EQ(nowPane.Width(), pane.Width() + c.dx);
         EXPECT_EQ(nowPane.Height(), pane.Height() + c.dy);
+    }
+}
+
+// The name row follows the bottom of the growing list, and the user cannot make the window
+// smaller than it was built.
+TEST_F(MainDialogTest, TheNameRowStaysBelowTheListAndTheWindowHasAMinimumSize) {
+    main.Show(true);
+    const tb::Rect list = Bounds(Control("lvFl", 2200));
+    const tb::Rect name = Bounds(Control("eNam", 2200));
+    const tb::Rect label = Bounds(Control("tNam", 2200));
+    const SizeCase cases[] = {{700, 600, 140, 160}, {560, 440, 0, 0}, {300, 200, 0, 0}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        harness.ResizeTo(window, c.width, c.height).QuitApplication();
+        harness.Run();
+        tb::Rect frame;
+        tb::GetWindowBounds(window, tb::kWindowContentRgn, &frame);
+        EXPECT_EQ(frame.Width(), std::max(c.width, 560));
+        EXPECT_EQ(frame.Height(), std::max(c.height, 440));
+        const tb::Rect nowList = Bounds(Control("lvFl", 2200));
+        const tb::Rect nowName = Bounds(Control("eNam", 2200));
+        EXPECT_EQ(nowList.bottom, list.bottom + c.dy);
+        EXPECT_EQ(nowName.top, name.top + c.dy);
+        EXPECT_EQ(nowName.Width(), name.Width() + c.dx);
+        EXPECT_GT(nowName.top, nowList.bottom);
+        EXPECT_EQ(Bounds(Control("tNam", 2200)).top, label.top + c.dy);
     }
 }
 

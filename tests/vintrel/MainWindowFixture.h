@@ -5,6 +5,7 @@
 // answer its questions.
 
 #include "authoring/ZR_AppPreferences.h"
+#include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "platform/toolbox/Controls.h"
@@ -45,7 +46,7 @@ protected:
         // The undo copies live in the work folder, which the program makes at start.
         ASSERT_TRUE(ZR_CreateWorkFolder("_vintrel"));
         ZR_GetAppPreferences() = CZR_AppPreferences();
-        ASSERT_TRUE(ZR_InstallMenuBar());
+        ASSERT_TRUE(ZR_InstallVintrelMenuBar(ZR_GetMainNib()));
         ASSERT_TRUE(main.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001));
         window = *main.GetWindowRef();
     }

@@ -106,6 +106,12 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
         return zr::test::readFile(Path("Valid.vntl"));
     }();
     const std::string truncated = valid.substr(0, valid.size() / 2);
+    std::string windows;
+    for (int i = 0; i < 300; ++i)
+        windows = "<sub_data><vistrobe>" + windows + "</vistrobe></sub_data>";
+    const std::string tooDeep = "<xml><vintrel><vistrobe_datalist><vistrobe>" + windows +
+                                "</vistrobe></vistrobe_datalist>"
+                                "</vintrel></xml>";
     const BadFile cases[] = {
         {"missing", nullptr, 10503},
         {"empty", "", 10504},
@@ -119,6 +125,7 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
         {"project nested deeper", "<xml><vintrel><x><vistrobe_datalist/></x></vintrel></xml>",
          10505},
         {"name differs in case", "<xml><Vintrel><vistrobe_datalist/></Vintrel></xml>", 10505},
+        {"windows nested too deeply", tooDeep.c_str(), 10508},
     };
     ASSERT_TRUE(main.OpenProject(CZR_Path(Path("Valid.vntl"))));
     ASSERT_TRUE(EditTitle("Work in progress"));
@@ -149,6 +156,10 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     EXPECT_FALSE(main.OpenProject(CZR_Path(dir.str(true))));
     EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(10504));
+    // Saving goes to the project still open; the refused files stay as they were.
+    ASSERT_TRUE(main.Save());
+    EXPECT_EQ(zr::test::readFile(Path("bad-windows nested too deeply.vntl")), tooDeep);
+    EXPECT_NE(zr::test::readFile(Path("Valid.vntl")).find("Work in progress"), std::string::npos);
 }
 
 TEST_F(ProjectFileTest, TheLastProjectElementWinsWhateverTheVersionOrExtension) {

@@ -151,6 +151,29 @@ TEST_F(ProjectSelectorTest, TheMostRecentProjectIsTheFirstRow) {
     EXPECT_EQ(preferences.project_command, CZR_AppPreferences::kOpen);
 }
 
+// The list shows every entry, also those behind the recent-projects limit, most recent first.
+TEST_F(ProjectSelectorTest, EveryRecentProjectIsListedWhateverTheLimit) {
+    if (!RecentListsBuilt())
+        GTEST_SKIP() << "the recent lists are not built yet";
+    struct Case {
+        unsigned limit;
+        int projects;
+    };
+    for (const Case c : {Case{5, 6}, Case{2, 3}, Case{0, 2}}) {
+        SCOPED_TRACE(c.limit);
+        preferences = CZR_AppPreferences();
+        std::vector<std::string> names;
+        for (int i = 1; i <= c.projects; ++i)
+            names.push_back("proj" + std::to_string(i) + ".vntl");
+        const std::vector<std::string> paths = AddRecentProjects(names);
+        preferences.recent_projects.SetLimit(c.limit);
+        const std::vector<std::string> newestFirst(paths.rbegin(), paths.rend());
+        harness.Do([&] { EXPECT_EQ(Rows(), newestFirst); });
+        harness.Click(Id("not!"));
+        EXPECT_EQ(Run(), kCancel);
+    }
+}
+
 TEST_F(ProjectSelectorTest, OutcomesOfOK) {
     struct Case {
         const char* name;

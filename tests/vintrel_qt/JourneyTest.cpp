@@ -262,7 +262,8 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
             ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
         });
     s.Step(
-        "the main window's row selected", [] { return Enabled("eNam", kWindowsPane); },
+        "the main window's row selected",
+        [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
         [] {
             auto* tree = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
             EXPECT_TRUE(tree->topLevelItem(0)->isSelected());

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace zr::qt {
 
@@ -19,6 +20,30 @@ QtRadioButtonPeer::QtRadioButtonPeer(tb::ControlRef c, QWidget* parent) : QRadio
     });
 }
 
+namespace {
+
+// The radio buttons of one parent are one group and one Tab stop: the checked button, or each of
+// them while none is checked. Clicks still reach every button.
+void UpdateGroupTabStop(QWidget* parent) {
+    if (!parent)
+        return;
+    QList<QtRadioButtonPeer*> group =
+        parent->findChildren<QtRadioButtonPeer*>(Qt::FindDirectChildrenOnly);
+    // Toolbar buttons are no Tab stops, as in a toolbar.
+    for (QtRadioButtonPeer* button : group) {
+        if (button->IsToolButton())
+            button->setFocusPolicy(Qt::NoFocus);
+    }
+    group.removeIf([](QtRadioButtonPeer* b) { return b->IsToolButton(); });
+    const bool anyChecked = std::any_of(group.begin(), group.end(),
+                                        [](QtRadioButtonPeer* b) { return b->isChecked(); });
+    for (QtRadioButtonPeer* button : group)
+        button->setFocusPolicy(button->isChecked() || !anyChecked ? Qt::StrongFocus
+                                                                  : Qt::ClickFocus);
+}
+
+} // namespace
+
 void QtRadioButtonPeer::Mirror(tb::ControlRef c) {
     std::string title;
     tb::CopyControlTitle(c, &title);
@@ -26,9 +51,9 @@ void QtRadioButtonPeer::Mirror(tb::ControlRef c) {
     setIcon(ButtonContentIcon(c));
     setChecked(tb::GetControl32BitValue(c) != 0);
     FitIcon();
-    // A toolbar button is hovered like a tool button and, like one, is no Tab stop.
+    // A toolbar button is hovered like a tool button.
     setAttribute(Qt::WA_Hover, IsToolButton());
-    setFocusPolicy(IsToolButton() ? Qt::NoFocus : Qt::StrongFocus);
+    UpdateGroupTabStop(parentWidget());
     update();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// A radio button: the model decides the new value of a click; its owner groups them. One with an
-// icon and no title is a toolbar button: drawn as a tool button (sunken while on), the icon
-// filling it, the whole button taking the click.
+// A radio button: the model decides the new value of a click; its owner groups them. The
+// buttons of one parent widget make one Tab stop. One with an icon and no title is a toolbar
+// button: drawn as a tool button (sunken while on), the icon filling it, the whole button taking
+// the click, and no Tab stop.
 
 #include "platform/qt/peers/QtPeer.h"
 

@@ -13,7 +13,9 @@ QtStaticTextPeer::QtStaticTextPeer(tb::ControlRef, QWidget* parent) : QLabel(par
 }
 
 void QtStaticTextPeer::Mirror(tb::ControlRef c) {
-    setText(QString::fromStdString(tb::GetControlText(c)));
+    const QString shownText = QString::fromStdString(tb::GetControlText(c));
+    const bool newText = shownText != text();
+    setText(shownText);
     tb::ControlFontStyleRec style;
     tb::GetControlFontStyle(c, &style);
     setFont(ControlFont(c, parentWidget() ? parentWidget()->font() : font()));
@@ -29,6 +31,10 @@ void QtStaticTextPeer::Mirror(tb::ControlRef c) {
     bool link = (style.flags & tb::kControlUseForeColorMask) &&
                 (style.flags & tb::kControlUseFaceMask) && (style.style & tb::underline);
     setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A status shown while the program works without returning to the loop (a build) is drawn at
+    // once: a later paint would come only when the work is over.
+    if (newText && isVisible())
+        repaint();
 }
 
 } // namespace zr::qt

@@ -1,0 +1,143 @@
+// A window's peer follows model changes without being hidden and shown again (on a real display
+// that unmaps and maps the window, and a window manager may leave it unmapped), keeps the
+// window's minimum size, and radio buttons of one parent make one Tab stop.
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Windows.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace zr::qt {
+namespace {
+
+int g_argc = 1;
+char g_name[] = "zr_qt_tests";
+char* g_argv[] = {g_name, nullptr};
+
+// Counts the hide events of one widget.
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
+class WindowPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        tb::ResetToolbox();
+        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+    }
+    void TearDown() override {
+        StopQtBackend();
+        tb::ResetToolbox();
+    }
+    static void Pump() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            tb::RunPendingEvents();
+        }
+    }
+    static tb::WindowRef NewWindow() {
+        tb::WindowRef w;
+        tb::CreateNewWindow(tb::kDocumentWindowClass,
+                            tb::kWindowCloseBoxAttribute | tb::kWindowResizableAttribute,
+                            tb::MakeRect(30, 50, 400, 300), &w);
+        tb::ShowWindow(w);
+        return w;
+    }
+};
+
+TEST_F(WindowPeerTest, ModelChangesNeverHideAShownWindow) {
+    tb::WindowRef w = NewWindow();
+    tb::WindowRef other = NewWindow();
+    Pump();
+    QWidget* peer = WindowPeer(w);
+    ASSERT_TRUE(peer && peer->isVisible());
+    HideCounter counter;
+    peer->installEventFilter(&counter);
+
+    tb::SetWindowTitle(w, "Saved");
+    tb::MoveWindow(w, 60, 70, false);
+    tb::SizeWindow(w, 420, 330, true);
+    tb::SelectWindow(w);
+    // A menu that changes (a recent-files list after a save) rebuilds every window's bar.
+    tb::MenuRef menu = tb::NewMenu(1000, "File");
+    tb::MenuBarHandle bar = tb::NewMenuBar();
+    tb::AddMenuToMenuBar(bar, menu);
+    tb::SetMenuBar(bar);
+    tb::AppendMenuItemText(menu, "Recent", 0, tb::FourCC("rcnt"), nullptr);
+    tb::HideWindow(other);
+    Pump();
+
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_TRUE(peer->isVisible());
+    EXPECT_EQ(peer->windowTitle(), "Saved");
+    EXPECT_FALSE(WindowPeer(other)->isVisible());
+    peer->removeEventFilter(&counter);
+}
+
+TEST_F(WindowPeerTest, TheMinimumSizeHoldsTheWindowsContent) {
+    tb::WindowRef w = NewWindow();
+    ASSERT_EQ(tb::SetWindowMinimumSize(w, 300, 200), tb::noErr);
+    Pump();
+    QWidget* peer = WindowPeer(w);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->minimumWidth(), 300);
+    EXPECT_EQ(peer->minimumHeight(), 200);
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(tb::GetWindowMinimumSize(w, &width, &height), tb::noErr);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+}
+
+// Tab from the control before the group stops once in the group, at its checked button.
+TEST_F(WindowPeerTest, RadioButtonsOfOneParentAreOneTabStop) {
+    tb::WindowRef w = NewWindow();
+    tb::ControlRef radios[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(tb::CreateRadioButtonControl(w, tb::MakeRect(10, 10 + 24 * i, 200, 20), "Choice",
+                                               0, false, &radios[i]),
+                  tb::noErr);
+    }
+    Pump();
+    auto tabStops = [&] {
+        int stops = 0;
+        for (tb::ControlRef radio : radios) {
+            if (ControlPeer(radio)->focusPolicy() & Qt::TabFocus)
+                ++stops;
+        }
+        return stops;
+    };
+    EXPECT_EQ(tabStops(), 3) << "while none is checked each can take the focus";
+    tb::SetControl32BitValue(radios[1], 1);
+    Pump();
+    EXPECT_EQ(tabStops(), 1);
+    EXPECT_TRUE(ControlPeer(radios[1])->focusPolicy() & Qt::TabFocus);
+    tb::SetControl32BitValue(radios[1], 0);
+    tb::SetControl32BitValue(radios[2], 1);
+    Pump();
+    EXPECT_EQ(tabStops(), 1);
+    EXPECT_TRUE(ControlPeer(radios[2])->focusPolicy() & Qt::TabFocus);
+    // Still clickable: the others take the focus by a click.
+    EXPECT_TRUE(ControlPeer(radios[0])->focusPolicy() & Qt::ClickFocus);
+}
+
+} // namespace
+} // namespace zr::qt
