@@ -270,7 +270,7 @@ private:
 
 QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen);
 
-// The text of the first enabled-or-not menu item of the current bar that sends the command.
+// The text of the first item of the current menus that sends the command.
 std::string MenuTextOfCommand(tb::MenuCommand command) {
     std::vector<tb::MenuRef> menus{tb::GetApplicationMenu()};
     for (tb::MenuRef m : tb::GetCurrentMenuBarMenus())

@@ -95,11 +95,6 @@ inline bool MadeActive(QWidget* w) {
     return IsActive(w);
 }
 
-inline void MoveTo(QWidget* w, QPoint local) {
-    QWidget* top = w->window();
-    QTest::mouseMove(top->windowHandle(), w->mapTo(top, local));
-}
-
 // Keys to the window that has the keyboard: an open menu, else the active window.
 inline QWindow* KeyWindow() {
     if (QWidget* popup = QApplication::activePopupWidget())

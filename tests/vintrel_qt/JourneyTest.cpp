@@ -173,23 +173,6 @@ bool OpenMenuHas(const QString& text) {
     }
     return false;
 }
-bool OpenMenuHolding(const QString& text) {
-    QMenu* menu = OpenMenu();
-    if (!menu || !menu->activeAction())
-        return false;
-    return menu->activeAction()->text().contains(text);
-}
-
-// Some control of the tab's page shown (the page's pane is the tab peer's child widget).
-bool AnyChildShown(QWidget* tabs, int) {
-    for (QWidget* child : tabs->findChildren<QWidget*>()) {
-        if (child->isVisible() && !qobject_cast<QTabBar*>(child) && child->parentWidget() != tabs &&
-            !child->inherits("QTabBar"))
-            return true;
-    }
-    return false;
-}
-
 // The About box on screen with its picture: more than one colour in what it shows.
 bool AboutBoxDrawn() {
     QWidget* about = TopLevelTitled("About");
@@ -518,16 +501,20 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         },
         [noPreferences] {
             if (*noPreferences)
-                return Key(Qt::Key_Escape); // out of the bar
+                return Key(Qt::Key_Escape);     // out of the bar
+            EXPECT_TRUE(Visible("cPth", 4000)); // the General tab first
             ClickTab("tbPf", kPrefs, 1);
         });
     s.Expect(
         "the Updates tab",
-        [noPreferences] { return *noPreferences || TabChosen("tbPf", kPrefs, 1); },
+        [noPreferences] {
+            return *noPreferences || (TabChosen("tbPf", kPrefs, 1) && Visible("cUpd", 4001));
+        },
         [noPreferences] {
             if (*noPreferences)
                 return;
-            EXPECT_TRUE(AnyChildShown(PeerOf("tbPf", kPrefs), 1));
+            EXPECT_TRUE(Visible("bUpd", 4001));
+            EXPECT_FALSE(Visible("cPth", 4000));
             ClickAt(ButtonNamed(PeerOf("tbPf", kPrefs)->window(), "Cancel"));
         });
 
