@@ -223,6 +223,7 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     const std::string project = (dir.path() / "harbour.vntl").string();
     const std::string output = (dir.path() / "out").string();
     fs::create_directories(output);
+    std::string savedBeforeQuit;
     Script s;
 
     // The selector: a new project from a movie, the movie chosen in the panel.
@@ -537,7 +538,10 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     s.Step(
         "a change before quitting",
         [] { return !TopLevelTitled("About") && MadeActive(MainWindow()); },
-        [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
+        [&] {
+            savedBeforeQuit = test::readFile(project);
+            ClickAt(PeerOf("bAfl", kWindowsPane));
+        });
     s.Step(
         "Quit", [] { return RowCount("lvFl", kWindowsPane) == 2 && MadeActive(MainWindow()); },
         [] { Key(Qt::Key_Q, Qt::ControlModifier); });
@@ -546,9 +550,9 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     EXPECT_EQ(Run(s), 0);
     EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
     // The answer to the question saved the project with its second window.
-    CZR_AppPreferences stored;
-    ASSERT_TRUE(stored.Load());
-    EXPECT_NE(test::readFile(project).find("Harbour Lights"), std::string::npos);
+    const std::string saved = test::readFile(project);
+    EXPECT_NE(saved, savedBeforeQuit);
+    EXPECT_NE(saved.find("Harbour Lights"), std::string::npos);
 }
 
 } // namespace
