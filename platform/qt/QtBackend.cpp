@@ -4,6 +4,7 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPointer.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/peers/QtControlFont.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
@@ -26,6 +27,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
@@ -131,6 +134,14 @@ private:
 // Keys for the model: every key the peers do not take for themselves.
 void SendKeyToModel(QKeyEvent* e) {
     char16_t text = e->text().isEmpty() ? 0 : char16_t(e->text().at(0).unicode());
+    // With Ctrl held X11 gives the key a control character as its text ("\x0e" for N); a menu
+    // key is matched by the character on the key.
+    bool control = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (control && e->key() >= Qt::Key_Space && e->key() <= Qt::Key_AsciiTilde) {
+        text = char16_t(e->key());
+        if (text >= u'A' && text <= u'Z' && !(e->modifiers() & Qt::ShiftModifier))
+            text = char16_t(text + (u'a' - u'A'));
+    }
     MacKey key = MacKeyFromQt(e->key(), text);
     if (key.keyCode == 0xFFFF && key.charCode == 0)
         return;
@@ -146,6 +157,9 @@ public:
     explicit WindowWidget(tb::WindowRef w) : window_(w) {
         content = new ContentWidget(w, this);
         setAcceptDrops(true);
+        // F10 opens the bar's first menu, wherever the focus is in the window.
+        auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+        QObject::connect(f10, &QShortcut::activated, this, [this] { OpenFirstMenu(); });
     }
 
     tb::WindowRef window_;
@@ -161,6 +175,17 @@ public:
     // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
     // not visible yet but takes its place all the same.
     int BarHeight() const { return bar && !bar->isHidden() ? bar->sizeHint().height() : 0; }
+
+    void OpenFirstMenu() {
+        if (!bar || bar->isHidden())
+            return;
+        for (QAction* action : bar->actions()) {
+            if (action->isVisible() && action->isEnabled()) {
+                bar->setActiveAction(action);
+                return;
+            }
+        }
+    }
 
     // The bar above, the content below it, in the widget's current size.
     void Layout() {
@@ -196,6 +221,22 @@ protected:
         tb::input::PlaceWindowAt(window_, seen);
     }
     void keyPressEvent(QKeyEvent* e) override { SendKeyToModel(e); }
+    // A window coming on screen asks its owner to draw its content, as a window server does.
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (tb::IsValidWindowPtr(window_))
+            tb::InvalWindowRect(window_, tb::MakeRect(0, 0, content->width(), content->height()));
+    }
+    // The window the desktop made active is the model's active window too: the keys, menu keys
+    // and Tab that follow belong to it.
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() != QEvent::ActivationChange || !isActiveWindow() ||
+            !tb::IsValidWindowPtr(window_))
+            return;
+        if (tb::ActiveNonFloatingWindow() != window_)
+            tb::input::ActivateWindow(window_);
+    }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (SendDrag(tb::kEventDragEnter, e->mimeData(), e->position(), true))
             e->acceptProposedAction();
@@ -234,6 +275,39 @@ private:
 
 QMenu* BuildMenu(tb::MenuRef m, QWidget* parent, bool popUp, tb::SInt32* chosen);
 
+// The text of the first item of the current menus that sends the command.
+std::string MenuTextOfCommand(tb::MenuCommand command) {
+    std::vector<tb::MenuRef> menus{tb::GetApplicationMenu()};
+    for (tb::MenuRef m : tb::GetCurrentMenuBarMenus())
+        menus.push_back(m);
+    for (tb::MenuRef m : menus) {
+        tb::MenuRef holder;
+        tb::MenuItemIndex index = 0;
+        if (!m || tb::GetIndMenuItemWithCommandID(m, command, 1, &holder, &index) != tb::noErr)
+            continue;
+        std::string text;
+        tb::GetMenuItemText(holder, index, &text);
+        return text;
+    }
+    return {};
+}
+
+// A control's help tag; a button without title or help tag (a toolbar's icon) is named by the
+// menu item that gives the same command.
+QString ToolTipOf(tb::ControlRef c) {
+    std::string help = tb::GetControlHelpText(c);
+    tb::MenuCommand command = 0;
+    std::string title;
+    tb::CopyControlTitle(c, &title);
+    tb::ControlKind kind = tb::GetControlKind(c);
+    bool button = kind == tb::ControlKind::PushButton || kind == tb::ControlKind::RadioButton ||
+                  kind == tb::ControlKind::BevelButton;
+    if (help.empty() && title.empty() && button &&
+        tb::GetControlCommandID(c, &command) == tb::noErr && command)
+        help = MenuTextOfCommand(command);
+    return QString::fromStdString(help);
+}
+
 // A menu or item text shown as it stands: Qt would take "&" for a mnemonic and a tab for the
 // start of the key column.
 QString MenuText(const std::string& text) {
@@ -243,7 +317,33 @@ QString MenuText(const std::string& text) {
     return shown;
 }
 
+// The menu keys of one menu (or of the bar): each text gets as its mnemonic the first of its
+// letters that no earlier text of the same menu took, so Alt+letter on the bar and a letter in
+// an open menu pick it.
+class Mnemonics {
+public:
+    QString Mark(const std::string& text) {
+        QString shown = MenuText(text);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown[i] == QLatin1Char('&')) {
+                ++i; // an escaped "&&"
+                continue;
+            }
+            QChar key = shown[i].toLower();
+            if (!key.isLetterOrNumber() || taken_.contains(key))
+                continue;
+            taken_.insert(key);
+            return shown.insert(i, QLatin1Char('&'));
+        }
+        return shown;
+    }
+
+private:
+    QSet<QChar> taken_;
+};
+
 void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
+    Mnemonics keys;
     tb::UInt16 count = tb::CountMenuItems(m);
     for (tb::MenuItemIndex i = 1; i <= count; ++i) {
         tb::MenuItemAttributes attrs = 0;
@@ -257,11 +357,11 @@ void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
         tb::MenuRef sub;
         if (tb::GetMenuItemHierarchicalMenu(m, i, &sub) == tb::noErr && sub) {
             QMenu* child = BuildMenu(sub, menu, popUp, chosen);
-            child->setTitle(MenuText(text));
+            child->setTitle(keys.Mark(text));
             menu->addMenu(child);
             continue;
         }
-        QAction* action = menu->addAction(MenuText(text));
+        QAction* action = menu->addAction(keys.Mark(text));
         action->setEnabled(tb::IsMenuItemEnabled(m, i));
         char16_t mark = 0;
         tb::GetItemMark(m, i, &mark);
@@ -523,9 +623,9 @@ private:
         tb::GetWindowAttributes(w, &attrs);
         Qt::WindowFlags flags = Qt::Window;
         switch (cls) {
+        // No desktop here attaches a sheet to its window: it is a window-modal dialog with a
+        // frame and a title of its own, like the alerts.
         case tb::kSheetWindowClass:
-            flags = Qt::Sheet;
-            break;
         case tb::kMovableModalWindowClass:
         case tb::kModalWindowClass:
         case tb::kAlertWindowClass:
@@ -539,6 +639,8 @@ private:
         default:
             break;
         }
+        if (flags == Qt::Dialog)
+            return flags; // dialogs and alerts always have a frame to move them by
         if (!HasTitleBar(cls, attrs))
             flags |= Qt::FramelessWindowHint;
         if (cls == tb::kOverlayWindowClass || cls == tb::kSimpleWindowClass)
@@ -571,6 +673,7 @@ private:
         if (peer->flagsSet != flags || peer->parentWidget() != parentPeer) {
             peer->setParent(parentPeer, flags);
             peer->flagsSet = flags;
+            peer->setWindowModality(parentPeer ? Qt::WindowModal : Qt::NonModal);
         }
         bool translucent = cls == tb::kOverlayWindowClass;
         if (peer->testAttribute(Qt::WA_TranslucentBackground) != translucent)
@@ -578,6 +681,9 @@ private:
 
         std::string title;
         tb::CopyWindowTitle(w, &title);
+        // A sheet without a title of its own is named after the window it belongs to.
+        if (title.empty() && parentPeer)
+            tb::CopyWindowTitle(sheetParent, &title);
         peer->setWindowTitle(QString::fromStdString(title));
         float alpha = 1.0f;
         tb::GetWindowAlpha(w, &alpha);
@@ -652,6 +758,12 @@ private:
             if (peer)
                 RebuildMenuBar(peer.data());
         }
+        // Help tags taken from menu items follow the menus.
+        for (auto& [id, widget] : controls_) {
+            tb::ControlRef c(id);
+            if (widget && tb::IsValidControlHandle(c))
+                widget->setToolTip(ToolTipOf(c));
+        }
     }
 
     // The menu bar shows in each document window: Linux has no global bar.
@@ -668,10 +780,16 @@ private:
         if (wanted) {
             peer->bar = new QMenuBar(peer);
             peer->bar->setNativeMenuBar(false);
+            Mnemonics keys;
+            auto add = [&](tb::MenuRef m) {
+                QMenu* menu = BuildMenu(m, peer->bar, false, nullptr);
+                menu->setTitle(keys.Mark(tb::GetMenuTitle(m)));
+                peer->bar->addMenu(menu);
+            };
             if (tb::MenuRef app = tb::GetApplicationMenu())
-                peer->bar->addMenu(BuildMenu(app, peer->bar, false, nullptr));
+                add(app);
             for (tb::MenuRef m : menus)
-                peer->bar->addMenu(BuildMenu(m, peer->bar, false, nullptr));
+                add(m);
             peer->bar->show();
         }
         MirrorWindow(peer->window_);
@@ -730,10 +848,14 @@ public:
         tb::GetControlBounds(c, &r);
         widget->setGeometry(r.left - origin.left, r.top - origin.top, r.Width(), r.Height());
         widget->setEnabled(tb::IsControlActive(c) && tb::IsControlEnabled(c));
-        widget->setToolTip(QString::fromStdString(tb::GetControlHelpText(c)));
+        widget->setToolTip(ToolTipOf(c));
+        if (HasControlFont(c) && widget->parentWidget())
+            widget->setFont(ControlFont(c, widget->parentWidget()->font()));
         if (auto* peer = dynamic_cast<QtPeer*>(widget))
             peer->Mirror(c);
-        widget->setVisible(tb::IsControlVisible(c));
+        // The control's own visibility: Qt hides the children of a hidden container itself, and
+        // shows them again with it.
+        widget->setVisible(tb::IsControlLatentlyVisible(c));
         widget->update();
     }
 

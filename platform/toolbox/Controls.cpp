@@ -135,9 +135,10 @@ static OSStatus CreateWithRange(WindowRef w, ControlKind kind, const Rect& bound
     return noErr;
 }
 
+// A push button keeps an on/off value like a check box; only its owner changes it.
 OSStatus CreatePushButtonControl(WindowRef w, const Rect& bounds, const std::string& title,
                                  ControlRef* out) {
-    return CreateControl(w, ControlKind::PushButton, bounds, title, out);
+    return CreateWithRange(w, ControlKind::PushButton, bounds, title, 0, 0, 1, out);
 }
 
 OSStatus CreateCheckBoxControl(WindowRef w, const Rect& bounds, const std::string& title,
@@ -523,6 +524,11 @@ bool IsControlVisible(ControlRef c) {
             return true;
     }
     return false;
+}
+
+bool IsControlLatentlyVisible(ControlRef c) {
+    ControlObj* ctl = LiveCtl(c);
+    return ctl && ctl->visible;
 }
 
 static OSStatus SetFlag(ControlRef c, bool ControlObj::*flag, bool on) {

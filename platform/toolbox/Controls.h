@@ -220,6 +220,8 @@ OSStatus ShowControl(ControlRef c);
 OSStatus HideControl(ControlRef c);
 OSStatus SetControlVisibility(ControlRef c, bool visible, bool draw);
 bool IsControlVisible(ControlRef c);
+// The control's own visibility, whatever its containers'.
+bool IsControlLatentlyVisible(ControlRef c);
 OSStatus ActivateControl(ControlRef c);
 OSStatus DeactivateControl(ControlRef c);
 bool IsControlActive(ControlRef c);

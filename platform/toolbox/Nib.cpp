@@ -560,6 +560,8 @@ void BuildControl(WindowRef w, ControlRef container, const ControlDesc& desc) {
         CreateCheckBoxControl(w, desc.bounds, title, 0, desc.autoToggle.value_or(true), &c);
     else if (desc.kind == ControlKind::RadioButton)
         CreateRadioButtonControl(w, desc.bounds, title, 0, desc.autoToggle.value_or(false), &c);
+    else if (desc.kind == ControlKind::PushButton)
+        CreatePushButtonControl(w, desc.bounds, title, &c);
     else
         CreateControl(w, desc.kind, desc.bounds, title, &c);
     if (!c)

@@ -145,7 +145,8 @@ OSStatus ChangeWindowAttributes(WindowRef w, WindowAttributes setThese,
 }
 
 // Asks the window to draw what was invalidated: one update event at a time, sent to the window
-// from the running loop.
+// from the running loop. A window that does not take the update itself is asked to draw its
+// content between BeginUpdate and EndUpdate, as the standard window handler does.
 static void QueueUpdate(WindowObj* win) {
     if (win->updatePending)
         return;
@@ -158,7 +159,14 @@ static void QueueUpdate(WindowObj* win) {
         live->updatePending = false;
         Event update = CreateEvent(kEventClassWindow, kEventWindowUpdate);
         update.Set(kEventParamDirectObject, w);
-        SendEventToEventTarget(&update, GetWindowEventTarget(w));
+        if (SendEventToEventTarget(&update, GetWindowEventTarget(w)) != eventNotHandledErr ||
+            !LiveWin(w))
+            return;
+        BeginUpdate(w);
+        Event draw = CreateEvent(kEventClassWindow, kEventWindowDrawContent);
+        draw.Set(kEventParamDirectObject, w);
+        SendEventToEventTarget(&draw, GetWindowEventTarget(w));
+        EndUpdate(w);
     });
 }
 

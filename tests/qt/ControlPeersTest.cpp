@@ -8,6 +8,9 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Fonts.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/QuickDraw.h"
+#include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestWaits.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlButton.h"
 #include "ui/ZR_ControlEditBox.h"
@@ -64,11 +67,21 @@ public:
         log.push_back("press");
         return false;
     }
+    // Draws a corner of its own, as the About box draws its picture.
+    bool OnPaint() override {
+        const tb::GrafPtr previous = tb::QDSwapPort(tb::GetWindowPort(*GetWindowRef()));
+        tb::RGBForeColor(tb::RGBColor{0xFFFF, 0, 0});
+        tb::PaintRect(tb::MakeRect(0, 0, 6, 6));
+        tb::QDSwapPort(previous);
+        ++paints;
+        return true;
+    }
     static std::string Name(tb::ControlRef c) {
         tb::ControlID id;
         return c && tb::GetControlID(c, &id) == tb::noErr ? tb::FourCCString(id.signature) : "null";
     }
     std::vector<std::string> log;
+    int paints = 0;
 };
 
 class ControlPeersTest : public ::testing::Test {
@@ -88,7 +101,7 @@ protected:
                  &push, &check, &radio, &group, &text, &link, &field})
             ASSERT_TRUE(control->Attach(Code(Sigs().at(control)), &w, kUser));
         Pump();
-        WindowPeer(w)->activateWindow();
+        ASSERT_TRUE(WaitForActiveWindow(WindowPeer(w)));
         Pump();
     }
     void TearDown() override {
@@ -152,6 +165,33 @@ TEST_F(ControlPeersTest, ClicksReachTheDialogWithTheValueTheModelDecided) {
     EXPECT_TRUE(dialog.log.empty());
 }
 
+TEST_F(ControlPeersTest, PushButtonsKeepTheValueTheirOwnerSetsAndStillFireTheirCommand) {
+    CZR_ControlButton made;
+    tb::Rect bounds = tb::MakeRect(150, 184, 100, 30);
+    ASSERT_TRUE(made.Create(&dialog, Code("bMad"), &bounds, "Made"));
+    for (CZR_ControlButton* button : {&push, &made}) {
+        EXPECT_FALSE(button->GetCheck());
+        button->SetCheck(true, true);
+        EXPECT_TRUE(button->GetCheck());
+        button->Toggle(false);
+        EXPECT_FALSE(button->GetCheck());
+        button->Toggle(true);
+        EXPECT_TRUE(button->GetCheck());
+    }
+    Pump();
+    QTest::mouseClick(Peer<QPushButton>(push), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.log.empty(); }));
+    // The click reaches the dialog and leaves the value to the owner.
+    EXPECT_EQ(dialog.log.front(), "command bPsh 1");
+    EXPECT_TRUE(push.GetCheck());
+}
+
+TEST_F(ControlPeersTest, ADialogDrawsItsContentWhenItComesOnScreen) {
+    ASSERT_TRUE(WaitUntil([&] { return dialog.paints > 0; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ContentPeer(w)->grab().toImage().pixelColor(2, 2) == QColor(255, 0, 0); }));
+}
+
 TEST_F(ControlPeersTest, SettersShowInTheWidgets) {
     ASSERT_TRUE(push.SetText("Go", true));
     ASSERT_TRUE(group.SetText("Options", true));
@@ -173,8 +213,7 @@ TEST_F(ControlPeersTest, TypingGoesThroughTheIdentifierFilter) {
     field.SetFilterMode(kZR_EditFilterIdentifier);
     auto* edit = Peer<QLineEdit>(field);
     QTest::mouseClick(edit, Qt::LeftButton);
-    Pump();
-    EXPECT_EQ(Focus(), *field.GetControlRef());
+    ASSERT_TRUE(WaitUntil([&] { return Focus() == *field.GetControlRef(); }));
     QTest::keyClicks(edit, "1a_2 b-");
     Pump();
     EXPECT_EQ(field.GetString(), "a_2b");
@@ -198,6 +237,7 @@ TEST_F(ControlPeersTest, PastingGoesThroughTheFilterToo) {
     field.SetFilterMode(kZR_EditFilterUnsigned);
     auto* edit = Peer<QLineEdit>(field);
     QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Focus() == *field.GetControlRef(); }));
     QApplication::clipboard()->setText("12ab\n3");
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     Pump();
@@ -210,6 +250,7 @@ TEST_F(ControlPeersTest, ReturnAndTabCommitTheFieldAndTabMovesOn) {
     field.SetNotifyDialog(&dialog);
     auto* edit = Peer<QLineEdit>(field);
     QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Focus() == *field.GetControlRef(); }));
     QTest::keyClicks(edit, "v");
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter);
@@ -217,11 +258,10 @@ TEST_F(ControlPeersTest, ReturnAndTabCommitTheFieldAndTabMovesOn) {
     EXPECT_EQ(dialog.log, (Log{"changed null eFld", "changed null eFld"}));
     EXPECT_EQ(field.GetString(), "v");
     QTest::keyClick(edit, Qt::Key_Tab);
-    Pump();
-    EXPECT_EQ(dialog.log.size(), 3u);
     tb::ControlRef two;
     tb::GetControlByID(w, tb::ControlID{Code("eTwo"), kUser}, &two);
-    EXPECT_EQ(Focus(), two);
+    ASSERT_TRUE(WaitUntil([&] { return Focus() == two; }));
+    EXPECT_EQ(dialog.log.size(), 3u);
 }
 
 TEST_F(ControlPeersTest, PressingTheLinkOpensItsUrlThroughTheOpener) {

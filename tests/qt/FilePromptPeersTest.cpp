@@ -11,12 +11,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zr::qt {
 namespace {
@@ -126,6 +128,44 @@ TEST_F(FilePromptPeersTest, ReplaceSheetIsAnsweredByClickingItsWidgets) {
         EXPECT_EQ(shownMessage, "The item \"Show.app\" in /out already exists. Replace it?");
         EXPECT_EQ(checkShown, c.several != 0);
     }
+}
+
+// A button's title within its frame, a check box's box and title within its bounds.
+bool TextFits(QWidget* peer) {
+    if (auto* push = qobject_cast<QPushButton*>(peer)) {
+        const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
+        return push->fontMetrics().horizontalAdvance(push->text()) + margin <= push->width();
+    }
+    return peer->minimumSizeHint().width() <= peer->width();
+}
+
+// Shown over its window as a dialog of its own: framed, titled, every text whole.
+TEST_F(FilePromptPeersTest, ReplaceSheetIsAFramedTitledDialogWhoseTextsFit) {
+    CZR_Path path("/out/Show.app");
+    Seen<CZR_FileReplaceDialog> sheet(&path, 1);
+    QString title;
+    bool framed = false;
+    std::vector<std::string> cut;
+    WhenShown(sheet, [&] {
+        QWidget* window = WindowPeer(sheet.seen);
+        title = window->windowTitle();
+        framed = window->isWindow() && !(window->windowFlags() & Qt::FramelessWindowHint);
+        for (const char* sig : {"sMsg", "cAll", "bDnt", "bStp", "ok  "}) {
+            tb::ControlRef c;
+            tb::GetControlByID(sheet.seen, {CodeOf(sig), kZR_PromptUserValue}, &c);
+            QWidget* peer = ControlPeer(c);
+            const bool fits =
+                peer && TextFits(peer) &&
+                window->rect().contains(QRect(peer->mapTo(window, QPoint(0, 0)), peer->size()));
+            if (!fits)
+                cut.push_back(sig);
+        }
+        sheet.EndDialog(kZR_ReplaceStop);
+    });
+    sheet.DoModal(parent);
+    EXPECT_EQ(title, "Replace");
+    EXPECT_TRUE(framed);
+    EXPECT_TRUE(cut.empty()) << cut.front();
 }
 
 TEST_F(FilePromptPeersTest, RelocatePromptIsAnsweredByClickingItsWidgets) {

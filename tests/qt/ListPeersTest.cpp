@@ -8,6 +8,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestWaits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,6 +60,8 @@ protected:
             kHit, nullptr);
         tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 420, 320), &w);
         tb::ShowWindow(w);
+        Pump();
+        ASSERT_TRUE(WaitForActiveWindow(WindowPeer(w)));
     }
     void TearDown() override {
         StopQtBackend();
@@ -171,6 +174,7 @@ TEST_F(ListPeersTest, TabsChosenByClickOrArrowKeysTellTheModelOnce) {
     Pump();
     EXPECT_EQ(hits, 2);
     bar->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return bar->hasFocus(); }));
     QTest::keyClick(bar, Qt::Key_Left);
     Pump();
     EXPECT_EQ(tb::GetControl32BitValue(tabs), 2);
@@ -200,6 +204,7 @@ TEST_F(ListPeersTest, ListRowsAreSelectedByClicksExtendingClicksAndArrowKeys) {
     EXPECT_EQ(hits, 5);
 
     tree->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return tree->hasFocus(); }));
     QTest::keyClick(tree, Qt::Key_Down);
     Pump();
     EXPECT_EQ(Selected(list), (Ids{2}));

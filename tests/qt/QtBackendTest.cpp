@@ -570,8 +570,8 @@ void ExpectBarAboveContent(tb::WindowRef w, const char* when) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->geometry().topLeft(), QPoint(0, 0));
     EXPECT_GT(bar->height(), 0);
-    ASSERT_EQ(bar->actions().size(), 2); // the application menu and "File"
-    EXPECT_EQ(bar->actions()[1]->text(), "File");
+    ASSERT_EQ(bar->actions().size(), 2);           // the application menu and "File"
+    EXPECT_EQ(bar->actions()[1]->text(), "&File"); // Alt+F opens it
     QWidget* content = ContentPeer(w);
     EXPECT_EQ(content->geometry(), QRect(0, bar->height(), 400, 300));
     EXPECT_EQ(peer->size(), QSize(400, 300 + bar->height()));

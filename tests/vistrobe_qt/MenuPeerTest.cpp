@@ -81,17 +81,28 @@ protected:
         QWidget* peer = zr::qt::WindowPeer(app_->GetWindows().at(window)->GetWindowRef());
         return peer ? peer->findChild<QMenuBar*>() : nullptr;
     }
+    // A menu or item text as a person reads it: "&&" is an "&", a lone "&" marks the letter
+    // that picks it.
+    static std::string Shown(const QString& text) {
+        std::string shown;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('&') && ++i == text.size())
+                break;
+            shown += text.mid(i, 1).toStdString();
+        }
+        return shown;
+    }
     // The titles of a bar's menus after the application menu.
     static std::vector<std::string> Titles(QMenuBar* bar) {
         std::vector<std::string> titles;
         const auto actions = bar->actions();
         for (qsizetype i = 1; i < actions.size(); ++i)
-            titles.push_back(actions[i]->text().toStdString());
+            titles.push_back(Shown(actions[i]->text()));
         return titles;
     }
     static QMenu* MenuOf(QMenuBar* bar, const std::string& title) {
         for (QAction* action : bar->actions()) {
-            if (action->text().toStdString() == title)
+            if (Shown(action->text()) == title)
                 return action->menu();
         }
         return nullptr;
@@ -126,16 +137,16 @@ TEST_F(MenuPeers, EveryWindowShowsTheMoviesMenusAndAChoiceReachesTheirMovie) {
         ASSERT_NE(bar, nullptr);
         EXPECT_FALSE(bar->isHidden());
         // "&" shows as itself, not as a mnemonic.
-        EXPECT_EQ(Titles(bar), (std::vector<std::string>{"R&&D", "Tools"}));
-        QMenu* menu = MenuOf(bar, "R&&D");
+        EXPECT_EQ(Titles(bar), (std::vector<std::string>{"R&D", "Tools"}));
+        QMenu* menu = MenuOf(bar, "R&D");
         ASSERT_NE(menu, nullptr);
         const auto items = menu->actions();
         ASSERT_EQ(items.size(), 3);
-        EXPECT_EQ(items[0]->text(), "Open");
+        EXPECT_EQ(Shown(items[0]->text()), "Open");
         EXPECT_TRUE(items[0]->isChecked());
         EXPECT_TRUE(items[1]->isSeparator());
         // A tab in the movie's text would start the key column.
-        EXPECT_EQ(items[2]->text(), "Save all");
+        EXPECT_EQ(Shown(items[2]->text()), "Save all");
         EXPECT_FALSE(items[2]->isEnabled());
     }
 
@@ -144,7 +155,7 @@ TEST_F(MenuPeers, EveryWindowShowsTheMoviesMenusAndAChoiceReachesTheirMovie) {
     Pump();
     ASSERT_EQ(tb::GetUserFocusWindow(), app_->GetWindows().at(1)->GetWindowRef());
     log_.clear();
-    MenuOf(Bar(1), "R&&D")->actions()[0]->trigger();
+    MenuOf(Bar(1), "R&D")->actions()[0]->trigger();
     Pump();
     EXPECT_EQ(Heard(), std::vector<std::string>{"heard by first"});
 }

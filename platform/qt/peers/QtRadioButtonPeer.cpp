@@ -4,6 +4,9 @@
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Input.h"
 
+#include <QEvent>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace zr::qt {
@@ -24,8 +27,14 @@ namespace {
 void UpdateGroupTabStop(QWidget* parent) {
     if (!parent)
         return;
-    const QList<QtRadioButtonPeer*> group =
+    QList<QtRadioButtonPeer*> group =
         parent->findChildren<QtRadioButtonPeer*>(Qt::FindDirectChildrenOnly);
+    // Toolbar buttons are no Tab stops, as in a toolbar.
+    for (QtRadioButtonPeer* button : group) {
+        if (button->IsToolButton())
+            button->setFocusPolicy(Qt::NoFocus);
+    }
+    group.removeIf([](QtRadioButtonPeer* b) { return b->IsToolButton(); });
     const bool anyChecked = std::any_of(group.begin(), group.end(),
                                         [](QtRadioButtonPeer* b) { return b->isChecked(); });
     for (QtRadioButtonPeer* button : group)
@@ -41,7 +50,56 @@ void QtRadioButtonPeer::Mirror(tb::ControlRef c) {
     setText(QString::fromStdString(title));
     setIcon(ButtonContentIcon(c));
     setChecked(tb::GetControl32BitValue(c) != 0);
+    FitIcon();
+    // A toolbar button is hovered like a tool button.
+    setAttribute(Qt::WA_Hover, IsToolButton());
     UpdateGroupTabStop(parentWidget());
+    update();
+}
+
+void QtRadioButtonPeer::FitIcon() {
+    if (!IsToolButton())
+        return;
+    const int side = std::max(8, std::min(width(), height()) - 8);
+    setIconSize(QSize(side, side));
+}
+
+void QtRadioButtonPeer::resizeEvent(QResizeEvent* e) {
+    QRadioButton::resizeEvent(e);
+    FitIcon();
+}
+
+bool QtRadioButtonPeer::event(QEvent* e) {
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+        update();
+    return QRadioButton::event(e);
+}
+
+bool QtRadioButtonPeer::hitButton(const QPoint& pos) const {
+    return IsToolButton() ? rect().contains(pos) : QRadioButton::hitButton(pos);
+}
+
+void QtRadioButtonPeer::paintEvent(QPaintEvent* e) {
+    if (!IsToolButton())
+        return QRadioButton::paintEvent(e);
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    option.initFrom(this);
+    option.icon = icon();
+    option.iconSize = iconSize();
+    option.toolButtonStyle = Qt::ToolButtonIconOnly;
+    option.subControls = QStyle::SC_ToolButton;
+    option.features = QStyleOptionToolButton::None;
+    option.state |= QStyle::State_AutoRaise;
+    const bool hovered = underMouse() && isEnabled();
+    if (isDown() || isChecked())
+        option.state |= QStyle::State_Sunken;
+    if (isChecked())
+        option.state |= QStyle::State_On;
+    if (hovered || isDown() || isChecked())
+        option.state |= QStyle::State_Raised;
+    option.activeSubControls = hovered ? QStyle::SC_ToolButton : QStyle::SC_None;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 } // namespace zr::qt

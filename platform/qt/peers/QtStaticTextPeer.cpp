@@ -1,5 +1,7 @@
 #include "platform/qt/peers/QtStaticTextPeer.h"
 
+#include "platform/qt/peers/QtControlFont.h"
+
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -16,15 +18,7 @@ void QtStaticTextPeer::Mirror(tb::ControlRef c) {
     setText(shownText);
     tb::ControlFontStyleRec style;
     tb::GetControlFontStyle(c, &style);
-    QFont shown = parentWidget() ? parentWidget()->font() : font();
-    if ((style.flags & tb::kControlUseSizeMask) && style.size > 0)
-        shown.setPointSize(style.size);
-    if (style.flags & tb::kControlUseFaceMask) {
-        shown.setBold(style.style & tb::bold);
-        shown.setItalic(style.style & tb::italic);
-        shown.setUnderline(style.style & tb::underline);
-    }
-    setFont(shown);
+    setFont(ControlFont(c, parentWidget() ? parentWidget()->font() : font()));
     QPalette colors = palette();
     if (style.flags & tb::kControlUseForeColorMask)
         colors.setColor(QPalette::WindowText,

@@ -1,6 +1,8 @@
 #pragma once
 
-// A user pane: draws into the window's port, which the content widget shows beneath it.
+// A user pane: draws into the window's port, which the content widget shows beneath it. The
+// controls embedded in the pane are its child widgets; a click on the pane itself passes on to
+// the content widget.
 
 #include "platform/qt/peers/QtPeer.h"
 
@@ -12,6 +14,11 @@ class QtUserPanePeer : public QWidget, public QtPeer {
 public:
     QtUserPanePeer(tb::ControlRef c, QWidget* parent);
     void Mirror(tb::ControlRef c) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 };
 
 } // namespace zr::qt

@@ -1,0 +1,559 @@
+// The authoring program as a person uses it: started whole, in process, with the Qt backend, from
+// its assembled bundle, and driven only by real mouse and key input at the places of its widgets.
+// After each step the test checks what the model holds and what is on screen.
+#include "JourneySupport.h"
+
+#include "authoring/ZR_AppPreferences.h"
+#include "authoring/ZR_Application.h"
+#include "platform/cf/CFBundle.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/toolbox/DataBrowser.h"
+#include "platform/toolbox/Menus.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+
+namespace zr::vintrel_qt_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int g_argc = 1;
+char g_name[] = "Vintrel";
+char* g_argv[] = {g_name, nullptr};
+
+constexpr int kMain = 2001;
+constexpr int kWindowsPane = 2200;
+constexpr int kOutputPane = 2201;
+constexpr int kSettings = 2000;
+constexpr int kFilesPane = 2100;
+constexpr int kWindowPane = 2101;
+constexpr int kInputPane = 2102;
+constexpr int kFlashPane = 2103;
+constexpr int kSelector = 2002;
+constexpr int kPrefs = 2003;
+
+tb::UInt32 RowCount(const char* sig, int id) {
+    tb::UInt32 count = 0;
+    tb::GetDataBrowserItemCount(FindControl(sig, id), 0, false, tb::kDataBrowserItemAnyState,
+                                &count);
+    return count;
+}
+
+std::string TextOf(const char* sig, int id) {
+    return tb::GetControlText(FindControl(sig, id));
+}
+
+bool Enabled(const char* sig, int id) {
+    tb::ControlRef c = FindControl(sig, id);
+    QWidget* peer = PeerOf(sig, id);
+    return c && tb::IsControlEnabled(c) && peer && peer->isEnabled();
+}
+
+// Shown in the model and on screen.
+bool Visible(const char* sig, int id) {
+    tb::ControlRef c = FindControl(sig, id);
+    return c && tb::IsControlVisible(c) && Shown(PeerOf(sig, id));
+}
+
+QTabBar* TabsOf(const char* sig, int id) {
+    QWidget* peer = PeerOf(sig, id);
+    return peer ? peer->findChild<QTabBar*>() : nullptr;
+}
+
+void ClickTab(const char* sig, int id, int index) {
+    QTabBar* bar = TabsOf(sig, id);
+    ClickAt(bar, bar->tabRect(index).center());
+}
+
+bool TabChosen(const char* sig, int id, int index) {
+    QTabBar* bar = TabsOf(sig, id);
+    return bar && bar->currentIndex() == index &&
+           tb::GetControl32BitValue(FindControl(sig, id)) == index + 1;
+}
+
+// A point on the row's first cell, inside the list's visible width.
+QPoint RowPoint(const char* sig, int id, int row) {
+    auto* tree = qobject_cast<QTreeWidget*>(PeerOf(sig, id));
+    QRect cell = tree->visualItemRect(tree->topLevelItem(row));
+    return QPoint(cell.left() + 12, cell.center().y()) + tree->viewport()->mapTo(tree, QPoint());
+}
+
+bool ReadyForInput(const char* sig, int id) {
+    return Visible(sig, id) && MadeActive(PeerOf(sig, id)) && !QApplication::activePopupWidget();
+}
+
+template <class T> T* Modal() {
+    return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+// A file panel, answered by typing the path into its name field and pressing Return.
+bool PanelOpen() {
+    auto* panel = Modal<QFileDialog>();
+    return panel && MadeActive(panel) && panel->findChild<QLineEdit*>("fileNameEdit");
+}
+void AnswerPanel(const std::string& path) {
+    auto* field = Modal<QFileDialog>()->findChild<QLineEdit*>("fileNameEdit");
+    ClickAt(field);
+    field->selectAll();
+    Type(QString::fromStdString(path));
+    Key(Qt::Key_Return);
+}
+
+bool BoxSaying(const QString& text) {
+    auto* box = Modal<QMessageBox>();
+    return box && MadeActive(box) &&
+           (box->text().contains(text) || box->informativeText().contains(text));
+}
+void Press(const QString& button) {
+    ClickAt(ButtonNamed(QApplication::activeModalWidget(), button));
+}
+
+bool RowSelected(const char* sig, int id, tb::DataBrowserItemID item) {
+    return tb::IsDataBrowserItemSelected(FindControl(sig, id), item);
+}
+
+// The menu bar taking the keys (after a menu closed by Escape): a second Escape gives them back.
+bool BarHasKeys() {
+    QWidget* focus = QApplication::focusWidget();
+    return QApplication::activePopupWidget() || (focus && focus->inherits("QMenuBar"));
+}
+
+QWidget* MainWindow() {
+    QWidget* peer = PeerOf("lvFl", kWindowsPane);
+    return peer ? peer->window() : nullptr;
+}
+
+bool UndoEnabled() {
+    for (tb::MenuRef m : tb::GetCurrentMenuBarMenus()) {
+        if (tb::IsMenuCommandEnabled(m, tb::FourCC("undV")))
+            return true;
+    }
+    return false;
+}
+
+// The list of an open drop list, and a click on its entry.
+QAbstractItemView* PopupList() {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? popup->findChild<QAbstractItemView*>() : nullptr;
+}
+void ChooseInPopupList(const QString& text) {
+    QAbstractItemView* view = PopupList();
+    QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text,
+                                                 1, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    ClickAt(view->viewport(), view->visualRect(found.first()).center());
+}
+
+// The open menu (the deepest one) and what it shows.
+QMenu* OpenMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+bool OpenMenuTitled(const QString& title) {
+    QMenu* menu = OpenMenu();
+    return menu && menu->title().remove('&') == title;
+}
+bool OpenMenuHas(const QString& text) {
+    QMenu* menu = OpenMenu();
+    if (!menu)
+        return false;
+    for (QAction* item : menu->actions()) {
+        if (item->text().remove('&').contains(text))
+            return true;
+    }
+    return false;
+}
+// The About box on screen with its picture: more than one colour in what it shows.
+bool AboutBoxDrawn() {
+    QWidget* about = TopLevelTitled("About");
+    if (!about || !MadeActive(about))
+        return false;
+    QImage shown = about->grab().toImage();
+    const QRgb first = shown.pixel(0, 0);
+    for (int y = 0; y < shown.height(); y += 3) {
+        for (int x = 0; x < shown.width(); x += 3) {
+            if (shown.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        ASSERT_TRUE(fs::is_directory(ZR_VINTREL_APP_DIR "/Contents/Resources/pr_tmp"));
+        cf::setMainBundleFolder(ZR_VINTREL_APP_DIR "/");
+        ASSERT_TRUE(qt::StartQtBackend(g_argc, g_argv));
+        // No update check from a test.
+        CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+        preferences = CZR_AppPreferences{};
+        preferences.check_software_updates = false;
+        ASSERT_TRUE(preferences.Save());
+        preferences = CZR_AppPreferences{};
+    }
+    void TearDown() override {
+        qt::StopQtBackend();
+        cf::setMainBundleFolder("");
+        ZR_GetAppPreferences() = CZR_AppPreferences{};
+    }
+
+    int Run(Script& script) {
+        script.Start();
+        return ZR_VintrelMain(g_argc, g_argv);
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
+    const std::string movie = (fs::path(ZR_SWF_CORPUS) / "DefineBitsLossless.swf").string();
+    const std::string project = (dir.path() / "harbour.vntl").string();
+    const std::string output = (dir.path() / "out").string();
+    fs::create_directories(output);
+    std::string savedBeforeQuit;
+    Script s;
+
+    // The selector: a new project from a movie, the movie chosen in the panel.
+    s.Step(
+        "the project selector", [] { return ReadyForInput("rNwf", kSelector); },
+        [] { ClickAt(PeerOf("rNwf", kSelector)); });
+    s.Step(
+        "new from a movie chosen",
+        [] { return tb::GetControl32BitValue(FindControl("rNwf", kSelector)) == 1; },
+        [] { ClickAt(PeerOf("ok  ", kSelector)); });
+    s.Step("the movie panel", PanelOpen, [movie] { AnswerPanel(movie); });
+
+    // The main window with the project's one window in the list; nothing selected yet.
+    s.Step(
+        "the main window", [] { return Visible("lvFl", kWindowsPane) && !Modal<QWidget>(); },
+        [] {
+            EXPECT_EQ(RowCount("lvFl", kWindowsPane), 1u);
+            EXPECT_FALSE(Enabled("eNam", kWindowsPane));
+            EXPECT_TRUE(Visible("bAfl", kWindowsPane));
+            ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
+        });
+    s.Step(
+        "the main window's row selected",
+        [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
+        [] {
+            auto* tree = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
+            EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
+            // Tab goes from the list to the next control, Shift+Tab back.
+            Key(Qt::Key_Tab);
+        });
+    s.Step(
+        "Tab to Add", [] { return PeerOf("bAfl", kWindowsPane)->hasFocus(); },
+        [] { Key(Qt::Key_Tab, Qt::ShiftModifier); });
+    s.Expect("Shift+Tab to the list", [] { return PeerOf("lvFl", kWindowsPane)->hasFocus(); });
+
+    // Each tab of the main window shows its controls.
+    s.Step(
+        "the Output tab", [] { return true; }, [] { ClickTab("tbSt", kMain, 1); });
+    s.Expect(
+        "the output pane shown",
+        [] { return TabChosen("tbSt", kMain, 1) && Visible("cDef", kOutputPane); },
+        [] {
+            EXPECT_TRUE(Visible("bOut", kOutputPane));
+            EXPECT_TRUE(Visible("cPpc", kOutputPane));
+            EXPECT_FALSE(Visible("lvFl", kWindowsPane));
+            EXPECT_FALSE(Visible("cWin", kOutputPane)); // never offered
+            ClickTab("tbSt", kMain, 0);
+        });
+    s.Expect(
+        "the windows pane back",
+        [] { return TabChosen("tbSt", kMain, 0) && Visible("lvFl", kWindowsPane); },
+        [] { EXPECT_FALSE(Visible("cDef", kOutputPane)); });
+
+    // Each tab of the settings window shows its controls.
+    struct SettingsTab {
+        int index;
+        const char* sig;
+        int pane;
+    };
+    static const SettingsTab kTabs[] = {{1, "eTit", kWindowPane},
+                                        {2, "cEsc", kInputPane},
+                                        {3, "cBgc", kFlashPane},
+                                        {0, "bBrw", kFilesPane}};
+    for (const SettingsTab& tab : kTabs) {
+        const std::string name = "settings tab " + std::to_string(tab.index);
+        s.Step(
+            name, [] { return Visible("tbSt", kSettings); },
+            [tab] { ClickTab("tbSt", kSettings, tab.index); });
+        s.Expect(name + " shown", [tab] {
+            return TabChosen("tbSt", kSettings, tab.index) && Visible(tab.sig, tab.pane);
+        });
+    }
+
+    // The title, typed into the Window tab's field and committed by Return.
+    s.Step(
+        "the Window tab", [] { return Visible("tbSt", kSettings); },
+        [] { ClickTab("tbSt", kSettings, 1); });
+    s.Step(
+        "the title field", [] { return Visible("eTit", kWindowPane); },
+        [] { ClickAt(PeerOf("eTit", kWindowPane)); });
+    s.Step(
+        "typing the title", [] { return PeerOf("eTit", kWindowPane)->hasFocus() && KeyWindow(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Harbour Lights");
+            Key(Qt::Key_Return);
+        });
+    s.Expect(
+        "the title taken",
+        [] { return TextOf("eTit", kWindowPane) == "Harbour Lights" && UndoEnabled(); },
+        [] {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eTit", kWindowPane))->text(),
+                      "Harbour Lights");
+        });
+
+    // The size: "Custom" chosen in the size menu, then the width typed and left by Tab.
+    s.Step(
+        "the size menu", [] { return Visible("mSiz", kWindowPane); },
+        [] { ClickAt(PeerOf("mSiz", kWindowPane)); });
+    s.Step(
+        "the size menu's list", [] { return PopupList() != nullptr; },
+        [] { ChooseInPopupList("Custom"); });
+    s.Step(
+        "the width field", [] { return Enabled("eWid", kWindowPane); },
+        [] { ClickAt(PeerOf("eWid", kWindowPane)); });
+    s.Step(
+        "typing the width", [] { return PeerOf("eWid", kWindowPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("640");
+            Key(Qt::Key_Tab);
+        });
+    s.Expect("the width taken and the focus on the height", [] {
+        return TextOf("eWid", kWindowPane) == "640" && PeerOf("eHei", kWindowPane)->hasFocus();
+    });
+
+    // A sub-window added, selected and removed in the main window.
+    s.Step(
+        "Add", [] { return Visible("bAfl", kWindowsPane); },
+        [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
+    s.Step(
+        "the sub-window's row", [] { return RowCount("lvFl", kWindowsPane) == 2; },
+        [] {
+            EXPECT_EQ(qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane))->topLevelItemCount(),
+                      2);
+            ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 1));
+        });
+    s.Step(
+        "Remove", [] { return Enabled("bRem", kWindowsPane); },
+        [] { ClickAt(PeerOf("bRem", kWindowsPane)); });
+    s.Expect(
+        "the sub-window removed", [] { return RowCount("lvFl", kWindowsPane) == 1; },
+        [] {
+            EXPECT_EQ(qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane))->topLevelItemCount(),
+                      1);
+        });
+
+    // Undo brings it back, Redo removes it again.
+    s.Step(
+        "Undo", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Z, Qt::ControlModifier); });
+    s.Step(
+        "Redo", [] { return RowCount("lvFl", kWindowsPane) == 2 && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Expect("redone", [] { return RowCount("lvFl", kWindowsPane) == 1; });
+
+    // Save As through the panel.
+    s.Step(
+        "Save As", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step("the save panel", PanelOpen, [project] { AnswerPanel(project); });
+    s.Expect(
+        "saved", [project] { return fs::is_regular_file(project) && !Modal<QWidget>(); },
+        [project] {
+            EXPECT_NE(test::readFile(project).find("Harbour Lights"), std::string::npos);
+            EXPECT_TRUE(MainWindow()->windowTitle().contains("harbour"));
+        });
+
+    // The output folder chosen in the Output tab, one output on, then Build.
+    s.Step(
+        "the Output tab again", [] { return !Modal<QWidget>(); },
+        [] { ClickTab("tbSt", kMain, 1); });
+    s.Step(
+        "Choose the output folder", [] { return Visible("bOut", kOutputPane); },
+        [] { ClickAt(PeerOf("bOut", kOutputPane)); });
+    s.Step("the folder panel", PanelOpen, [output] { AnswerPanel(output); });
+    s.Step(
+        "an output on", [] { return !Modal<QWidget>() && Visible("cUni", kOutputPane); },
+        [] {
+            if (tb::GetControl32BitValue(FindControl("cUni", kOutputPane)) == 0)
+                ClickAt(PeerOf("cUni", kOutputPane));
+        });
+    s.Step(
+        "Build",
+        [] {
+            return tb::GetControl32BitValue(FindControl("cUni", kOutputPane)) &&
+                   MadeActive(MainWindow());
+        },
+        [] { Key(Qt::Key_B, Qt::ControlModifier); });
+    s.Step(
+        "the build finished", [] { return BoxSaying("The build finished."); }, [] { Press("OK"); });
+    s.Expect("the projector built",
+             [output] { return !Modal<QWidget>() && !fs::is_empty(output); });
+
+    // Built again: the replace prompt, a framed and titled dialog whose controls all fit.
+    s.Step(
+        "Build again", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_B, Qt::ControlModifier); });
+    s.Step(
+        "the replace prompt", [] { return ReadyForInput("ok  ", 20000); },
+        [] {
+            QWidget* prompt = PeerOf("ok  ", 20000)->window();
+            EXPECT_FALSE(prompt->windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_FALSE(prompt->windowTitle().isEmpty());
+            for (const char* sig : {"sMsg", "cAll", "bDnt", "bStp", "ok  "}) {
+                QWidget* peer = PeerOf(sig, 20000);
+                EXPECT_TRUE(TextFits(peer)) << sig;
+                EXPECT_TRUE(
+                    prompt->rect().contains(QRect(peer->mapTo(prompt, QPoint()), peer->size())))
+                    << sig;
+            }
+            ClickAt(PeerOf("ok  ", 20000));
+        });
+    s.Step(
+        "built again", [] { return BoxSaying("The build finished."); }, [] { Press("OK"); });
+
+    // A new project, then the saved one again from File > Open Recent, by the menu keys.
+    s.Step(
+        "New", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_N, Qt::ControlModifier); });
+    // The build noted its answers in the project: the question comes first.
+    s.Step(
+        "the question before New", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    // New offers the selector again: the saved project from its recent list.
+    s.Step(
+        "the selector again", [] { return ReadyForInput("rOpn", kSelector); },
+        [] { ClickAt(PeerOf("rOpn", kSelector), QPoint(8, 9)); });
+    s.Step(
+        "the recent project", [] { return Enabled("lRec", kSelector); },
+        [] {
+            auto* list = qobject_cast<QTreeWidget*>(PeerOf("lRec", kSelector));
+            ASSERT_GE(list->topLevelItemCount(), 1);
+            EXPECT_TRUE(list->topLevelItem(0)->text(0).contains("harbour.vntl"));
+            ClickAt(list, RowPoint("lRec", kSelector, 0));
+        });
+    s.Step(
+        "open it", [] { return RowSelected("lRec", kSelector, 1); },
+        [] { ClickAt(PeerOf("ok  ", kSelector)); });
+    s.Step(
+        "reopened",
+        [] {
+            return Visible("lvFl", kWindowsPane) && MainWindow()->windowTitle().contains("harbour");
+        },
+        [] {
+            EXPECT_EQ(RowCount("lvFl", kWindowsPane), 1u);
+            ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
+        });
+    s.Expect("the saved title", [] { return TextOf("eTit", kWindowPane) == "Harbour Lights"; });
+
+    // F10 opens the bar's first menu; Preferences from the Edit menu by its letters: each tab
+    // shows its controls; Cancel.
+    s.Step(
+        "F10", [] { return !QApplication::activePopupWidget() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_F10); });
+    s.Step(
+        "the first menu open", [] { return OpenMenu() != nullptr; },
+        [] {
+            auto* bar = MainWindow()->findChild<QMenuBar*>();
+            EXPECT_EQ(OpenMenu(), bar->actions().first()->menu());
+            Key(Qt::Key_Escape); // the menu closes, the bar keeps the keys
+        });
+    s.Step(
+        "leaving the bar", [] { return !QApplication::activePopupWidget(); },
+        [] { Key(Qt::Key_Escape); });
+    s.Step(
+        "Edit by Alt+E", [] { return !BarHasKeys() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_E, Qt::AltModifier); });
+    // Without the item the steps of the preferences are passed over, the gap reported.
+    auto noPreferences = std::make_shared<bool>(false);
+    s.Step(
+        "Preferences…", [] { return OpenMenuTitled("Edit"); },
+        [noPreferences] {
+            if (OpenMenuHas("Preferences")) {
+                Key(Qt::Key_P);
+                return;
+            }
+            ADD_FAILURE() << "the Edit menu has no Preferences… item";
+            *noPreferences = true;
+            Key(Qt::Key_Escape);
+        });
+    s.Step(
+        "the preferences",
+        [noPreferences] {
+            return *noPreferences ? !QApplication::activePopupWidget()
+                                  : ReadyForInput("tbPf", kPrefs);
+        },
+        [noPreferences] {
+            if (*noPreferences)
+                return Key(Qt::Key_Escape);     // out of the bar
+            EXPECT_TRUE(Visible("cPth", 4000)); // the General tab first
+            ClickTab("tbPf", kPrefs, 1);
+        });
+    s.Expect(
+        "the Updates tab",
+        [noPreferences] {
+            return *noPreferences || (TabChosen("tbPf", kPrefs, 1) && Visible("cUpd", 4001));
+        },
+        [noPreferences] {
+            if (*noPreferences)
+                return;
+            EXPECT_TRUE(Visible("bUpd", 4001));
+            EXPECT_FALSE(Visible("cPth", 4000));
+            ClickAt(ButtonNamed(PeerOf("tbPf", kPrefs)->window(), "Cancel"));
+        });
+
+    // The About box shows its picture; a click closes it.
+    s.Step(
+        "back into the window",
+        [] {
+            return !Modal<QWidget>() && !QApplication::activePopupWidget() &&
+                   MadeActive(MainWindow());
+        },
+        [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step(
+        "Help > About", [] { return !BarHasKeys(); }, [] { Key(Qt::Key_H, Qt::AltModifier); });
+    s.Step(
+        "About", [] { return OpenMenuTitled("Help"); }, [] { Key(Qt::Key_A); });
+    s.Step(
+        "the About box", [] { return AboutBoxDrawn(); }, [] { ClickAt(TopLevelTitled("About")); });
+
+    // A change, then Quit by Ctrl+Q: the save question, answered Yes, saves it.
+    s.Step(
+        "a change before quitting",
+        [] { return !TopLevelTitled("About") && MadeActive(MainWindow()); },
+        [&] {
+            savedBeforeQuit = test::readFile(project);
+            ClickAt(PeerOf("bAfl", kWindowsPane));
+        });
+    s.Step(
+        "Quit", [] { return RowCount("lvFl", kWindowsPane) == 2 && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("Yes"); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    // The answer to the question saved the project with its second window.
+    const std::string saved = test::readFile(project);
+    EXPECT_NE(saved, savedBeforeQuit);
+    EXPECT_NE(saved.find("Harbour Lights"), std::string::npos);
+}
+
+} // namespace
+} // namespace zr::vintrel_qt_test
