@@ -30,7 +30,6 @@ namespace {
 
 constexpr std::string_view kJavascriptScheme = "javascript:";
 constexpr const char* kScriptAnswerType = "text/hxml";
-
 // Headers that frame the message or name the server: the network layer sets them itself.
 constexpr std::string_view kReservedHeaders[] = {"host", "content-length", "transfer-encoding",
                                                  "connection"};
