@@ -4,6 +4,7 @@
 #include "foundation/ZR_CopyEngine.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/files/Launch.h"
+#include "platform/files/RegularFile.h"
 
 #include <cstring>
 #include <string>
@@ -134,7 +135,7 @@ bool launch(const std::vector<std::string>& argv, ProcessSerialNumber* psn) {
 
 FILE* ZR_FileOpen(const CZR_Path& path, const char* mode) {
     const std::string posix = zr::fileSystemPath(path);
-    return posix.empty() || !mode ? nullptr : std::fopen(posix.c_str(), mode);
+    return posix.empty() || !mode ? nullptr : zr::files::OpenRegularStdioFile(posix, mode);
 }
 
 bool ZR_FileOpenStream(const CZR_Path& path, std::fstream& stream, std::ios::openmode mode) {

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <fstream>
 
-// Opening.
+// Opening. `fopen`'s modes, for regular files only: the open never waits, so a FIFO or a
+// device answers null instead of blocking the program.
 FILE* ZR_FileOpen(const CZR_Path& path, const char* mode);
 [[nodiscard]] bool ZR_FileOpenStream(const CZR_Path& path, std::fstream& stream,
                                      std::ios::openmode mode);

@@ -29,6 +29,10 @@ bool IsPlainAscii(const std::string& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -79,7 +83,15 @@ void CZR_HttpRequest::AddHeaderLine(const char* line) {
     const char* value = colon + 1;
     if (*value == ' ')
         ++value;
-    const std::string name(line, colon);
+    // A server reads "Content-Length : 0" as that header, so its name is kept the way the
+    // server reads it and the filters downstream see it so.
+    const char* nameStart = line;
+    const char* nameEnd = colon;
+    while (nameStart < nameEnd && IsBlank(*nameStart))
+        ++nameStart;
+    while (nameEnd > nameStart && IsBlank(nameEnd[-1]))
+        --nameEnd;
+    const std::string name(nameStart, nameEnd);
     AddHeader(name.c_str(), value);
 }
 

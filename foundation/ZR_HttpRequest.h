@@ -33,8 +33,8 @@ public:
     void SetUrlFromString(int stringId);
 
     void AddHeader(const char* name, const char* value);
-    // "Name: value": the name is everything before the first ":", the value what follows less
-    // one leading space. A line without ":" adds nothing.
+    // "Name: value": the name is what comes before the first ":" without the blanks around it,
+    // the value what follows less one leading space. A line without ":" adds nothing.
     void AddHeaderLine(const char* line);
     // Raw request text: "Name: value" lines (CR and LF both end a line), a NUL, then the body.
     void ParseRequest(const unsigned char* raw, int length);

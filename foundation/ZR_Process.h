@@ -4,12 +4,9 @@
 // {0, kCurrentProcess} standing for the program itself. Bringing a process to the front goes
 // through the platform's front-process backend and fails while none is installed.
 
-#include <cstdint>
+#include "platform/files/FileTypes.h"
 
-struct ProcessSerialNumber {
-    uint32_t highLongOfPSN = 0;
-    uint32_t lowLongOfPSN = 0;
-};
+#include <cstdint>
 
 constexpr uint32_t kCurrentProcess = 2;
 

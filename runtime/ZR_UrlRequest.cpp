@@ -2,6 +2,7 @@
 
 #include "foundation/ZR_HttpRequest.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/files/RegularFile.h"
 #include "platform/net/Http.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
@@ -19,9 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string_view>
@@ -50,7 +49,7 @@ struct StreamCloser {
 };
 using StreamHolder = std::unique_ptr<ZR_PLUGINSTREAM, StreamCloser>;
 
-// One http or https load in flight.
+// One http, https or file load in flight.
 struct ZR_URLREQUEST {
     NPP npp = nullptr;
     void* notifyData = nullptr;
@@ -59,6 +58,7 @@ struct ZR_URLREQUEST {
     std::string url;
     int32_t offset = 0;
     std::unique_ptr<zr::net::UrlStream> transfer;
+    bool file = false;
 };
 
 std::list<std::unique_ptr<ZR_URLREQUEST>>& Requests() {
@@ -146,7 +146,7 @@ void OnHttpEnd(ZR_URLREQUEST* request, const zr::net::HttpResponse& outcome) {
         const ZR_InstanceCallGuard guard(taken->instance);
         FinishLoad(taken->npp, taken->url, std::move(taken->stream), reason, taken->notifyData);
     }
-    if (reason != NPRES_DONE) {
+    if (reason != NPRES_DONE && !taken->file) {
         ZR_ErrorBox(nullptr, "Network Error", "An error occurred while downloading data");
     }
 }
@@ -167,14 +167,9 @@ zr::net::HttpRequestSpec HttpSpec(const std::string& url, const std::vector<uint
     spec.method = zr::net::HttpMethod::Post;
     CZR_HttpRequest raw;
     raw.ParseRequest(post.data(), static_cast<int>(std::min<size_t>(post.size(), INT_MAX)));
+    ZR_DropReservedRequestHeaders(raw);
     for (const auto& header : raw.headers) {
-        std::string name = header->name;
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (std::find(std::begin(kReservedHeaders), std::end(kReservedHeaders), name) ==
-            std::end(kReservedHeaders)) {
-            spec.headers.push_back({header->name, header->value});
-        }
+        spec.headers.push_back({header->name, header->value});
     }
     int length = 0;
     const unsigned char* body = raw.GetBody(&length);
@@ -182,9 +177,12 @@ zr::net::HttpRequestSpec HttpSpec(const std::string& url, const std::vector<uint
     return spec;
 }
 
-// An http or https load: the plug-in stream opens when the response begins and ends with it.
-void StartHttpLoad(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, StreamHolder stream,
-                   void* notifyData, const std::vector<uint8_t>& post) {
+using StartTransfer =
+    std::function<std::unique_ptr<zr::net::UrlStream>(zr::net::UrlStreamClient client)>;
+
+// The plug-in stream opens when the transfer begins and ends with it.
+void StartLoad(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, StreamHolder stream,
+               void* notifyData, bool file, const StartTransfer& start) {
     auto request = std::make_unique<ZR_URLREQUEST>();
     ZR_URLREQUEST* r = request.get();
     r->npp = npp;
@@ -192,26 +190,37 @@ void StartHttpLoad(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, Stream
     r->instance = instance;
     r->stream = std::move(stream);
     r->url = url;
+    r->file = file;
     zr::net::UrlStreamClient client;
     client.onStart = [r](int, const std::vector<zr::net::HttpHeader>&) { OnHttpStart(r); };
     client.onData = [r](const uint8_t* data, size_t size) { OnHttpData(r, data, size); };
     client.onEnd = [r](const zr::net::HttpResponse& outcome) { OnHttpEnd(r, outcome); };
     Requests().push_back(std::move(request));
-    r->transfer = zr::net::UrlStream::Start(HttpSpec(r->url, post), std::move(client));
+    r->transfer = start(std::move(client));
 }
 
-// A file is read whole and passed in one go, inside the plug-in's call.
-void LoadFile(NPP npp, const char* url, StreamHolder stream, void* notifyData) {
-    std::string path;
-    std::vector<char> bytes;
-    if (!ZR_UrlFilePath(url, path) || !ZR_ReadRegularFile(path, bytes)) {
+// An http or https load.
+void StartHttpLoad(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, StreamHolder stream,
+                   void* notifyData, const std::vector<uint8_t>& post) {
+    StartLoad(instance, npp, url, std::move(stream), notifyData, false,
+              [spec = HttpSpec(url, post)](zr::net::UrlStreamClient client) mutable {
+                  return zr::net::UrlStream::Start(std::move(spec), std::move(client));
+              });
+}
+
+// A file's stream opens when its first bytes are ready, and they arrive in chunks from the
+// event loop, as an HTTP response's do; a file that cannot be opened ends inside the call.
+void LoadFile(ZR_PLUGININSTANCE* instance, NPP npp, const char* url, StreamHolder stream,
+              void* notifyData) {
+    zr::files::RegularFile file;
+    if (!ZR_OpenUrlFile(url, file)) {
         FinishLoad(npp, url, std::move(stream), NPRES_NETWORK_ERR, notifyData);
         return;
     }
-    if (ZR_StreamOpen(stream.get())) {
-        ZR_StreamWriteChunk(stream.get(), bytes.data(), 0, static_cast<int32_t>(bytes.size()));
-    }
-    FinishLoad(npp, url, std::move(stream), NPRES_DONE, notifyData);
+    StartLoad(instance, npp, url, std::move(stream), notifyData, true,
+              [&file](zr::net::UrlStreamClient client) {
+                  return zr::net::UrlStream::StartFile(std::move(file), std::move(client));
+              });
 }
 
 // A "javascript:" URL is not run: the plug-in gets a text naming this instance.
@@ -242,7 +251,7 @@ NPError LoadUrl(NPP npp, const char* url, void* notifyData, std::vector<uint8_t>
     if (IsHttpUrl(url)) {
         StartHttpLoad(instance, npp, url, std::move(stream), notifyData, post);
     } else {
-        LoadFile(npp, url, std::move(stream), notifyData);
+        LoadFile(instance, npp, url, std::move(stream), notifyData);
     }
     return NPERR_NO_ERROR;
 }
@@ -257,6 +266,27 @@ bool HasParentStep(std::string_view path) {
         start = end + 1;
     }
     return false;
+}
+
+// The path a file URL names: "file://" stripped (so "file:///a" stays absolute), the rest
+// URL-decoded. False for no path, or one that a decoded NUL would cut short.
+bool DecodeFileUrl(const char* url, std::string& part) {
+    if (url == nullptr) {
+        return false;
+    }
+    part = StartsWith(url, "file://") ? url + 7 : url;
+    if (part.find("%00") != std::string::npos) {
+        return false;
+    }
+    part.resize(std::strlen(ZR_UrlDecode(part.data())));
+    return !part.empty();
+}
+
+// A relative path is opened where it lies inside the Resources folder on disk, so neither ".."
+// nor a link can take it out of the bundle.
+bool OpenInResources(const std::string& relative, zr::files::RegularFile& file) {
+    const std::string resources = ZR_GetResourcesFolder().text;
+    return !resources.empty() && file.OpenBeneath(resources, relative);
 }
 
 NPError GetValue(NPP, NPNVariable variable, void* value) {
@@ -282,21 +312,39 @@ void InvalidateRect(NPP npp, NPRect* rect) {
 
 } // namespace
 
+void ZR_DropReservedRequestHeaders(CZR_HttpRequest& request) {
+    request.headers.remove_if([](const std::unique_ptr<CZR_HttpHeader>& header) {
+        std::string_view name = header->name;
+        const size_t first = name.find_first_not_of(" \t");
+        name = first == std::string_view::npos
+                   ? std::string_view()
+                   : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        std::string lower(name);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return std::find(std::begin(kReservedHeaders), std::end(kReservedHeaders), lower) !=
+               std::end(kReservedHeaders);
+    });
+}
+
 bool ZR_ReadRegularFile(const std::string& path, std::vector<char>& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    zr::files::RegularFile file;
+    const bool absolute = path.starts_with('/') || path.starts_with('\\');
+    const bool opened = absolute ? file.Open(path) : OpenInResources(path, file);
+    if (!opened || file.Size() > static_cast<uint64_t>(INT32_MAX)) {
         return false;
     }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > static_cast<uintmax_t>(INT32_MAX)) {
-        return false;
+    bytes.resize(static_cast<size_t>(file.Size()));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const int64_t n = file.Read(bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes.size() <= static_cast<size_t>(INT32_MAX);
+    // A file that grew since its size was taken is read to the size it had.
+    return true;
 }
 
 NPError NPN_GetURL(NPP, const char* url, const char*) {
@@ -321,16 +369,8 @@ NPError NPN_PostURLNotify(NPP npp, const char* url, const char*, uint32_t length
 }
 
 bool ZR_UrlFilePath(const char* url, std::string& path) {
-    if (url == nullptr) {
-        return false;
-    }
-    std::string part = StartsWith(url, "file://") ? url + 7 : url;
-    // A decoded NUL would silently cut the name short.
-    if (part.find("%00") != std::string::npos) {
-        return false;
-    }
-    part.resize(std::strlen(ZR_UrlDecode(part.data())));
-    if (part.empty()) {
+    std::string part;
+    if (!DecodeFileUrl(url, part)) {
         return false;
     }
     if (part.front() == '/') {
@@ -343,6 +383,16 @@ bool ZR_UrlFilePath(const char* url, std::string& path) {
     }
     path = resources.back() == '/' ? resources + part : resources + "/" + part;
     return true;
+}
+
+bool ZR_OpenUrlFile(const char* url, zr::files::RegularFile& file) {
+    std::string part;
+    if (!DecodeFileUrl(url, part)) {
+        return false;
+    }
+    const bool opened =
+        part.front() == '/' ? file.Open(part) : !HasParentStep(part) && OpenInResources(part, file);
+    return opened && file.Size() <= static_cast<uint64_t>(INT32_MAX);
 }
 
 void ZR_UrlRequestsCancel(ZR_PLUGININSTANCE* instance) {

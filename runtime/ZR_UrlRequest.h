@@ -3,7 +3,9 @@
 // The browser side of URL loads: the plug-in asks for a URL (with a notification when the load
 // ends) and gets its bytes as a stream. "javascript:" URLs are answered at once with a fixed
 // text; http and https load asynchronously and report on the main thread; anything else is a
-// file, read whole inside the call. Every load that gets under way ends with one NPP_URLNotify.
+// file, whose stream opens inside the call and whose bytes follow from the event loop in chunks
+// of 102400 bytes, as HTTP data does. Every load that gets under way ends with one
+// NPP_URLNotify.
 
 #include "platform/npapi/NPAPI.h"
 
@@ -12,7 +14,11 @@
 #include <string>
 #include <vector>
 
+class CZR_HttpRequest;
 struct ZR_PLUGININSTANCE;
+namespace zr::files {
+class RegularFile;
+}
 
 // The user agent text, the same for every instance.
 inline constexpr const char* kZR_UserAgent =
@@ -34,8 +40,19 @@ NPError NPN_PostURLNotify(NPP npp, const char* url, const char* target, uint32_t
 // folder and may not climb out of it with "..". False for a path that cannot be allowed.
 [[nodiscard]] bool ZR_UrlFilePath(const char* url, std::string& path);
 
+// Removes the headers that frame the message or name the server (Host, Content-Length,
+// Transfer-Encoding, Connection), whose names are compared without surrounding blanks and in
+// any case: the network layer sets those itself.
+void ZR_DropReservedRequestHeaders(CZR_HttpRequest& request);
+
+// Opens the regular file a file URL names (as ZR_UrlFilePath), of at most INT32_MAX bytes. A
+// relative path is opened where it lies inside the Resources folder on disk: a link there that
+// leads out of the folder is refused.
+[[nodiscard]] bool ZR_OpenUrlFile(const char* url, zr::files::RegularFile& file);
+
 // Reads a whole regular file of at most INT32_MAX bytes; false for anything else, since a pipe or
-// a device could block the host or never end.
+// a device could block the host or never end. A path that starts with neither "/" nor "\\" is
+// opened inside the Resources folder on disk, and may not lead out of it.
 [[nodiscard]] bool ZR_ReadRegularFile(const std::string& path, std::vector<char>& bytes);
 
 // Ends the loads in flight for an instance that is going away, without calling the plug-in; they
@@ -44,7 +61,7 @@ void ZR_UrlRequestsCancel(ZR_PLUGININSTANCE* instance);
 // Ends every load and frees it at once, cancelled ones included: the runtime's tear-down, outside
 // any transfer's callback, while the plug-in is still loaded.
 void ZR_UrlRequestsRelease();
-// The number of http and https loads in flight.
+// The number of http, https and file loads in flight.
 size_t ZR_UrlRequestsInFlight();
 // The loads not yet freed: in flight, or cancelled and waiting for the end of their event.
 size_t ZR_UrlRequestsHeld();

@@ -1,14 +1,12 @@
 #include "runtime/ZR_VistrobeWindow.h"
 
 #include "foundation/ZR_HttpRequest.h"
-#include "foundation/ZR_SpecialFolders.h"
 #include "runtime/ZR_ApiFamily.h"
 #include "runtime/ZR_UrlRequest.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,16 +33,13 @@ bool IsHttpUrl(std::string_view url) {
     return url.starts_with("http://") || url.starts_with("https://");
 }
 
-// The path of a file URL: "file://" dropped, a relative path taken inside the bundle's
+// The path of a file URL: "file://" dropped; a relative path is read inside the bundle's
 // Resources folder.
 std::string FilePathOf(std::string_view url) {
     if (url.starts_with(kFileScheme)) {
         url.remove_prefix(kFileScheme.size());
     }
-    if (url.starts_with('/') || url.starts_with('\\')) {
-        return std::string(url);
-    }
-    return std::string(ZR_GetResourcesFolder().c_str()) + std::string(url);
+    return std::string(url);
 }
 
 } // namespace
@@ -133,6 +128,7 @@ char* CZR_VistrobeWindow::LoadUrl(const char* url, const char* post, size_t leng
         CZR_HttpRequest http(url, post ? 1 : 0);
         if (post) {
             http.ParseRequest(reinterpret_cast<const unsigned char*>(post), int(length));
+            ZR_DropReservedRequestHeaders(http);
         }
         if (!(post ? http.SendPost() : http.SendGet())) {
             return nullptr;

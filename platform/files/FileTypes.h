@@ -223,6 +223,6 @@ constexpr UInt32 kFSIterateFlat = 0;
 
 // A running process: its process id in the low word (the high word is 0); {0, 0} is none.
 struct ProcessSerialNumber {
-    UInt32 highLongOfPSN;
-    UInt32 lowLongOfPSN;
+    UInt32 highLongOfPSN = 0;
+    UInt32 lowLongOfPSN = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/cf/XmlTree.h"
 #include "platform/files/FileManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -164,6 +165,18 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
+// The XML tree drops text made only of white space, so such a text is written as character
+// references, which it keeps.
+void appendText(std::string& out, std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isSpace)) {
+        appendEscaped(out, text);
+        return;
+    }
+    for (char c : text) {
+        out += "&#" + std::to_string(int(c)) + ";";
+    }
+}
+
 // --- Reading ---------------------------------------------------------------------------------
 
 // The characters of an element holding only text and CDATA, references decoded.
@@ -279,16 +292,24 @@ std::string userFolder(User user) {
     return home.empty() ? std::string() : home + "/.config";
 }
 
-// Missing file: empty. Unreadable, oversized or damaged: empty as well.
-Dictionary readFile(const std::string& path) {
+// What a domain's file holds. A file that is there but cannot be read or parsed is `damaged`
+// and reads as empty.
+struct FileContents {
     Dictionary values;
+    bool damaged = false;
+};
+
+FileContents readFile(const std::string& path) {
+    FileContents contents;
     // Non-blocking: a FIFO in the file's place is refused instead of waiting for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return values;
+        contents.damaged = errno != ENOENT;
+        return contents;
     }
     std::string text;
     struct stat st;
+    contents.damaged = true;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxFileSize) {
         text.resize(size_t(st.st_size));
         size_t done = 0;
@@ -302,13 +323,16 @@ Dictionary readFile(const std::string& path) {
             }
             done += size_t(n);
         }
-        text.resize(done);
+        contents.damaged = done != text.size();
     }
     close(fd);
-    if (!ParsePropertyList(text, values)) {
-        values.clear();
+    if (!contents.damaged && !ParsePropertyList(text, contents.values)) {
+        contents.damaged = true;
     }
-    return values;
+    if (contents.damaged) {
+        contents.values.clear();
+    }
+    return contents;
 }
 
 bool makeFolders(const std::string& path) {
@@ -337,7 +361,7 @@ Domain& domainFor(const std::string& path) {
     static std::map<std::string, Domain> domains;
     Domain& d = domains[path];
     if (!d.loaded) {
-        d.values = readFile(path);
+        d.values = readFile(path).values;
         d.loaded = true;
     }
     return d;
@@ -409,7 +433,12 @@ bool Synchronize(std::string_view domain, User user, Host) {
     }
     std::lock_guard lock(gMutex);
     Domain& d = domainFor(path);
-    Dictionary merged = readFile(path);
+    FileContents file = readFile(path);
+    // Saving over a file that could not be read would lose every key in it.
+    if (file.damaged && !d.pending.empty()) {
+        return false;
+    }
+    Dictionary merged = std::move(file.values);
     for (const auto& [key, value] : d.pending) {
         if (value) {
             merged.insert_or_assign(key, *value);
@@ -456,7 +485,7 @@ std::string WritePropertyList(const Dictionary& values) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (const auto& [key, value] : values) {
         out += "\t<key>";
-        appendEscaped(out, key);
+        appendText(out, key);
         out += "</key>\n\t";
         if (const bool* b = std::get_if<bool>(&value)) {
             out += *b ? "<true/>" : "<false/>";
@@ -464,7 +493,7 @@ std::string WritePropertyList(const Dictionary& values) {
             out += "<integer>" + std::to_string(*n) + "</integer>";
         } else if (const std::string* s = std::get_if<std::string>(&value)) {
             out += "<string>";
-            appendEscaped(out, *s);
+            appendText(out, *s);
             out += "</string>";
         } else if (const Bytes* bytes = std::get_if<Bytes>(&value)) {
             out += "<data>" + encodeBase64(*bytes) + "</data>";

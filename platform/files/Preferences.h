@@ -45,7 +45,8 @@ std::optional<Value> CopyValue(std::string_view key, std::string_view domain, Us
                             std::string_view domain, User user, Host host);
 // Re-reads the domain's file, applies the pending changes key by key and, when there were any,
 // saves the file. False for a refused domain or a failed save (the changes stay pending).
-// A damaged file reads as empty and is replaced by the next save.
+// A file that is there but cannot be read or parsed reads as empty and is never saved over:
+// with changes pending, the synchronisation fails and leaves it as it is.
 [[nodiscard]] bool Synchronize(std::string_view domain, User user, Host host);
 
 // The property-list text: a "plist" root holding one "dict" of keys and values. False for

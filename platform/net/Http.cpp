@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -27,6 +29,16 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // Response headers are bounded apart from the body; libcurl bounds only each single line.
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
+
+struct TrustedForTesting {
+    std::mutex mutex;
+    std::string pem;
+};
+
+TrustedForTesting& TrustedCertificates() {
+    static TrustedForTesting trusted;
+    return trusted;
+}
 
 void InitCurlOnce() {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -59,12 +71,112 @@ std::string_view TrimLineEnd(std::string_view text) {
     return text;
 }
 
+// Servers read a header's name without the blanks around it, so names are compared and sent
+// that way.
+std::string_view TrimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// Scheme, host and port (the scheme's default when none is written), in lower case; empty when
+// the URL does not parse.
+std::string OriginOf(const std::string& url) {
+    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return {};
+    std::string origin;
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK)
+            return {};
+        const std::unique_ptr<char, CurlTextDeleter> owned(text);
+        origin += LowerCase(owned.get());
+        origin += '/';
+    }
+    return origin;
+}
+
+// A Location value against the URL of the response it came with; empty when either is no URL.
+std::string ResolveLocation(const std::string& base, const std::string& location) {
+    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) != CURLUE_OK)
+        return {};
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+        return {};
+    const std::unique_ptr<char, CurlTextDeleter> owned(text);
+    return owned.get();
+}
+
+bool SameOrigin(const std::string& a, const std::string& b) {
+    const std::string origin = OriginOf(a);
+    return !origin.empty() && origin == OriginOf(b);
+}
+
+bool IsFollowedRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The caller's headers as they go out: names trimmed, framing headers and empty names left out,
+// and of several headers with one name only the last. False when one cannot be sent safely.
+bool OutgoingHeaders(const std::vector<HttpHeader>& in, std::vector<HttpHeader>& out,
+                     std::string& problem) {
+    std::set<std::string> seen;
+    for (auto h = in.rbegin(); h != in.rend(); ++h) {
+        if (HoldsLineBreakOrNul(h->name) || HoldsLineBreakOrNul(h->value)) {
+            problem = "a header holds a line break";
+            return false;
+        }
+        const std::string_view name = TrimBlanks(h->name);
+        // A colon in the name would end it early on the wire and turn the rest into its value.
+        if (name.find(':') != std::string_view::npos) {
+            problem = "a header name holds a colon";
+            return false;
+        }
+        // The transfer frames the body itself; a caller's length would let it end the
+        // request early and smuggle another one behind it.
+        std::string key = LowerCase(name);
+        if (key.empty() || key == "content-length" || key == "transfer-encoding" ||
+            !seen.insert(std::move(key)).second)
+            continue;
+        out.push_back({std::string(name), h->value});
+    }
+    std::reverse(out.begin(), out.end());
+    return true;
+}
+
 // The receiving side of one transfer: `onStart` once the final response's body begins (or the
 // transfer ended without one), `onData` for its bytes.
 struct Receiver {
     std::function<void(int status, const std::vector<HttpHeader>& headers)> onStart;
     std::function<void(const std::uint8_t* data, size_t size)> onData;
     const std::atomic<bool>* cancelled = nullptr;
+};
+
+// One request of a redirect chain.
+struct Hop {
+    std::string url;
+    HttpMethod method = HttpMethod::Get;
+    // The caller's headers go only to the origin it named.
+    bool withHeaders = true;
 };
 
 class Transfer {
@@ -79,10 +191,13 @@ private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-    [[nodiscard]] bool Configure(CURL* easy, HeaderList& headers, std::string& problem);
+    void ConfigureOnce();
+    [[nodiscard]] bool Configure(const Hop& hop, HeaderList& headers, std::string& problem);
     [[nodiscard]] bool Begin();
+    [[nodiscard]] bool FollowRedirect(Hop& hop, int redirects);
     bool Cancelled() const { return receiver_.cancelled && receiver_.cancelled->load(); }
-    void Finish(CURL* easy, CURLcode code, const char* detail);
+    void Fail(HttpError error, std::string message);
+    void Finish(CURLcode code, const char* detail);
 
     const HttpRequestSpec& request_;
     Receiver receiver_;
@@ -92,6 +207,10 @@ private:
     bool started_ = false;
     bool statusRefused_ = false;
     bool stalled_ = false;
+    std::string url_;      // of the current request
+    std::string location_; // the current response's Location header
+    // Where the current response redirects to, when it is to be followed.
+    std::string redirectTo_;
     size_t received_ = 0;
     size_t headerBytes_ = 0;
     curl_off_t downloaded_ = 0;
@@ -110,6 +229,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     // Each response of a redirect chain starts with its status line; keep only the last one's.
     if (StartsWithNoCase(line, "http/")) {
         t->response_.headers.clear();
+        t->location_.clear();
         return size * count;
     }
     const size_t colon = line.find(':');
@@ -118,6 +238,9 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
         value.remove_prefix(1);
+    const std::string_view name = TrimBlanks(line.substr(0, colon));
+    if (EqualsNoCase(name, "location"))
+        t->location_ = TrimBlanks(value);
     t->response_.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
     return size * count;
 }
@@ -128,6 +251,13 @@ bool Transfer::Begin() {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     if (http_) {
         response_.status = static_cast<int>(status);
+        // Redirects are followed here, not by libcurl, which would carry the caller's headers
+        // to any host and from https down to http. The body of a redirect is not read.
+        if (request_.options.maxRedirects > 0 && IsFollowedRedirect(status) && !location_.empty()) {
+            redirectTo_ = ResolveLocation(url_, location_);
+            if (!redirectTo_.empty())
+                return false;
+        }
         if (status < 200 || status > 299) {
             statusRefused_ = true;
             return false;
@@ -176,58 +306,61 @@ int Transfer::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off
     return 0;
 }
 
-bool Transfer::Configure(CURL* easy, HeaderList& headers, std::string& problem) {
+void Transfer::ConfigureOnce() {
     const HttpOptions& o = request_.options;
-    curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(o.maxRedirects, 0)));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(std::min<size_t>(o.maxResponseBytes, INT64_MAX)));
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    TrustedForTesting& trusted = TrustedCertificates();
+    std::lock_guard<std::mutex> lock(trusted.mutex);
+    if (!trusted.pem.empty()) {
+        // libcurl copies the blob.
+        curl_blob blob{trusted.pem.data(), trusted.pem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
 
+bool Transfer::Configure(const Hop& hop, HeaderList& headers, std::string& problem) {
+    url_ = hop.url;
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    std::vector<HttpHeader> outgoing;
+    if (!OutgoingHeaders(request_.headers, outgoing, problem))
+        return false;
+    if (!hop.withHeaders)
+        outgoing.clear();
     bool callerSetExpect = false;
-    for (const HttpHeader& h : request_.headers) {
-        if (HoldsLineBreakOrNul(h.name) || HoldsLineBreakOrNul(h.value)) {
-            problem = "a header holds a line break";
-            return false;
-        }
-        // The transfer frames the body itself; a caller's length would let it end the
-        // request early and smuggle another one behind it.
-        if (h.name.empty() || EqualsNoCase(h.name, "content-length") ||
-            EqualsNoCase(h.name, "transfer-encoding"))
-            continue;
-        callerSetExpect = callerSetExpect || StartsWithNoCase(h.name, "expect");
+    for (const HttpHeader& h : outgoing) {
+        callerSetExpect = callerSetExpect || EqualsNoCase(h.name, "expect");
         // "Name;" is how an empty value is sent; "Name:" alone would remove the header.
         const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
         headers.reset(curl_slist_append(headers.release(), line.c_str()));
     }
-    if (request_.method == HttpMethod::Post) {
+    if (hop.method == HttpMethod::Post) {
         // No "100-continue" handshake: servers that do not know it would stall the body.
         if (!callerSetExpect)
             headers.reset(curl_slist_append(headers.release(), "Expect:"));
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request_.body.size()));
         curl_easy_setopt(
-            easy, CURLOPT_COPYPOSTFIELDS,
+            easy_, CURLOPT_COPYPOSTFIELDS,
             request_.body.empty() ? "" : reinterpret_cast<const char*>(request_.body.data()));
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
     return true;
 }
 
@@ -263,16 +396,16 @@ HttpError ErrorOf(CURLcode code) {
     }
 }
 
-void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
+void Transfer::Fail(HttpError error, std::string message) {
+    response_.error = error;
+    response_.message = std::move(message);
+}
+
+void Transfer::Finish(CURLcode code, const char* detail) {
     if (http_) {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         response_.status = static_cast<int>(status);
-    }
-    if (code == CURLE_OK) {
-        // A response without a body never reached OnBody.
-        if (!started_ && !Begin())
-            code = CURLE_WRITE_ERROR;
     }
     if (code == CURLE_OK)
         return;
@@ -293,32 +426,79 @@ void Transfer::Finish(CURL* easy, CURLcode code, const char* detail) {
         response_.message = detail[0] ? detail : curl_easy_strerror(code);
 }
 
+bool Transfer::FollowRedirect(Hop& hop, int redirects) {
+    std::string next = std::move(redirectTo_);
+    redirectTo_.clear();
+    if (redirects >= request_.options.maxRedirects) {
+        Fail(HttpError::TooManyRedirects,
+             "more than " + std::to_string(request_.options.maxRedirects) + " redirects");
+        return false;
+    }
+    if (!IsHttpUrl(next)) {
+        Fail(HttpError::RefusedScheme, "a redirect may lead only to http or https");
+        return false;
+    }
+    if (StartsWithNoCase(hop.url, "https://") && !StartsWithNoCase(next, "https://")) {
+        Fail(HttpError::Security, "a redirect from https down to http is refused");
+        return false;
+    }
+    hop.withHeaders = hop.withHeaders && SameOrigin(hop.url, next);
+    const int status = response_.status;
+    if (status == 303 || (hop.method == HttpMethod::Post && (status == 301 || status == 302)))
+        hop.method = HttpMethod::Get;
+    hop.url = std::move(next);
+    return true;
+}
+
 HttpResponse Transfer::Run() {
     if (!IsFetchableUrl(request_.url)) {
-        response_.error = HttpError::RefusedScheme;
-        response_.message = "only http, https and ftp URLs are fetched";
+        Fail(HttpError::RefusedScheme, "only http, https and ftp URLs are fetched");
         return std::move(response_);
     }
     InitCurlOnce();
     EasyHandle easy(curl_easy_init());
     if (!easy) {
-        response_.error = HttpError::Transfer;
-        response_.message = "no transfer handle";
+        Fail(HttpError::Transfer, "no transfer handle");
         return std::move(response_);
     }
     easy_ = easy.get();
-    HeaderList headers;
-    std::string problem;
-    if (!Configure(easy.get(), headers, problem)) {
-        response_.error = HttpError::BadRequest;
-        response_.message = problem;
-        return std::move(response_);
-    }
+    ConfigureOnce();
     char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, detail);
-    lastActivity_ = std::chrono::steady_clock::now();
-    const CURLcode code = curl_easy_perform(easy.get());
-    Finish(easy.get(), code, detail);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, detail);
+    const std::chrono::milliseconds total = request_.options.totalTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + total;
+    Hop hop{request_.url, request_.method, true};
+    for (int redirects = 0;; ++redirects) {
+        HeaderList headers;
+        std::string problem;
+        if (!Configure(hop, headers, problem)) {
+            Fail(HttpError::BadRequest, problem);
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (total.count() > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+            if (left.count() <= 0) {
+                Fail(HttpError::TimedOut, "the transfer took too long");
+                break;
+            }
+            curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        }
+        started_ = false;
+        statusRefused_ = false;
+        detail[0] = '\0';
+        lastActivity_ = now;
+        CURLcode code = curl_easy_perform(easy_);
+        // A response without a body never reached OnBody.
+        if (code == CURLE_OK && !started_ && !Begin())
+            code = CURLE_WRITE_ERROR;
+        if (redirectTo_.empty() || Cancelled() || stalled_) {
+            Finish(code, detail);
+            break;
+        }
+        if (!FollowRedirect(hop, redirects))
+            break;
+    }
     return std::move(response_);
 }
 
@@ -347,10 +527,23 @@ private:
 struct UrlStream::State {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> workerDone{false};
+    // File streams: chunks posted and not yet delivered, which hold the worker back.
+    std::mutex flowMutex;
+    std::condition_variable flow;
+    size_t chunksAhead = 0;
     // Main thread only.
     UrlStreamClient client;
     bool ended = false;
     std::thread worker;
+
+    // Any thread; wakes a worker waiting for the main thread.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(flowMutex);
+            cancelled = true;
+        }
+        flow.notify_all();
+    }
 };
 
 namespace {
@@ -373,7 +566,7 @@ void Reaper::Adopt(Entry entry) {
 Reaper::~Reaper() {
     // All stop at once, so exit waits for the slowest worker, not for their sum.
     for (Entry& e : entries_)
-        e.state->cancelled = true;
+        e.state->Stop();
     for (Entry& e : entries_)
         e.thread.join();
 }
@@ -385,6 +578,16 @@ void PostToClient(const StatePtr& state, std::function<void(UrlStream::State&)> 
     zr::tb::PostToMainThread([state, deliver = std::move(deliver)] {
         if (!state->cancelled)
             deliver(*state);
+    });
+}
+
+void PostEnd(const StatePtr& state, HttpResponse outcome) {
+    PostToClient(state, [outcome = std::move(outcome)](UrlStream::State& s) {
+        s.ended = true;
+        UrlStreamClient client = std::move(s.client);
+        s.client = {};
+        if (client.onEnd)
+            client.onEnd(outcome);
     });
 }
 
@@ -406,14 +609,49 @@ void RunStream(const StatePtr& state, const HttpRequestSpec& request, size_t chu
             });
         }
     };
-    HttpResponse outcome = Transfer(request, std::move(receiver)).Run();
-    PostToClient(state, [outcome = std::move(outcome)](UrlStream::State& s) {
-        s.ended = true;
-        UrlStreamClient client = std::move(s.client);
-        s.client = {};
-        if (client.onEnd)
-            client.onEnd(outcome);
+    PostEnd(state, Transfer(request, std::move(receiver)).Run());
+}
+
+constexpr size_t kFileChunksAhead = 2;
+
+void RunFileStream(const StatePtr& state, zr::files::RegularFile& file, size_t chunkSize) {
+    PostToClient(state, [](UrlStream::State& s) {
+        if (s.client.onStart)
+            s.client.onStart(0, {});
     });
+    HttpResponse outcome;
+    for (;;) {
+        std::vector<std::uint8_t> chunk(chunkSize);
+        const int64_t read = state->cancelled ? 0 : file.Read(chunk.data(), chunk.size());
+        if (read < 0) {
+            outcome.error = HttpError::Transfer;
+            outcome.message = "the file could not be read";
+        }
+        if (read <= 0)
+            break;
+        chunk.resize(static_cast<size_t>(read));
+        {
+            std::unique_lock<std::mutex> lock(state->flowMutex);
+            state->flow.wait(
+                lock, [&] { return state->cancelled || state->chunksAhead < kFileChunksAhead; });
+            if (state->cancelled)
+                return;
+            ++state->chunksAhead;
+        }
+        zr::tb::PostToMainThread([state, chunk = std::move(chunk)] {
+            if (!state->cancelled && state->client.onData) {
+                // The client may be dropped from inside its own call.
+                const auto onData = state->client.onData;
+                onData(chunk.data(), chunk.size());
+            }
+            {
+                std::lock_guard<std::mutex> lock(state->flowMutex);
+                --state->chunksAhead;
+            }
+            state->flow.notify_all();
+        });
+    }
+    PostEnd(state, std::move(outcome));
 }
 
 } // namespace
@@ -452,18 +690,37 @@ std::unique_ptr<UrlStream> UrlStream::Start(HttpRequestSpec request, UrlStreamCl
     return std::unique_ptr<UrlStream>(new UrlStream(std::move(state)));
 }
 
+std::unique_ptr<UrlStream> UrlStream::StartFile(zr::files::RegularFile file, UrlStreamClient client,
+                                                size_t chunkSize) {
+    (void)zr::tb::IsMainThread();
+    auto state = std::make_shared<State>();
+    state->client = std::move(client);
+    chunkSize = std::max<size_t>(chunkSize, 1);
+    state->worker = std::thread([state, file = std::move(file), chunkSize]() mutable {
+        RunFileStream(state, file, chunkSize);
+        state->workerDone = true;
+    });
+    return std::unique_ptr<UrlStream>(new UrlStream(std::move(state)));
+}
+
 UrlStream::~UrlStream() {
     Cancel();
     Reaper::Instance().Adopt({std::move(state_->worker), state_});
 }
 
 void UrlStream::Cancel() {
-    state_->cancelled = true;
+    state_->Stop();
     state_->client = {};
 }
 
 bool UrlStream::Finished() const {
     return state_->ended || state_->cancelled;
+}
+
+void SetTrustedCertificatesForTesting(std::string pem) {
+    TrustedForTesting& trusted = TrustedCertificates();
+    std::lock_guard<std::mutex> lock(trusted.mutex);
+    trusted.pem = std::move(pem);
 }
 
 } // namespace zr::net

@@ -1,8 +1,12 @@
 #pragma once
 
 // HTTP, HTTPS and FTP transfers. Certificates are always checked; only the http, https and ftp
-// schemes are accepted (redirects only to http and https), redirects are bounded, every transfer
-// has a connect time-out and a size bound, and an HTTP status outside 200-299 is a failure.
+// schemes are accepted, every transfer has a connect time-out and a size bound, and an HTTP
+// status outside 200-299 is a failure. Redirects are bounded and lead only to http and https,
+// never from https down to http; the caller's headers follow them only within the origin
+// (scheme, host and port) of the request, and a POST turns into a GET after 301, 302 and 303.
+
+#include "platform/files/RegularFile.h"
 
 #include <chrono>
 #include <cstddef>
@@ -35,9 +39,10 @@ struct HttpOptions {
 struct HttpRequestSpec {
     HttpMethod method = HttpMethod::Get;
     std::string url;
-    // Sent in order. A header with an empty name, Content-Length or Transfer-Encoding is
-    // skipped (the body's framing is the transfer's own); a name or value holding CR, LF or NUL
-    // fails the request.
+    // Sent in order, each name without the blanks around it. Names are compared that way and
+    // in any case: a header with an empty name, Content-Length or Transfer-Encoding is skipped
+    // (the body's framing is the transfer's own), and of several with one name only the last
+    // is sent. A name holding ":", or a name or value holding CR, LF or NUL, fails the request.
     std::vector<HttpHeader> headers;
     // The POST body (ignored for GET).
     std::vector<std::uint8_t> body;
@@ -53,7 +58,7 @@ enum class HttpError {
     Status,        // the server answered with a status outside 200-299
     TooLarge,      // the response passed HttpOptions::maxResponseBytes
     TooManyRedirects,
-    Security, // certificate or TLS failure
+    Security, // certificate or TLS failure, or a redirect from https to http
     Transfer, // any other failure during the transfer
     Cancelled,
 };
@@ -91,6 +96,11 @@ public:
     // Starts the transfer at once; chunks passed to OnData hold at most `chunkSize` bytes.
     static std::unique_ptr<UrlStream> Start(HttpRequestSpec request, UrlStreamClient client,
                                             size_t chunkSize = 102400);
+    // Passes an open file's bytes the same way: OnStart with status 0 and no headers, its chunks,
+    // OnEnd (HttpError::Transfer when a read fails). The worker reads at most a few chunks
+    // ahead of the main thread, so neither the whole file nor the event loop is held up.
+    static std::unique_ptr<UrlStream> StartFile(zr::files::RegularFile file, UrlStreamClient client,
+                                                size_t chunkSize = 102400);
     // Cancels (see Cancel) without waiting for the worker thread, which ends on its own.
     ~UrlStream();
     UrlStream(const UrlStream&) = delete;
@@ -108,5 +118,8 @@ private:
     explicit UrlStream(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
 };
+
+// Test hook: PEM certificates trusted in place of the system's authorities; empty restores them.
+void SetTrustedCertificatesForTesting(std::string pem);
 
 } // namespace zr::net

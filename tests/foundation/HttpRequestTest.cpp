@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -123,6 +124,11 @@ TEST(HttpRequestParsing, AddHeaderLineTakesOneSpaceAfterTheColon) {
         {": anonymous", true, "", "anonymous"},
         {"Time: 12:30 ", true, "Time", "12:30 "},
         {"no colon", false, "", ""},
+        // The name is read the way a server reads it.
+        {"Content-Length : 0", true, "Content-Length", "0"},
+        {"Transfer-Encoding\t: chunked", true, "Transfer-Encoding", "chunked"},
+        {" \tHost \t:x", true, "Host", "x"},
+        {"   : blank", true, "", "blank"},
     };
     for (const auto& c : cases) {
         CZR_HttpRequest r;
@@ -232,6 +238,25 @@ TEST(HttpRequestSend, PostSendsHeadersAndBodyAndAcceptsAnEmptyAnswer) {
     missing.SetResponse(Bytes("old"), 3);
     EXPECT_FALSE(missing.SendPost());
     EXPECT_EQ(ResponseText(missing), "old");
+}
+
+TEST(HttpRequestSend, PostHeadersAreFilteredByNameAndALaterOneReplacesAnEarlier) {
+    LoopbackHttpServer server(Routes());
+    CZR_HttpRequest r(server.Url("/echo").c_str(), 1);
+    const std::string raw = Raw("Content-Length : 0\r\nTransfer-Encoding\t: chunked\r\n"
+                                "X-Movie: one\r\nx-movie : two\0body");
+    r.ParseRequest(Bytes(raw.data()), static_cast<int>(raw.size()));
+    ASSERT_TRUE(r.SendPost());
+    EXPECT_EQ(ResponseText(r), "echo:body");
+    const auto seen = server.Requests().back();
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& [name, value] : seen.headers) {
+        if (name != "Host" && name != "Accept" && name != "Content-Type")
+            sent.emplace_back(name, value);
+    }
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{{"Content-Length", "4"},
+                                                                      {"x-movie", "two"}}));
 }
 
 TEST(HttpRequestSend, AsynchronousPostAppendsOnTheMainThread) {

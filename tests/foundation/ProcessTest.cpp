@@ -1,5 +1,7 @@
 #include "foundation/ZR_Process.h"
 
+#include "foundation/ZR_Files.h"
+#include "foundation/ZR_Path.h"
 #include "platform/system/Processes.h"
 
 #include <csignal>
@@ -110,6 +112,18 @@ TEST(Process, ExistsAnswersFalseForNamesOfNoSingleProcess) {
     for (const auto& c : cases)
         EXPECT_EQ(ZR_ProcessExists(&c.psn), c.exists) << c.what;
     EXPECT_FALSE(ZR_ProcessExists(nullptr));
+}
+
+// One serial number type serves the process calls and the launch calls of the file layer, so a
+// file can use both.
+TEST(ProcessSerialNumbers, PassFromTheLaunchCallsToTheProcessCalls) {
+    ProcessSerialNumber self;
+    EXPECT_EQ(self.lowLongOfPSN, 0u);
+    ASSERT_TRUE(ZR_GetCurrentProcess(&self));
+    EXPECT_TRUE(ZR_ProcessExists(&self));
+    ProcessSerialNumber launched{7, 7};
+    EXPECT_FALSE(ZR_LaunchApplication(CZR_Path("/nonexistent/Missing.app"), &launched));
+    EXPECT_FALSE(ZR_ProcessExists(&launched));
 }
 
 TEST_F(FrontProcessTest, WithoutABackendNothingComesToTheFront) {

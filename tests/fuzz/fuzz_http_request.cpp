@@ -22,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (h->name.find_first_of(":\r\n") != std::string::npos ||
             h->value.find_first_of("\r\n") != std::string::npos)
             std::abort();
+        // Names are kept the way a server reads them, without blanks around them.
+        const bool padded =
+            !h->name.empty() && (h->name.front() == ' ' || h->name.front() == '\t' ||
+                                 h->name.back() == ' ' || h->name.back() == '\t');
+        if (padded)
+            std::abort();
     }
 
     std::vector<char> text(data, end);

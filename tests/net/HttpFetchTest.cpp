@@ -186,6 +186,108 @@ TEST(HttpFetch, RedirectToAnotherSchemeIsRefused) {
     EXPECT_TRUE(r.body.empty());
 }
 
+TEST(HttpFetch, CallerHeadersStayWithTheOriginAcrossRedirects) {
+    LoopbackHttpServer other([](LoopbackHttpExchange& x) { x.Respond(200, "elsewhere"); });
+    LoopbackHttpServer server([&other](LoopbackHttpExchange& x) {
+        const std::string& t = x.request.target;
+        if (t == "/same")
+            x.Respond(302, "", {{"Location", "/final"}});
+        else if (t == "/away")
+            x.Respond(302, "moved", {{"Location", other.Url("/final")}});
+        else
+            x.Respond(200, "here");
+    });
+    // Back on the first origin the headers stay dropped: the other origin chose the way there.
+    LoopbackHttpServer returning([&server](LoopbackHttpExchange& x) {
+        x.Respond(307, "", {{"Location", server.Url("/final")}});
+    });
+    struct Case {
+        std::string url;
+        const LoopbackHttpServer& last;
+        std::string body;
+        bool headersAtTheEnd;
+    };
+    const Case cases[] = {
+        {server.Url("/same"), server, "here", true},
+        {server.Url("/away"), other, "elsewhere", false},
+        {returning.Url("/x"), server, "here", false},
+    };
+    for (const Case& c : cases) {
+        HttpRequestSpec spec = Get(c.url);
+        spec.headers = {{"X-Movie", "secret"}, {"Cookie", "session=1"}};
+        const HttpResponse r = Fetch(spec);
+        ASSERT_TRUE(r.Succeeded()) << c.url << ": " << r.message;
+        EXPECT_EQ(Text(r.body), c.body) << c.url;
+        const auto last = c.last.Requests().back();
+        EXPECT_EQ(last.target, "/final") << c.url;
+        EXPECT_EQ(last.HasHeader("X-Movie"), c.headersAtTheEnd) << c.url;
+        EXPECT_EQ(last.HasHeader("Cookie"), c.headersAtTheEnd) << c.url;
+    }
+    // The request the caller addressed carries them.
+    for (const auto& first : {server.Requests().front(), returning.Requests().front()})
+        EXPECT_EQ(first.Header("X-Movie"), "secret") << first.target;
+}
+
+TEST(HttpFetch, RedirectedPostsKeepOrDropTheirBodyByStatus) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) {
+        const std::string& t = x.request.target;
+        if (t.starts_with("/to-"))
+            x.Respond(std::stoi(t.substr(4)), "", {{"Location", "/final"}});
+        else
+            x.Respond(200, x.request.method + " " + x.request.body);
+    });
+    const struct {
+        int status;
+        std::string answer;
+    } cases[] = {
+        {301, "GET "}, {302, "GET "}, {303, "GET "}, {307, "POST a=1"}, {308, "POST a=1"},
+    };
+    for (const auto& c : cases) {
+        HttpRequestSpec spec = Get(server.Url("/to-" + std::to_string(c.status)));
+        spec.method = HttpMethod::Post;
+        spec.body = Bytes("a=1");
+        const HttpResponse r = Fetch(spec);
+        ASSERT_TRUE(r.Succeeded()) << c.status << ": " << r.message;
+        EXPECT_EQ(Text(r.body), c.answer) << c.status;
+    }
+}
+
+TEST(HttpFetch, HeaderNamesAreComparedWithoutTheirBlanksAndInAnyCase) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) { x.Respond(200, "ok"); });
+    HttpRequestSpec spec = Get(server.Url("/post"));
+    spec.method = HttpMethod::Post;
+    spec.body = Bytes("abc");
+    spec.headers = {{"Content-Length ", "0"}, {"Transfer-Encoding\t", "chunked"},
+                    {" content-LENGTH", "1"}, {"\tX-Padded  ", "kept"},
+                    {"X-Twice", "one"},       {"x-twice ", "two"},
+                    {"Accept", "first"},      {"ACCEPT", "second"},
+                    {"X-Last", "only"}};
+    const HttpResponse r = Fetch(spec);
+
+    ASSERT_TRUE(r.Succeeded()) << r.message;
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, "abc");
+    EXPECT_EQ(seen[0].Values("content-length"), std::vector<std::string>{"3"});
+    EXPECT_TRUE(seen[0].Values("transfer-encoding").empty());
+    // A later header of a name replaces an earlier one; names go out without blanks.
+    EXPECT_EQ(seen[0].Values("x-twice"), std::vector<std::string>{"two"});
+    EXPECT_EQ(seen[0].Values("accept"), std::vector<std::string>{"second"});
+    EXPECT_EQ(seen[0].Header("X-Padded"), "kept");
+    EXPECT_EQ(seen[0].Header("X-Last"), "only");
+    for (const auto& [name, value] : seen[0].headers)
+        EXPECT_EQ(name.find_first_of(" \t"), std::string::npos) << name;
+}
+
+TEST(HttpFetch, HeaderNamesHoldingAColonAreRefused) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) { x.Respond(200, "x"); });
+    HttpRequestSpec spec = Get(server.Url("/"));
+    spec.method = HttpMethod::Post;
+    spec.headers = {{"Content-Length: 0\tX", "y"}};
+    EXPECT_EQ(Fetch(spec).error, HttpError::BadRequest);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST(HttpFetch, StalledServersTimeOut) {
     struct Case {
         const char* name;

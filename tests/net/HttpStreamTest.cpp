@@ -3,6 +3,7 @@
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/EventLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,35 @@ TEST_F(HttpStream, SeveralStreamsRunAtOnce) {
     ASSERT_TRUE(PumpUntil([&] { return recs[0].ended && recs[1].ended && recs[2].ended; }));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(recs[i].data, "body of /" + std::to_string(i));
+}
+
+TEST_F(HttpStream, FilesArriveInChunksOnTheMainThread) {
+    zr::test::TempDir dir;
+    const std::string body = Pattern(10000);
+    ASSERT_TRUE(zr::test::writeFile(dir.path() / "data.bin", body));
+    zr::files::RegularFile file;
+    ASSERT_TRUE(file.Open((dir.path() / "data.bin").string()));
+    Recorder rec;
+    const auto stream = UrlStream::StartFile(std::move(file), rec.Client(), 1000);
+    ASSERT_TRUE(PumpUntil([&] { return rec.ended; }));
+    EXPECT_TRUE(rec.outcome.Succeeded()) << rec.outcome.message;
+    EXPECT_EQ(rec.data, body);
+    EXPECT_EQ(rec.chunkSizes, std::vector<size_t>(10, 1000));
+    EXPECT_EQ(rec.events.front(), "start 0");
+    EXPECT_FALSE(rec.offMainThread);
+    EXPECT_TRUE(stream->Finished());
+}
+
+TEST_F(HttpStream, CancelledFileStreamsReportNothingMore) {
+    zr::test::TempDir dir;
+    ASSERT_TRUE(zr::test::writeFile(dir.path() / "data.bin", Pattern(100000)));
+    zr::files::RegularFile file;
+    ASSERT_TRUE(file.Open((dir.path() / "data.bin").string()));
+    Recorder rec;
+    auto stream = UrlStream::StartFile(std::move(file), rec.Client(), 1000);
+    rec.afterData = [&] { stream->Cancel(); };
+    ASSERT_TRUE(PumpUntil([&] { return stream->Finished(); }));
+    stream.reset();
+    zr::tb::RunPendingEvents();
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"start 0", "data"}));
 }

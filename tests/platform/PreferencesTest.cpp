@@ -192,19 +192,89 @@ TEST(PreferencesStore, SynchronizeMergesKeysWrittenByAnotherProcess) {
     EXPECT_EQ(CopyValue("theirs", domain, kMe, kAnyHost), Value(int32_t(2)));
 }
 
-TEST(PreferencesStore, DamagedFileReadsEmptyAndIsReplacedByTheNextSave) {
+TEST(PreferencesStore, DamagedFileReadsEmptyAndIsNeverSavedOver) {
     const std::string domain = "test.damaged";
     const fs::path file = configHome() / "test.damaged.plist";
-    ASSERT_TRUE(writeFile(file, "<plist><dict><key>a</key><true/>"));
+    const std::string damaged = "<plist><dict><key>a</key><true/>";
+    ASSERT_TRUE(writeFile(file, damaged));
     ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
     EXPECT_FALSE(CopyValue("a", domain, kMe, kAnyHost));
-    EXPECT_EQ(readFile(file), "<plist><dict><key>a</key><true/>");
+    EXPECT_EQ(readFile(file), damaged);
 
     ASSERT_TRUE(SetValue("b", Value(false), domain, kMe, kAnyHost));
+    EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
+    EXPECT_EQ(readFile(file), damaged);
+    EXPECT_EQ(CopyValue("b", domain, kMe, kAnyHost), Value(false));
+
+    // Once the file is out of the way, the pending change is saved.
+    fs::remove(file);
     ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
     Dictionary stored;
     ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
     EXPECT_EQ(stored, (Dictionary{{"b", false}}));
+}
+
+TEST(PreferencesStore, OversizedFileIsNeverSavedOver) {
+    const std::string domain = "test.oversized";
+    const fs::path file = configHome() / "test.oversized.plist";
+    const std::string large =
+        WritePropertyList({{"kept", std::string(kMaxFileSize, 'x')}, {"other", 1}});
+    ASSERT_TRUE(writeFile(file, large));
+    EXPECT_FALSE(CopyValue("other", domain, kMe, kAnyHost));
+    ASSERT_TRUE(SetValue("new", Value(true), domain, kMe, kAnyHost));
+    EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
+    EXPECT_EQ(readFile(file), large);
+}
+
+// Every value SetValue accepts comes back from the file as it was set.
+TEST(PreferencesStore, AcceptedValuesReadBackUnchanged) {
+    const std::string domain = "test.roundtrip";
+    const fs::path file = configHome() / "test.roundtrip.plist";
+    const Dictionary values = {
+        {"blank", std::string("   ")},
+        {"tab", std::string("\t")},
+        {"newline", std::string("\n")},
+        {"return", std::string("\r\n")},
+        {"mixed blanks", std::string(" \t\r\n ")},
+        {"padded", std::string("  text  ")},
+        {"empty", std::string()},
+        {"controls", std::string("\x01\x1f\x7f")},
+        {"markup", std::string("<a>&amp;</a> ]]>")},
+        {"bytes", std::string("caf\xe9 \xff")},
+        {"data", Bytes{0, 1, 2, 255}},
+        {"no data", Bytes{}},
+        {" ", std::string("key of one space")},
+        {"\t", std::string("key of one tab")},
+        {"\r", int32_t(-7)},
+        {"\n\n", true},
+        {"\t key \t", 1.5},
+    };
+    for (const auto& [key, value] : values) {
+        ASSERT_TRUE(SetValue(key, value, domain, kMe, kAnyHost)) << key;
+    }
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, values);
+}
+
+// Two blank keys made the whole file unreadable, and the next save dropped every other key.
+TEST(PreferencesStore, BlankKeysKeepTheRestOfTheDomain) {
+    const std::string domain = "test.blankkeys";
+    const fs::path file = configHome() / "test.blankkeys.plist";
+    ASSERT_TRUE(SetValue("other", Value(std::string("kept")), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    ASSERT_TRUE(SetValue(" ", Value(int32_t(1)), domain, kMe, kAnyHost));
+    ASSERT_TRUE(SetValue("\t", Value(int32_t(2)), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    ASSERT_TRUE(SetValue("later", Value(true), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored,
+              (Dictionary{{"other", std::string("kept")}, {" ", 1}, {"\t", 2}, {"later", true}}));
+    EXPECT_EQ(CopyValue("other", domain, kMe, kAnyHost), Value(std::string("kept")));
 }
 
 TEST(PreferencesStore, FailedSaveKeepsTheOldFileAndThePendingChange) {

@@ -213,17 +213,12 @@ TEST_F(StandinBridge, ScriptAndUrlRows) {
         {"NPN_GetURL", 0, "result", 0},
         {"NPN_GetURL", 1, "result", NPERR_INVALID_URL},
         {"NPN_PostURLNotify", 0, "result", 0},
-        // The file and javascript loads end inside the plug-in's calls, in order.
+        // The javascript load and the missing file end inside the plug-in's calls, in order.
         {"NPP_URLNotify", 0, "reason", 0},
         {"NPP_URLNotify", 0, "notify", 1},
-        {"NPP_URLNotify", 1, "reason", 0},
-        {"NPP_URLNotify", 1, "notify", 2},
-        {"NPP_URLNotify", 2, "reason", 1},
-        {"NPP_URLNotify", 2, "notify", 3},
+        {"NPP_URLNotify", 1, "reason", 1},
+        {"NPP_URLNotify", 1, "notify", 3},
         {"NPP_NewStream", 1, "type", "text/hxml"},
-        {"NPP_NewStream", 2, "type", "application/x-shockwave-flash"},
-        {"NPP_NewStream", 2, "url", "sub%20dir/my%20file.txt"},
-        {"NPP_Write", 2, "len", 15},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Line(row.call, row.n)[row.field], row.expected)
@@ -234,8 +229,24 @@ TEST_F(StandinBridge, ScriptAndUrlRows) {
         (std::vector<std::string>{"Api.onInit(SGVsbG8=)", "Api.unknown()", ":getURL(data/x.txt)"}));
     EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/page"}));
 
-    // The two http loads finish later, on the main thread.
+    // The file and the two http loads finish later, on the main thread.
     ASSERT_TRUE(PumpUntil([&] { return log_.linesOf("NPP_URLNotify").size() == 5; }));
+    const auto ofFile = [this](const std::string& call) {
+        std::vector<json> lines;
+        for (const json& line : log_.linesOf(call)) {
+            if (line["url"] == "sub%20dir/my%20file.txt") {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    ASSERT_EQ(ofFile("NPP_NewStream").size(), 1u);
+    EXPECT_EQ(ofFile("NPP_NewStream")[0]["type"], "application/x-shockwave-flash");
+    ASSERT_EQ(ofFile("NPP_Write").size(), 1u);
+    EXPECT_EQ(ofFile("NPP_Write")[0]["len"], 15);
+    ASSERT_EQ(ofFile("NPP_URLNotify").size(), 1u);
+    EXPECT_EQ(ofFile("NPP_URLNotify")[0]["reason"], 0);
+    EXPECT_EQ(ofFile("NPP_URLNotify")[0]["notify"], 2);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
@@ -247,7 +258,7 @@ TEST_F(StandinBridge, ScriptAndUrlRows) {
             EXPECT_EQ(request.method, "GET");
         }
     }
-    for (size_t n = 3; n < 5; ++n) {
+    for (size_t n = 2; n < 5; ++n) {
         EXPECT_EQ(Line("NPP_URLNotify", n)["reason"], 0);
     }
 }

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,12 @@ public:
         zr::test::writeFile(resources / "a+b.txt", "plus");
         zr::test::writeFile(resources / "a b.txt", "space");
         zr::test::writeFile(dir.path() / "outside.txt", "outside");
+        zr::test::writeFile(dir.path() / "outside dir/secret.txt", "secret");
+        // Links inside the Resources folder: to a file beside them, and out of the bundle.
+        std::filesystem::create_symlink("a+b.txt", resources / "inner link.txt");
+        std::filesystem::create_symlink(dir.path() / "outside.txt", resources / "out.txt");
+        std::filesystem::create_symlink("../../../outside.txt", resources / "up.txt");
+        std::filesystem::create_symlink(dir.path() / "outside dir", resources / "out dir");
         zr::cf::setMainBundleFolder((dir.path() / "Test.app").string() + "/");
     }
     ~BundleFixture() { zr::cf::setMainBundleFolder(""); }
@@ -161,11 +169,13 @@ TEST_F(UrlRequestTest, FileLoads) {
         {"a+b.txt", "space"},
         {"file://" + bundle.Outside(), "outside"},
         {bundle.Outside(), "outside"},
+        {"inner%20link.txt", "plus"},
     };
     for (const auto& c : cases) {
         plugin.calls.clear();
         plugin.data.clear();
         ASSERT_EQ(NPN_GetURLNotify(npp(), c.url.c_str(), nullptr, Notify(3)), NPERR_NO_ERROR);
+        ASSERT_TRUE(PumpUntilNotified()) << c.url;
         EXPECT_EQ(plugin.data, c.data) << c.url;
         EXPECT_EQ(plugin.calls, (Calls{"NewStream application/x-shockwave-flash " + c.url,
                                        "Write 0 " + std::to_string(c.data.size()), "URLNotify 0 3",
@@ -177,6 +187,7 @@ TEST_F(UrlRequestTest, FileLoads) {
 TEST_F(UrlRequestTest, RefusedFileStreamGetsNoData) {
     plugin.newStreamAnswer = NPERR_GENERIC_ERROR;
     ASSERT_EQ(NPN_GetURLNotify(npp(), "a+b.txt", nullptr, Notify(2)), NPERR_NO_ERROR);
+    ASSERT_TRUE(PumpUntilNotified());
     EXPECT_EQ(plugin.calls,
               (Calls{"NewStream application/x-shockwave-flash a+b.txt", "URLNotify 0 2"}));
     EXPECT_TRUE(plugin.data.empty());
@@ -184,13 +195,90 @@ TEST_F(UrlRequestTest, RefusedFileStreamGetsNoData) {
 
 TEST_F(UrlRequestTest, FilesThatCannotBeRead) {
     // Missing, outside the Resources folder, a folder, and devices that would never end.
+    // Links in the Resources folder that lead out of the bundle count as outside.
     for (const std::string url :
-         {"missing.swf", "../outside.txt", "sub%20dir", "/dev/zero", "file:///dev/urandom", "/"}) {
+         {"missing.swf", "../outside.txt", "sub%20dir", "/dev/zero", "file:///dev/urandom", "/",
+          "out.txt", "up.txt", "out%20dir/secret.txt", "file://out+dir/secret.txt"}) {
         plugin.calls.clear();
         ASSERT_EQ(NPN_GetURLNotify(npp(), url.c_str(), nullptr, Notify(4)), NPERR_NO_ERROR);
         EXPECT_EQ(plugin.calls, (Calls{"URLNotify 1 4"})) << url;
     }
     EXPECT_TRUE(harness.Alerts().empty());
+}
+
+// A FIFO would block the runtime at the open, waiting for a writer that never comes.
+TEST_F(UrlRequestTest, FifosAreRefusedWithoutWaiting) {
+    const std::string fifo = bundle.Resources() + "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& url : {std::string("pipe"), "file://" + fifo}) {
+        plugin.calls.clear();
+        ASSERT_EQ(NPN_GetURLNotify(npp(), url.c_str(), nullptr, Notify(4)), NPERR_NO_ERROR);
+        EXPECT_EQ(plugin.calls, (Calls{"URLNotify 1 4"})) << url;
+    }
+}
+
+// A large file is neither read whole nor passed inside the plug-in's call: it arrives in chunks
+// from the event loop, as HTTP data does, and other events run between them.
+TEST_F(UrlRequestTest, FilesArriveInChunksFromTheEventLoop) {
+    std::string body(250000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i * 7);
+    }
+    ASSERT_TRUE(zr::test::writeFile(bundle.Resources() + "large.bin", body));
+    plugin.onWrite = [this] {
+        if (plugin.calls.back() == "Write 0 102400") {
+            zr::tb::PostToMainThread([this] { plugin.calls.push_back("other event"); });
+        }
+    };
+    ASSERT_EQ(NPN_GetURLNotify(npp(), "large.bin", nullptr, Notify(5)), NPERR_NO_ERROR);
+    EXPECT_TRUE(plugin.calls.empty());
+    EXPECT_EQ(ZR_UrlRequestsInFlight(), 1u);
+
+    ASSERT_TRUE(PumpUntilNotified());
+    EXPECT_EQ(plugin.data, body);
+    Calls writes;
+    for (const auto& call : plugin.calls) {
+        if (call != "other event") {
+            writes.push_back(call);
+        }
+    }
+    EXPECT_EQ(writes, (Calls{"NewStream application/x-shockwave-flash large.bin", "Write 0 102400",
+                             "Write 102400 102400", "Write 204800 45200", "URLNotify 0 5",
+                             "DestroyStream 0"}));
+    // The event posted during the first write ran before the last chunk was read.
+    const auto other = std::find(plugin.calls.begin(), plugin.calls.end(), "other event");
+    const auto last = std::find(plugin.calls.begin(), plugin.calls.end(), "Write 204800 45200");
+    EXPECT_LT(other, last);
+    EXPECT_EQ(ZR_UrlRequestsInFlight(), 0u);
+}
+
+TEST_F(UrlRequestTest, FileLoadsOfAnInstanceThatWentStop) {
+    ASSERT_TRUE(zr::test::writeFile(bundle.Resources() + "large.bin", std::string(250000, 'f')));
+    // Once by the window closing before the first chunk, once by the plug-in inside a write.
+    for (const bool insideAWrite : {false, true}) {
+        plugin.calls.clear();
+        plugin.onWrite = [this, insideAWrite] {
+            if (insideAWrite) {
+                ZR_InstanceDestroy(instance);
+                instance = nullptr;
+            }
+        };
+        ASSERT_EQ(NPN_GetURLNotify(npp(), "large.bin", nullptr, Notify(6)), NPERR_NO_ERROR);
+        if (insideAWrite) {
+            ASSERT_TRUE(PumpUntil([this] { return instance == nullptr; }));
+        } else {
+            ZR_InstanceDestroy(instance);
+            instance = nullptr;
+        }
+        EXPECT_EQ(ZR_UrlRequestsInFlight(), 0u);
+        instance = ZR_InstanceCreate(nullptr);
+        zr::tb::RunPendingEvents();
+        const Calls expected =
+            insideAWrite
+                ? Calls{"NewStream application/x-shockwave-flash large.bin", "Write 0 102400"}
+                : Calls{};
+        EXPECT_EQ(plugin.calls, expected) << insideAWrite;
+    }
 }
 
 TEST_F(UrlRequestTest, UnknownInstancesAreRefused) {
@@ -253,6 +341,30 @@ TEST_F(UrlRequestTest, HttpPostSendsTheHeadersAndBodyOfTheRawText) {
     EXPECT_EQ(requests[0].Header("X-Movie"), "one");
     // The server's name is the network layer's to send, not the movie's.
     EXPECT_EQ(requests[0].Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+}
+
+TEST_F(UrlRequestTest, ReservedPostHeadersAreKnownByTheirNameWithoutBlanks) {
+    LoopbackHttpServer server([](LoopbackHttpExchange& x) { x.Respond(200, "posted"); });
+    const std::string raw = std::string("Content-Length : 0\r\nTransfer-Encoding\t: chunked\r\n"
+                                        "Host : x\r\n CONNECTION: keep-alive\r\n"
+                                        "X-Movie: one\r\nX-Movie: two\r\n") +
+                            '\0' + "a=1";
+    const std::string url = server.Url("/post");
+    ASSERT_EQ(NPN_PostURLNotify(npp(), url.c_str(), nullptr, static_cast<uint32_t>(raw.size()),
+                                raw.data(), false, Notify(5)),
+              NPERR_NO_ERROR);
+    ASSERT_TRUE(PumpUntilNotified());
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& seen = requests[0];
+    EXPECT_EQ(seen.body, "a=1");
+    using Values = std::vector<std::string>;
+    EXPECT_EQ(seen.Values("Content-Length"), Values{"3"});
+    EXPECT_EQ(seen.Values("Transfer-Encoding"), Values{});
+    EXPECT_EQ(seen.Values("Host"), Values{"127.0.0.1:" + std::to_string(server.Port())});
+    EXPECT_EQ(seen.Values("Connection"), Values{});
+    // A later header of a name replaces an earlier one.
+    EXPECT_EQ(seen.Values("X-Movie"), Values{"two"});
 }
 
 TEST_F(UrlRequestTest, PostWithoutABodyIsAGet) {

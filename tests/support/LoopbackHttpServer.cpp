@@ -108,6 +108,20 @@ std::string LoopbackHttpRequest::Header(std::string_view name) const {
     return {};
 }
 
+std::vector<std::string> LoopbackHttpRequest::Values(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const auto& [n, v] : headers) {
+        std::string_view trimmed = n;
+        const size_t first = trimmed.find_first_not_of(" \t");
+        trimmed = first == std::string_view::npos
+                      ? std::string_view()
+                      : trimmed.substr(first, trimmed.find_last_not_of(" \t") - first + 1);
+        if (EqualNoCase(trimmed, name))
+            values.push_back(v);
+    }
+    return values;
+}
+
 bool LoopbackHttpRequest::HasHeader(std::string_view name) const {
     return std::any_of(headers.begin(), headers.end(),
                        [name](const auto& h) { return EqualNoCase(h.first, name); });

@@ -25,6 +25,9 @@ struct LoopbackHttpRequest {
     // The value of the first header of that name (any case); "" when absent.
     std::string Header(std::string_view name) const;
     bool HasHeader(std::string_view name) const;
+    // The values of every header whose name, without the blanks around it, is `name` in any
+    // case: what a lenient server would take for that header.
+    std::vector<std::string> Values(std::string_view name) const;
 };
 
 class LoopbackHttpServer;

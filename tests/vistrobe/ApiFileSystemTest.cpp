@@ -4,11 +4,18 @@
 #include "foundation/ZR_SpecialFolders.h"
 #include "tests/vistrobe/ApiRequests.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -278,6 +285,63 @@ TEST_F(ApiFileSystemTest, ClosedNeverOpenedAndFailedObjectsAnswerFailure) {
     EXPECT_EQ(Request("FileSystem.File.open", {never, P("odd.txt"), B64("W")}), "<false/>");
     EXPECT_EQ(Request("FileSystem.File.open", {never, P("odd.txt")}), "<false/>");
     EXPECT_FALSE(fs::exists(work / "odd.txt"));
+}
+
+// Opens the other ends of a FIFO when the test is still inside a call after a generous wait, so
+// that an open or read that blocks fails the test instead of hanging it: a reader kept open lets
+// writers through, and a writer that leaves a byte wakes a waiting open or read.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(fs::path fifo) : fifo_(std::move(fifo)) {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!done_) {
+                if (cv_.wait_for(lock, std::chrono::seconds(10)) == std::cv_status::timeout &&
+                    !done_) {
+                    ADD_FAILURE() << "a call on the FIFO blocked";
+                    if (reader_ < 0)
+                        reader_ = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+                    const int writer = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0) {
+                        (void)!write(writer, "x", 1);
+                        close(writer);
+                    }
+                }
+            }
+        });
+    }
+    ~FifoWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        if (reader_ >= 0)
+            close(reader_);
+    }
+
+private:
+    fs::path fifo_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    int reader_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(ApiFileSystemTest, FileObjectsRefuseAFifoWithoutWaiting) {
+    const fs::path fifo = work / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string h = NewFile();
+    FifoWatchdog watchdog(fifo);
+    for (const char* mode : {"r", "rb", "r+", "w", "a", "a+"}) {
+        EXPECT_EQ(Request("FileSystem.File.open", {h, P("pipe"), B64(mode)}), "<false/>") << mode;
+        EXPECT_EQ(Request("FileSystem.File.getc", {h}), "<null/>") << mode;
+    }
+    // A device is no file either.
+    EXPECT_EQ(Request("FileSystem.File.open", {h, B64("/dev/null"), B64("r")}), "<false/>");
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(ApiFileSystemTest, FileObjectWritesAndReopens) {

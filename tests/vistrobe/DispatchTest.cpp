@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tb = zr::tb;
 
@@ -98,6 +99,11 @@ TEST_F(DispatchTest, GetUrlReadsFiles) {
     const auto outside = dir.path() / "outside.txt";
     ASSERT_TRUE(zr::test::writeFile(outside, std::string("abs\0olute", 9)));
     std::filesystem::create_directories(resources / "folder");
+    // Links inside the Resources folder: one beside its target, two that lead out of the bundle.
+    std::filesystem::create_symlink("data/in resources.txt", resources / "inner link.txt");
+    std::filesystem::create_symlink(outside, resources / "out link.txt");
+    std::filesystem::create_symlink(dir.path(), resources / "out folder");
+    ASSERT_EQ(mkfifo((resources / "pipe").c_str(), 0600), 0);
 
     struct Row {
         std::string url;
@@ -113,6 +119,12 @@ TEST_F(DispatchTest, GetUrlReadsFiles) {
         {"data/missing.txt", std::nullopt, 0},
         {"folder", std::nullopt, 0},
         {"data/in%20resources.txt", std::nullopt, 0},
+        {"inner link.txt", "relative text", 13},
+        {"data/../data/in resources.txt", "relative text", 13},
+        {"out link.txt", std::nullopt, 0},
+        {"out folder/outside.txt", std::nullopt, 0},
+        {"../../../outside.txt", std::nullopt, 0},
+        {"pipe", std::nullopt, 0},
     };
     for (const Row& row : rows) {
         size_t length = 99;
@@ -143,6 +155,26 @@ TEST_F(DispatchTest, PostSendsTheStoredDataAfterPostData) {
     EXPECT_EQ(requests[1].Header("X-Test"), "yes");
     EXPECT_EQ(requests[1].target, "/form");
     EXPECT_FALSE(requests[0].HasHeader("X-Test"));
+}
+
+TEST_F(DispatchTest, PostHeadersAreFilteredByNameWithoutBlanks) {
+    zr::test::LoopbackHttpServer server([](zr::test::LoopbackHttpExchange& exchange) {
+        exchange.Respond(200, exchange.request.body);
+    });
+    const std::string url = server.Url("/form");
+    const std::string data("Host : elsewhere\nContent-Length : 0\nTransfer-Encoding\t: chunked\n"
+                           "X-Test: one\nX-Test: two\n\0n=v",
+                           92);
+    EXPECT_EQ(Request(":postData", {data}), "");
+    EXPECT_EQ(Request(":post", {url}), "n=v");
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    using Values = std::vector<std::string>;
+    EXPECT_EQ(requests[0].Values("Host"), Values{"127.0.0.1:" + std::to_string(server.Port())});
+    EXPECT_EQ(requests[0].Values("Content-Length"), Values{"3"});
+    EXPECT_EQ(requests[0].Values("Transfer-Encoding"), Values{});
+    EXPECT_EQ(requests[0].Values("X-Test"), Values{"two"});
 }
 
 TEST_F(DispatchTest, FailedHttpLoadAnswersNothing) {
