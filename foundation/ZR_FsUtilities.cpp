@@ -140,6 +140,28 @@ OSErr ZR_FsuForkPosition(SInt16 forkRefNum, ZR_FsuForkInfo* info) {
     return err != noErr ? err : FSGetForkSize(forkRefNum, &info->size);
 }
 
+namespace {
+
+using RangeLockCall = OSErr (*)(SInt16, UInt16, SInt64, UInt64, UInt64*);
+
+OSErr SetForkRangeLock(RangeLockCall call, SInt16 forkRefNum, const ZR_FsuForkRange* range) {
+    if (range == nullptr || range->offset > static_cast<UInt64>(INT64_MAX)) {
+        return paramErr;
+    }
+    return call(forkRefNum, fsFromStart, static_cast<SInt64>(range->offset), range->length,
+                nullptr);
+}
+
+} // namespace
+
+OSErr ZR_FsuForkRangeLockOn(SInt16 forkRefNum, const ZR_FsuForkRange* range) {
+    return SetForkRangeLock(FSLockRange, forkRefNum, range);
+}
+
+OSErr ZR_FsuForkRangeLockOff(SInt16 forkRefNum, const ZR_FsuForkRange* range) {
+    return SetForkRangeLock(FSUnlockRange, forkRefNum, range);
+}
+
 OSErr ZR_FsuFileForkLengths(const FSRef* file, UInt64* dataLength, UInt64* resourceLength) {
     FSCatalogInfo info{};
     const OSErr err =

@@ -36,6 +36,14 @@ struct ZR_FsuForkInfo {
     SInt64 size;
 };
 [[nodiscard]] OSErr ZR_FsuForkPosition(SInt16 forkRefNum, ZR_FsuForkInfo* info);
+// A byte range of an open data fork, from its start: locked alone (a fork open for writing) or
+// with other readers, and unlocked; afpRangeOverlap when another opener holds part of it.
+struct ZR_FsuForkRange {
+    UInt64 offset;
+    UInt64 length;
+};
+[[nodiscard]] OSErr ZR_FsuForkRangeLockOn(SInt16 forkRefNum, const ZR_FsuForkRange* range);
+[[nodiscard]] OSErr ZR_FsuForkRangeLockOff(SInt16 forkRefNum, const ZR_FsuForkRange* range);
 // Logical sizes of the data and resource forks; notAFileErr for a folder.
 [[nodiscard]] OSErr ZR_FsuFileForkLengths(const FSRef* file, UInt64* dataLength,
                                           UInt64* resourceLength);

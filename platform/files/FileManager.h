@@ -213,6 +213,14 @@ const char* ZR_RootVolumeName();
 [[nodiscard]] OSErr FSAllocateFork(SInt16 forkRefNum, UInt16 flags, UInt16 positionMode,
                                    SInt64 positionOffset, UInt64 requestCount, UInt64* actualCount);
 [[nodiscard]] OSErr FSFlushFork(SInt16 forkRefNum);
+// Locks or unlocks a byte range of an open data fork, as a lock of the open file description:
+// other openers of the file see it and it goes when the fork closes. A fork opened for writing
+// takes the range alone, a read-only one shares it with other readers. afpRangeOverlap when
+// another opener holds part of it; paramErr for a resource fork or an empty range.
+[[nodiscard]] OSErr FSLockRange(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                                UInt64 requestCount, UInt64* rangeStart);
+[[nodiscard]] OSErr FSUnlockRange(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                                  UInt64 requestCount, UInt64* rangeStart);
 [[nodiscard]] OSErr FSCloseFork(SInt16 forkRefNum);
 using ZR_FSForkHolder = ZR_FSHandle<SInt16, FSCloseFork>;
 // Creates an empty fork; errFSForkExists when the resource fork is there (a file's data fork

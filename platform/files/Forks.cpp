@@ -437,6 +437,52 @@ OSErr FSAllocateFork(SInt16 forkRefNum, UInt16, UInt16 positionMode, SInt64 posi
     return noErr;
 }
 
+namespace {
+
+OSErr setRangeLock(SInt16 refNum, UInt16 mode, SInt64 offset, UInt64 count, UInt64* rangeStart,
+                   short type) {
+    Fork* fork = findFork(refNum);
+    if (!fork) {
+        return rfNumErr;
+    }
+    if (fork->resource || count == 0 || count > static_cast<UInt64>(INT64_MAX)) {
+        return paramErr;
+    }
+    SInt64 at = 0;
+    if (const OSErr err = position(*fork, mode, offset, at); err != noErr) {
+        return err;
+    }
+    if (type != F_UNLCK) {
+        type = fork->writable ? F_WRLCK : F_RDLCK;
+    }
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = static_cast<off_t>(count);
+    if (fcntl(fork->fd.get(), F_OFD_SETLK, &lock) != 0) {
+        return errno == EAGAIN || errno == EACCES ? afpRangeOverlap : ioErr;
+    }
+    if (rangeStart) {
+        *rangeStart = static_cast<UInt64>(at);
+    }
+    return noErr;
+}
+
+} // namespace
+
+OSErr FSLockRange(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                  UInt64 requestCount, UInt64* rangeStart) {
+    return setRangeLock(forkRefNum, positionMode, positionOffset, requestCount, rangeStart,
+                        F_WRLCK);
+}
+
+OSErr FSUnlockRange(SInt16 forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                    UInt64 requestCount, UInt64* rangeStart) {
+    return setRangeLock(forkRefNum, positionMode, positionOffset, requestCount, rangeStart,
+                        F_UNLCK);
+}
+
 OSErr FSFlushFork(SInt16 forkRefNum) {
     Fork* fork = findFork(forkRefNum);
     if (!fork) {

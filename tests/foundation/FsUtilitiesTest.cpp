@@ -222,6 +222,39 @@ TEST_F(FsUtilitiesTest, ForkRangeCopyReadsWholePagesOfTheBuffer) {
     EXPECT_EQ(zr::test::readFile(At("dest")), content);
 }
 
+TEST_F(FsUtilitiesTest, ForkRangeLocksKeepOtherOpenersOut) {
+    const FSRef file = File("locked", std::string(1000, 'x'));
+    ZR_FSForkHolder writer;
+    ZR_FSForkHolder other;
+    ZR_FSForkHolder reader;
+    ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, writer.out()), noErr);
+    ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, other.out()), noErr);
+    ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdPerm, reader.out()), noErr);
+
+    const ZR_FsuForkRange range{100, 50};
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(writer.get(), nullptr), paramErr);
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(writer.get(), &range), noErr);
+    const ZR_FsuForkRange overlapping{149, 10};
+    const ZR_FsuForkRange beside{150, 10};
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(other.get(), &overlapping), afpRangeOverlap);
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(reader.get(), &overlapping), afpRangeOverlap);
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(other.get(), &beside), noErr);
+    const ZR_FsuForkRange empty{0, 0};
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(other.get(), &empty), paramErr);
+
+    EXPECT_EQ(ZR_FsuForkRangeLockOff(writer.get(), &range), noErr);
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(reader.get(), &overlapping), afpRangeOverlap)
+        << "the other writer still holds 150..159";
+    const ZR_FsuForkRange freed{100, 50};
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(reader.get(), &freed), noErr);
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(writer.get(), &freed), afpRangeOverlap)
+        << "a reader's lock keeps writers out";
+
+    ASSERT_EQ(reader.close(), noErr);
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(writer.get(), &freed), noErr) << "closing the fork unlocks";
+    EXPECT_EQ(ZR_FsuForkRangeLockOn(SInt16{-1}, &freed), rfNumErr);
+}
+
 TEST_F(FsUtilitiesTest, FolderListsWalksAndAccess) {
     const FSRef top = Folder("top");
     for (int i = 0; i < 25; ++i) {
@@ -400,7 +433,8 @@ TEST(FsNamesTest, NamesToLengthByteTextAndBack) {
         {std::string(40, 'n'), kTextEncodingUnknown, false, std::string(31, 'n')},
         {std::string(40, 'v'), kTextEncodingUnknown, true, std::string(27, 'v')},
         // A character that does not fit whole is left out.
-        {std::string(30, 'a') + "\xC3\xA9", kTextEncodingUnknown, false, std::string(30, 'a')},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xC3\xA9", kTextEncodingUnknown, false,
+         std::string(30, 'a')},
         {"caf\xC3\xA9", kTextEncodingUnknown, false, "caf\xC3\xA9"},
         {"caf\xC3\xA9", 0, false, "caf\x8E"},
     };
