@@ -297,6 +297,21 @@ EventTargetRef MouseDownTarget(WindowRef w, Point where) {
     return hit ? GetControlEventTarget(ControlRef(hit->id)) : GetWindowEventTarget(w);
 }
 
+Point LocalPoint(WindowRef w, Point global) {
+    WindowObj* win = LiveWin(w);
+    return win ? Point{int16_t(global.v - win->content.top), int16_t(global.h - win->content.left)}
+               : global;
+}
+
+// An enabled scroll bar under a press no handler took: it tracks the press itself.
+ControlRef ScrollBarUnder(WindowRef w, Point where) {
+    ControlRef hit;
+    if (FindControl(LocalPoint(w, where), w, &hit) == kControlNoPart || !Clickable(hit) ||
+        GetControlKind(hit) != ControlKind::ScrollBar)
+        return ControlRef();
+    return hit;
+}
+
 void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventModifiers modifiers) {
     S().mouse = where;
     S().mouseModifiers = modifiers;
@@ -316,6 +331,12 @@ void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventMod
     OSStatus status = SendEventToEventTarget(&e, target);
     if (status != eventNotHandledErr || kind != kEventMouseDown || !IsValidWindowPtr(w))
         return;
+    if (ControlRef bar = ScrollBarUnder(w, where)) {
+        const ControlPartCode part = TrackScrollBar(bar, LocalPoint(w, where));
+        if (part != kControlNoPart && LiveCtl(bar))
+            SendHit(bar, part);
+        return;
+    }
     Event click = CreateEvent(kEventClassWindow, kEventWindowClickContentRgn);
     click.Set(kEventParamDirectObject, w);
     click.Set(kEventParamMouseLocation, where);

@@ -1,0 +1,142 @@
+// Real mouse and key input on the peers of the scroll bar and the other toolkit controls reaches
+// the model's tracking, and the peers show what the model decided.
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/toolbox/Backend.h"
+#include "platform/toolbox/EventLoop.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/ZR_ControlScrollBar.h"
+#include "ui/ZR_Dialog.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zr::qt {
+namespace {
+
+int g_argc = 1;
+char g_name[] = "zr_qt_tests";
+char* g_argv[] = {g_name, nullptr};
+
+tb::OSType Code(const char* s) {
+    tb::OSType code = 0;
+    for (int i = 0; i < 4; ++i)
+        code = (code << 8) | uint8_t(s[i]);
+    return code;
+}
+
+class ToolkitPeersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        tb::ResetToolbox();
+        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(dialog.Create(60, 80, 420, 320, 0, nullptr, 70));
+        w = *dialog.GetWindowRef();
+        dialog.Show(true);
+        Pump();
+    }
+    void Pump() {
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            tb::RunPendingEvents();
+        }
+    }
+    void Shown() {
+        Pump();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowPeer(w)));
+    }
+    template <class T> T* Peer(CZR_Control& control) {
+        return dynamic_cast<T*>(ControlPeer(*control.GetControlRef()));
+    }
+    // A press held over a few moves and released, queued whole before the model tracks it.
+    static void Drag(QWidget* widget, QPoint from, std::initializer_list<QPoint> through) {
+        QTest::mousePress(widget, Qt::LeftButton, {}, from);
+        QPoint last = from;
+        for (QPoint p : through) {
+            QTest::mouseMove(widget, p);
+            last = p;
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, last);
+    }
+    CZR_Dialog dialog;
+    tb::WindowRef w;
+};
+
+class ValueLog {
+public:
+    void Record(long value) { values.push_back(value); }
+    std::vector<long> values;
+};
+
+TEST_F(ToolkitPeersTest, ScrollBarArrowsPagesAndThumbTrackRealPresses) {
+    CZR_ControlScrollBar bar;
+    const tb::Rect bounds = tb::MakeRect(20, 20, 248, 16);
+    ASSERT_TRUE(bar.CreateFromStringId(&dialog, Code("scrl"), &bounds, 0));
+    ValueLog log;
+    bar.valueEvent.Connect(TZR_EventHandler<long>::FromMember(&log, &ValueLog::Record));
+    Shown();
+    auto* peer = Peer<QScrollBar>(bar);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->orientation(), Qt::Horizontal);
+    EXPECT_EQ(peer->geometry(), QRect(20, 20, 248, 16));
+
+    Drag(peer, QPoint(240, 8), {QPoint(240, 8)}); // down arrow: one step per mouse input
+    Pump();
+    EXPECT_EQ(log.values, (std::vector<long>{1, 2}));
+    EXPECT_EQ(peer->value(), 2);
+
+    log.values.clear();
+    bar.SetPageDivisor(2);
+    Drag(peer, QPoint(200, 8), {}); // page area right of the thumb: the height over 2
+    Pump();
+    EXPECT_EQ(log.values, (std::vector<long>{10}));
+
+    log.values.clear();
+    // The thumb of value 10 lies at 16 + 20 = 36..51; 100 pixels right is +50.
+    Drag(peer, QPoint(44, 8), {QPoint(94, 8), QPoint(144, 8)});
+    Pump();
+    EXPECT_EQ(log.values, (std::vector<long>{35, 60}));
+    EXPECT_EQ(bar.GetPos(), 60);
+    EXPECT_EQ(peer->value(), 60);
+}
+
+TEST_F(ToolkitPeersTest, AVerticalBarWithoutAnObjectTracksOnItsOwn) {
+    tb::ControlRef raw;
+    ASSERT_EQ(tb::CreateScrollBarControl(w, tb::MakeRect(300, 20, 16, 200), 0, 0, 10, 3, &raw),
+              tb::noErr);
+    Shown();
+    auto* peer = dynamic_cast<QScrollBar*>(ControlPeer(raw));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->orientation(), Qt::Vertical);
+    Drag(peer, QPoint(8, 195), {}); // down arrow
+    Drag(peer, QPoint(8, 150), {}); // page down: the view size
+    Pump();
+    EXPECT_EQ(tb::GetControl32BitValue(raw), 4);
+    EXPECT_EQ(peer->value(), 4);
+}
+
+TEST_F(ToolkitPeersTest, SliderFollowsAKeyAndADrag) {
+    CZR_ControlSlider slider;
+    const tb::Rect bounds = tb::MakeRect(20, 60, 200, 24);
+    ASSERT_TRUE(slider.Create(&dialog, Code("sldr"), &bounds, "Slider"));
+    Shown();
+    auto* peer = Peer<QSlider>(slider);
+    ASSERT_NE(peer, nullptr);
+    peer->setFocus();
+    QTest::keyClick(peer, Qt::Key_End);
+    Pump();
+    EXPECT_EQ(slider.GetPos(), 100);
+    Drag(peer, peer->rect().center() + QPoint(90, 0), {QPoint(2, 12)});
+    Pump();
+    EXPECT_LT(slider.GetPos(), 100);
+    EXPECT_EQ(peer->value(), slider.GetPos());
+}
+
+} // namespace
+} // namespace zr::qt
