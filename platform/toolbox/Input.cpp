@@ -30,6 +30,27 @@ void SendHit(ControlRef c, ControlPartCode part) {
     SendEventToEventTarget(&hit, GetControlEventTarget(c));
 }
 
+// A bevel button with a menu pops the menu up below itself; a choice is a hit on the menu part
+// with the chosen menu and item kept in the button's data.
+ControlPartCode BevelButtonMenuChoice(ControlRef c) {
+    MenuRef menu;
+    Rect r;
+    if (GetControlData(c, kControlEntireControl, kControlBevelButtonOwnedMenuRefTag, &menu) !=
+            noErr ||
+        !IsValidMenu(menu) || GetControlBounds(c, &r) != noErr)
+        return kControlButtonPart;
+    Rect content;
+    GetWindowBounds(GetControlOwner(c), kWindowContentRgn, &content);
+    const SInt32 choice =
+        PopUpMenuSelect(menu, SInt16(content.top + r.bottom), SInt16(content.left + r.left), 0);
+    if (choice == 0 || !LiveCtl(c))
+        return kControlButtonPart;
+    SetControlData(c, kControlEntireControl, kControlBevelButtonLastMenuTag, SInt16(choice >> 16));
+    SetControlData(c, kControlEntireControl, kControlBevelButtonMenuValueTag,
+                   SInt16(choice & 0xFFFF));
+    return kControlMenuPart;
+}
+
 void ActOutClick(ControlRef c, SInt32 item) {
     ControlObj* ctl = LiveCtl(c);
     if (!ctl || !Clickable(c))
@@ -62,6 +83,11 @@ void ActOutClick(ControlRef c, SInt32 item) {
     case ControlKind::ScrollBar:
         part = kControlIndicatorPart;
         SetControl32BitValue(c, item);
+        break;
+    case ControlKind::BevelButton:
+        part = BevelButtonMenuChoice(c);
+        if (!LiveCtl(c))
+            return;
         break;
     case ControlKind::EditText:
         SetKeyboardFocus(GetControlOwner(c), c, kControlFocusNextPart);

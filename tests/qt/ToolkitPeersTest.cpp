@@ -4,16 +4,26 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Menus.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/ZR_ControlBevelButton.h"
+#include "ui/ZR_ControlComboBox.h"
 #include "ui/ZR_ControlScrollBar.h"
 #include "ui/ZR_Dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zr::qt {
 namespace {
@@ -64,6 +74,22 @@ protected:
         }
         QTest::mouseRelease(widget, Qt::LeftButton, {}, last);
     }
+    // Acts on the next pop-up menu once it is shown (the model pops it up inside a pump); a menu
+    // that never comes stops the waiting after a bounded number of checks.
+    void AnswerPopup(std::function<void(QMenu*)> act) {
+        auto* timer = new QTimer(QApplication::instance());
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!shown && ++*tries < 1000)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (shown)
+                act(shown);
+        });
+        timer->start(5);
+    }
     CZR_Dialog dialog;
     tb::WindowRef w;
 };
@@ -71,6 +97,7 @@ protected:
 class ValueLog {
 public:
     void Record(long value) { values.push_back(value); }
+    void RecordCommand(unsigned long command) { values.push_back(long(command)); }
     std::vector<long> values;
 };
 
@@ -136,6 +163,62 @@ TEST_F(ToolkitPeersTest, SliderFollowsAKeyAndADrag) {
     Pump();
     EXPECT_LT(slider.GetPos(), 100);
     EXPECT_EQ(peer->value(), slider.GetPos());
+}
+
+TEST_F(ToolkitPeersTest, ComboBoxTakesTypedTextAndAChosenItemReplacesIt) {
+    CZR_ControlComboBox box;
+    const tb::Rect bounds = tb::MakeRect(20, 100, 200, 24);
+    ASSERT_TRUE(box.Create(&dialog, Code("cmbo"), &bounds, ""));
+    for (const char* item : {"Red", "Green", "Blue"})
+        box.AddString(item);
+    ASSERT_TRUE(box.SetCurSel(0));
+    Shown();
+    auto* field = Peer<QLineEdit>(*box.GetEdit());
+    auto* popup = Peer<QComboBox>(box);
+    ASSERT_TRUE(field && popup);
+    EXPECT_EQ(field->text(), "Red");
+    EXPECT_EQ(field->geometry().right() + 1, popup->geometry().left());
+    EXPECT_EQ(popup->geometry().right() + 1, 220);
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "Teal");
+    Pump();
+    EXPECT_EQ(box.GetEdit()->GetString(), "Teal");
+    popup->setFocus();
+    QTest::keyClick(popup, Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(box.GetCurSel(), 1);
+    EXPECT_EQ(field->text(), "Green");
+    EXPECT_EQ(box.GetEdit()->GetString(), "Green");
+}
+
+TEST_F(ToolkitPeersTest, ButtonMenuFiresTheCommandOfTheItemChosenInItsMenu) {
+    CZR_ControlButtonMenu button;
+    const tb::Rect bounds = tb::MakeRect(20, 140, 120, 24);
+    ASSERT_TRUE(button.Create(&dialog, Code("bmnu"), &bounds, "Actions"));
+    tb::MenuRef menu = tb::NewMenu(150, "");
+    tb::AppendMenuItemText(menu, "Open", 0, tb::FourCC("open"), nullptr);
+    tb::AppendMenuItemText(menu, "Close", 0, tb::FourCC("clos"), nullptr);
+    EXPECT_FALSE(button.SetMenu(&menu, false)); // it had none
+    ValueLog log;
+    button.commandEvent.Connect(
+        TZR_EventHandler<unsigned long>::FromMember(&log, &ValueLog::RecordCommand));
+    Shown();
+    auto* peer = Peer<QToolButton>(button);
+    ASSERT_NE(peer, nullptr);
+    // The menu pops up under the button; the user goes down to the second item and takes it.
+    bool sawMenu = false;
+    AnswerPopup([&](QMenu* shown) {
+        sawMenu = true;
+        QTest::keyClick(shown, Qt::Key_Down);
+        QTest::keyClick(shown, Qt::Key_Down);
+        QTest::keyClick(shown, Qt::Key_Return);
+    });
+    QTest::mouseClick(peer, Qt::LeftButton);
+    Pump();
+    EXPECT_TRUE(sawMenu);
+    EXPECT_EQ(log.values, (std::vector<long>{long(tb::FourCC("clos"))}));
 }
 
 } // namespace
