@@ -8,6 +8,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlBevelButton.h"
 #include "ui/ZR_ControlComboBox.h"
+#include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_ControlScrollBar.h"
 #include "ui/ZR_Dialog.h"
 
@@ -219,6 +220,28 @@ TEST_F(ToolkitPeersTest, ButtonMenuFiresTheCommandOfTheItemChosenInItsMenu) {
     Pump();
     EXPECT_TRUE(sawMenu);
     EXPECT_EQ(log.values, (std::vector<long>{long(tb::FourCC("clos"))}));
+}
+
+TEST_F(ToolkitPeersTest, HotKeyFieldShowsTheNameOfTheKeyPressedInIt) {
+    CZR_ControlHotKeyEditBox hotKey;
+    const tb::Rect bounds = tb::MakeRect(20, 180, 140, 22);
+    ASSERT_TRUE(hotKey.Create(&dialog, Code("hKey"), &bounds, ""));
+    Shown();
+    auto* field = Peer<QLineEdit>(hotKey);
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    struct Case {
+        Qt::Key key;
+        int code;
+        const char* shown;
+    } cases[] = {{Qt::Key_S, 1, "s"}, {Qt::Key_Return, 36, "Return"}, {Qt::Key_5, 23, "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QTest::keyClick(field, c.key);
+        Pump();
+        EXPECT_EQ(hotKey.GetKey(), c.code);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+    }
 }
 
 } // namespace
