@@ -5,17 +5,21 @@
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Menus.h"
+#include "platform/toolbox/Mouse.h"
+#include "platform/toolbox/QuickDraw.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlBevelButton.h"
 #include "ui/ZR_ControlComboBox.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_ControlScrollBar.h"
 #include "ui/ZR_Dialog.h"
+#include "ui/ZR_Splitter.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -64,6 +68,12 @@ protected:
     }
     template <class T> T* Peer(CZR_Control& control) {
         return dynamic_cast<T*>(ControlPeer(*control.GetControlRef()));
+    }
+    // The pointer moving over a widget with no button down (QTest moves only with one down).
+    static void Hover(QWidget* widget, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
     }
     // A press held over a few moves and released, queued whole before the model tracks it.
     static void Drag(QWidget* widget, QPoint from, std::initializer_list<QPoint> through) {
@@ -242,6 +252,57 @@ TEST_F(ToolkitPeersTest, HotKeyFieldShowsTheNameOfTheKeyPressedInIt) {
         EXPECT_EQ(hotKey.GetKey(), c.code);
         EXPECT_EQ(field->text().toStdString(), c.shown);
     }
+}
+
+// A window whose presses start a splitter's drag, as its owner would.
+class SplitDialog : public CZR_Dialog {
+public:
+    bool OnLButtonDown(int, int, tb::UInt32) override {
+        tb::GrafPtr saved = tb::QDSwapPort(tb::GetWindowPort(*GetWindowRef()));
+        tb::Point local;
+        tb::GetMouse(&local);
+        tb::SetPort(saved);
+        return splitter.TrackDrag(local.h, local.v);
+    }
+    bool OnMouseMove(int, int, tb::UInt32) override {
+        tb::GrafPtr saved = tb::QDSwapPort(tb::GetWindowPort(*GetWindowRef()));
+        tb::Point local;
+        tb::GetMouse(&local);
+        tb::SetPort(saved);
+        if (!splitter.UpdateCursor(local.h, local.v))
+            (void)tb::SetThemeCursor(tb::kThemeArrowCursor);
+        return true;
+    }
+    CZR_Splitter splitter;
+};
+
+TEST_F(ToolkitPeersTest, SplitterFollowsAMouseDragInTheWindow) {
+    SplitDialog split;
+    ASSERT_TRUE(split.Create(80, 90, 300, 200, 0, nullptr, 71));
+    tb::WindowRef sw = *split.GetWindowRef();
+    split.Show(true);
+    ASSERT_TRUE(split.splitter.Init(100, 0, 200, false, sw));
+    split.splitter.Draw(100, 0, tb::GetWindowPort(sw));
+    Pump();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowPeer(sw)));
+    QWidget* content = ContentPeer(sw);
+    ASSERT_NE(content, nullptr);
+    Hover(content, QPoint(104, 50)); // over the bar: the desktop's split cursor
+    Pump();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SplitHCursor);
+    QTest::mousePress(content, Qt::LeftButton, {}, QPoint(104, 50));
+    QTest::mouseMove(content, QPoint(140, 52));
+    QTest::mouseMove(content, QPoint(170, 55));
+    QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(170, 55));
+    Pump();
+    EXPECT_EQ(split.splitter.GetX(), 166);
+    const QImage shown = PortImage(sw);
+    EXPECT_EQ(shown.pixel(170, 100), qRgb(0, 0, 0)); // the guide line where it was let go
+    EXPECT_NE(shown.pixel(140, 100), qRgb(0, 0, 0)); // and none where it passed
+    Hover(content, QPoint(20, 50));
+    Pump();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace
