@@ -23,10 +23,20 @@ bool Contains(const DataBrowserModel* m, DataBrowserItemID item) {
     return std::find(m->items.begin(), m->items.end(), item) != m->items.end();
 }
 
-// Items in display order. The compare callback decides; it is used by an insertion sort that
-// tolerates inconsistent answers.
-std::vector<DataBrowserItemID> DisplayOrder(ControlRef c, const DataBrowserModel* m) {
-    std::vector<DataBrowserItemID> order = m->items;
+DataBrowserItemID ContainerOf(const DataBrowserModel* m, DataBrowserItemID item) {
+    auto it = m->containerOf.find(item);
+    return it == m->containerOf.end() ? kDataBrowserNoItem : it->second;
+}
+
+// The container's own items in display order. The compare callback decides; it is used by an
+// insertion sort that tolerates inconsistent answers.
+std::vector<DataBrowserItemID> DisplayOrder(ControlRef c, const DataBrowserModel* m,
+                                            DataBrowserItemID container = kDataBrowserNoItem) {
+    std::vector<DataBrowserItemID> order;
+    for (DataBrowserItemID item : m->items) {
+        if (ContainerOf(m, item) == container)
+            order.push_back(item);
+    }
     if (!m->sortProperty || !m->callbacks.itemCompareCallback)
         return order;
     auto before = [&](DataBrowserItemID a, DataBrowserItemID b) {
@@ -40,6 +50,15 @@ std::vector<DataBrowserItemID> DisplayOrder(ControlRef c, const DataBrowserModel
             std::swap(order[j], order[j - 1]);
     }
     return order;
+}
+
+// Each item followed by what it holds, depth first.
+void AppendTree(ControlRef c, const DataBrowserModel* m, DataBrowserItemID container,
+                std::vector<DataBrowserItemID>* out) {
+    for (DataBrowserItemID item : DisplayOrder(c, m, container)) {
+        out->push_back(item);
+        AppendTree(c, m, item, out);
+    }
 }
 
 void Notify(ControlRef c, const DataBrowserModel* m, DataBrowserItemID item,
@@ -187,12 +206,14 @@ OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container,
     DataBrowserModel* m = Model(browser);
     if (!m)
         return errUnknownControl;
-    if (container != kDataBrowserNoItem)
+    if (container != kDataBrowserNoItem && !m->open.count(container))
         return errDataBrowserItemNotFound;
     for (DataBrowserItemID item : items) {
         if (item == kDataBrowserNoItem || Contains(m, item))
             continue;
         m->items.push_back(item);
+        if (container != kDataBrowserNoItem)
+            m->containerOf[item] = container;
         Notify(browser, m, item, kDataBrowserItemAdded);
     }
     NotifyControl(browser.Id(), ControlChange::Items);
@@ -205,14 +226,24 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
     DataBrowserModel* m = Model(browser);
     if (!m)
         return errUnknownControl;
-    if (container != kDataBrowserNoItem)
+    if (container != kDataBrowserNoItem && !Contains(m, container))
         return errDataBrowserItemNotFound;
-    std::vector<DataBrowserItemID> gone = items.empty() ? m->items : items;
+    std::vector<DataBrowserItemID> named =
+        items.empty() ? DisplayOrder(browser, m, container) : items;
+    std::vector<DataBrowserItemID> gone;
+    for (DataBrowserItemID item : named) {
+        if (!Contains(m, item))
+            continue;
+        gone.push_back(item);
+        AppendTree(browser, m, item, &gone);
+    }
     std::set<DataBrowserItemID> selection = m->selected;
     for (DataBrowserItemID item : gone) {
         if (!Contains(m, item))
             continue;
         std::erase(m->items, item);
+        m->containerOf.erase(item);
+        m->open.erase(item);
         selection.erase(item);
         Notify(browser, m, item, kDataBrowserItemRemoved);
     }
@@ -234,15 +265,20 @@ OSStatus UpdateDataBrowserItems(ControlRef browser, DataBrowserItemID,
     return noErr;
 }
 
-OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bool,
+OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bool recurse,
                              DataBrowserItemState state, std::vector<DataBrowserItemID>* out) {
     DataBrowserModel* m = Model(browser);
     if (!m || !out)
         return errUnknownControl;
     out->clear();
-    if (container != kDataBrowserNoItem)
+    if (container != kDataBrowserNoItem && !Contains(m, container))
         return errDataBrowserItemNotFound;
-    for (DataBrowserItemID item : DisplayOrder(browser, m)) {
+    std::vector<DataBrowserItemID> shown;
+    if (recurse)
+        AppendTree(browser, m, container, &shown);
+    else
+        shown = DisplayOrder(browser, m, container);
+    for (DataBrowserItemID item : shown) {
         bool selected = m->selected.count(item) != 0;
         if (state == kDataBrowserItemAnyState ||
             (state == kDataBrowserItemIsSelected && selected) ||
@@ -259,6 +295,96 @@ OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container
     if (out)
         *out = UInt32(items.size());
     return status;
+}
+
+OSStatus OpenDataBrowserContainer(ControlRef browser, DataBrowserItemID container) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    if (!Contains(m, container) || !IsDataBrowserItemContainer(browser, container))
+        return errDataBrowserItemNotFound;
+    if (!m->open.insert(container).second)
+        return noErr;
+    Notify(browser, m, container, kDataBrowserContainerOpened);
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return noErr;
+}
+
+OSStatus CloseDataBrowserContainer(ControlRef browser, DataBrowserItemID container) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    if (!Contains(m, container))
+        return errDataBrowserItemNotFound;
+    if (!m->open.count(container))
+        return noErr;
+    OSStatus status = RemoveDataBrowserItems(browser, container, {}, 0);
+    if (DataBrowserModel* still = Model(browser)) {
+        still->open.erase(container);
+        Notify(browser, still, container, kDataBrowserContainerClosed);
+    }
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return status;
+}
+
+OSStatus GetDataBrowserItemState(ControlRef browser, DataBrowserItemID item,
+                                 DataBrowserItemState* out) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !out)
+        return errUnknownControl;
+    if (!Contains(m, item))
+        return errDataBrowserItemNotFound;
+    *out = (m->selected.count(item) ? kDataBrowserItemIsSelected : 0) |
+           (m->open.count(item) ? kDataBrowserContainerIsOpen : 0);
+    return noErr;
+}
+
+OSStatus GetDataBrowserItemParent(ControlRef browser, DataBrowserItemID item,
+                                  DataBrowserItemID* out) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !out)
+        return errUnknownControl;
+    if (!Contains(m, item))
+        return errDataBrowserItemNotFound;
+    *out = ContainerOf(m, item);
+    return noErr;
+}
+
+bool IsDataBrowserItemContainer(ControlRef browser, DataBrowserItemID item) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !Contains(m, item) || !m->callbacks.itemDataCallback)
+        return false;
+    DataBrowserItemData data;
+    data.item = item;
+    data.property = kDataBrowserItemIsContainerProperty;
+    return m->callbacks.itemDataCallback(browser, item, kDataBrowserItemIsContainerProperty, &data,
+                                         false) == noErr &&
+           data.boolean;
+}
+
+OSStatus SortDataBrowserContainer(ControlRef browser, DataBrowserItemID container, bool) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    if (container != kDataBrowserNoItem && !Contains(m, container))
+        return errDataBrowserItemNotFound;
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return noErr;
+}
+
+OSStatus SetDataBrowserListViewDisclosureColumn(ControlRef browser, DataBrowserPropertyID column,
+                                                bool) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    m->disclosureColumn = column;
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return noErr;
+}
+
+OSStatus GetDataBrowserListViewDisclosureColumn(ControlRef browser, DataBrowserPropertyID* out) {
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return m.disclosureColumn; });
 }
 
 OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,

@@ -396,6 +396,17 @@ void SelectDataBrowserItems(ControlRef list, const std::vector<UInt32>& items) {
     });
 }
 
+void ExpandDataBrowserItem(ControlRef list, UInt32 item, bool open) {
+    QueueInput(GetControlOwner(list).Id(), [list, item, open] {
+        if (!LiveCtl(list) || !Clickable(list))
+            return;
+        if (open)
+            (void)OpenDataBrowserContainer(list, item);
+        else
+            (void)CloseDataBrowserContainer(list, item);
+    });
+}
+
 void ClickDataBrowserHeader(ControlRef list, UInt32 property) {
     QueueInput(GetControlOwner(list).Id(), [list, property] {
         if (!LiveCtl(list) || !Clickable(list))

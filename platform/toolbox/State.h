@@ -48,7 +48,10 @@ using HandlerList = std::vector<std::shared_ptr<HandlerRecord>>;
 struct DataBrowserModel {
     DataBrowserCallbacks callbacks;
     std::vector<DataBrowserListViewColumnDesc> columns;
-    std::vector<DataBrowserItemID> items; // in the order added
+    std::vector<DataBrowserItemID> items; // in the order added, in every container
+    std::map<DataBrowserItemID, DataBrowserItemID> containerOf; // items below the root
+    std::set<DataBrowserItemID> open;                           // open containers
+    DataBrowserPropertyID disclosureColumn = 0;
     std::set<DataBrowserItemID> selected;
     DataBrowserSelectionFlags selectionFlags = 0;
     DataBrowserPropertyID sortProperty = 0;

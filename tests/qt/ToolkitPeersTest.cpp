@@ -12,6 +12,7 @@
 #include "ui/ZR_ControlComboBox.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_ControlScrollBar.h"
+#include "ui/ZR_ControlTree.h"
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_Splitter.h"
 
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -252,6 +254,56 @@ TEST_F(ToolkitPeersTest, HotKeyFieldShowsTheNameOfTheKeyPressedInIt) {
         EXPECT_EQ(hotKey.GetKey(), c.code);
         EXPECT_EQ(field->text().toStdString(), c.shown);
     }
+}
+
+class SelectingTree : public CZR_ControlTree {
+public:
+    void OnItemSelected(ZR_TVITEM* item) override { selected.push_back(item->text); }
+    std::vector<std::string> selected;
+};
+
+TEST_F(ToolkitPeersTest, TreeOpensClosesAndSelectsByKeysAndClicks) {
+    tb::ControlRef list;
+    ASSERT_EQ(tb::CreateDataBrowserControl(w, tb::MakeRect(20, 20, 260, 200), 0, &list), tb::noErr);
+    ASSERT_EQ(tb::SetControlID(list, tb::ControlID{Code("tree"), 70}), tb::noErr);
+    SelectingTree tree;
+    ASSERT_TRUE(tree.Attach(Code("tree"), &w, 70));
+    ZR_TVITEM* fruit = tree.AddItem("Fruit", nullptr, nullptr, 0, 0);
+    tree.AddItem("Pear", fruit, nullptr, 0, 0);
+    tree.AddItem("Apple", fruit, nullptr, 0, 0);
+    tree.AddItem("Bread", nullptr, nullptr, 0, 0);
+    Shown();
+    auto* view = dynamic_cast<QTreeWidget*>(ControlPeer(list));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->topLevelItemCount(), 2);
+    QTreeWidgetItem* fruitRow = view->topLevelItem(1);
+    EXPECT_EQ(fruitRow->text(0), "Fruit");
+    EXPECT_EQ(fruitRow->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(fruitRow).center());
+    Pump();
+    EXPECT_EQ(tree.selected, (std::vector<std::string>{"Fruit"}));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Right); // opens the current row
+    Pump();
+    EXPECT_TRUE(tree.IsExpanded(fruit));
+    fruitRow = view->topLevelItem(1);
+    ASSERT_EQ(fruitRow->childCount(), 2);
+    EXPECT_EQ(fruitRow->child(0)->text(0), "Apple");
+    EXPECT_EQ(tree.GetItemCount(), 4);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(fruitRow->child(1)).center());
+    Pump();
+    EXPECT_EQ(tree.selected, (std::vector<std::string>{"Fruit", "Pear"}));
+    EXPECT_STREQ(tree.GetSelectedItem()->text, "Pear");
+    QTest::keyClick(view, Qt::Key_Left); // to the parent row
+    QTest::keyClick(view, Qt::Key_Left); // closes it
+    Pump();
+    EXPECT_FALSE(tree.IsExpanded(fruit));
+    EXPECT_EQ(view->topLevelItem(1)->childCount(), 0);
+    EXPECT_EQ(tree.GetItemCount(), 2);
 }
 
 // A window whose presses start a splitter's drag, as its owner would.

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+#include <unordered_map>
+
 namespace zr::qt {
 
 namespace {
@@ -29,6 +31,12 @@ QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent)
         if (!reported_)
             tb::input::ClickDataBrowserItem(control_, IdOf(row));
         reported_ = false;
+    });
+    connect(this, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* row) {
+        tb::input::ExpandDataBrowserItem(control_, IdOf(row), true);
+    });
+    connect(this, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* row) {
+        tb::input::ExpandDataBrowserItem(control_, IdOf(row), false);
     });
     connect(header(), &QHeaderView::sectionClicked, [this](int section) {
         auto columns = tb::GetDataBrowserColumns(control_);
@@ -89,12 +97,29 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
     tb::DataBrowserItemID current = IdOf(currentItem());
     std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
     std::vector<tb::DataBrowserItemID> items;
-    tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
+    tb::GetDataBrowserItems(c, 0, true, tb::kDataBrowserItemAnyState, &items);
+    tb::DataBrowserPropertyID disclosure = 0;
+    tb::GetDataBrowserListViewDisclosureColumn(c, &disclosure);
+    setRootIsDecorated(disclosure != 0);
     clear();
     QTreeWidgetItem* keep = nullptr;
+    std::unordered_map<tb::DataBrowserItemID, QTreeWidgetItem*> rows;
+    std::vector<QTreeWidgetItem*> open;
     for (tb::DataBrowserItemID id : items) {
-        auto* row = new QTreeWidgetItem(this);
+        // Items of open containers follow their container (depth first).
+        tb::DataBrowserItemID container = 0;
+        tb::GetDataBrowserItemParent(c, id, &container);
+        auto holder = rows.find(container);
+        auto* row =
+            holder != rows.end() ? new QTreeWidgetItem(holder->second) : new QTreeWidgetItem(this);
+        rows[id] = row;
         row->setData(0, Qt::UserRole, id);
+        if (disclosure != 0 && tb::IsDataBrowserItemContainer(c, id))
+            row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        tb::DataBrowserItemState state = 0;
+        if (tb::GetDataBrowserItemState(c, id, &state) == tb::noErr &&
+            (state & tb::kDataBrowserContainerIsOpen))
+            open.push_back(row);
         for (size_t col = 0; col < columns.size(); ++col) {
             std::string cell;
             tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
@@ -103,12 +128,12 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
         if (id == current)
             keep = row;
     }
+    for (QTreeWidgetItem* row : open)
+        row->setExpanded(true);
     if (keep)
         setCurrentItem(keep, 0, QItemSelectionModel::NoUpdate);
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = topLevelItem(i);
-        row->setSelected(tb::IsDataBrowserItemSelected(c, IdOf(row)));
-    }
+    for (auto [id, row] : rows)
+        row->setSelected(tb::IsDataBrowserItemSelected(c, id));
 }
 
 } // namespace zr::qt
