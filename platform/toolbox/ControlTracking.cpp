@@ -106,17 +106,25 @@ ControlPartCode TestControl(ControlRef c, Point local) {
         return kControlNoPart;
     if (GetControlKind(c) == ControlKind::ScrollBar)
         return ScrollBarPart(c, local);
+    ControlUserPaneHitTestProcPtr hitTest = nullptr;
+    if (GetControlKind(c) == ControlKind::UserPane &&
+        GetControlData(c, kControlEntireControl, kControlUserPaneHitTestProcTag, &hitTest) ==
+            noErr &&
+        hitTest)
+        return hitTest(c, local);
     Rect r;
     if (GetControlBounds(c, &r) != noErr || !PtInRect(local, r))
         return kControlNoPart;
     return SinglePart(GetControlKind(c));
 }
 
-ControlPartCode FindControl(Point local, WindowRef w, ControlRef* out) {
+ControlRef FindControlUnderMouse(Point local, WindowRef w) {
     ControlRef root;
-    ControlRef hit;
-    if (GetRootControl(w, &root) == noErr)
-        hit = InnermostAt(root, local);
+    return GetRootControl(w, &root) == noErr ? InnermostAt(root, local) : ControlRef();
+}
+
+ControlPartCode FindControl(Point local, WindowRef w, ControlRef* out) {
+    const ControlRef hit = FindControlUnderMouse(local, w);
     if (out)
         *out = hit;
     return hit ? TestControl(hit, local) : kControlNoPart;

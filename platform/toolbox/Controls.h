@@ -274,8 +274,12 @@ template <class T> OSStatus GetControlData(ControlRef c, ControlPartCode part, O
 // rest in proportion to the value. Other kinds have one part.
 constexpr int kScrollBarPartLength = 16;
 using ControlActionProcPtr = void (*)(ControlRef c, ControlPartCode part);
+// A user pane with a hit-test procedure answers what the procedure answers (it may follow the
+// pressed mouse itself).
 ControlPartCode TestControl(ControlRef c, Point local);
-// The innermost visible control under the point (later siblings lie above) and its part.
+// The innermost visible control under the point (later siblings lie above), and with FindControl
+// its part.
+ControlRef FindControlUnderMouse(Point local, WindowRef w);
 ControlPartCode FindControl(Point local, WindowRef w, ControlRef* out);
 // Follows the pressed mouse until release: the action runs at once and after each mouse input,
 // with the pressed part while the mouse stays on it, kControlNoPart while it is off; a thumb

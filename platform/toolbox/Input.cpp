@@ -329,13 +329,27 @@ Point LocalPoint(WindowRef w, Point global) {
                : global;
 }
 
-// An enabled scroll bar under a press no handler took: it tracks the press itself.
-ControlRef ScrollBarUnder(WindowRef w, Point where) {
-    ControlRef hit;
-    if (FindControl(LocalPoint(w, where), w, &hit) == kControlNoPart || !Clickable(hit) ||
-        GetControlKind(hit) != ControlKind::ScrollBar)
-        return ControlRef();
-    return hit;
+// A press no handler took: a scroll bar tracks it, a user pane's hit-test procedure answers it.
+bool TrackUnhandledPress(WindowRef w, Point where) {
+    const Point local = LocalPoint(w, where);
+    const ControlRef hit = FindControlUnderMouse(local, w);
+    if (!hit || !Clickable(hit))
+        return false;
+    ControlPartCode part = kControlNoPart;
+    if (GetControlKind(hit) == ControlKind::ScrollBar) {
+        part = TrackScrollBar(hit, local);
+    } else {
+        ControlUserPaneHitTestProcPtr hitTest = nullptr;
+        if (GetControlKind(hit) != ControlKind::UserPane ||
+            GetControlData(hit, kControlEntireControl, kControlUserPaneHitTestProcTag, &hitTest) !=
+                noErr ||
+            !hitTest)
+            return false;
+        part = TestControl(hit, local);
+    }
+    if (part != kControlNoPart && LiveCtl(hit))
+        SendHit(hit, part);
+    return true;
 }
 
 void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventModifiers modifiers) {
@@ -357,12 +371,8 @@ void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventMod
     OSStatus status = SendEventToEventTarget(&e, target);
     if (status != eventNotHandledErr || kind != kEventMouseDown || !IsValidWindowPtr(w))
         return;
-    if (ControlRef bar = ScrollBarUnder(w, where)) {
-        const ControlPartCode part = TrackScrollBar(bar, LocalPoint(w, where));
-        if (part != kControlNoPart && LiveCtl(bar))
-            SendHit(bar, part);
+    if (TrackUnhandledPress(w, where))
         return;
-    }
     Event click = CreateEvent(kEventClassWindow, kEventWindowClickContentRgn);
     click.Set(kEventParamDirectObject, w);
     click.Set(kEventParamMouseLocation, where);

@@ -11,6 +11,7 @@
 #include "ui/ZR_ControlBevelButton.h"
 #include "ui/ZR_ControlComboBox.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
+#include "ui/ZR_ControlPicture.h"
 #include "ui/ZR_ControlScrollBar.h"
 #include "ui/ZR_ControlTree.h"
 #include "ui/ZR_Dialog.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -254,6 +256,47 @@ TEST_F(ToolkitPeersTest, HotKeyFieldShowsTheNameOfTheKeyPressedInIt) {
         EXPECT_EQ(hotKey.GetKey(), c.code);
         EXPECT_EQ(field->text().toStdString(), c.shown);
     }
+}
+
+TEST_F(ToolkitPeersTest, PictureShowsItsImageAndTheCropPaneFollowsADrag) {
+    tb::GWorldPtr source;
+    ASSERT_TRUE(ZR_NewGWorld(&source, 200, 100, 32));
+    ZR_GrayGWorldPixels(source, 200, 100, 0x40);
+    CZR_ControlPicture picture;
+    const tb::Rect bounds = tb::MakeRect(300, 20, 100, 50);
+    ASSERT_TRUE(picture.Create(&dialog, Code("pict"), &bounds, ""));
+    ASSERT_TRUE(picture.SetPicture(&source));
+    tb::ControlRef raw;
+    ASSERT_EQ(tb::CreateUserPaneControl(w, tb::MakeRect(20, 20, 200, 200), 0, &raw), tb::noErr);
+    ASSERT_EQ(tb::SetControlID(raw, tb::ControlID{Code("crop"), 70}), tb::noErr);
+    CZR_ControlPictureCrop crop;
+    ASSERT_TRUE(crop.Attach(Code("crop"), &w, 70));
+    const tb::Rect size = tb::MakeRect(0, 0, 200, 100);
+    const tb::Rect start = tb::MakeRect(50, 25, 100, 50); // the view: (50, 0, 150, 200)
+    ASSERT_TRUE(crop.SetPicture(&source, &size, &size, &start));
+    std::vector<tb::Rect> reported;
+    crop.SetCropCallback(
+        [](const tb::Rect* r, void* user) {
+            static_cast<std::vector<tb::Rect>*>(user)->push_back(*r);
+        },
+        &reported);
+    crop.SetCropEnabled(true);
+    Shown();
+    auto* label = Peer<QLabel>(picture);
+    ASSERT_NE(label, nullptr);
+    ASSERT_FALSE(label->pixmap().isNull());
+    EXPECT_EQ(label->pixmap().toImage().pixel(10, 10), qRgb(0x40, 0x40, 0x40));
+
+    // The whole rectangle dragged 30 right and 10 down through the window's content.
+    Drag(ContentPeer(w), QPoint(20 + 100, 20 + 100),
+         {QPoint(20 + 115, 20 + 105), QPoint(20 + 130, 20 + 110)});
+    Pump();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), tb::MakeRect(80, 35, 100, 50));
+    const QImage shown = PortImage(w);
+    EXPECT_EQ(shown.pixel(20 + 100, 20 + 85), qRgb(0xBF, 0xBF, 0xBF)); // the inverted frame
+    EXPECT_EQ(shown.pixel(20 + 100, 20 + 86), qRgb(0x40, 0x40, 0x40));
+    ZR_DisposeGWorld(&source);
 }
 
 class SelectingTree : public CZR_ControlTree {
