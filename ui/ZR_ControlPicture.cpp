@@ -155,8 +155,9 @@ bool CZR_ControlPictureCrop::SetPicture(tb::CGrafPtr* port, const tb::Rect* sour
                                         const tb::Rect* frame, const tb::Rect* crop) {
     const int W = GetWidth();
     const int H = GetHeight();
-    if (!port || !source || !frame || !crop || !pictureBuffer.Get() || W < 1 || H < 1 ||
-        source->right < 1 || source->bottom < 1 || frame->right < 1 || frame->bottom < 1)
+    if (!port || !tb::IsValidPort(*port) || !source || !frame || !crop || source->IsEmpty() ||
+        !pictureBuffer.Get() || W < 1 || H < 1 || source->right < 1 || source->bottom < 1 ||
+        frame->right < 1 || frame->bottom < 1)
         return false;
     const int sw = source->right;
     const int sh = source->bottom;

@@ -12,6 +12,7 @@
 #include "ui/ZR_ControlComboBox.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_ControlPicture.h"
+#include "ui/ZR_ControlPictureDrag.h"
 #include "ui/ZR_ControlScrollBar.h"
 #include "ui/ZR_ControlTree.h"
 #include "ui/ZR_Dialog.h"
@@ -296,6 +297,37 @@ TEST_F(ToolkitPeersTest, PictureShowsItsImageAndTheCropPaneFollowsADrag) {
     const QImage shown = PortImage(w);
     EXPECT_EQ(shown.pixel(20 + 100, 20 + 85), qRgb(0xBF, 0xBF, 0xBF)); // the inverted frame
     EXPECT_EQ(shown.pixel(20 + 100, 20 + 86), qRgb(0x40, 0x40, 0x40));
+    ZR_DisposeGWorld(&source);
+}
+
+TEST_F(ToolkitPeersTest, PictureDragPanePansWithTheMouse) {
+    tb::GWorldPtr source;
+    ASSERT_TRUE(ZR_NewGWorld(&source, 400, 300, 32));
+    ZR_GrayGWorldPixels(source, 400, 300, 0x80);
+    tb::ControlRef raw;
+    ASSERT_EQ(tb::CreateUserPaneControl(w, tb::MakeRect(20, 20, 200, 200), 0, &raw), tb::noErr);
+    ASSERT_EQ(tb::SetControlID(raw, tb::ControlID{Code("drag"), 70}), tb::noErr);
+    CZR_ControlPictureDrag pane;
+    ASSERT_TRUE(pane.Attach(Code("drag"), &w, 70));
+    const tb::Rect size = tb::MakeRect(0, 0, 400, 300);
+    ASSERT_TRUE(pane.SetPicture(&source, &size, &size)); // 200 x 150 at scale 0.5
+    std::vector<std::pair<int, bool>> pans;
+    pane.SetPanCallback(
+        [](int dx, int, bool done, void* user) {
+            static_cast<std::vector<std::pair<int, bool>>*>(user)->push_back({dx, done});
+        },
+        &pans);
+    pane.SetDragEnabled(true);
+    pane.DrawPane();
+    Shown();
+    EXPECT_EQ(ControlPeer(raw)->geometry(), QRect(20, 20, 200, 150));
+    Drag(ContentPeer(w), QPoint(100, 80), {QPoint(105, 80), QPoint(110, 80)});
+    Pump();
+    ASSERT_FALSE(pans.empty());
+    EXPECT_EQ(pans.back(), std::make_pair(20, true));
+    const QImage shown = PortImage(w);
+    EXPECT_EQ(shown.pixel(20 + 5, 40), 0u); // uncovered on the left: the window shows
+    EXPECT_EQ(shown.pixel(20 + 15, 40), qRgb(0x80, 0x80, 0x80));
     ZR_DisposeGWorld(&source);
 }
 
