@@ -6,6 +6,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/Mouse.h"
+#include "platform/toolbox/Nib.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlBevelButton.h"
@@ -16,6 +17,7 @@
 #include "ui/ZR_ControlScrollBar.h"
 #include "ui/ZR_ControlTree.h"
 #include "ui/ZR_Dialog.h"
+#include "ui/ZR_Nib.h"
 #include "ui/ZR_Splitter.h"
 
 #include <QApplication>
@@ -430,6 +432,86 @@ TEST_F(ToolkitPeersTest, SplitterFollowsAMouseDragInTheWindow) {
     Hover(content, QPoint(20, 50));
     Pump();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ToolkitPeersTest, NibDialogWithEachOfTheseKindsLaysOutInsideItsBounds) {
+    const std::string savedFolder = tb::GetNibResourceFolder();
+    tb::SetNibResourceFolder(ZR_TEST_NIB_DIR);
+    CZR_Nib nib;
+    ASSERT_TRUE(nib.Open("qt_toolkit")) << tb::GetLastNibError();
+    class NibDialog : public CZR_Dialog {
+    public:
+        bool OnInitDialog() override { return true; }
+    } kinds;
+    ASSERT_TRUE(kinds.CreateFromNib(&nib, "IDD_QT_TOOLKIT", nullptr, 91));
+    tb::SetNibResourceFolder(savedFolder);
+    tb::WindowRef kw = *kinds.GetWindowRef();
+    CZR_ControlScrollBar bar;
+    CZR_ControlSlider slider;
+    CZR_ControlComboBox combo;
+    CZR_ControlButtonMenu menu;
+    CZR_ControlHotKeyEditBox hotKey;
+    CZR_ControlListBox list;
+    CZR_ControlTree tree;
+    CZR_ControlPicture picture;
+    CZR_ControlPictureCrop crop;
+    CZR_ControlPictureDrag drag;
+    const std::pair<CZR_Control*, const char*> all[] = {
+        {&bar, "sBar"},  {&slider, "sSld"}, {&combo, "cCmb"},   {&menu, "bMnu"}, {&hotKey, "hKey"},
+        {&list, "lBox"}, {&tree, "tree"},   {&picture, "pict"}, {&crop, "crop"}, {&drag, "drag"}};
+    for (auto [control, sig] : all)
+        ASSERT_TRUE(control->Attach(Code(sig), &kw, 91)) << sig;
+    ASSERT_TRUE(combo.SetCurSel(1));
+    hotKey.SetKey(36);
+    tree.AddItem("Fruit", tree.AddItem("Basket", nullptr, nullptr, 0, 0), nullptr, 0, 0);
+    tb::GWorldPtr source;
+    ASSERT_TRUE(ZR_NewGWorld(&source, 380, 112, 32));
+    ZR_GrayGWorldPixels(source, 380, 112, 0x60);
+    const tb::Rect size = tb::MakeRect(0, 0, 380, 112);
+    ASSERT_TRUE(picture.SetPicture(&source));
+    ASSERT_TRUE(crop.SetPicture(&source, &size, &size, &size));
+    crop.SetCropEnabled(true);
+    ASSERT_TRUE(drag.SetPicture(&source, &size, &size));
+    kinds.Show(true);
+    crop.DrawPane();
+    drag.DrawPane();
+    Pump();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowPeer(kw)));
+    QWidget* content = ContentPeer(kw);
+    const QImage shot = content->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString::fromStdString((test::isolatedRoot() / "toolkit.png").string()));
+    const QColor background = shot.pixelColor(shot.width() - 2, shot.height() - 2);
+    std::vector<tb::ControlRef> refs;
+    for (auto [control, sig] : all)
+        refs.push_back(*control->GetControlRef());
+    refs.push_back(*combo.GetEdit()->GetControlRef());
+    for (tb::ControlRef c : refs) {
+        tb::ControlID id;
+        tb::GetControlID(c, &id);
+        SCOPED_TRACE(tb::FourCCString(id.signature));
+        tb::Rect r;
+        tb::GetControlBounds(c, &r);
+        QWidget* peer = ControlPeer(c);
+        ASSERT_NE(peer, nullptr);
+        EXPECT_TRUE(peer->isVisible());
+        const QRect inContent(peer->mapTo(content, QPoint(0, 0)), peer->size());
+        EXPECT_EQ(inContent, QRect(r.left, r.top, r.Width(), r.Height()));
+        EXPECT_TRUE(content->rect().contains(inContent));
+        // The widget needs no more room than the nib gives it (the combo box's arrow part is a
+        // narrow pop-up by design).
+        const QSize needed = peer->minimumSizeHint();
+        if (c != *combo.GetControlRef()) {
+            EXPECT_LE(needed.width(), r.Width());
+            EXPECT_LE(needed.height(), r.Height());
+        }
+        bool drawn = false;
+        for (int y = r.top; y < r.bottom && !drawn; ++y)
+            for (int x = r.left; x < r.right && !drawn; ++x)
+                drawn = shot.pixelColor(x, y) != background;
+        EXPECT_TRUE(drawn);
+    }
+    ZR_DisposeGWorld(&source);
 }
 
 } // namespace
