@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlBevelButton.h"
 #include "ui/ZR_ControlComboBox.h"
+#include "ui/ZR_ControlGradient.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_ControlPicture.h"
 #include "ui/ZR_ControlPictureDrag.h"
@@ -331,6 +332,28 @@ TEST_F(ToolkitPeersTest, PictureDragPanePansWithTheMouse) {
     EXPECT_EQ(shown.pixel(20 + 5, 40), 0u); // uncovered on the left: the window shows
     EXPECT_EQ(shown.pixel(20 + 15, 40), qRgb(0x80, 0x80, 0x80));
     ZR_DisposeGWorld(&source);
+}
+
+TEST_F(ToolkitPeersTest, GradientControlTakesClicksAndMarkerDrags) {
+    CZR_ControlGradient gradient;
+    const tb::Rect bounds = tb::MakeRect(20, 200, 200, 16); // the control: 284 x 32
+    ASSERT_TRUE(gradient.Create(&dialog, Code("grad"), &bounds, ""));
+    Shown();
+    EXPECT_EQ(ControlPeer(*gradient.GetControlRef())->geometry(), QRect(20, 200, 284, 32));
+    QWidget* content = ContentPeer(w);
+    // A click in the marker row at the middle of the bar adds a stop there.
+    const int row = 200 + 24;
+    QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(20 + 42 + 100, row));
+    Pump();
+    ASSERT_EQ(gradient.GetGradient().stops.size(), 3u);
+    EXPECT_NEAR(gradient.GetGradient().stops[1]->position, 0.5f, 0.01f);
+    // Its marker dragged right to three quarters.
+    Drag(content, QPoint(20 + 42 + 100, row),
+         {QPoint(20 + 42 + 130, row), QPoint(20 + 42 + 150, row)});
+    Pump();
+    EXPECT_NEAR(gradient.GetGradient().stops[1]->position, 0.75f, 0.01f);
+    const QImage shown = PortImage(w);
+    EXPECT_EQ(shown.pixel(20 + 42 + 150, 200 + 18 + 10), qRgb(0x7F, 0x7F, 0x7F)); // its colour
 }
 
 class SelectingTree : public CZR_ControlTree {
