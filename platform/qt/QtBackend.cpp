@@ -528,6 +528,12 @@ public:
         case tb::kThemeAliasArrowCursor:
             shape = Qt::DragLinkCursor;
             break;
+        case tb::kThemeResizeLeftRightCursor:
+            shape = Qt::SplitHCursor;
+            break;
+        case tb::kThemeResizeUpDownCursor:
+            shape = Qt::SplitVCursor;
+            break;
         default:
             break;
         }

@@ -271,6 +271,26 @@ template <class T> OSStatus GetControlData(ControlRef c, ControlPartCode part, O
     return noErr;
 }
 
+// Parts under the mouse and control tracking (window-local points). A scroll bar is horizontal
+// when wider than high; its arrows and thumb are kScrollBarPartLength long, the thumb travels the
+// rest in proportion to the value. Other kinds have one part.
+constexpr int kScrollBarPartLength = 16;
+using ControlActionProcPtr = void (*)(ControlRef c, ControlPartCode part);
+// A user pane with a hit-test procedure answers what the procedure answers (it may follow the
+// pressed mouse itself).
+ControlPartCode TestControl(ControlRef c, Point local);
+// The innermost visible control under the point (later siblings lie above), and with FindControl
+// its part.
+ControlRef FindControlUnderMouse(Point local, WindowRef w);
+ControlPartCode FindControl(Point local, WindowRef w, ControlRef* out);
+// Follows the pressed mouse until release: the action runs at once and after each mouse input,
+// with the pressed part while the mouse stays on it, kControlNoPart while it is off; a thumb
+// press keeps the indicator part wherever the mouse goes. Answers the part released on (0: off).
+ControlPartCode TrackControl(ControlRef c, Point startLocal, ControlActionProcPtr action);
+// What a press on a scroll bar does when no handler takes it: the arrows step by 1, the page
+// areas by the view size, the thumb follows the mouse; answers the part released on.
+ControlPartCode TrackScrollBar(ControlRef c, Point startLocal);
+
 // Help tags: the text shown when the pointer rests on the control (empty: none).
 OSStatus SetControlHelpText(ControlRef c, const std::string& text);
 std::string GetControlHelpText(ControlRef c);

@@ -48,10 +48,25 @@ template <class Before> void MergeSort(std::vector<DataBrowserItemID>* items, Be
     }
 }
 
-// The items in display order: sorted by the compare callback when there is a sort property,
-// items that compare equal staying in the order added.
+DataBrowserItemID ContainerOf(const DataBrowserModel* m, DataBrowserItemID item) {
+    auto it = m->containerOf.find(item);
+    return it == m->containerOf.end() ? kDataBrowserNoItem : it->second;
+}
+
+// The container's own items in display order: sorted by the compare callback when there is a
+// sort property, items that compare equal staying in the order added.
 std::vector<DataBrowserItemID> DisplayOrder(ControlRef c, const DataBrowserModel* m,
-                                            std::vector<DataBrowserItemID> order) {
+                                            DataBrowserItemID container = kDataBrowserNoItem) {
+    std::vector<DataBrowserItemID> order;
+    if (m->containerOf.empty()) {
+        if (container == kDataBrowserNoItem)
+            order = m->items;
+    } else {
+        for (DataBrowserItemID item : m->items) {
+            if (ContainerOf(m, item) == container)
+                order.push_back(item);
+        }
+    }
     if (!m->sortProperty || !m->callbacks.itemCompareCallback)
         return order;
     MergeSort(&order, [&](DataBrowserItemID a, DataBrowserItemID b) {
@@ -74,6 +89,15 @@ void CellsChanged(DataBrowserModel* m, const std::vector<DataBrowserItemID>& ite
     if (items.empty() || changes.cells.size() > m->items.size()) {
         changes.allCells = true;
         changes.cells.clear();
+    }
+}
+
+// Each item followed by what it holds, depth first.
+void AppendTree(ControlRef c, const DataBrowserModel* m, DataBrowserItemID container,
+                std::vector<DataBrowserItemID>* out) {
+    for (DataBrowserItemID item : DisplayOrder(c, m, container)) {
+        out->push_back(item);
+        AppendTree(c, m, item, out);
     }
 }
 
@@ -227,13 +251,15 @@ OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container,
     DataBrowserModel* m = Model(browser);
     if (!m)
         return errUnknownControl;
-    if (container != kDataBrowserNoItem)
+    if (container != kDataBrowserNoItem && !m->open.count(container))
         return errDataBrowserItemNotFound;
     for (DataBrowserItemID item : items) {
         if (item == kDataBrowserNoItem || !m->present.insert(item).second)
             continue;
         m->items.push_back(item);
         m->changes.order = true;
+        if (container != kDataBrowserNoItem)
+            m->containerOf[item] = container;
         Notify(browser, m, item, kDataBrowserItemAdded);
     }
     NotifyControl(browser.Id(), ControlChange::Items);
@@ -246,16 +272,30 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
     DataBrowserModel* m = Model(browser);
     if (!m)
         return errUnknownControl;
-    if (container != kDataBrowserNoItem)
+    if (container != kDataBrowserNoItem && !Contains(m, container))
         return errDataBrowserItemNotFound;
     std::vector<DataBrowserItemID> gone;
-    if (items.empty()) {
+    if (items.empty() && container == kDataBrowserNoItem && m->containerOf.empty()) {
         gone.swap(m->items);
         m->present.clear();
+        m->open.clear();
     } else {
-        for (DataBrowserItemID item : items) {
-            if (m->present.erase(item))
-                gone.push_back(item);
+        // Each named item goes with what it holds, once.
+        std::vector<DataBrowserItemID> named =
+            items.empty() ? DisplayOrder(browser, m, container) : items;
+        std::vector<DataBrowserItemID> trees;
+        for (DataBrowserItemID item : named) {
+            if (!Contains(m, item))
+                continue;
+            trees.push_back(item);
+            AppendTree(browser, m, item, &trees);
+        }
+        for (DataBrowserItemID item : trees) {
+            if (!m->present.erase(item))
+                continue;
+            gone.push_back(item);
+            m->containerOf.erase(item);
+            m->open.erase(item);
         }
         std::erase_if(m->items, [m](DataBrowserItemID item) { return !Contains(m, item); });
     }
@@ -286,20 +326,24 @@ OSStatus UpdateDataBrowserItems(ControlRef browser, DataBrowserItemID,
     return noErr;
 }
 
-OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bool,
+OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bool recurse,
                              DataBrowserItemState state, std::vector<DataBrowserItemID>* out) {
     DataBrowserModel* m = Model(browser);
     if (!m || !out)
         return errUnknownControl;
     out->clear();
-    if (container != kDataBrowserNoItem)
+    if (container != kDataBrowserNoItem && !Contains(m, container))
         return errDataBrowserItemNotFound;
+    std::vector<DataBrowserItemID> shown;
+    if (recurse)
+        AppendTree(browser, m, container, &shown);
+    else
+        shown = DisplayOrder(browser, m, container);
     if (state == kDataBrowserItemAnyState) {
-        *out = DisplayOrder(browser, m, m->items);
+        *out = std::move(shown);
         return noErr;
     }
-    // Only the items asked for are sorted.
-    for (DataBrowserItemID item : m->items) {
+    for (DataBrowserItemID item : shown) {
         bool selected = m->selected.count(item) != 0;
         if ((state == kDataBrowserItemIsSelected && selected) ||
             (state == kDataBrowserItemNoState && !selected))
@@ -309,15 +353,20 @@ OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bo
     return noErr;
 }
 
-OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container, bool,
+OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container, bool recurse,
                                  DataBrowserItemState state, UInt32* out) {
     DataBrowserModel* m = Model(browser);
     if (out)
         *out = 0;
     if (!m || !out)
         return errUnknownControl;
-    if (container != kDataBrowserNoItem)
-        return errDataBrowserItemNotFound;
+    // Only part of a tree is counted by listing it; a whole list is counted at once.
+    if (container != kDataBrowserNoItem || (!recurse && !m->containerOf.empty())) {
+        std::vector<DataBrowserItemID> items;
+        OSStatus status = GetDataBrowserItems(browser, container, recurse, state, &items);
+        *out = UInt32(items.size());
+        return status;
+    }
     // The selection only ever holds items of the list.
     if (state == kDataBrowserItemAnyState)
         *out = UInt32(m->items.size());
@@ -326,6 +375,100 @@ OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container
     else if (state == kDataBrowserItemNoState)
         *out = UInt32(m->items.size() - m->selected.size());
     return noErr;
+}
+
+OSStatus OpenDataBrowserContainer(ControlRef browser, DataBrowserItemID container) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    if (!Contains(m, container) || !IsDataBrowserItemContainer(browser, container))
+        return errDataBrowserItemNotFound;
+    if (!m->open.insert(container).second)
+        return noErr;
+    m->changes.order = true;
+    Notify(browser, m, container, kDataBrowserContainerOpened);
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return noErr;
+}
+
+OSStatus CloseDataBrowserContainer(ControlRef browser, DataBrowserItemID container) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    if (!Contains(m, container))
+        return errDataBrowserItemNotFound;
+    if (!m->open.count(container))
+        return noErr;
+    OSStatus status = RemoveDataBrowserItems(browser, container, {}, 0);
+    if (DataBrowserModel* still = Model(browser)) {
+        still->open.erase(container);
+        still->changes.order = true;
+        Notify(browser, still, container, kDataBrowserContainerClosed);
+    }
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return status;
+}
+
+OSStatus GetDataBrowserItemState(ControlRef browser, DataBrowserItemID item,
+                                 DataBrowserItemState* out) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !out)
+        return errUnknownControl;
+    if (!Contains(m, item))
+        return errDataBrowserItemNotFound;
+    *out = (m->selected.count(item) ? kDataBrowserItemIsSelected : 0) |
+           (m->open.count(item) ? kDataBrowserContainerIsOpen : 0);
+    return noErr;
+}
+
+OSStatus GetDataBrowserItemParent(ControlRef browser, DataBrowserItemID item,
+                                  DataBrowserItemID* out) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !out)
+        return errUnknownControl;
+    if (!Contains(m, item))
+        return errDataBrowserItemNotFound;
+    *out = ContainerOf(m, item);
+    return noErr;
+}
+
+bool IsDataBrowserItemContainer(ControlRef browser, DataBrowserItemID item) {
+    DataBrowserModel* m = Model(browser);
+    if (!m || !Contains(m, item) || !m->callbacks.itemDataCallback)
+        return false;
+    DataBrowserItemData data;
+    data.item = item;
+    data.property = kDataBrowserItemIsContainerProperty;
+    return m->callbacks.itemDataCallback(browser, item, kDataBrowserItemIsContainerProperty, &data,
+                                         false) == noErr &&
+           data.boolean;
+}
+
+OSStatus SortDataBrowserContainer(ControlRef browser, DataBrowserItemID container, bool) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    if (container != kDataBrowserNoItem && !Contains(m, container))
+        return errDataBrowserItemNotFound;
+    m->changes.order = true;
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return noErr;
+}
+
+OSStatus SetDataBrowserListViewDisclosureColumn(ControlRef browser, DataBrowserPropertyID column,
+                                                bool) {
+    DataBrowserModel* m = Model(browser);
+    if (!m)
+        return errUnknownControl;
+    m->disclosureColumn = column;
+    m->changes.order = true;
+    NotifyControl(browser.Id(), ControlChange::Items);
+    return noErr;
+}
+
+OSStatus GetDataBrowserListViewDisclosureColumn(ControlRef browser, DataBrowserPropertyID* out) {
+    return ReadField(Model(browser), out, errUnknownControl,
+                     [](const DataBrowserModel& m) { return m.disclosureColumn; });
 }
 
 OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,

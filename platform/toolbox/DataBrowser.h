@@ -31,6 +31,7 @@ constexpr DataBrowserPropertyID kDataBrowserItemIsContainerProperty = 4;
 constexpr DataBrowserItemState kDataBrowserItemAnyState = UInt32(-1);
 constexpr DataBrowserItemState kDataBrowserItemNoState = 0;
 constexpr DataBrowserItemState kDataBrowserItemIsSelected = 1u << 0;
+constexpr DataBrowserItemState kDataBrowserContainerIsOpen = 1u << 1;
 
 constexpr DataBrowserSelectionFlags kDataBrowserDragSelect = 1u << 0;
 constexpr DataBrowserSelectionFlags kDataBrowserSelectOnlyOne = 1u << 1;
@@ -51,6 +52,7 @@ constexpr DataBrowserItemNotification kDataBrowserItemSelected = 5;
 constexpr DataBrowserItemNotification kDataBrowserItemDeselected = 6;
 constexpr DataBrowserItemNotification kDataBrowserItemDoubleClicked = 7;
 constexpr DataBrowserItemNotification kDataBrowserContainerOpened = 8;
+constexpr DataBrowserItemNotification kDataBrowserContainerClosed = 10;
 constexpr DataBrowserItemNotification kDataBrowserSelectionSetChanged = 14;
 
 constexpr DataBrowserSortOrder kDataBrowserOrderIncreasing = 1;
@@ -118,8 +120,11 @@ std::vector<DataBrowserListViewColumnDesc> GetDataBrowserColumns(ControlRef brow
 OSStatus SetDataBrowserListViewHeaderBtnHeight(ControlRef browser, UInt16 height);
 OSStatus SetDataBrowserTableViewHiliteStyle(ControlRef browser, UInt32 style);
 
-// Items live in the root container (container 0). Removing or updating with an empty list acts on
-// every item.
+// Items live in containers: the root (0) or an open container item, whose owner adds its
+// children when told it opened (kDataBrowserContainerOpened); closing removes them again. An item
+// is a container when the item-data callback answers true for kDataBrowserItemIsContainerProperty.
+// Removing an item removes what it contains; removing with an empty list acts on every item of
+// the container.
 OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container,
                              const std::vector<DataBrowserItemID>& items,
                              DataBrowserPropertyID presortedProperty);
@@ -130,11 +135,27 @@ OSStatus UpdateDataBrowserItems(ControlRef browser, DataBrowserItemID container,
                                 const std::vector<DataBrowserItemID>& items,
                                 DataBrowserPropertyID presortedProperty,
                                 DataBrowserPropertyID propertyToUpdate);
-// Items in display order (sorted by the sort property through the compare callback).
+// Items in display order (sorted by the sort property through the compare callback, each
+// container's items among themselves); `recurse` adds what open containers hold after each.
 OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bool recurse,
                              DataBrowserItemState state, std::vector<DataBrowserItemID>* out);
 OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container, bool recurse,
                                  DataBrowserItemState state, UInt32* out);
+OSStatus OpenDataBrowserContainer(ControlRef browser, DataBrowserItemID container);
+OSStatus CloseDataBrowserContainer(ControlRef browser, DataBrowserItemID container);
+OSStatus GetDataBrowserItemState(ControlRef browser, DataBrowserItemID item,
+                                 DataBrowserItemState* out);
+// The container the item lies in (0: the root).
+OSStatus GetDataBrowserItemParent(ControlRef browser, DataBrowserItemID item,
+                                  DataBrowserItemID* out);
+// The item-data callback's answer for kDataBrowserItemIsContainerProperty.
+bool IsDataBrowserItemContainer(ControlRef browser, DataBrowserItemID item);
+OSStatus SortDataBrowserContainer(ControlRef browser, DataBrowserItemID container,
+                                  bool sortChildren);
+// The column that shows the disclosure triangles of containers (0: none).
+OSStatus SetDataBrowserListViewDisclosureColumn(ControlRef browser, DataBrowserPropertyID column,
+                                                bool expandableRows);
+OSStatus GetDataBrowserListViewDisclosureColumn(ControlRef browser, DataBrowserPropertyID* out);
 // Asks the item-data callback for a cell's text (for the backend and tests).
 OSStatus GetDataBrowserCellText(ControlRef browser, DataBrowserItemID item,
                                 DataBrowserPropertyID property, std::string* out);

@@ -30,6 +30,27 @@ void SendHit(ControlRef c, ControlPartCode part) {
     SendEventToEventTarget(&hit, GetControlEventTarget(c));
 }
 
+// A bevel button with a menu pops the menu up below itself; a choice is a hit on the menu part
+// with the chosen menu and item kept in the button's data.
+ControlPartCode BevelButtonMenuChoice(ControlRef c) {
+    MenuRef menu;
+    Rect r;
+    if (GetControlData(c, kControlEntireControl, kControlBevelButtonOwnedMenuRefTag, &menu) !=
+            noErr ||
+        !IsValidMenu(menu) || GetControlBounds(c, &r) != noErr)
+        return kControlButtonPart;
+    Rect content;
+    GetWindowBounds(GetControlOwner(c), kWindowContentRgn, &content);
+    const SInt32 choice =
+        PopUpMenuSelect(menu, SInt16(content.top + r.bottom), SInt16(content.left + r.left), 0);
+    if (choice == 0 || !LiveCtl(c))
+        return kControlButtonPart;
+    SetControlData(c, kControlEntireControl, kControlBevelButtonLastMenuTag, SInt16(choice >> 16));
+    SetControlData(c, kControlEntireControl, kControlBevelButtonMenuValueTag,
+                   SInt16(choice & 0xFFFF));
+    return kControlMenuPart;
+}
+
 void ActOutClick(ControlRef c, SInt32 item) {
     ControlObj* ctl = LiveCtl(c);
     if (!ctl || !Clickable(c))
@@ -62,6 +83,11 @@ void ActOutClick(ControlRef c, SInt32 item) {
     case ControlKind::ScrollBar:
         part = kControlIndicatorPart;
         SetControl32BitValue(c, item);
+        break;
+    case ControlKind::BevelButton:
+        part = BevelButtonMenuChoice(c);
+        if (!LiveCtl(c))
+            return;
         break;
     case ControlKind::EditText:
         SetKeyboardFocus(GetControlOwner(c), c, kControlFocusNextPart);
@@ -297,6 +323,35 @@ EventTargetRef MouseDownTarget(WindowRef w, Point where) {
     return hit ? GetControlEventTarget(ControlRef(hit->id)) : GetWindowEventTarget(w);
 }
 
+Point LocalPoint(WindowRef w, Point global) {
+    WindowObj* win = LiveWin(w);
+    return win ? Point{int16_t(global.v - win->content.top), int16_t(global.h - win->content.left)}
+               : global;
+}
+
+// A press no handler took: a scroll bar tracks it, a user pane's hit-test procedure answers it.
+bool TrackUnhandledPress(WindowRef w, Point where) {
+    const Point local = LocalPoint(w, where);
+    const ControlRef hit = FindControlUnderMouse(local, w);
+    if (!hit || !Clickable(hit))
+        return false;
+    ControlPartCode part = kControlNoPart;
+    if (GetControlKind(hit) == ControlKind::ScrollBar) {
+        part = TrackScrollBar(hit, local);
+    } else {
+        ControlUserPaneHitTestProcPtr hitTest = nullptr;
+        if (GetControlKind(hit) != ControlKind::UserPane ||
+            GetControlData(hit, kControlEntireControl, kControlUserPaneHitTestProcTag, &hitTest) !=
+                noErr ||
+            !hitTest)
+            return false;
+        part = TestControl(hit, local);
+    }
+    if (part != kControlNoPart && LiveCtl(hit))
+        SendHit(hit, part);
+    return true;
+}
+
 void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventModifiers modifiers) {
     S().mouse = where;
     S().mouseModifiers = modifiers;
@@ -315,6 +370,8 @@ void SendMouse(WindowRef w, EventKind kind, Point where, UInt16 button, EventMod
         kind == kEventMouseDown ? MouseDownTarget(w, where) : GetWindowEventTarget(w);
     OSStatus status = SendEventToEventTarget(&e, target);
     if (status != eventNotHandledErr || kind != kEventMouseDown || !IsValidWindowPtr(w))
+        return;
+    if (TrackUnhandledPress(w, where))
         return;
     Event click = CreateEvent(kEventClassWindow, kEventWindowClickContentRgn);
     click.Set(kEventParamDirectObject, w);
@@ -346,6 +403,17 @@ void SelectDataBrowserItems(ControlRef list, const std::vector<UInt32>& items) {
             return;
         SetDataBrowserSelectedItems(list, items, kDataBrowserItemsAssign);
         SendHit(list, kControlEntireControl);
+    });
+}
+
+void ExpandDataBrowserItem(ControlRef list, UInt32 item, bool open) {
+    QueueInput(GetControlOwner(list).Id(), [list, item, open] {
+        if (!LiveCtl(list) || !Clickable(list))
+            return;
+        if (open)
+            (void)OpenDataBrowserContainer(list, item);
+        else
+            (void)CloseDataBrowserContainer(list, item);
     });
 }
 

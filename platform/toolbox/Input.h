@@ -22,6 +22,8 @@ void ClickDataBrowserItem(ControlRef list, UInt32 item);
 // The user makes these rows the selection (extending clicks, arrow keys): the list's selection
 // flags apply, then the control hit.
 void SelectDataBrowserItems(ControlRef list, const std::vector<UInt32>& items);
+// The user opens or closes a container row (its disclosure triangle or the arrow keys).
+void ExpandDataBrowserItem(ControlRef list, UInt32 item, bool open);
 // A click on a column header: the list sorts by that column, or turns the order round when it
 // sorts by it already.
 void ClickDataBrowserHeader(ControlRef list, UInt32 property);

@@ -49,8 +49,11 @@ using HandlerList = std::vector<std::shared_ptr<HandlerRecord>>;
 struct DataBrowserModel {
     DataBrowserCallbacks callbacks;
     std::vector<DataBrowserListViewColumnDesc> columns;
-    std::vector<DataBrowserItemID> items;          // in the order added
+    std::vector<DataBrowserItemID> items;          // in the order added, in every container
     std::unordered_set<DataBrowserItemID> present; // the same items, to look one up
+    std::map<DataBrowserItemID, DataBrowserItemID> containerOf; // items below the root
+    std::set<DataBrowserItemID> open;                           // open containers
+    DataBrowserPropertyID disclosureColumn = 0;
     std::set<DataBrowserItemID> selected;
     DataBrowserChanges changes; // since the backend last took them
     DataBrowserSelectionFlags selectionFlags = 0;

@@ -170,6 +170,8 @@ constexpr ThemeCursor kThemeIBeamCursor = 4;
 constexpr ThemeCursor kThemeWatchCursor = 7;
 constexpr ThemeCursor kThemeCopyArrowCursor = 1;
 constexpr ThemeCursor kThemeAliasArrowCursor = 2;
+constexpr ThemeCursor kThemeResizeLeftRightCursor = 15; // a bar dragged left and right
+constexpr ThemeCursor kThemeResizeUpDownCursor = 21;    // a bar dragged up and down
 OSStatus SetThemeCursor(ThemeCursor cursor);
 ThemeCursor GetThemeCursor();
 

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zr::qt {
@@ -31,6 +32,12 @@ QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent)
         if (!reported_)
             tb::input::ClickDataBrowserItem(control_, IdOf(row));
         reported_ = false;
+    });
+    connect(this, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* row) {
+        tb::input::ExpandDataBrowserItem(control_, IdOf(row), true);
+    });
+    connect(this, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* row) {
+        tb::input::ExpandDataBrowserItem(control_, IdOf(row), false);
     });
     connect(header(), &QHeaderView::sectionClicked, [this](int section) {
         auto columns = tb::GetDataBrowserColumns(control_);
@@ -99,8 +106,8 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
     if (changes.order)
         ReorderRows(c, columns);
     if (changes.allCells) {
-        for (int i = 0; i < topLevelItemCount(); ++i)
-            MirrorCells(c, topLevelItem(i), columns);
+        for (const auto& [id, row] : rowOf_)
+            MirrorCells(c, row, columns);
     } else {
         for (tb::DataBrowserItemID id : changes.cells) {
             if (auto it = rowOf_.find(id); it != rowOf_.end())
@@ -115,6 +122,13 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
 // arrow keys start) stays. Items added after the last row shown join at the end.
 void QtDataBrowserPeer::ReorderRows(tb::ControlRef c, const Columns& columns) {
     std::vector<tb::DataBrowserItemID> items;
+    tb::DataBrowserPropertyID disclosure = 0;
+    tb::GetDataBrowserListViewDisclosureColumn(c, &disclosure);
+    setRootIsDecorated(disclosure != 0);
+    if (disclosure != 0) {
+        RebuildTree(c, columns);
+        return;
+    }
     tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
     const size_t shown = size_t(topLevelItemCount());
     bool appended = items.size() >= shown;
@@ -172,6 +186,37 @@ void QtDataBrowserPeer::MirrorCells(tb::ControlRef c, QTreeWidgetItem* row,
     }
 }
 
+// A list with containers is rebuilt whole, each open container's items below it.
+void QtDataBrowserPeer::RebuildTree(tb::ControlRef c, const Columns& columns) {
+    const tb::DataBrowserItemID current = IdOf(currentItem());
+    std::vector<tb::DataBrowserItemID> items;
+    tb::GetDataBrowserItems(c, 0, true, tb::kDataBrowserItemAnyState, &items);
+    clear();
+    rowOf_.clear();
+    std::vector<QTreeWidgetItem*> open;
+    for (tb::DataBrowserItemID id : items) {
+        // Items of open containers follow their container (depth first).
+        tb::DataBrowserItemID container = 0;
+        tb::GetDataBrowserItemParent(c, id, &container);
+        auto holder = rowOf_.find(container);
+        auto* row = holder != rowOf_.end() ? new QTreeWidgetItem(holder->second)
+                                           : new QTreeWidgetItem(this);
+        rowOf_[id] = row;
+        row->setData(0, Qt::UserRole, id);
+        if (tb::IsDataBrowserItemContainer(c, id))
+            row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        tb::DataBrowserItemState state = 0;
+        if (tb::GetDataBrowserItemState(c, id, &state) == tb::noErr &&
+            (state & tb::kDataBrowserContainerIsOpen))
+            open.push_back(row);
+        MirrorCells(c, row, columns);
+    }
+    for (QTreeWidgetItem* row : open)
+        row->setExpanded(true);
+    if (auto it = rowOf_.find(current); it != rowOf_.end())
+        setCurrentItem(it->second, 0, QItemSelectionModel::NoUpdate);
+}
+
 // Rows are selected through their items, which keep their own flag: after a reorder every row is
 // set again, otherwise only the rows shown selected and the rows the model selects.
 void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c, bool everyRow) {
@@ -184,10 +229,8 @@ void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c, bool everyRow) {
             wanted.insert(it->second);
     }
     if (everyRow) {
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            QTreeWidgetItem* row = topLevelItem(i);
+        for (const auto& [id, row] : rowOf_)
             row->setSelected(wanted.count(row) != 0);
-        }
         return;
     }
     for (QTreeWidgetItem* row : selectedItems()) {

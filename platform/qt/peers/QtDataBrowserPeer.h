@@ -31,6 +31,7 @@ private:
     void MirrorColumns(tb::ControlRef c);
     void MirrorRows(tb::ControlRef c);
     void ReorderRows(tb::ControlRef c, const Columns& columns);
+    void RebuildTree(tb::ControlRef c, const Columns& columns);
     QTreeWidgetItem* NewRow(tb::ControlRef c, tb::DataBrowserItemID id, const Columns& columns);
     void MirrorCells(tb::ControlRef c, QTreeWidgetItem* row, const Columns& columns);
     void MirrorSelection(tb::ControlRef c, bool everyRow);

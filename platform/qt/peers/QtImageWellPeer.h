@@ -1,6 +1,6 @@
 #pragma once
 
-// An image well or picture: a framed panel.
+// An image well or picture: a framed panel showing its content image, scaled to the panel.
 
 #include "platform/qt/peers/QtPeer.h"
 

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(tree LIBS zr_ui)
