@@ -459,6 +459,15 @@ void AddUserData(Bytes& userData, uint32_t type, const Bytes& data) {
 
 } // namespace
 
+void ZR_DrawNumberFrame(const int* number, const Rect* box) {
+    zr::tb::ForeColor(zr::tb::redColor);
+    zr::tb::PaintRect(*box);
+    zr::tb::ForeColor(zr::tb::blueColor);
+    zr::tb::MoveTo(int16_t(box->right / 2), int16_t(box->bottom / 2));
+    zr::tb::TextSize(int16_t(box->bottom / 3));
+    zr::tb::DrawText(std::to_string(*number));
+}
+
 CZR_QuickTimeSwfWriter::CZR_QuickTimeSwfWriter() = default;
 
 CZR_QuickTimeSwfWriter::~CZR_QuickTimeSwfWriter() {

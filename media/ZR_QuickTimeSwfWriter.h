@@ -15,6 +15,10 @@
 
 using zr::tb::CGrafPtr;
 
+// A test frame into the current port: the box painted red and the number in blue, its size a
+// third of the box's bottom, starting at the middle of the box's right and bottom.
+void ZR_DrawNumberFrame(const int* number, const Rect* box);
+
 enum class ZR_MovieWriterStatus {
     kOk,
     kBadArgument,  // sizes, rate, options or pixels the writer cannot take

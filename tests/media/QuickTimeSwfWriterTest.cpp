@@ -483,4 +483,33 @@ TEST_F(SwfWriterTest, ExistingOutputIsReplacedOnlyByAFinishedMovie) {
     EXPECT_NE("old", zr::test::readFile(PathOf("out.mov")));
 }
 
+TEST(NumberFrame, PaintsTheBoxRedAndDrawsTheNumber) {
+    GWorldPtr world{};
+    ASSERT_EQ(noErr, zr::tb::NewGWorld(&world, 32, Rect{0, 0, 30, 40}));
+    std::vector<std::pair<zr::tb::Point, std::string>> drawn;
+    zr::tb::TextRenderer renderer;
+    renderer.draw = [&](zr::tb::GrafPtr, zr::tb::Point pen, const std::string& text,
+                        const zr::tb::TextStyle&) { drawn.emplace_back(pen, text); };
+    renderer.width = [](const std::string& text, const zr::tb::TextStyle&) {
+        return int(text.size()) * 6;
+    };
+    zr::tb::SetTextRenderer(renderer);
+    CGrafPtr saved{};
+    zr::tb::GetGWorld(&saved);
+    zr::tb::SetGWorld(world);
+    const int number = 42;
+    const Rect box{0, 0, 24, 32};
+    ZR_DrawNumberFrame(&number, &box);
+    zr::tb::SetGWorld(saved);
+    zr::tb::SetTextRenderer({});
+    EXPECT_EQ(0xFFFF0000u, zr::tb::GetPixel32(world, 0, 0) & 0xFFFF0000u);
+    EXPECT_EQ(0u, zr::tb::GetPixel32(world, 31, 23) & 0x0000FFFFu) << "red inside the box";
+    EXPECT_EQ(0xFFFFFFFFu, zr::tb::GetPixel32(world, 35, 27)) << "white outside it";
+    ASSERT_EQ(1u, drawn.size());
+    EXPECT_EQ("42", drawn[0].second);
+    EXPECT_EQ(16, drawn[0].first.h);
+    EXPECT_EQ(12, drawn[0].first.v);
+    zr::tb::DisposeGWorld(world);
+}
+
 } // namespace
