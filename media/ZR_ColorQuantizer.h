@@ -45,8 +45,6 @@ public:
     void AddToPath(ZR_OctreeNode* node, const ZR_OctreeNode* from);
     void DeleteNode(std::unique_ptr<ZR_OctreeNode>& node);
 
-    const ZR_OctreeNode* Root() const { return root.get(); }
-
     std::unique_ptr<ZR_OctreeNode> root;
     int32_t nodeCount = 1;
     int32_t leafCount = 0;

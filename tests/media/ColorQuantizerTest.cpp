@@ -102,10 +102,10 @@ TEST(ColorQuantizer, ReduceToZeroOrLessEndsWithOneLeaf) {
             quantizer.AddColor(unsigned(i * 7), unsigned(i * 13), unsigned(i));
         }
         quantizer.ReduceTo(target);
-        EXPECT_TRUE(quantizer.Root()->leaf) << target;
+        EXPECT_TRUE(quantizer.root->leaf) << target;
         EXPECT_EQ(1, quantizer.leafCount) << target;
         EXPECT_EQ(1, quantizer.nodeCount) << target;
-        EXPECT_EQ(200u, quantizer.Root()->pixelCount);
+        EXPECT_EQ(200u, quantizer.root->pixelCount);
     }
     CZR_ColorQuantizer empty;
     empty.ReduceTo(0);
@@ -142,7 +142,7 @@ TEST(ColorQuantizer, NoisyPictureStaysUnderTheNodeLimit) {
         most = std::max(most, quantizer.nodeCount);
     }
     EXPECT_LE(most, CZR_ColorQuantizer::kMaxNodes);
-    EXPECT_EQ(200000u, quantizer.Root()->pixelCount);
+    EXPECT_EQ(200000u, quantizer.root->pixelCount);
     unsigned char entries[4 * 256];
     int counts[256] = {};
     EXPECT_LE(quantizer.GetPalette(entries, counts, 256), 256);
