@@ -54,7 +54,7 @@ public:
     [[nodiscard]] bool AddFlashTrack(const CZR_Path& swf, long graphicsMode, int colour);
     // The source port's pixels scaled to the movie's size.
     [[nodiscard]] bool AddFrameFromPort(CGrafPtr source);
-    // width × height RGBA pixels whose rows are rowBytes apart.
+    // width × height RGBA pixels whose rows are rowBytes (at least width × 4) apart.
     [[nodiscard]] bool AddFrameFromRgba(const unsigned char* pixels, short rowBytes);
     [[nodiscard]] bool AddFrameFromRgbaPacked(const unsigned char* pixels);
     // A 24-bit image at least as wide and as high as the movie; its top-left part is taken.
