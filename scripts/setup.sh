@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libpng-dev libjpeg62-turbo-dev
-  libgif-dev libtiff-dev
+  libgif-dev libtiff-dev libjpeg-turbo-progs ffmpeg
   xvfb xauth clang-format nlohmann-json3-dev
   qt6-qpa-plugins libxcb-cursor0 locales mold
   pigz openbox xdotool

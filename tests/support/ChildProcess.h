@@ -23,4 +23,10 @@ pid_t spawnProgram(const std::filesystem::path& program,
 // kTimedOut when it did not, in which case the process is killed and reaped.
 int waitForExit(pid_t pid, std::chrono::seconds limit);
 
+// Runs a tool found on PATH with its arguments (args[0] is its name), its standard output into
+// `output` (a file) and its standard error discarded; the exit status as waitForExit gives it,
+// 127 when it could not be run.
+int runTool(const std::vector<std::string>& args, const std::filesystem::path& output,
+            std::chrono::seconds limit = std::chrono::seconds(60));
+
 } // namespace zr::test

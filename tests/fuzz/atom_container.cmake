@@ -1,0 +1,1 @@
+zr_add_fuzz_target(atom_container LIBS zr_media)

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(jpeg_sections LIBS zr_media)

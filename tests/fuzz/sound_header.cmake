@@ -1,0 +1,1 @@
+zr_add_fuzz_target(sound_header LIBS zr_media)
