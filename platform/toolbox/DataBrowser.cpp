@@ -349,7 +349,6 @@ OSStatus GetDataBrowserItems(ControlRef browser, DataBrowserItemID container, bo
             (state == kDataBrowserItemNoState && !selected))
             out->push_back(item);
     }
-    *out = DisplayOrder(browser, m, std::move(*out));
     return noErr;
 }
 

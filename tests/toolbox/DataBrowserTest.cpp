@@ -134,7 +134,8 @@ TEST_F(BrowserTest, CountsByStateNeedNoOrder) {
         {0, kDataBrowserItemAnyState, noErr, 4},
         {0, kDataBrowserItemIsSelected, noErr, 2},
         {0, kDataBrowserItemNoState, noErr, 2},
-        {3, kDataBrowserItemAnyState, errDataBrowserItemNotFound, 0},
+        {3, kDataBrowserItemAnyState, noErr, 0}, // an item that holds nothing
+        {9, kDataBrowserItemAnyState, errDataBrowserItemNotFound, 0},
     };
     for (const Case& c : cases) {
         UInt32 count = 99;

@@ -92,8 +92,9 @@ TEST_F(PictureTest, PicturesFitThePaneWithTheirAspectKept) {
         pane.DrawPane();
         tb::GrafPtr window = tb::GetWindowPort(w);
         EXPECT_EQ(tb::GetPixel32(window, 100 + c.view.left, 50 + c.view.top), 0xFFFF0000);
-        if (c.view.left > 0) // the pane around the picture is cleared
+        if (c.view.left > 0) { // the pane around the picture is cleared
             EXPECT_EQ(tb::GetPixel32(window, 100 + c.view.left - 1, 50 + c.view.top), 0u);
+        }
         ASSERT_TRUE(pane.Destroy());
     }
 }
@@ -203,8 +204,9 @@ TEST_F(CropTest, DraggingMovesOrReshapesAndReportsPicturePixels) {
         SCOPED_TRACE(c.name);
         Drag(c.x, c.y, c.toX, c.toY);
         EXPECT_EQ(pane.GetCropView(), c.view);
-        if (reported.size() > reports)
+        if (reported.size() > reports) {
             EXPECT_EQ(reported.back(), c.pixels);
+        }
         reports = reported.size();
     }
     EXPECT_EQ(reported.size(), 4u);
