@@ -68,19 +68,70 @@ int MoviesEntered() {
     return entered;
 }
 
-std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
+namespace {
+
+std::unique_ptr<Movie> StillMovie(std::vector<uint8_t> bytes) {
     auto movie = std::make_unique<Movie>();
-    if (!ReadImageFileBytes(path, &movie->source) ||
-        !DecodeStillImage(movie->source, &movie->frame, StillChannels::RgbWhenOpaque)) {
+    movie->source = std::move(bytes);
+    if (!DecodeStillImage(movie->source, &movie->frame, StillChannels::RgbWhenOpaque)) {
         return nullptr;
     }
     movie->box = tb::MakeRect(0, 0, movie->frame.width, movie->frame.height);
     return movie;
 }
 
+std::unique_ptr<Movie> FileMovie(std::unique_ptr<AvMovie> av) {
+    if (!av) {
+        return nullptr;
+    }
+    auto movie = std::make_unique<Movie>();
+    const int64_t longest = int64_t(INT32_MAX) / kStillTimeScale * 1000000;
+    const int64_t micros = std::clamp<int64_t>(av->DurationMicros(), 0, longest);
+    movie->duration = int32_t(micros * kStillTimeScale / 1000000);
+    movie->box = tb::MakeRect(0, 0, av->Width(), av->Height());
+    movie->av = std::move(av);
+    return movie;
+}
+
+} // namespace
+
+std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
+    uint8_t head[16] = {};
+    const int64_t got = ReadFileHead(path, head);
+    if (got < 0) {
+        return nullptr;
+    }
+    if (SniffImageFormat({head, size_t(got)}) != ImageFormat::Unknown) {
+        std::vector<uint8_t> bytes;
+        return ReadImageFileBytes(path, &bytes) ? StillMovie(std::move(bytes)) : nullptr;
+    }
+    return FileMovie(AvMovie::OpenFile(path));
+}
+
+std::unique_ptr<Movie> NewMovieFromBytes(std::span<const uint8_t> bytes) {
+    if (SniffImageFormat(bytes) != ImageFormat::Unknown) {
+        return StillMovie({bytes.begin(), bytes.end()});
+    }
+    return FileMovie(AvMovie::OpenBytes(bytes));
+}
+
 bool EnsureMovieFrame(Movie& movie) {
-    return movie.frame.pixels ||
-           DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
+    if (!movie.av) {
+        return movie.frame.pixels ||
+               DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
+    }
+    if (movie.frame.pixels && movie.frameTime == movie.time) {
+        return true;
+    }
+    const int64_t micros =
+        movie.timeScale > 0 ? int64_t(movie.time) * 1000000 / movie.timeScale : 0;
+    movie.frameTime = -1;
+    if (!movie.av->FrameAt(micros, &movie.frame)) {
+        movie.frame.pixels.reset();
+        return false;
+    }
+    movie.frameTime = movie.time;
+    return true;
 }
 
 std::unique_ptr<uint8_t[]> TakeWholeFrameRgb(Movie& movie) {
