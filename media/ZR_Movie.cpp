@@ -66,11 +66,26 @@ bool CZR_Movie::Start(bool rewind) {
         movie->time = 0;
     }
     movie->active = true;
+    media::StartMovie(*movie);
     return true;
 }
 
 bool CZR_Movie::IsDone() const {
-    return movie && movie->time >= movie->duration;
+    if (!movie) {
+        return false;
+    }
+    media::MoviesTask(*movie);
+    return movie->time >= movie->duration;
+}
+
+void CZR_Movie::Stop() {
+    if (movie) {
+        media::StopMovie(*movie);
+    }
+}
+
+bool CZR_Movie::IsPlaying() const {
+    return movie && movie->playing;
 }
 
 TimeScale CZR_Movie::GetTimeScale() const {
@@ -87,12 +102,16 @@ TimeValue CZR_Movie::GetDuration() const {
     return movie ? movie->duration : 0;
 }
 TimeValue CZR_Movie::GetTime() const {
-    return movie ? movie->time : 0;
+    if (!movie) {
+        return 0;
+    }
+    media::MoviesTask(*movie);
+    return movie->time;
 }
 
 void CZR_Movie::SetTime(TimeValue time) {
     if (movie) {
-        movie->time = std::clamp(time, 0, movie->duration);
+        media::SetMovieTime(*movie, time);
     }
 }
 
@@ -127,6 +146,7 @@ bool CZR_Movie::DrawToGWorld(GWorldPtr* target, const Rect* box) {
         movie->box = *box;
     }
     movie->active = true;
+    media::MoviesTask(*movie);
     media::DrawMovieFrame(*movie, *target);
     movie->box = kept;
     return true;

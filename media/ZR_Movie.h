@@ -53,8 +53,12 @@ public:
     [[nodiscard]] bool OpenFromResource(const char* extension);
     bool IsOpen() const { return movie != nullptr; }
 
+    // Playing runs by the silent clock (platform/media/Movies.h); the time, IsDone and drawing
+    // follow it.
     bool Start(bool rewind);
     bool IsDone() const;
+    void Stop();
+    bool IsPlaying() const;
     TimeScale GetTimeScale() const;
     void SetTimeScale(TimeScale scale);
     TimeValue GetDuration() const;

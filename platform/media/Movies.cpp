@@ -1,6 +1,7 @@
 #include "platform/media/Movies.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace zr::media {
@@ -56,7 +57,52 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     }
 }
 
+MovieClockSource clockSource = nullptr;
+
 } // namespace
+
+void SetMovieClockSource(MovieClockSource source) {
+    clockSource = source;
+}
+
+int64_t MovieClockMicros() {
+    if (clockSource) {
+        return clockSource();
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void StartMovie(Movie& movie) {
+    movie.playing = true;
+    movie.playStartMicros = MovieClockMicros();
+    movie.playStartTime = movie.time;
+}
+
+void StopMovie(Movie& movie) {
+    MoviesTask(movie);
+    movie.playing = false;
+}
+
+void SetMovieTime(Movie& movie, int32_t time) {
+    movie.time = std::clamp(time, 0, movie.duration);
+    if (movie.playing) {
+        StartMovie(movie);
+    }
+}
+
+void MoviesTask(Movie& movie) {
+    if (!movie.playing || movie.timeScale <= 0) {
+        return;
+    }
+    const int64_t elapsed = std::max<int64_t>(MovieClockMicros() - movie.playStartMicros, 0);
+    const int64_t time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
+    movie.time = int32_t(std::min<int64_t>(time, movie.duration));
+    if (movie.time >= movie.duration) {
+        movie.playing = false;
+    }
+}
 
 void EnterMovies() {
     ++entered;

@@ -36,7 +36,23 @@ struct Movie {
     int32_t duration = 0;
     int32_t time = 0;
     bool active = false;
+    bool playing = false;
+    int64_t playStartMicros = 0; // the clock when playing started from playStartTime
+    int32_t playStartTime = 0;
 };
+
+// The silent clock playback runs by when no sound device sets the pace: microseconds of a
+// monotonic clock. Tests put their own source in place (null: the steady clock again).
+using MovieClockSource = int64_t (*)();
+void SetMovieClockSource(MovieClockSource source);
+int64_t MovieClockMicros();
+
+// Plays from the movie's time at normal rate; SetMovieTime while playing plays on from there.
+void StartMovie(Movie& movie);
+void StopMovie(Movie& movie);
+void SetMovieTime(Movie& movie, int32_t time);
+// Brings the time of a playing movie up to the clock; at the end it stops there.
+void MoviesTask(Movie& movie);
 
 // Null when the file is neither a still image nor a movie or sound file this layer opens.
 std::unique_ptr<Movie> NewMovieFromFile(const std::string& path);
