@@ -290,7 +290,8 @@ private:
 struct AvVideoState {
     int stream = -1;
     CodecPtr codec;
-    std::unique_ptr<SwsContext, SwsFree> scaler;
+    std::unique_ptr<SwsContext, SwsFree> scaler;     // to RGB frames
+    std::unique_ptr<SwsContext, SwsFree> portScaler; // to A,R,G,B ports
     FramePtr current{av_frame_alloc()};
     FramePtr ahead{av_frame_alloc()};
     PacketPtr packet{av_packet_alloc()};
@@ -531,7 +532,7 @@ const MovieTrack* AvMovie::SoundTrack() const {
     return nullptr;
 }
 
-bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
+bool AvMovie::DecodeAt(int64_t micros) {
     const MovieTrack* track = VideoTrack();
     if (!track) {
         return false;
@@ -584,21 +585,51 @@ bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
         return false;
     }
     const AVFrame* frame = v.current.get();
-    if (!ImageSizeAllowed(frame->width, frame->height) || frame->format < 0) {
+    return ImageSizeAllowed(frame->width, frame->height) && frame->format >= 0;
+}
+
+bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
+    if (!DecodeAt(micros)) {
         return false;
     }
+    AvVideoState& v = *video_;
+    const AVFrame* frame = v.current.get();
     v.scaler.reset(sws_getCachedContext(v.scaler.release(), frame->width, frame->height,
                                         AVPixelFormat(frame->format), frame->width, frame->height,
                                         AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!v.scaler) {
         return false;
     }
-    out->Allocate(frame->width, frame->height, 3);
+    // The buffer of the last frame is kept when the size is the same, so playing does not map
+    // and clear fresh pages for every frame.
+    if (!out->pixels || out->width != frame->width || out->height != frame->height ||
+        out->channels != 3) {
+        out->Allocate(frame->width, frame->height, 3);
+    }
     out->opaque = true;
     uint8_t* planes[4] = {out->pixels.get(), nullptr, nullptr, nullptr};
     const int strides[4] = {frame->width * 3, 0, 0, 0};
     return sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
                      strides) == frame->height;
+}
+
+bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width, int height) {
+    if (!DecodeAt(micros) || !ImageSizeAllowed(width, height) || rowBytes < int64_t(width) * 4 ||
+        rowBytes > INT32_MAX) {
+        return false;
+    }
+    AvVideoState& v = *video_;
+    const AVFrame* frame = v.current.get();
+    v.portScaler.reset(sws_getCachedContext(
+        v.portScaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), width,
+        height, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!v.portScaler) {
+        return false;
+    }
+    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {int(rowBytes), 0, 0, 0};
+    return sws_scale(v.portScaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                     strides) == height;
 }
 
 namespace {

@@ -110,6 +110,10 @@ public:
     // The frame showing at `micros` (the last one that starts at or before it, else the first),
     // as RGB of the stream's picture size. False when there is no video or decoding fails.
     [[nodiscard]] bool FrameAt(int64_t micros, StillImage* out);
+    // The same frame scaled to width × height straight into 32-bit A,R,G,B pixels (alpha 255)
+    // of rows `rowBytes` apart.
+    [[nodiscard]] bool DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width,
+                                  int height);
 
     // Sound of the first sound track as interleaved signed 16-bit samples at `rate` and
     // `channels` (0: the track's own): `count` sample frames from sample frame `first`
@@ -119,6 +123,8 @@ public:
 
 private:
     AvMovie();
+    // Makes the frame showing at the time the current one of the video state.
+    bool DecodeAt(int64_t micros);
     static std::unique_ptr<AvMovie> Open(std::unique_ptr<AvDemuxer> demuxer);
 
     std::unique_ptr<AvDemuxer> demuxer_;

@@ -39,6 +39,27 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
         std::memcpy(out, row, columns.size() * 3);
         return;
     }
+    // An opaque RGB row at its own size, the usual case of a movie frame: no index per pixel.
+    if (step == 3 && opaque && !columns.empty() && columns.front() == 0 &&
+        int(columns.size()) == movie.frame.width && columns.back() == movie.frame.width - 1) {
+        if (pixelBytes == 4 && a == 0 && r == 1 && g == 2 && b == 3) {
+            // Into a port: whole A,R,G,B pixels at once.
+            for (size_t x = 0; x < columns.size(); ++x, row += 3, out += 4) {
+                const uint8_t pixel[4] = {255, row[0], row[1], row[2]};
+                std::memcpy(out, pixel, 4);
+            }
+            return;
+        }
+        for (size_t x = 0; x < columns.size(); ++x, row += 3, out += pixelBytes) {
+            out[r] = row[0];
+            out[g] = row[1];
+            out[b] = row[2];
+            if (a >= 0) {
+                out[a] = 255;
+            }
+        }
+        return;
+    }
     for (int x : columns) {
         const uint8_t* p = row + size_t(x) * step;
         if (opaque) {
@@ -212,11 +233,22 @@ void RenderMovieFrame(Movie& movie, const tb::Rect& part, bool withAlpha, uint8_
 
 void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     uint8_t* base = tb::GetPixBaseAddr(port);
+    const long rowBytes = tb::GetPixRowBytes(port);
+    const tb::Rect bounds = tb::GetPortBounds(port);
+    tb::Rect inside;
+    // A movie file's frame inside the port converts straight into it, scaled to the box.
+    if (base && movie.av && !movie.box.IsEmpty() && tb::SectRect(movie.box, bounds, &inside) &&
+        inside == movie.box) {
+        const int64_t micros =
+            movie.timeScale > 0 ? int64_t(movie.time) * 1000000 / movie.timeScale : 0;
+        uint8_t* at =
+            base + (movie.box.top - bounds.top) * rowBytes + (movie.box.left - bounds.left) * 4;
+        (void)movie.av->DrawArgbAt(micros, at, rowBytes, movie.box.Width(), movie.box.Height());
+        return;
+    }
     if (!base || !EnsureMovieFrame(movie)) {
         return;
     }
-    const long rowBytes = tb::GetPixRowBytes(port);
-    const tb::Rect bounds = tb::GetPortBounds(port);
     tb::Rect visible;
     if (!tb::SectRect(movie.box, bounds, &visible)) {
         return;
