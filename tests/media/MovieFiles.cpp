@@ -66,6 +66,10 @@ test::TempDir& Folder() {
     return folder;
 }
 
+std::string FilePath(const std::string& name) {
+    return (Folder().path() / name).string();
+}
+
 } // namespace
 
 const std::vector<MovieFile>& MovieFiles() {
@@ -73,7 +77,7 @@ const std::vector<MovieFile>& MovieFiles() {
         std::vector<MovieFile> made;
         for (const auto& recipe : Recipes()) {
             auto arguments = recipe.arguments;
-            arguments.push_back(MoviePath(recipe.file.name));
+            arguments.push_back(FilePath(recipe.file.name));
             EXPECT_TRUE(test::runFfmpeg(arguments)) << recipe.file.name;
             made.push_back(recipe.file);
         }
@@ -83,7 +87,8 @@ const std::vector<MovieFile>& MovieFiles() {
 }
 
 std::string MoviePath(const std::string& name) {
-    return (Folder().path() / name).string();
+    MovieFiles();
+    return FilePath(name);
 }
 
 std::string ScratchPath(const std::string& name) {

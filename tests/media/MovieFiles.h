@@ -18,7 +18,7 @@ struct MovieFile {
 
 // Every test movie; the files are made on the first call.
 const std::vector<MovieFile>& MovieFiles();
-// The path of one of them.
+// The path of one of them, made first when they are not yet.
 std::string MoviePath(const std::string& name);
 // A scratch folder for the test's own outputs.
 std::string ScratchPath(const std::string& name);
