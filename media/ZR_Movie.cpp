@@ -39,6 +39,9 @@ CZR_Movie::~CZR_Movie() {
 
 bool CZR_Movie::Close() {
     movie.reset();
+    soundExport.reset();
+    exportPosition = 0;
+    progress = nullptr;
     return true;
 }
 
@@ -63,11 +66,26 @@ bool CZR_Movie::Start(bool rewind) {
         movie->time = 0;
     }
     movie->active = true;
+    media::StartMovie(*movie);
     return true;
 }
 
 bool CZR_Movie::IsDone() const {
-    return movie && movie->time >= movie->duration;
+    if (!movie) {
+        return false;
+    }
+    media::MoviesTask(*movie);
+    return movie->time >= movie->duration;
+}
+
+void CZR_Movie::Stop() {
+    if (movie) {
+        media::StopMovie(*movie);
+    }
+}
+
+bool CZR_Movie::IsPlaying() const {
+    return movie && movie->playing;
 }
 
 TimeScale CZR_Movie::GetTimeScale() const {
@@ -84,12 +102,16 @@ TimeValue CZR_Movie::GetDuration() const {
     return movie ? movie->duration : 0;
 }
 TimeValue CZR_Movie::GetTime() const {
-    return movie ? movie->time : 0;
+    if (!movie) {
+        return 0;
+    }
+    media::MoviesTask(*movie);
+    return movie->time;
 }
 
 void CZR_Movie::SetTime(TimeValue time) {
     if (movie) {
-        movie->time = std::clamp(time, 0, movie->duration);
+        media::SetMovieTime(*movie, time);
     }
 }
 
@@ -124,6 +146,7 @@ bool CZR_Movie::DrawToGWorld(GWorldPtr* target, const Rect* box) {
         movie->box = *box;
     }
     movie->active = true;
+    media::MoviesTask(*movie);
     media::DrawMovieFrame(*movie, *target);
     movie->box = kept;
     return true;
@@ -180,22 +203,25 @@ bool CZR_Movie::PartInsideBox(const Rect* part, Rect* out) const {
     return true;
 }
 
-int CZR_Movie::GetFramePixels(TimeValue, unsigned char* buffer, const Rect* part) {
+int CZR_Movie::GetFramePixels(TimeValue time, unsigned char* buffer, const Rect* part) {
     Rect area;
     if (!movie || !PartInsideBox(part, &area)) {
         return 0;
     }
     const int count = area.Width() * area.Height() * 4;
     if (buffer) {
+        SetTime(time);
         media::RenderMovieFrame(*movie, area, true, buffer);
     }
     return count;
 }
 
-bool CZR_Movie::GetFrameImage(TimeValue, CZR_Image* image, const Rect* part, int bitsPerPixel) {
+bool CZR_Movie::GetFrameImage(TimeValue time, CZR_Image* image, const Rect* part,
+                              int bitsPerPixel) {
     if (!movie || !image || (bitsPerPixel != 24 && bitsPerPixel != 32)) {
         return false;
     }
+    SetTime(time);
     tb::OffsetRect(&movie->box, -movie->box.left, -movie->box.top);
     Rect area;
     if (!PartInsideBox(part, &area) || !media::EnsureMovieFrame(*movie)) {
@@ -244,11 +270,14 @@ void ScaleOut(const std::vector<uint8_t>& frame, int frameWidth, const Rect& sou
 
 } // namespace
 
-int CZR_Movie::GetFramePixelsScaled(TimeValue, unsigned char* buffer, const Rect* destination,
+int CZR_Movie::GetFramePixelsScaled(TimeValue time, unsigned char* buffer, const Rect* destination,
                                     const Rect* source, int bitsPerPixel) {
     Rect from;
     if (!movie || !PartInsideBox(source, &from)) {
         return 0;
+    }
+    if (buffer) {
+        SetTime(time);
     }
     const Rect to =
         destination ? *destination : tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());
@@ -263,11 +292,14 @@ int CZR_Movie::GetFramePixelsScaled(TimeValue, unsigned char* buffer, const Rect
     return count;
 }
 
-int CZR_Movie::GetFrameAlpha(TimeValue, unsigned char* buffer, const Rect* destination,
+int CZR_Movie::GetFrameAlpha(TimeValue time, unsigned char* buffer, const Rect* destination,
                              const Rect* source) {
     Rect from;
     if (!movie || !PartInsideBox(source, &from)) {
         return 0;
+    }
+    if (buffer) {
+        SetTime(time);
     }
     const Rect to =
         destination ? *destination : tb::MakeRect(0, 0, movie->box.Width(), movie->box.Height());

@@ -1,12 +1,14 @@
 #pragma once
 
-// Movie-toolkit checks and the movie wrapper. Movies here are still pictures (see
-// platform/media/Movies.h): duration 0, time scale 600, box (0, 0, width, height) when opened.
+// Movie-toolkit checks and the movie wrapper. A movie is a still picture (duration 0) or a movie
+// or sound file (see platform/media/Movies.h); time scale 600, box (0, 0, width, height) when
+// opened (empty for sound alone).
 
 #include "media/ZR_Image.h"
 #include "platform/media/Movies.h"
 
 #include <memory>
+#include <optional>
 
 using zr::tb::WindowRef;
 
@@ -17,6 +19,25 @@ bool ZR_HasQuickTimeFeatures();
 
 using TimeValue = int32_t;
 using TimeScale = int32_t;
+using zr::media::ImageDescription;
+using zr::media::SoundDescription;
+
+// The caller's wish for exported sound; zeros take the movie's (format 0: 'twos').
+struct ZR_SoundFormat {
+    double sampleRate = 0;
+    int32_t sampleSize = 0;
+    int32_t channels = 0;
+    uint32_t format = 0;
+};
+
+// Told the progress of a sound export; a cancellation stops it.
+class ZR_ExportProgress {
+public:
+    virtual ~ZR_ExportProgress() = default;
+    // The percentage done, 0 to 100.
+    virtual void Progress(int percent) = 0;
+    virtual bool Cancelled() = 0;
+};
 
 class CZR_Movie {
 public:
@@ -32,8 +53,12 @@ public:
     [[nodiscard]] bool OpenFromResource(const char* extension);
     bool IsOpen() const { return movie != nullptr; }
 
+    // Playing runs by the silent clock (platform/media/Movies.h); the time, IsDone and drawing
+    // follow it.
     bool Start(bool rewind);
     bool IsDone() const;
+    void Stop();
+    bool IsPlaying() const;
     TimeScale GetTimeScale() const;
     void SetTimeScale(TimeScale scale);
     TimeValue GetDuration() const;
@@ -61,9 +86,35 @@ public:
     // "hh:mm:ss.hh" into a buffer of at least 32 bytes.
     bool GetDurationText(char* text) const;
 
+    // Media information: false (and "N.A" for the names) when the movie has no such media.
+    bool GetSoundDescription(SoundDescription* out) const;
+    bool GetVideoDescription(ImageDescription* out) const;
+    bool HasVideo() const;
+    bool HasSound() const;
+    // The names never run past `size` bytes, terminator included.
+    bool GetSoundCodecName(char* name, size_t size = 256) const;
+    bool GetVideoCodecName(char* name, size_t size = 32) const;
+    double GetFrameRate() const;
+
+    // Sound export. The format of the chunks; false for a format other than 8- or 16-bit 'twos'
+    // or 'sowt', or a movie without sound.
+    [[nodiscard]] bool PrepareSoundExport(const ZR_SoundFormat* format);
+    // The sound (the first `milliseconds` of it when not 0) as 16-bit little-endian samples into
+    // a 'WAVE' or 'AIFF' file; false on failure or cancellation. The held movie is unchanged.
+    [[nodiscard]] bool ExportSoundToFile(const char* path, uint32_t fileType, uint32_t milliseconds,
+                                         ZR_ExportProgress* progress);
+    // Raw samples of movie time [start, start + length) (length 0: to the end), never past the
+    // end; the array is the caller's (array delete). Null without PrepareSoundExport or past the
+    // end.
+    unsigned char* ReadSoundChunk(unsigned start, unsigned length, long* size, long* position);
+    unsigned char* ReadNextSoundChunk(unsigned length, long* size);
+
     std::unique_ptr<zr::media::Movie> movie;
     int progressFirst = 0;
     int progressSecond = 0;
+    TimeValue exportPosition = 0;
+    std::optional<ZR_SoundFormat> soundExport; // set by PrepareSoundExport
+    ZR_ExportProgress* progress = nullptr;
 
 private:
     // The frame at box size, RGBA (alpha 255), for the scaling readers.

@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libpng-dev libjpeg62-turbo-dev
-  libgif-dev libtiff-dev libjpeg-turbo-progs ffmpeg
+  libgif-dev libtiff-dev libjpeg-turbo-progs
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   xvfb xauth clang-format nlohmann-json3-dev
   qt6-qpa-plugins libxcb-cursor0 locales mold
   pigz openbox xdotool

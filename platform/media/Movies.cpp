@@ -1,6 +1,7 @@
 #include "platform/media/Movies.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace zr::media {
@@ -38,6 +39,27 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
         std::memcpy(out, row, columns.size() * 3);
         return;
     }
+    // An opaque RGB row at its own size, the usual case of a movie frame: no index per pixel.
+    if (step == 3 && opaque && !columns.empty() && columns.front() == 0 &&
+        int(columns.size()) == movie.frame.width && columns.back() == movie.frame.width - 1) {
+        if (pixelBytes == 4 && a == 0 && r == 1 && g == 2 && b == 3) {
+            // Into a port: whole A,R,G,B pixels at once.
+            for (size_t x = 0; x < columns.size(); ++x, row += 3, out += 4) {
+                const uint8_t pixel[4] = {255, row[0], row[1], row[2]};
+                std::memcpy(out, pixel, 4);
+            }
+            return;
+        }
+        for (size_t x = 0; x < columns.size(); ++x, row += 3, out += pixelBytes) {
+            out[r] = row[0];
+            out[g] = row[1];
+            out[b] = row[2];
+            if (a >= 0) {
+                out[a] = 255;
+            }
+        }
+        return;
+    }
     for (int x : columns) {
         const uint8_t* p = row + size_t(x) * step;
         if (opaque) {
@@ -56,7 +78,52 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     }
 }
 
+MovieClockSource clockSource = nullptr;
+
 } // namespace
+
+void SetMovieClockSource(MovieClockSource source) {
+    clockSource = source;
+}
+
+int64_t MovieClockMicros() {
+    if (clockSource) {
+        return clockSource();
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void StartMovie(Movie& movie) {
+    movie.playing = true;
+    movie.playStartMicros = MovieClockMicros();
+    movie.playStartTime = movie.time;
+}
+
+void StopMovie(Movie& movie) {
+    MoviesTask(movie);
+    movie.playing = false;
+}
+
+void SetMovieTime(Movie& movie, int32_t time) {
+    movie.time = std::clamp(time, 0, movie.duration);
+    if (movie.playing) {
+        StartMovie(movie);
+    }
+}
+
+void MoviesTask(Movie& movie) {
+    if (!movie.playing || movie.timeScale <= 0) {
+        return;
+    }
+    const int64_t elapsed = std::max<int64_t>(MovieClockMicros() - movie.playStartMicros, 0);
+    const int64_t time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
+    movie.time = int32_t(std::min<int64_t>(time, movie.duration));
+    if (movie.time >= movie.duration) {
+        movie.playing = false;
+    }
+}
 
 void EnterMovies() {
     ++entered;
@@ -68,19 +135,70 @@ int MoviesEntered() {
     return entered;
 }
 
-std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
+namespace {
+
+std::unique_ptr<Movie> StillMovie(std::vector<uint8_t> bytes) {
     auto movie = std::make_unique<Movie>();
-    if (!ReadImageFileBytes(path, &movie->source) ||
-        !DecodeStillImage(movie->source, &movie->frame, StillChannels::RgbWhenOpaque)) {
+    movie->source = std::move(bytes);
+    if (!DecodeStillImage(movie->source, &movie->frame, StillChannels::RgbWhenOpaque)) {
         return nullptr;
     }
     movie->box = tb::MakeRect(0, 0, movie->frame.width, movie->frame.height);
     return movie;
 }
 
+std::unique_ptr<Movie> FileMovie(std::unique_ptr<AvMovie> av) {
+    if (!av) {
+        return nullptr;
+    }
+    auto movie = std::make_unique<Movie>();
+    const int64_t longest = int64_t(INT32_MAX) / kStillTimeScale * 1000000;
+    const int64_t micros = std::clamp<int64_t>(av->DurationMicros(), 0, longest);
+    movie->duration = int32_t(micros * kStillTimeScale / 1000000);
+    movie->box = tb::MakeRect(0, 0, av->Width(), av->Height());
+    movie->av = std::move(av);
+    return movie;
+}
+
+} // namespace
+
+std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
+    uint8_t head[16] = {};
+    const int64_t got = ReadFileHead(path, head);
+    if (got < 0) {
+        return nullptr;
+    }
+    if (SniffImageFormat({head, size_t(got)}) != ImageFormat::Unknown) {
+        std::vector<uint8_t> bytes;
+        return ReadImageFileBytes(path, &bytes) ? StillMovie(std::move(bytes)) : nullptr;
+    }
+    return FileMovie(AvMovie::OpenFile(path));
+}
+
+std::unique_ptr<Movie> NewMovieFromBytes(std::span<const uint8_t> bytes) {
+    if (SniffImageFormat(bytes) != ImageFormat::Unknown) {
+        return StillMovie({bytes.begin(), bytes.end()});
+    }
+    return FileMovie(AvMovie::OpenBytes(bytes));
+}
+
 bool EnsureMovieFrame(Movie& movie) {
-    return movie.frame.pixels ||
-           DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
+    if (!movie.av) {
+        return movie.frame.pixels ||
+               DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
+    }
+    if (movie.frame.pixels && movie.frameTime == movie.time) {
+        return true;
+    }
+    const int64_t micros =
+        movie.timeScale > 0 ? int64_t(movie.time) * 1000000 / movie.timeScale : 0;
+    movie.frameTime = -1;
+    if (!movie.av->FrameAt(micros, &movie.frame)) {
+        movie.frame.pixels.reset();
+        return false;
+    }
+    movie.frameTime = movie.time;
+    return true;
 }
 
 std::unique_ptr<uint8_t[]> TakeWholeFrameRgb(Movie& movie) {
@@ -115,11 +233,22 @@ void RenderMovieFrame(Movie& movie, const tb::Rect& part, bool withAlpha, uint8_
 
 void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     uint8_t* base = tb::GetPixBaseAddr(port);
+    const long rowBytes = tb::GetPixRowBytes(port);
+    const tb::Rect bounds = tb::GetPortBounds(port);
+    tb::Rect inside;
+    // A movie file's frame inside the port converts straight into it, scaled to the box.
+    if (base && movie.av && !movie.box.IsEmpty() && tb::SectRect(movie.box, bounds, &inside) &&
+        inside == movie.box) {
+        const int64_t micros =
+            movie.timeScale > 0 ? int64_t(movie.time) * 1000000 / movie.timeScale : 0;
+        uint8_t* at =
+            base + (movie.box.top - bounds.top) * rowBytes + (movie.box.left - bounds.left) * 4;
+        (void)movie.av->DrawArgbAt(micros, at, rowBytes, movie.box.Width(), movie.box.Height());
+        return;
+    }
     if (!base || !EnsureMovieFrame(movie)) {
         return;
     }
-    const long rowBytes = tb::GetPixRowBytes(port);
-    const tb::Rect bounds = tb::GetPortBounds(port);
     tb::Rect visible;
     if (!tb::SectRect(movie.box, bounds, &visible)) {
         return;

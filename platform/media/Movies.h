@@ -1,12 +1,14 @@
 #pragma once
 
-// The movie toolkit as far as still pictures go: a "movie" is one decoded picture with a box,
-// a time scale of 600 and a duration of 0. Nothing plays. Only still images open; movie files,
-// SWF files and anything unknown do not, so callers take their "cannot open" paths.
+// The movie toolkit: a movie is either one decoded still picture (duration 0) or a movie or sound
+// file opened through AvMovie.h, with a box, a time scale of 600 and a duration. SWF files and
+// anything unknown do not open, so callers take their "cannot open" paths.
 //
 // Rendering composites the picture over white and gives opaque pixels (alpha 255): a transparent
-// area of a mask picture reads as white, which is outside the window.
+// area of a mask picture reads as white, which is outside the window. A movie file renders the
+// frame showing at the movie's time.
 
+#include "platform/media/AvMovie.h"
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -22,20 +24,42 @@ void ExitMovies();
 int MoviesEntered();
 
 // The decoded frame is RGB for an opaque picture. Handing the frame over (TakeWholeFrame) keeps
-// the file's bytes, from which the frame is decoded again when it is next needed.
+// the file's bytes (or the opened movie file), from which the frame is decoded again when it is
+// next needed.
 struct Movie {
     StillImage frame;
     std::vector<uint8_t> source;
+    std::unique_ptr<AvMovie> av; // a movie or sound file; null for a still picture
+    int32_t frameTime = -1;      // the movie time `frame` shows
     tb::Rect box;
     int32_t timeScale = kStillTimeScale;
     int32_t duration = 0;
     int32_t time = 0;
     bool active = false;
+    bool playing = false;
+    int64_t playStartMicros = 0; // the clock when playing started from playStartTime
+    int32_t playStartTime = 0;
 };
 
-// Null when the file is not a still image this layer decodes.
+// The silent clock playback runs by when no sound device sets the pace: microseconds of a
+// monotonic clock. Tests put their own source in place (null: the steady clock again).
+using MovieClockSource = int64_t (*)();
+void SetMovieClockSource(MovieClockSource source);
+int64_t MovieClockMicros();
+
+// Plays from the movie's time at normal rate; SetMovieTime while playing plays on from there.
+void StartMovie(Movie& movie);
+void StopMovie(Movie& movie);
+void SetMovieTime(Movie& movie, int32_t time);
+// Brings the time of a playing movie up to the clock; at the end it stops there.
+void MoviesTask(Movie& movie);
+
+// Null when the file is neither a still image nor a movie or sound file this layer opens.
 std::unique_ptr<Movie> NewMovieFromFile(const std::string& path);
-// The frame's pixels, decoded again when they were handed over; false only when that fails.
+// The same over bytes in memory.
+std::unique_ptr<Movie> NewMovieFromBytes(std::span<const uint8_t> bytes);
+// The frame's pixels at the movie's time, decoded again when they were handed over or the time
+// moved; false when that fails or the movie has no picture.
 [[nodiscard]] bool EnsureMovieFrame(Movie& movie);
 // The whole frame as tight RGB rows in a buffer from array new, without copying when the frame
 // is RGB and the box has its size; null when the movie has no frame.

@@ -1,0 +1,76 @@
+// Decoding and drawing a 1080p H.264 movie frame by frame through the movie wrapper, against
+// `ffmpeg -i movie -f null -` decoding the same file on the same cores.
+
+#include "media/ZR_Movie.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFrames = 100;
+constexpr int kRate = 25;
+
+// The test movie, made once by the ffmpeg program into a private folder.
+const std::string& Movie1080p() {
+    static const std::string path = [] {
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("zr-movie-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string file = (folder / "1080p.mp4").string();
+        const std::string command =
+            "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=" +
+            std::to_string(kRate) + ":duration=" + std::to_string(kFrames / kRate) +
+            " -c:v libx264 -pix_fmt yuv420p '" + file + "'";
+        return std::system(command.c_str()) == 0 ? file : std::string();
+    }();
+    return path;
+}
+
+void BM_EngineDecodeAndDraw(benchmark::State& state) {
+    const std::string& path = Movie1080p();
+    GWorldPtr port;
+    if (path.empty() ||
+        zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+        state.SkipWithError("no test movie");
+        return;
+    }
+    for (auto _ : state) {
+        CZR_Movie movie;
+        if (!movie.OpenFile(path.c_str())) {
+            state.SkipWithError("the movie does not open");
+            break;
+        }
+        for (int frame = 0; frame < kFrames; ++frame) {
+            movie.SetTime(frame * 600 / kRate);
+            movie.DrawToGWorld(&port, nullptr);
+        }
+        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port)[4]);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    zr::tb::DisposeGWorld(port);
+}
+BENCHMARK(BM_EngineDecodeAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegNullDecode(benchmark::State& state) {
+    const std::string& path = Movie1080p();
+    if (path.empty()) {
+        state.SkipWithError("no test movie");
+        return;
+    }
+    const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' -f null -";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_FfmpegNullDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

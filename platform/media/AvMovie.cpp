@@ -1,0 +1,772 @@
+#include "platform/media/AvMovie.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zr::media {
+
+namespace {
+
+// Demuxers of ordinary movie and sound files. Playlist and script demuxers (which open other
+// files or addresses) and the loose-probing raw ones stay out.
+constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,avi,matroska,webm,mp3,wav,aiff,mpeg,"
+                                  "mpegvideo,mpegts,flv,ogg,flac,asf,au,caf,w64";
+// No single allocation of the libraries may be larger.
+constexpr size_t kMaxAllocation = size_t(1) << 30;
+constexpr int kMaxSampleRate = 768000;
+// A sound read of more samples than this is refused rather than allocated.
+constexpr int64_t kMaxReadSamples = int64_t(64) * 1024 * 1024;
+// A later frame closer than this is reached by decoding on rather than seeking.
+constexpr int64_t kDecodeOnMicros = 2000000;
+
+void InitLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxAllocation);
+    });
+}
+
+struct FormatClose {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecClose {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct AvioFree {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
+
+// Where a movie's bytes come from; kept so that a second reader can open them again.
+struct Input {
+    std::string path;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+struct MemoryReader {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    size_t position = 0;
+
+    static int Read(void* opaque, uint8_t* buffer, int size) {
+        auto* self = static_cast<MemoryReader*>(opaque);
+        const size_t left = self->bytes->size() - self->position;
+        const size_t count = std::min(left, size_t(std::max(size, 0)));
+        if (count == 0) {
+            return AVERROR_EOF;
+        }
+        std::memcpy(buffer, self->bytes->data() + self->position, count);
+        self->position += count;
+        return int(count);
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<MemoryReader*>(opaque);
+        const int64_t size = int64_t(self->bytes->size());
+        int64_t at = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            at = offset;
+            break;
+        case SEEK_CUR:
+            at = int64_t(self->position) + offset;
+            break;
+        case SEEK_END:
+            at = size + offset;
+            break;
+        default:
+            return -1;
+        }
+        if (at < 0 || at > size) {
+            return -1;
+        }
+        self->position = size_t(at);
+        return at;
+    }
+};
+
+AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        return nullptr;
+    }
+    CodecPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+        return nullptr;
+    }
+    context->max_pixels = kMaxImagePixels;
+    context->thread_count = threads;
+    context->pkt_timebase = stream->time_base;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return nullptr;
+    }
+    return context.release();
+}
+
+uint32_t VideoCodecType(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_H264:
+        return FourCC("avc1");
+    case AV_CODEC_ID_HEVC:
+        return FourCC("hvc1");
+    case AV_CODEC_ID_MJPEG:
+        return FourCC("jpeg");
+    case AV_CODEC_ID_MPEG4:
+        return FourCC("mp4v");
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+        return FourCC("mpeg");
+    case AV_CODEC_ID_PNG:
+        return FourCC("png ");
+    case AV_CODEC_ID_RAWVIDEO:
+        return FourCC("raw ");
+    case AV_CODEC_ID_SVQ1:
+        return FourCC("SVQ1");
+    case AV_CODEC_ID_SVQ3:
+        return FourCC("SVQ3");
+    case AV_CODEC_ID_CINEPAK:
+        return FourCC("cvid");
+    case AV_CODEC_ID_VP8:
+        return FourCC("VP80");
+    case AV_CODEC_ID_VP9:
+        return FourCC("vp09");
+    case AV_CODEC_ID_AV1:
+        return FourCC("av01");
+    default:
+        return 0;
+    }
+}
+
+uint32_t SoundCodecType(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_S8:
+        return FourCC("twos");
+    case AV_CODEC_ID_PCM_S16LE:
+        return FourCC("sowt");
+    case AV_CODEC_ID_PCM_U8:
+        return FourCC("raw ");
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_S24LE:
+        return FourCC("in24");
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_S32LE:
+        return FourCC("in32");
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F32LE:
+        return FourCC("fl32");
+    case AV_CODEC_ID_PCM_F64BE:
+    case AV_CODEC_ID_PCM_F64LE:
+        return FourCC("fl64");
+    case AV_CODEC_ID_PCM_ALAW:
+        return FourCC("alaw");
+    case AV_CODEC_ID_PCM_MULAW:
+        return FourCC("ulaw");
+    case AV_CODEC_ID_MP3:
+        return FourCC(".mp3");
+    case AV_CODEC_ID_AAC:
+        return FourCC("mp4a");
+    case AV_CODEC_ID_ALAC:
+        return FourCC("alac");
+    case AV_CODEC_ID_ADPCM_IMA_QT:
+        return FourCC("ima4");
+    case AV_CODEC_ID_AC3:
+        return FourCC("ac-3");
+    default:
+        return 0;
+    }
+}
+
+std::string CodecName(AVCodecID id) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
+    if (!descriptor) {
+        return {};
+    }
+    return descriptor->long_name ? descriptor->long_name : descriptor->name;
+}
+
+int64_t Rescale(int64_t value, AVRational from, AVRational to) {
+    return av_rescale_q_rnd(value, from, to, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* stream) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        return Rescale(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    }
+    return context->duration > 0 ? context->duration : 0;
+}
+
+} // namespace
+
+class AvDemuxer {
+public:
+    static std::unique_ptr<AvDemuxer> Open(const Input& input) {
+        InitLibraries();
+        auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
+        demuxer->input = input;
+        AVFormatContext* raw = avformat_alloc_context();
+        if (!raw) {
+            return nullptr;
+        }
+        raw->format_whitelist = av_strdup(kDemuxers);
+        raw->protocol_whitelist = av_strdup("file");
+        raw->max_streams = kMaxTracks;
+        std::string url;
+        if (input.bytes) {
+            demuxer->reader.bytes = input.bytes;
+            auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+            AVIOContext* io =
+                buffer ? avio_alloc_context(buffer, kIoBuffer, 0, &demuxer->reader,
+                                            MemoryReader::Read, nullptr, MemoryReader::Seek)
+                       : nullptr;
+            if (!io) {
+                av_free(buffer);
+                avformat_free_context(raw);
+                return nullptr;
+            }
+            demuxer->io.reset(io);
+            raw->pb = io;
+            raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        } else {
+            // The prefix keeps a colon in a file name from being read as an address.
+            url = "file:" + input.path;
+        }
+        if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
+            return nullptr; // the context is freed on failure
+        }
+        demuxer->context.reset(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0) {
+            return nullptr;
+        }
+        return demuxer;
+    }
+
+    AVFormatContext* Context() const { return context.get(); }
+    const Input& Source() const { return input; }
+
+private:
+    static constexpr int kIoBuffer = 32768;
+    AvDemuxer() = default;
+
+    Input input;
+    MemoryReader reader;
+    std::unique_ptr<AVIOContext, AvioFree> io;
+    std::unique_ptr<AVFormatContext, FormatClose> context; // closed before its reader
+};
+
+struct AvVideoState {
+    int stream = -1;
+    CodecPtr codec;
+    std::unique_ptr<SwsContext, SwsFree> scaler;     // to RGB frames
+    std::unique_ptr<SwsContext, SwsFree> portScaler; // to A,R,G,B ports
+    FramePtr current{av_frame_alloc()};
+    FramePtr ahead{av_frame_alloc()};
+    PacketPtr packet{av_packet_alloc()};
+    bool haveCurrent = false;
+    bool haveAhead = false;
+    bool sentEnd = false;   // the end of the stream went to the decoder
+    bool exhausted = false; // and the decoder has given all its frames
+    int64_t currentPts = 0;
+};
+
+struct AvSoundState {
+    std::unique_ptr<AvDemuxer> demuxer;
+    int stream = -1;
+    CodecPtr codec;
+    std::unique_ptr<SwrContext, SwrFree> resampler;
+    FramePtr frame{av_frame_alloc()};
+    PacketPtr packet{av_packet_alloc()};
+    int rate = 0;
+    int channels = 0;
+    int inRate = 0;
+    int inFormat = -1;
+    int inChannels = 0;
+    bool sentEnd = false;
+    bool flushed = false;
+    int64_t cursor = 0; // the sample frame at pending[position]
+    std::vector<int16_t> pending;
+    size_t position = 0;
+};
+
+namespace {
+
+// The next decoded frame of one stream; false at the end or on a decoding error.
+bool NextFrame(AVFormatContext* context, AVCodecContext* codec, int stream, AVPacket* packet,
+               AVFrame* frame, bool* sentEnd) {
+    for (;;) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0) {
+            return true;
+        }
+        if (received != AVERROR(EAGAIN) || *sentEnd) {
+            return false;
+        }
+        if (av_read_frame(context, packet) < 0) {
+            *sentEnd = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (packet->stream_index == stream) {
+            // A damaged packet is dropped; the decoder carries on with the next.
+            (void)avcodec_send_packet(codec, packet);
+        }
+        av_packet_unref(packet);
+    }
+}
+
+int64_t FramePts(const AVFrame* frame, int64_t previous) {
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                          : previous + 1;
+}
+
+} // namespace
+
+AvMovie::AvMovie() = default;
+AvMovie::~AvMovie() = default;
+
+bool LooksLikeSwf(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') &&
+           bytes[1] == 'W' && bytes[2] == 'S';
+}
+
+int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    } file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat info {};
+    if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    size_t done = 0;
+    while (done < head.size()) {
+        const ssize_t got = read(file.fd, head.data() + done, head.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += size_t(got);
+    }
+    return int64_t(done);
+}
+
+std::unique_ptr<AvMovie> AvMovie::OpenFile(const std::string& path) {
+    uint8_t head[3] = {};
+    if (ReadFileHead(path, head) != sizeof head || LooksLikeSwf(head)) {
+        return nullptr;
+    }
+    return Open(AvDemuxer::Open({path, nullptr}));
+}
+
+std::unique_ptr<AvMovie> AvMovie::OpenBytes(std::span<const uint8_t> bytes) {
+    if (bytes.empty() || LooksLikeSwf(bytes)) {
+        return nullptr;
+    }
+    auto copy = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    return Open(AvDemuxer::Open({{}, std::move(copy)}));
+}
+
+namespace {
+
+// A track for a stream, or none for streams this layer does not show or play.
+bool DescribeStream(const AVFormatContext* context, const AVStream* stream, MovieTrack* track,
+                    bool* refused) {
+    const AVCodecParameters* p = stream->codecpar;
+    if (!avcodec_find_decoder(p->codec_id)) {
+        return false;
+    }
+    track->stream = stream->index;
+    track->codecName = CodecName(p->codec_id);
+    const int64_t micros = StreamDurationMicros(context, stream);
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+            return false;
+        }
+        if (!ImageSizeAllowed(p->width, p->height)) {
+            *refused = true;
+            return false;
+        }
+        const bool mpeg =
+            (p->codec_id == AV_CODEC_ID_MPEG1VIDEO || p->codec_id == AV_CODEC_ID_MPEG2VIDEO) &&
+            (std::strcmp(context->iformat->name, "mpeg") == 0 ||
+             std::strcmp(context->iformat->name, "mpegvideo") == 0);
+        track->handlerType = mpeg ? kMpegMedia : kVideoMedia;
+        const AVRational base = stream->time_base;
+        track->timeScale = base.num == 1 && base.den > 0 ? base.den : 600;
+        track->duration = Rescale(micros, AV_TIME_BASE_Q, {1, track->timeScale});
+        const AVRational rate = stream->avg_frame_rate;
+        track->frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        if (stream->nb_frames > 0) {
+            track->sampleCount = stream->nb_frames;
+        } else if (rate.num > 0 && rate.den > 0) {
+            track->sampleCount = Rescale(micros, AV_TIME_BASE_Q, av_inv_q(rate));
+        }
+        ImageDescription& d = track->image;
+        d.idSize = sizeof(ImageDescription);
+        d.cType = VideoCodecType(p->codec_id);
+        d.width = int16_t(p->width);
+        d.height = int16_t(p->height);
+        d.hRes = d.vRes = 72 << 16;
+        d.frameCount = 1;
+        d.depth = 24;
+        d.clutID = -1;
+        const std::string name = track->codecName.size() <= 31
+                                     ? track->codecName
+                                     : std::string(avcodec_get_name(p->codec_id)).substr(0, 31);
+        d.name[0] = uint8_t(name.size());
+        std::memcpy(d.name + 1, name.data(), name.size());
+        return true;
+    }
+    if (p->codec_type != AVMEDIA_TYPE_AUDIO) {
+        return false;
+    }
+    const int channels = p->ch_layout.nb_channels;
+    if (channels < 1 || channels > kMaxSoundChannels || p->sample_rate < 1 ||
+        p->sample_rate > kMaxSampleRate) {
+        return false;
+    }
+    track->handlerType = kSoundMedia;
+    track->timeScale = p->sample_rate;
+    track->duration = Rescale(micros, AV_TIME_BASE_Q, {1, p->sample_rate});
+    track->sampleCount = track->duration;
+    SoundDescription& d = track->sound;
+    d.descSize = sizeof(SoundDescription);
+    d.dataFormat = SoundCodecType(p->codec_id);
+    d.numChannels = int16_t(channels);
+    const int bits = p->bits_per_coded_sample > 0 ? p->bits_per_coded_sample
+                                                  : av_get_exact_bits_per_sample(p->codec_id);
+    d.sampleSize = int16_t(bits > 0 && bits <= 64 ? bits : 16);
+    d.compressionID = av_get_exact_bits_per_sample(p->codec_id) > 0 ? 0 : -2;
+    d.sampleRate = uint32_t(std::min(p->sample_rate, 65535)) << 16;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
+    if (!demuxer) {
+        return nullptr;
+    }
+    auto movie = std::unique_ptr<AvMovie>(new AvMovie);
+    const AVFormatContext* context = demuxer->Context();
+    bool refused = false;
+    for (unsigned i = 0; i < context->nb_streams && i < unsigned(kMaxTracks); ++i) {
+        MovieTrack track;
+        if (DescribeStream(context, context->streams[i], &track, &refused)) {
+            movie->tracks_.push_back(std::move(track));
+        }
+    }
+    if (refused || movie->tracks_.empty()) {
+        return nullptr;
+    }
+    int64_t longest = context->duration > 0 ? context->duration : 0;
+    for (const auto& track : movie->tracks_) {
+        longest = std::max(longest, StreamDurationMicros(context, context->streams[track.stream]));
+    }
+    movie->durationMicros_ = longest;
+    if (const MovieTrack* video = movie->VideoTrack()) {
+        movie->width_ = video->image.width;
+        movie->height_ = video->image.height;
+    }
+    movie->demuxer_ = std::move(demuxer);
+    return movie;
+}
+
+const MovieTrack* AvMovie::VideoTrack() const {
+    for (const auto& track : tracks_) {
+        if (track.handlerType == kVideoMedia || track.handlerType == kMpegMedia) {
+            return &track;
+        }
+    }
+    return nullptr;
+}
+
+const MovieTrack* AvMovie::SoundTrack() const {
+    for (const auto& track : tracks_) {
+        if (track.handlerType == kSoundMedia) {
+            return &track;
+        }
+    }
+    return nullptr;
+}
+
+bool AvMovie::DecodeAt(int64_t micros) {
+    const MovieTrack* track = VideoTrack();
+    if (!track) {
+        return false;
+    }
+    AVFormatContext* context = demuxer_->Context();
+    const AVStream* stream = context->streams[track->stream];
+    if (!video_) {
+        auto state = std::make_unique<AvVideoState>();
+        state->stream = track->stream;
+        state->codec.reset(OpenDecoder(stream, 0));
+        if (!state->codec || !state->current || !state->ahead || !state->packet) {
+            return false;
+        }
+        video_ = std::move(state);
+    }
+    AvVideoState& v = *video_;
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // Rounded down: the frame that starts just after the time is not yet showing.
+    const int64_t target =
+        av_rescale_q_rnd(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q, stream->time_base,
+                         AVRounding(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)) +
+        start;
+    const int64_t reach = Rescale(kDecodeOnMicros, AV_TIME_BASE_Q, stream->time_base);
+    const bool onward = v.haveCurrent && target >= v.currentPts && target - v.currentPts <= reach;
+    if (!onward) {
+        av_seek_frame(context, v.stream, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(v.codec.get());
+        v.haveCurrent = v.haveAhead = v.sentEnd = v.exhausted = false;
+    }
+    for (;;) {
+        if (!v.haveAhead) {
+            if (v.exhausted || !NextFrame(context, v.codec.get(), v.stream, v.packet.get(),
+                                          v.ahead.get(), &v.sentEnd)) {
+                v.exhausted = true;
+                break;
+            }
+            v.haveAhead = true;
+        }
+        const int64_t pts = FramePts(v.ahead.get(), v.currentPts);
+        if (v.haveCurrent && pts > target) {
+            break;
+        }
+        std::swap(v.current, v.ahead);
+        av_frame_unref(v.ahead.get());
+        v.haveAhead = false;
+        v.haveCurrent = true;
+        v.currentPts = pts;
+    }
+    if (!v.haveCurrent) {
+        return false;
+    }
+    const AVFrame* frame = v.current.get();
+    return ImageSizeAllowed(frame->width, frame->height) && frame->format >= 0;
+}
+
+bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
+    if (!DecodeAt(micros)) {
+        return false;
+    }
+    AvVideoState& v = *video_;
+    const AVFrame* frame = v.current.get();
+    v.scaler.reset(sws_getCachedContext(v.scaler.release(), frame->width, frame->height,
+                                        AVPixelFormat(frame->format), frame->width, frame->height,
+                                        AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!v.scaler) {
+        return false;
+    }
+    // The buffer of the last frame is kept when the size is the same, so playing does not map
+    // and clear fresh pages for every frame.
+    if (!out->pixels || out->width != frame->width || out->height != frame->height ||
+        out->channels != 3) {
+        out->Allocate(frame->width, frame->height, 3);
+    }
+    out->opaque = true;
+    uint8_t* planes[4] = {out->pixels.get(), nullptr, nullptr, nullptr};
+    const int strides[4] = {frame->width * 3, 0, 0, 0};
+    return sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                     strides) == frame->height;
+}
+
+bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width, int height) {
+    if (!DecodeAt(micros) || !ImageSizeAllowed(width, height) || rowBytes < int64_t(width) * 4 ||
+        rowBytes > INT32_MAX) {
+        return false;
+    }
+    AvVideoState& v = *video_;
+    const AVFrame* frame = v.current.get();
+    v.portScaler.reset(sws_getCachedContext(
+        v.portScaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), width,
+        height, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!v.portScaler) {
+        return false;
+    }
+    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {int(rowBytes), 0, 0, 0};
+    return sws_scale(v.portScaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                     strides) == height;
+}
+
+namespace {
+
+// Decodes the next sound frame into `pending`; false at the end or on an error.
+bool DecodeSound(AvSoundState& s);
+
+} // namespace
+
+bool AvMovie::ReadSound(int64_t first, int64_t count, int rate, int channels,
+                        std::vector<int16_t>* out) {
+    out->clear();
+    const MovieTrack* track = SoundTrack();
+    if (!track || first < 0 || count < 0) {
+        return false;
+    }
+    rate = rate > 0 ? rate : track->timeScale;
+    channels = channels > 0 ? channels : track->sound.numChannels;
+    if (rate > kMaxSampleRate || channels > kMaxSoundChannels ||
+        count * channels > kMaxReadSamples) {
+        return false;
+    }
+    const bool restart =
+        !sound_ || first < sound_->cursor || sound_->rate != rate || sound_->channels != channels;
+    if (restart) {
+        auto state = std::make_unique<AvSoundState>();
+        state->demuxer = AvDemuxer::Open(demuxer_->Source());
+        if (!state->demuxer || !state->frame || !state->packet) {
+            return false;
+        }
+        state->stream = track->stream;
+        state->codec.reset(OpenDecoder(state->demuxer->Context()->streams[track->stream], 1));
+        if (!state->codec) {
+            return false;
+        }
+        state->rate = rate;
+        state->channels = channels;
+        sound_ = std::move(state);
+    }
+    AvSoundState& s = *sound_;
+    out->reserve(size_t(count * channels));
+    int64_t produced = 0;
+    while (produced < count) {
+        if (s.position == s.pending.size()) {
+            s.pending.clear();
+            s.position = 0;
+            if (!DecodeSound(s)) {
+                break;
+            }
+            continue;
+        }
+        const int64_t available = int64_t(s.pending.size() - s.position) / channels;
+        const int64_t take = s.cursor < first ? std::min(available, first - s.cursor)
+                                              : std::min(available, count - produced);
+        if (s.cursor >= first) {
+            out->insert(out->end(), s.pending.begin() + std::ptrdiff_t(s.position),
+                        s.pending.begin() + std::ptrdiff_t(s.position + size_t(take * channels)));
+            produced += take;
+        }
+        s.position += size_t(take * channels);
+        s.cursor += take;
+    }
+    return true;
+}
+
+namespace {
+
+bool StartResampler(AvSoundState& s, const AVFrame* frame) {
+    AVChannelLayout layout{};
+    if (frame->ch_layout.nb_channels == s.channels) {
+        av_channel_layout_copy(&layout, &frame->ch_layout);
+    } else {
+        av_channel_layout_default(&layout, s.channels);
+    }
+    SwrContext* raw = nullptr;
+    const int made = swr_alloc_set_opts2(
+        &raw, &layout, AV_SAMPLE_FMT_S16, s.rate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    s.resampler.reset(raw);
+    s.inRate = frame->sample_rate;
+    s.inFormat = frame->format;
+    s.inChannels = frame->ch_layout.nb_channels;
+    return made >= 0 && swr_init(raw) >= 0;
+}
+
+// Converts `count` input samples (none: the resampler's tail) onto the end of `pending`.
+bool Convert(AvSoundState& s, const uint8_t** input, int count) {
+    const int room = swr_get_out_samples(s.resampler.get(), count);
+    if (room < 0) {
+        return false;
+    }
+    if (room == 0) {
+        return true;
+    }
+    const size_t at = s.pending.size();
+    s.pending.resize(at + size_t(room) * size_t(s.channels));
+    uint8_t* output = reinterpret_cast<uint8_t*>(s.pending.data() + at);
+    const int made = swr_convert(s.resampler.get(), &output, room, input, count);
+    if (made < 0) {
+        s.pending.resize(at);
+        return false;
+    }
+    s.pending.resize(at + size_t(made) * size_t(s.channels));
+    return true;
+}
+
+bool DecodeSound(AvSoundState& s) {
+    AVFormatContext* context = s.demuxer->Context();
+    while (s.pending.empty()) {
+        if (!NextFrame(context, s.codec.get(), s.stream, s.packet.get(), s.frame.get(),
+                       &s.sentEnd)) {
+            if (s.flushed || !s.resampler) {
+                return false;
+            }
+            s.flushed = true;
+            return Convert(s, nullptr, 0) && !s.pending.empty();
+        }
+        const AVFrame* frame = s.frame.get();
+        if (!s.resampler && !StartResampler(s, frame)) {
+            return false;
+        }
+        // A stream that changes its sound format midway ends there.
+        if (frame->sample_rate != s.inRate || frame->format != s.inFormat ||
+            frame->ch_layout.nb_channels != s.inChannels) {
+            return false;
+        }
+        const bool ok =
+            Convert(s, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        av_frame_unref(s.frame.get());
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+} // namespace zr::media

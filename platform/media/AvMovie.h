@@ -1,0 +1,145 @@
+#pragma once
+
+// Movie and sound files through the FFmpeg libraries: the container's streams become tracks with
+// a media handler type, a sample description in the toolkit's record layouts, a time scale and a
+// duration; video frames decode at a time into RGB; sound decodes into 16-bit samples.
+//
+// Only the demuxers of ordinary movie and sound files are allowed, reading only the file named
+// (no playlists, no other files, no network). Picture sizes are checked before anything is sized
+// from them, allocations are capped, and a damaged file fails or ends its decoding.
+
+#include "platform/media/StillImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zr::media {
+
+constexpr uint32_t FourCC(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
+           uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3]));
+}
+
+constexpr uint32_t kVideoMedia = FourCC("vide");
+constexpr uint32_t kSoundMedia = FourCC("soun");
+constexpr uint32_t kMpegMedia = FourCC("MPEG");
+constexpr int kMaxTracks = 64;
+constexpr int kMaxSoundChannels = 16;
+
+// The toolkit's sound and image descriptions, field for field (native byte order).
+#pragma pack(push, 2)
+struct SoundDescription {
+    int32_t descSize;
+    uint32_t dataFormat;
+    int32_t resvd1;
+    int16_t resvd2;
+    int16_t dataRefIndex;
+    int16_t version;
+    int16_t revlevel;
+    int32_t vendor;
+    int16_t numChannels;
+    int16_t sampleSize;
+    int16_t compressionID;
+    int16_t packetSize;
+    uint32_t sampleRate; // unsigned 16.16
+};
+struct ImageDescription {
+    int32_t idSize;
+    uint32_t cType;
+    int32_t resvd1;
+    int16_t resvd2;
+    int16_t dataRefIndex;
+    int16_t version;
+    int16_t revisionLevel;
+    int32_t vendor;
+    uint32_t temporalQuality;
+    uint32_t spatialQuality;
+    int16_t width;
+    int16_t height;
+    int32_t hRes;
+    int32_t vRes;
+    int32_t dataSize;
+    int16_t frameCount;
+    unsigned char name[32]; // length byte, then up to 31 characters
+    int16_t depth;
+    int16_t clutID;
+};
+#pragma pack(pop)
+static_assert(sizeof(SoundDescription) == 36);
+static_assert(sizeof(ImageDescription) == 86);
+
+struct MovieTrack {
+    uint32_t handlerType = 0; // kVideoMedia, kSoundMedia or kMpegMedia
+    int stream = -1;          // the container's stream index
+    int32_t timeScale = 0;    // media time units per second
+    int64_t duration = 0;     // in media time units
+    int64_t sampleCount = 0;  // frames of a video track, samples of a sound track
+    double frameRate = 0;     // the stream's average frame rate (video)
+    std::string codecName;    // the codec descriptor's long name, else its short name
+    SoundDescription sound{}; // for sound tracks
+    ImageDescription image{}; // for video and MPEG tracks
+};
+
+class AvDemuxer;
+struct AvVideoState;
+struct AvSoundState;
+
+// An opened movie file: its tracks and its decoders.
+class AvMovie {
+public:
+    ~AvMovie();
+    AvMovie(const AvMovie&) = delete;
+    AvMovie& operator=(const AvMovie&) = delete;
+
+    // Null when the bytes or file are no movie or sound file this layer opens.
+    static std::unique_ptr<AvMovie> OpenFile(const std::string& path);
+    static std::unique_ptr<AvMovie> OpenBytes(std::span<const uint8_t> bytes);
+
+    const std::vector<MovieTrack>& Tracks() const { return tracks_; }
+    // Of the whole movie, in microseconds.
+    int64_t DurationMicros() const { return durationMicros_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The first video (or MPEG) track, or null.
+    const MovieTrack* VideoTrack() const;
+    const MovieTrack* SoundTrack() const;
+
+    // The frame showing at `micros` (the last one that starts at or before it, else the first),
+    // as RGB of the stream's picture size. False when there is no video or decoding fails.
+    [[nodiscard]] bool FrameAt(int64_t micros, StillImage* out);
+    // The same frame scaled to width × height straight into 32-bit A,R,G,B pixels (alpha 255)
+    // of rows `rowBytes` apart.
+    [[nodiscard]] bool DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width,
+                                  int height);
+
+    // Sound of the first sound track as interleaved signed 16-bit samples at `rate` and
+    // `channels` (0: the track's own): `count` sample frames from sample frame `first`
+    // (fewer at the end). Reading on from where the last read stopped continues the decoding.
+    [[nodiscard]] bool ReadSound(int64_t first, int64_t count, int rate, int channels,
+                                 std::vector<int16_t>* out);
+
+private:
+    AvMovie();
+    // Makes the frame showing at the time the current one of the video state.
+    bool DecodeAt(int64_t micros);
+    static std::unique_ptr<AvMovie> Open(std::unique_ptr<AvDemuxer> demuxer);
+
+    std::unique_ptr<AvDemuxer> demuxer_;
+    std::vector<MovieTrack> tracks_;
+    int64_t durationMicros_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<AvVideoState> video_;
+    std::unique_ptr<AvSoundState> sound_;
+};
+
+// The first bytes of a regular file into `head`: their count, or -1 for anything that is no
+// regular file (a pipe is refused without waiting for a writer) or cannot be read.
+int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head);
+// True for bytes that start like a SWF file, which never opens as a movie.
+bool LooksLikeSwf(std::span<const uint8_t> bytes);
+
+} // namespace zr::media

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(movie_file LIBS zr_platform_media)

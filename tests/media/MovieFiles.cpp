@@ -1,0 +1,118 @@
+#include "MovieFiles.h"
+
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace zr::media_test {
+
+namespace {
+
+struct Recipe {
+    MovieFile file;
+    std::vector<std::string> arguments; // inputs and encoders, before the output path
+};
+
+std::vector<std::string> Pattern(const char* size, int rate, double seconds) {
+    std::ostringstream source;
+    source << "testsrc=size=" << size << ":rate=" << rate << ":duration=" << seconds;
+    return {"-f", "lavfi", "-i", source.str()};
+}
+
+std::vector<std::string> Tone(int rate, double seconds) {
+    std::ostringstream source;
+    source << "sine=frequency=440:sample_rate=" << rate << ":duration=" << seconds;
+    return {"-f", "lavfi", "-i", source.str()};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+const std::vector<Recipe>& Recipes() {
+    static const std::vector<Recipe> recipes = {
+        {{"h264_aac.mp4", {"vide", "soun"}, "mp4a", "avc1"},
+         Join({Pattern("160x120", 25, 2),
+               Tone(44100, 2),
+               {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}})},
+        {{"mjpeg_pcm.avi", {"vide", "soun"}, "sowt", "jpeg"},
+         Join({Pattern("96x64", 10, 1),
+               Tone(22050, 1),
+               {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ac", "2"}})},
+        {{"mjpeg_mp3.mov", {"vide", "soun"}, ".mp3", "jpeg"},
+         Join({Pattern("64x48", 15, 1), Tone(44100, 1), {"-c:v", "mjpeg", "-c:a", "libmp3lame"}})},
+        {{"video_only.mkv", {"vide"}, nullptr, "avc1"},
+         Join({Pattern("80x60", 30, 1), {"-c:v", "libx264", "-pix_fmt", "yuv420p"}})},
+        {{"tone.wav", {"soun"}, "sowt", nullptr}, Join({Tone(8000, 1.5), {"-c:a", "pcm_s16le"}})},
+        {{"tone.aiff", {"soun"}, "twos", nullptr}, Join({Tone(11025, 1), {"-c:a", "pcm_s16be"}})},
+        {{"tone.mp3", {"soun"}, ".mp3", nullptr}, Join({Tone(44100, 1), {"-c:a", "libmp3lame"}})},
+        {{"mpeg1.mpg", {"MPEG"}, nullptr, nullptr},
+         Join({Pattern("352x240", 25, 1), {"-c:v", "mpeg1video", "-f", "mpeg"}})},
+    };
+    return recipes;
+}
+
+test::TempDir& Folder() {
+    static test::TempDir folder("movie-files");
+    static const bool scratch = std::filesystem::create_directories(folder.path() / "scratch");
+    (void)scratch;
+    return folder;
+}
+
+std::string FilePath(const std::string& name) {
+    return (Folder().path() / name).string();
+}
+
+} // namespace
+
+const std::vector<MovieFile>& MovieFiles() {
+    static const std::vector<MovieFile> files = [] {
+        std::vector<MovieFile> made;
+        for (const auto& recipe : Recipes()) {
+            auto arguments = recipe.arguments;
+            arguments.push_back(FilePath(recipe.file.name));
+            EXPECT_TRUE(test::runFfmpeg(arguments)) << recipe.file.name;
+            made.push_back(recipe.file);
+        }
+        return made;
+    }();
+    return files;
+}
+
+std::string MoviePath(const std::string& name) {
+    MovieFiles();
+    return FilePath(name);
+}
+
+std::string ScratchPath(const std::string& name) {
+    return (Folder().path() / "scratch" / name).string();
+}
+
+std::map<std::string, std::string> Probe(const std::string& path, const std::string& type) {
+    std::vector<std::string> arguments = {"-of", "default=nw=1"};
+    if (type == "format") {
+        arguments.insert(arguments.end(), {"-show_entries", "format"});
+    } else {
+        arguments.insert(arguments.end(),
+                         {"-select_streams", type.substr(0, 1) + ":0", "-show_entries", "stream"});
+    }
+    arguments.push_back(path);
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(test::ffprobeOutput(arguments));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            entries.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return entries;
+}
+
+} // namespace zr::media_test

@@ -1,0 +1,30 @@
+#pragma once
+
+// Movie and sound files made once per test program by the ffmpeg program from its test pattern
+// and tone sources, and what ffprobe reports about them.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zr::media_test {
+
+struct MovieFile {
+    const char* name;
+    std::vector<const char*> handlers; // the media handler types of its tracks, in order
+    const char* soundFormat;           // the sound description's data format, or null
+    const char* videoType;             // the image description's codec type, or null
+};
+
+// Every test movie; the files are made on the first call.
+const std::vector<MovieFile>& MovieFiles();
+// The path of one of them, made first when they are not yet.
+std::string MoviePath(const std::string& name);
+// A scratch folder for the test's own outputs.
+std::string ScratchPath(const std::string& name);
+
+// ffprobe's entries ("width" → "160") of the file's first stream of a type ("video", "audio"),
+// and of the format ("format").
+std::map<std::string, std::string> Probe(const std::string& path, const std::string& type);
+
+} // namespace zr::media_test

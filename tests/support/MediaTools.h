@@ -1,0 +1,19 @@
+#pragma once
+
+// The ffmpeg and ffprobe programs, for tests that make their own movie and sound files and
+// compare what the media layer reads with what these tools decode.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zr::test {
+
+// Runs `ffmpeg -v error -y <arguments>`; true when it exits with 0.
+bool runFfmpeg(const std::vector<std::string>& arguments);
+// What ffmpeg writes to its standard output (for "-f rawvideo -" and the like); empty on failure.
+std::string ffmpegOutput(const std::vector<std::string>& arguments);
+// What `ffprobe -v error <arguments>` writes to its standard output; empty on failure.
+std::string ffprobeOutput(const std::vector<std::string>& arguments);
+
+} // namespace zr::test
