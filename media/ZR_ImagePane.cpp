@@ -3,6 +3,7 @@
 #include "media/ZR_PaneFit.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_Dialog.h"
+#include "ui/ZR_UserPane.h"
 
 namespace tb = zr::tb;
 
@@ -71,8 +72,7 @@ bool CZR_ImagePane::OnAttach() {
             return tb::eventNotHandledErr;
         },
         kUpdate, &handler);
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag,
-                             tb::ControlUserPaneDrawProcPtr(&CZR_ImagePane::DrawPane));
+    (void)ZR_SetUserPaneProcs(control, &CZR_ImagePane::DrawPane);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "media/ZR_PaneFit.h"
 #include "platform/toolbox/Windows.h"
+#include "ui/ZR_UserPane.h"
 
 namespace tb = zr::tb;
 
@@ -32,8 +33,7 @@ bool CZR_MoviePosterPane::OnAttach() {
             return tb::eventNotHandledErr;
         },
         kUpdate, &handler);
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag,
-                             tb::ControlUserPaneDrawProcPtr(&CZR_MoviePosterPane::DrawPane));
+    (void)ZR_SetUserPaneProcs(control, &CZR_MoviePosterPane::DrawPane);
     return true;
 }
 

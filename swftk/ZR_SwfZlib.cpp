@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <zlib.h>
@@ -91,6 +92,37 @@ void CloseOutput(const z_stream& zs, std::vector<std::uint8_t>& out) {
     out.resize(out.size() - zs.avail_out);
 }
 
+// Reads more input once the stream has used all it had. Nothing while the stream has input;
+// else how inflating ends: the reader failed or the input ran out.
+std::optional<InflateEnd> RefillInput(const ByteReader& read, z_stream& zs, std::uint8_t* input,
+                                      std::size_t chunk) {
+    if (zs.avail_in != 0) {
+        return std::nullopt;
+    }
+    const std::int64_t got = read(input, chunk);
+    if (got < 0) {
+        return InflateEnd::ReadError;
+    }
+    if (got == 0) {
+        return InflateEnd::InputEnded;
+    }
+    zs.next_in = input;
+    zs.avail_in = static_cast<uInt>(got);
+    return std::nullopt;
+}
+
+// How inflating ends after a call that gave `result`; nothing while it goes on.
+std::optional<InflateEnd> InflateResult(int result) {
+    if (result == Z_STREAM_END) {
+        return InflateEnd::StreamEnd;
+    }
+    // Z_BUF_ERROR only says that no progress was possible: more input is needed.
+    if (result != Z_OK && result != Z_BUF_ERROR) {
+        return InflateEnd::Corrupt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::uint64_t InflateReserve(std::uint64_t limit, std::uint64_t inputSize) {
@@ -139,28 +171,16 @@ InflateEnd InflateAtMost(const ByteReader& read, std::vector<std::uint8_t>& out,
     const std::size_t chunk = std::clamp<std::size_t>(inputChunk, 1, kWholeStreamChunk);
     std::uint64_t left = limit;
     while (left != 0) {
-        if (zs.avail_in == 0) {
-            const std::int64_t got = read(input, chunk);
-            if (got < 0) {
-                return InflateEnd::ReadError;
-            }
-            if (got == 0) {
-                return InflateEnd::InputEnded;
-            }
-            zs.next_in = input;
-            zs.avail_in = static_cast<uInt>(got);
+        if (const auto end = RefillInput(read, zs, input, chunk)) {
+            return *end;
         }
         OpenOutput(zs, out, static_cast<std::size_t>(std::min<std::uint64_t>(left, kOutputStep)));
         const uInt room = zs.avail_out;
         const int result = inflate(&zs, Z_NO_FLUSH);
         CloseOutput(zs, out);
         left -= room - zs.avail_out;
-        if (result == Z_STREAM_END) {
-            return InflateEnd::StreamEnd;
-        }
-        // Z_BUF_ERROR only says that no progress was possible: more input is needed.
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            return InflateEnd::Corrupt;
+        if (const auto end = InflateResult(result)) {
+            return *end;
         }
     }
     return InflateEnd::Limit;
@@ -176,16 +196,8 @@ InflateEnd InflateInto(const ByteReader& read, const ByteWriter& write, std::uin
     OutputPieces output(write);
     std::uint64_t left = limit;
     while (left != 0) {
-        if (zs.avail_in == 0) {
-            const std::int64_t got = read(input, kWholeStreamChunk);
-            if (got < 0) {
-                return InflateEnd::ReadError;
-            }
-            if (got == 0) {
-                return InflateEnd::InputEnded;
-            }
-            zs.next_in = input;
-            zs.avail_in = static_cast<uInt>(got);
+        if (const auto end = RefillInput(read, zs, input, kWholeStreamChunk)) {
+            return *end;
         }
         const uInt room = output.Open(zs, left);
         const int result = inflate(&zs, Z_NO_FLUSH);
@@ -194,12 +206,8 @@ InflateEnd InflateInto(const ByteReader& read, const ByteWriter& write, std::uin
         if (!output.Close(zs, ended)) {
             return InflateEnd::WriteError;
         }
-        if (result == Z_STREAM_END) {
-            return InflateEnd::StreamEnd;
-        }
-        // Z_BUF_ERROR only says that no progress was possible: more input is needed.
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            return InflateEnd::Corrupt;
+        if (const auto end = InflateResult(result)) {
+            return *end;
         }
     }
     return InflateEnd::Limit;

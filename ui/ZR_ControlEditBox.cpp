@@ -263,19 +263,13 @@ bool CZR_ControlEditBox::SetFloat(double value, int width, int precision, bool r
 }
 
 int CZR_ControlEditBox::GetText(char* buffer, int size) {
-    std::string text;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextTextTag, &text) != tb::noErr)
-        text.clear();
     if (!buffer)
         return 0;
-    return ZR_CopyTextCut(text, buffer, size);
+    return ZR_CopyTextCut(ZR_GetControlTextData(control), buffer, size);
 }
 
 int CZR_ControlEditBox::GetTextLength() {
-    std::string text;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextTextTag, &text) != tb::noErr)
-        return 0;
-    return int(text.size());
+    return int(ZR_GetControlTextData(control).size());
 }
 
 std::unique_ptr<char[]> CZR_ControlEditBox::AllocText(int* length) {
@@ -288,10 +282,7 @@ std::unique_ptr<char[]> CZR_ControlEditBox::AllocText(int* length) {
 }
 
 std::string CZR_ControlEditBox::GetString() {
-    std::string text;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextTextTag, &text) != tb::noErr)
-        return {};
-    return text;
+    return ZR_GetControlTextData(control);
 }
 
 bool CZR_ControlEditBox::IsTrue() {

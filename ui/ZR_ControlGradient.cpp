@@ -3,6 +3,7 @@
 #include "platform/toolbox/Mouse.h"
 #include "platform/toolbox/Services.h"
 #include "ui/ZR_Dialog.h"
+#include "ui/ZR_UserPane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,15 +77,8 @@ CZR_ControlGradient* GradientOf(tb::ControlRef c) {
 
 CZR_ControlGradient::~CZR_ControlGradient() {
     hitHandler.Remove();
-    if (!installed || !tb::IsValidControlHandle(control))
-        return;
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag,
-                             tb::ControlUserPaneDrawProcPtr(nullptr));
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneHitTestProcTag,
-                             tb::ControlUserPaneHitTestProcPtr(nullptr));
-    if (tb::GetControlReference(control) ==
-        reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)))
-        tb::SetControlReference(control, 0);
+    if (installed)
+        ZR_ClearUserPaneProcs(control, this);
 }
 
 bool CZR_ControlGradient::Create(CZR_Dialog* parent, tb::OSType code, const tb::Rect* bounds,
@@ -147,11 +141,7 @@ bool CZR_ControlGradient::Setup() {
             tb::SetPixel32(mask, x, y, kMarker[y][x] == '.' ? 0xFFFFFFFF : 0xFF000000);
         }
     }
-    const tb::ControlUserPaneDrawProcPtr draw = &DrawProc;
-    const tb::ControlUserPaneHitTestProcPtr hit = &HitTestProc;
-    installed =
-        tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag, draw) == tb::noErr &&
-        tb::SetControlData(control, 0, tb::kControlUserPaneHitTestProcTag, hit) == tb::noErr;
+    installed = ZR_SetUserPaneProcs(control, &DrawProc, &HitTestProc);
     static constexpr tb::EventTypeSpec kHit[] = {{tb::kEventClassControl, tb::kEventControlHit}};
     if (!installed || !hitHandler.Install(
                           tb::GetControlEventTarget(control),

@@ -125,19 +125,13 @@ bool CZR_ControlHotKeyEditBox::ClearText(bool redraw) {
 }
 
 int CZR_ControlHotKeyEditBox::GetText(char* buffer, int size) {
-    std::string text;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextTextTag, &text) != tb::noErr)
-        text.clear();
     if (!buffer)
         return 0;
-    return ZR_CopyTextCut(text, buffer, size);
+    return ZR_CopyTextCut(ZR_GetControlTextData(control), buffer, size);
 }
 
 int CZR_ControlHotKeyEditBox::GetTextLength() {
-    std::string text;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextTextTag, &text) != tb::noErr)
-        return 0;
-    return int(text.size());
+    return int(ZR_GetControlTextData(control).size());
 }
 
 bool CZR_ControlHotKeyEditBox::SetSel(int start, int end) {

@@ -3,6 +3,7 @@
 #include "platform/toolbox/Mouse.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "ui/ZR_Dialog.h"
+#include "ui/ZR_UserPane.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,18 +21,6 @@ tb::Rect RectOf(int top, int left, int bottom, int right) {
 int16_t Scaled(int value, double scale, bool round) {
     return int16_t(value * scale + (round ? 0.5 : 0.0));
 }
-
-// Swaps the port in for the lifetime of the object.
-class PortSwap {
-public:
-    explicit PortSwap(tb::GrafPtr port) : saved(tb::QDSwapPort(port)) {}
-    ~PortSwap() { tb::SetPort(saved); }
-    PortSwap(const PortSwap&) = delete;
-    PortSwap& operator=(const PortSwap&) = delete;
-
-private:
-    tb::GrafPtr saved;
-};
 
 void Segment(int h1, int v1, int h2, int v2) {
     tb::MoveTo(int16_t(h1), int16_t(v1));
@@ -107,15 +96,8 @@ bool CZR_ControlPicture::SetPicture(tb::CGrafPtr* source) {
 // ---- Crop pane ----
 
 CZR_ControlPictureCrop::~CZR_ControlPictureCrop() {
-    if (!installed || !tb::IsValidControlHandle(control))
-        return;
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag,
-                             tb::ControlUserPaneDrawProcPtr(nullptr));
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneHitTestProcTag,
-                             tb::ControlUserPaneHitTestProcPtr(nullptr));
-    if (tb::GetControlReference(control) ==
-        reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)))
-        tb::SetControlReference(control, 0);
+    if (installed)
+        ZR_ClearUserPaneProcs(control, this);
 }
 
 bool CZR_ControlPictureCrop::OnAttach() {
@@ -134,11 +116,7 @@ bool CZR_ControlPictureCrop::OnAttach() {
     (void)GetBounds(&bounds);
     SetLayout(&bounds);
     tb::SetControlReference(control, reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)));
-    const tb::ControlUserPaneDrawProcPtr draw = &Draw;
-    const tb::ControlUserPaneHitTestProcPtr hit = &HitTest;
-    installed =
-        tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag, draw) == tb::noErr &&
-        tb::SetControlData(control, 0, tb::kControlUserPaneHitTestProcTag, hit) == tb::noErr;
+    installed = ZR_SetUserPaneProcs(control, &Draw, &HitTest);
     return installed;
 }
 
@@ -210,12 +188,12 @@ void CZR_ControlPictureCrop::DrawPane() {
     if (!tb::IsControlVisible(control) || !composeBuffer.Get() || !pictureBuffer.Get())
         return;
     {
-        PortSwap swap(composeBuffer.Get());
+        ZR_PortSaver swap(composeBuffer.Get());
         ZR_ClearGWorldPixels(composeBuffer.Get(), localRect.Width(), localRect.Height());
         ZR_CopyPortBits(pictureBuffer.Get(), &viewRect, composeBuffer.Get(), &viewRect);
         DrawCropFrame(0, 0);
     }
-    PortSwap swap(tb::GetWindowPort(window));
+    ZR_PortSaver swap(tb::GetWindowPort(window));
     ZR_CopyBitsToWindow(composeBuffer.Get(), &localRect, window, &boundsRect, nullptr);
 }
 
@@ -363,7 +341,7 @@ bool CZR_ControlPictureCrop::TrackMouse(int x, int y) {
 tb::ControlPartCode CZR_ControlPictureCrop::OnHitTest() {
     if (!tb::Button())
         return tb::kControlNoPart;
-    PortSwap swap(tb::GetWindowPort(window));
+    ZR_PortSaver swap(tb::GetWindowPort(window));
     tb::Point mouse;
     tb::GetMouse(&mouse);
     (void)TrackMouse(mouse.h, mouse.v);

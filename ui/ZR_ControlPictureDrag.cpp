@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/Mouse.h"
 #include "platform/toolbox/QuickDraw.h"
+#include "ui/ZR_UserPane.h"
 
 namespace tb = zr::tb;
 
@@ -11,18 +12,6 @@ tb::Rect RectOf(int top, int left, int bottom, int right) {
     return tb::Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
 }
 
-// Swaps the port in for the lifetime of the object.
-class PortSwap {
-public:
-    explicit PortSwap(tb::GrafPtr port) : saved(tb::QDSwapPort(port)) {}
-    ~PortSwap() { tb::SetPort(saved); }
-    PortSwap(const PortSwap&) = delete;
-    PortSwap& operator=(const PortSwap&) = delete;
-
-private:
-    tb::GrafPtr saved;
-};
-
 CZR_ControlPictureDrag* PaneOf(tb::ControlRef c) {
     return dynamic_cast<CZR_ControlPictureDrag*>(
         reinterpret_cast<CZR_Control*>(tb::GetControlReference(c)));
@@ -31,15 +20,8 @@ CZR_ControlPictureDrag* PaneOf(tb::ControlRef c) {
 } // namespace
 
 CZR_ControlPictureDrag::~CZR_ControlPictureDrag() {
-    if (!installed || !tb::IsValidControlHandle(control))
-        return;
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag,
-                             tb::ControlUserPaneDrawProcPtr(nullptr));
-    (void)tb::SetControlData(control, 0, tb::kControlUserPaneHitTestProcTag,
-                             tb::ControlUserPaneHitTestProcPtr(nullptr));
-    if (tb::GetControlReference(control) ==
-        reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)))
-        tb::SetControlReference(control, 0);
+    if (installed)
+        ZR_ClearUserPaneProcs(control, this);
 }
 
 bool CZR_ControlPictureDrag::OnAttach() {
@@ -61,11 +43,7 @@ bool CZR_ControlPictureDrag::OnAttach() {
     paneLeft = boundsRect.left;
     paneTop = boundsRect.top;
     tb::SetControlReference(control, reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)));
-    const tb::ControlUserPaneDrawProcPtr draw = &Draw;
-    const tb::ControlUserPaneHitTestProcPtr hit = &HitTest;
-    installed =
-        tb::SetControlData(control, 0, tb::kControlUserPaneDrawProcTag, draw) == tb::noErr &&
-        tb::SetControlData(control, 0, tb::kControlUserPaneHitTestProcTag, hit) == tb::noErr;
+    installed = ZR_SetUserPaneProcs(control, &Draw, &HitTest);
     return installed;
 }
 
@@ -149,12 +127,12 @@ void CZR_ControlPictureDrag::DrawPane() {
     if (!tb::IsControlVisible(control) || !composeBuffer.Get() || !pictureBuffer.Get())
         return;
     {
-        PortSwap swap(composeBuffer.Get());
+        ZR_PortSaver swap(composeBuffer.Get());
         ZR_ClearGWorldPixels(composeBuffer.Get(), localRect.Width(), localRect.Height());
         if (!viewRect.IsEmpty())
             ZR_CopyPortBits(pictureBuffer.Get(), &pictureRect, composeBuffer.Get(), &viewRect);
     }
-    PortSwap swap(tb::GetWindowPort(window));
+    ZR_PortSaver swap(tb::GetWindowPort(window));
     ZR_CopyBitsToWindow(composeBuffer.Get(), &localRect, window, &boundsRect, nullptr);
 }
 
@@ -199,7 +177,7 @@ void CZR_ControlPictureDrag::NotifyPan(bool done) {
 tb::ControlPartCode CZR_ControlPictureDrag::OnHitTest() {
     if (!dragEnabled || !tb::Button())
         return tb::kControlNoPart;
-    PortSwap swap(tb::GetWindowPort(window));
+    ZR_PortSaver swap(tb::GetWindowPort(window));
     TrackPan();
     return tb::kControlNoPart;
 }

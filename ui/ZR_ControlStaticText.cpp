@@ -27,6 +27,13 @@ bool ZR_SetControlTextData(tb::ControlRef control, const std::string& text, bool
     return true;
 }
 
+std::string ZR_GetControlTextData(tb::ControlRef control) {
+    std::string text;
+    if (tb::GetControlData(control, 0, tb::kControlEditTextTextTag, &text) != tb::noErr)
+        return {};
+    return text;
+}
+
 std::string ZR_LocalizedOrEmpty(int stringId) {
     CZR_CFString text;
     if (!text.LoadString(stringId))

@@ -32,5 +32,7 @@ public:
 
 // Shared by the text controls: the text set through the control's text tag.
 bool ZR_SetControlTextData(zr::tb::ControlRef control, const std::string& text, bool redraw);
+// The text read through the control's text tag; empty when the control gives none.
+std::string ZR_GetControlTextData(zr::tb::ControlRef control);
 // The localized text of a number; empty when the table lacks it.
 std::string ZR_LocalizedOrEmpty(int stringId);

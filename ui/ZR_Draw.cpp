@@ -10,18 +10,6 @@ using namespace zr::tb;
 
 namespace {
 
-// Restores the current port when it leaves scope.
-class PortSaver {
-public:
-    explicit PortSaver(GrafPtr port) : saved_(QDSwapPort(port)) {}
-    ~PortSaver() { SetPort(saved_); }
-    PortSaver(const PortSaver&) = delete;
-    PortSaver& operator=(const PortSaver&) = delete;
-
-private:
-    GrafPtr saved_;
-};
-
 // A block of width × height pixels from the world's first pixel lies inside the world.
 bool Fits(GWorldPtr world, int width, int height) {
     if (!IsValidPort(world) || width < 0 || height < 0)
@@ -87,7 +75,7 @@ bool ZR_NewGWorld(GWorldPtr* out, int width, int height, short depth) {
         return false;
     if (NewGWorld(out, depth, MakeRect(0, 0, width, height)) != noErr)
         return false;
-    PortSaver saver(*out);
+    ZR_PortSaver saver(*out);
     ForeColor(blackColor);
     BackColor(whiteColor);
     RGBForeColor(RGBColor{0, 0, 0});
@@ -253,7 +241,7 @@ void ZR_RotateRect(Rect* rect, double halfWidth, double halfHeight, int degrees)
 void ZR_DrawPixels(const uint8_t* data, int width, int height, int bitsPerPixel, CGrafPtr* port) {
     if (!data || !port || (bitsPerPixel != 24 && bitsPerPixel != 1))
         return;
-    PortSaver saver(*port);
+    ZR_PortSaver saver(*port);
     const uint8_t* p = data;
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {

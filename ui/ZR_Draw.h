@@ -36,6 +36,18 @@ private:
     zr::tb::GWorldPtr world;
 };
 
+// Makes the port current and restores the previous one when it leaves scope.
+class ZR_PortSaver {
+public:
+    explicit ZR_PortSaver(zr::tb::GrafPtr port) : saved(zr::tb::QDSwapPort(port)) {}
+    ~ZR_PortSaver() { zr::tb::SetPort(saved); }
+    ZR_PortSaver(const ZR_PortSaver&) = delete;
+    ZR_PortSaver& operator=(const ZR_PortSaver&) = delete;
+
+private:
+    zr::tb::GrafPtr saved;
+};
+
 void ZR_CopyPortBits(zr::tb::CGrafPtr src, const zr::tb::Rect* srcRect, zr::tb::CGrafPtr dst,
                      const zr::tb::Rect* dstRect);
 void ZR_CopyBitsToWindow(zr::tb::CGrafPtr src, const zr::tb::Rect* srcRect,

@@ -43,18 +43,6 @@ template <class Along> void DrawGrip(int length, Along along) {
     tb::RGBForeColor(saved);
 }
 
-// Swaps the port in for the lifetime of the object.
-class PortSwap {
-public:
-    explicit PortSwap(tb::GrafPtr port) : saved(tb::QDSwapPort(port)) {}
-    ~PortSwap() { tb::SetPort(saved); }
-    PortSwap(const PortSwap&) = delete;
-    PortSwap& operator=(const PortSwap&) = delete;
-
-private:
-    tb::GrafPtr saved;
-};
-
 } // namespace
 
 void ZR_DrawHorizontalSplitterGrip(int x, int y, int length) {
@@ -95,7 +83,7 @@ void CZR_Splitter::SetLength(int length_) {
 }
 
 void CZR_Splitter::Draw(int x_, int y_, tb::CGrafPtr port) {
-    PortSwap swap(port);
+    ZR_PortSaver swap(port);
     if (horizontal)
         ZR_DrawHorizontalSplitterGrip(x_, y_, length);
     else
@@ -131,7 +119,7 @@ bool CZR_Splitter::TrackDrag(int h, int v) {
     if (!HitTest(h, v) || !CanDrag() || !tb::IsValidWindowPtr(window))
         return false;
     const tb::GrafPtr port = tb::GetWindowPort(window);
-    PortSwap swap(port);
+    ZR_PortSaver swap(port);
     tb::Point mouse;
     tb::GetMouse(&mouse);
     const int grab = horizontal ? 0 : mouse.h - x;
