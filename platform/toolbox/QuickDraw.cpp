@@ -486,6 +486,28 @@ static bool IsDark(uint32_t argb) {
     return (r * 299 + g * 587 + b * 114) < 128 * 1000;
 }
 
+// The edges of the dark runs of one row of pixels that starts at left.
+static void DarkRuns(const uint8_t* row, int left, int right, std::vector<int>* edges) {
+    edges->clear();
+    bool inside = false;
+    uint32_t last = 0;
+    bool lastDark = IsDark(last);
+    for (int x = left; x < right; ++x, row += 4) {
+        const uint32_t argb =
+            (uint32_t(row[0]) << 24) | (uint32_t(row[1]) << 16) | (uint32_t(row[2]) << 8) | row[3];
+        if (argb != last) {
+            last = argb;
+            lastDark = IsDark(argb);
+        }
+        if (lastDark != inside) {
+            inside = !inside;
+            edges->push_back(x);
+        }
+    }
+    if (inside)
+        edges->push_back(right);
+}
+
 void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect& srcRect, const Rect& maskRect,
               const Rect& dstRect) {
     PortObj* m = PortById(mask.Id());
@@ -504,20 +526,19 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
     Rect r;
     if (!SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
         return result;
-    // Each row's dark runs are one band; rows with the same runs join the band above.
+    // Each row's dark runs are one band; rows with the same runs join the band above. A row of
+    // the same pixels as the one above has its runs, and a pixel like the one before its
+    // darkness.
     RegionBuilder bands;
     std::vector<int> edges;
+    const size_t rowBytes = size_t(r.Width()) * 4;
+    const uint8_t* above = nullptr;
     for (int y = r.top; y < r.bottom; ++y) {
-        edges.clear();
-        bool inside = false;
-        for (int x = r.left; x < r.right; ++x) {
-            if (IsDark(ReadPixel(p, x - p->originH, y - p->originV)) != inside) {
-                inside = !inside;
-                edges.push_back(x);
-            }
-        }
-        if (inside)
-            edges.push_back(r.right);
+        const uint8_t* row =
+            &p->pixels[(size_t(y - p->originV) * p->width + (r.left - p->originH)) * 4];
+        if (!above || std::memcmp(row, above, rowBytes) != 0)
+            DarkRuns(row, r.left, r.right, &edges);
+        above = row;
         bands.AddBand(y, y + 1, edges);
     }
     return bands.Take();
