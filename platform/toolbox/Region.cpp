@@ -299,13 +299,24 @@ Region Region::Map(const Rect& from, const Rect& to) const {
         return Region();
     if (from == to)
         return *this;
+    if (IsEmpty())
+        return Region();
+    // Each column is mapped once, not once per band; bands that shrink to no rows are skipped.
+    const Rect bounds = Bounds();
+    std::vector<int> columns(size_t(bounds.right - bounds.left) + 1);
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = h(bounds.left + int(i));
     RegionBuilder out;
     std::vector<int> edges;
     for (Bands band(Rects()); !band.Done(); band.Next()) {
+        const int top = v(band.Top());
+        const int bottom = v(band.Bottom());
+        if (bottom <= top)
+            continue;
         band.Edges(&edges);
         for (int& x : edges)
-            x = h(x);
-        out.AddBand(v(band.Top()), v(band.Bottom()), edges);
+            x = columns[size_t(x - bounds.left)];
+        out.AddBand(top, bottom, edges);
     }
     return out.Take();
 }
