@@ -38,6 +38,19 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
         std::memcpy(out, row, columns.size() * 3);
         return;
     }
+    // A whole opaque row at its own size: no column lookups.
+    if (opaque && step == 3 && !columns.empty() && columns.front() == 0 &&
+        columns.back() == int(columns.size()) - 1 && int(columns.size()) == movie.frame.width) {
+        for (const uint8_t* p = row; p != row + columns.size() * 3; p += 3, out += pixelBytes) {
+            out[r] = p[0];
+            out[g] = p[1];
+            out[b] = p[2];
+            if (a >= 0) {
+                out[a] = 255;
+            }
+        }
+        return;
+    }
     for (int x : columns) {
         const uint8_t* p = row + size_t(x) * step;
         if (opaque) {

@@ -302,10 +302,9 @@ Region Region::Map(const Rect& from, const Rect& to) const {
     if (IsEmpty())
         return Region();
     // Each column is mapped once, not once per band; bands that shrink to no rows are skipped.
-    const Rect bounds = Bounds();
-    std::vector<int> columns(size_t(bounds.right - bounds.left) + 1);
+    std::vector<int> columns(size_t(INT16_MAX - INT16_MIN) + 1);
     for (size_t i = 0; i < columns.size(); ++i)
-        columns[i] = h(bounds.left + int(i));
+        columns[i] = h(INT16_MIN + int(i));
     RegionBuilder out;
     std::vector<int> edges;
     for (Bands band(Rects()); !band.Done(); band.Next()) {
@@ -315,7 +314,7 @@ Region Region::Map(const Rect& from, const Rect& to) const {
             continue;
         band.Edges(&edges);
         for (int& x : edges)
-            x = columns[size_t(x - bounds.left)];
+            x = columns[size_t(x - INT16_MIN)];
         out.AddBand(top, bottom, edges);
     }
     return out.Take();
