@@ -495,6 +495,20 @@ static void DarkRuns(const uint8_t* row, int left, int right, std::vector<int>* 
     uint32_t last = 0;
     bool lastDark = IsDark(last);
     for (int x = left; x < right; ++x, row += Step) {
+        // Pixels like the one before change nothing: skipped two at a time, by comparing the
+        // eight bytes from here with those one pixel back.
+        if (x > left) {
+            uint64_t here = 0;
+            uint64_t back = 0;
+            for (; x + 3 <= right; x += 2, row += 2 * Step) {
+                std::memcpy(&here, row, 8);
+                std::memcpy(&back, row - Step, 8);
+                if (here != back)
+                    break;
+            }
+            if (x >= right)
+                break;
+        }
         const uint32_t rgb =
             (uint32_t(row[Red]) << 16) | (uint32_t(row[Red + 1]) << 8) | row[Red + 2];
         if (rgb != last) {
