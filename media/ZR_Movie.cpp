@@ -1,6 +1,7 @@
 #include "media/ZR_Movie.h"
 
 #include "platform/system/Gestalt.h"
+#include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 
 #include <cmath>
@@ -149,6 +150,19 @@ bool CZR_Movie::DrawToGWorld(GWorldPtr* target, const Rect* box) {
     media::MoviesTask(*movie);
     media::DrawMovieFrame(*movie, *target);
     movie->box = kept;
+    return true;
+}
+
+bool CZR_Movie::GetDarkRegion(tb::Region* out) {
+    if (!movie || !out || !media::EnsureMovieFrame(*movie)) {
+        return false;
+    }
+    const media::StillImage& frame = movie->frame;
+    if (frame.channels != 3 || movie->box.Width() != frame.width ||
+        movie->box.Height() != frame.height) {
+        return false;
+    }
+    *out = tb::RgbToRegion(frame.pixels.get(), tb::MakeRect(0, 0, frame.width, frame.height));
     return true;
 }
 

@@ -34,6 +34,9 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
         return nullptr;
     auto mask = std::make_unique<ZR_MaskRecord>();
     mask->frame = tb::MakeRect(0, 0, width, height);
+    // An opaque picture is read from its decoded rows, without drawing it first.
+    if (movie.GetDarkRegion(&mask->region))
+        return mask;
     CZR_GWorldHolder picture;
     if (tb::NewGWorld(&picture.world, 32, mask->frame) != tb::noErr)
         return nullptr;

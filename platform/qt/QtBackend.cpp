@@ -168,9 +168,10 @@ public:
     bool mirroring = false;
     // The flags the model's window class and attributes last asked for (none yet: never set).
     std::optional<Qt::WindowFlags> flagsSet;
-    // The shape and bar height the widget mask was last made from.
+    // The shape and bar height the native window's mask was last made from, and that window.
     tb::Region shownShape;
     int shownShapeBar = 0;
+    QPointer<QWindow> shapedWindow;
 
     // Asked of the bar's own state, not of isVisible(): a bar set before the window is shown is
     // not visible yet but takes its place all the same.
@@ -736,19 +737,26 @@ private:
         peer->mirroring = false;
     }
 
-    // The widget mask is made again only when the shape or the bar above it changed: a mask of
-    // many rectangles is costly to set.
+    // The mask is made again only when the shape, the bar above it or the native window changed:
+    // a mask of many rectangles is costly to set. It goes to the native window, which the window
+    // system clips; as a widget mask, Qt would also clip every paint to it, rectangle by
+    // rectangle.
     static void MirrorShape(WindowWidget* peer, tb::WindowRef w, int bar) {
         tb::Region shape;
         tb::GetWindowShape(w, &shape);
-        if (shape == peer->shownShape && bar == peer->shownShapeBar)
+        if (shape == peer->shownShape && bar == peer->shownShapeBar &&
+            peer->windowHandle() == peer->shapedWindow)
             return;
         peer->shownShape = shape;
         peer->shownShapeBar = bar;
         if (shape.IsEmpty()) {
-            peer->clearMask();
+            if (QWindow* window = peer->windowHandle())
+                window->setMask(QRegion());
+            peer->shapedWindow = peer->windowHandle();
             return;
         }
+        // The native window takes its mask before it is first shown.
+        peer->winId();
         // The banded rectangles are in the order and form QRegion keeps.
         std::vector<QRect> parts;
         parts.reserve(shape.Rects().size());
@@ -756,7 +764,8 @@ private:
             parts.emplace_back(part.left, part.top + bar, part.Width(), part.Height());
         QRegion mask;
         mask.setRects(parts.data(), int(parts.size()));
-        peer->setMask(mask);
+        peer->windowHandle()->setMask(mask);
+        peer->shapedWindow = peer->windowHandle();
     }
 
     void RebuildMenuBars() {

@@ -486,6 +486,61 @@ static bool IsDark(uint32_t argb) {
     return (r * 299 + g * 587 + b * 114) < 128 * 1000;
 }
 
+// The edges of the dark runs of one row of pixels, Step bytes each with red at byte Red, that
+// starts at left.
+template <int Step, int Red>
+static void DarkRuns(const uint8_t* row, int left, int right, std::vector<int>* edges) {
+    edges->clear();
+    bool inside = false;
+    uint32_t last = 0;
+    bool lastDark = IsDark(last);
+    for (int x = left; x < right; ++x, row += Step) {
+        // Pixels like the one before change nothing: skipped two at a time, by comparing the
+        // eight bytes from here with those one pixel back.
+        if (x > left) {
+            uint64_t here = 0;
+            uint64_t back = 0;
+            for (; x + 3 <= right; x += 2, row += 2 * Step) {
+                std::memcpy(&here, row, 8);
+                std::memcpy(&back, row - Step, 8);
+                if (here != back)
+                    break;
+            }
+            if (x >= right)
+                break;
+        }
+        const uint32_t rgb =
+            (uint32_t(row[Red]) << 16) | (uint32_t(row[Red + 1]) << 8) | row[Red + 2];
+        if (rgb != last) {
+            last = rgb;
+            lastDark = IsDark(rgb);
+        }
+        if (lastDark != inside) {
+            inside = !inside;
+            edges->push_back(x);
+        }
+    }
+    if (inside)
+        edges->push_back(right);
+}
+
+// Each row's dark runs are one band; rows with the same runs join the band above. A row of the
+// same pixels as the one above has its runs, and a pixel like the one before its darkness.
+template <int Step, int Red>
+static Region DarkRegion(const uint8_t* row, size_t stride, const Rect& area) {
+    RegionBuilder bands;
+    std::vector<int> edges;
+    const size_t rowBytes = size_t(area.Width()) * Step;
+    const uint8_t* above = nullptr;
+    for (int y = area.top; y < area.bottom; ++y, row += stride) {
+        if (!above || std::memcmp(row, above, rowBytes) != 0)
+            DarkRuns<Step, Red>(row, area.left, area.right, &edges);
+        above = row;
+        bands.AddBand(y, y + 1, edges);
+    }
+    return bands.Take();
+}
+
 void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect& srcRect, const Rect& maskRect,
               const Rect& dstRect) {
     PortObj* m = PortById(mask.Id());
@@ -504,23 +559,16 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
     Rect r;
     if (!SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
         return result;
-    // Each row's dark runs are one band; rows with the same runs join the band above.
-    RegionBuilder bands;
-    std::vector<int> edges;
-    for (int y = r.top; y < r.bottom; ++y) {
-        edges.clear();
-        bool inside = false;
-        for (int x = r.left; x < r.right; ++x) {
-            if (IsDark(ReadPixel(p, x - p->originH, y - p->originV)) != inside) {
-                inside = !inside;
-                edges.push_back(x);
-            }
-        }
-        if (inside)
-            edges.push_back(r.right);
-        bands.AddBand(y, y + 1, edges);
-    }
-    return bands.Take();
+    const size_t stride = size_t(p->width) * 4;
+    return DarkRegion<4, 1>(
+        &p->pixels[size_t(r.top - p->originV) * stride + size_t(r.left - p->originH) * 4], stride,
+        r);
+}
+
+Region RgbToRegion(const uint8_t* rgb, const Rect& area) {
+    if (!rgb || area.IsEmpty())
+        return Region();
+    return DarkRegion<3, 0>(rgb, size_t(area.Width()) * 3, area);
 }
 
 static TextRenderer& Renderer() {

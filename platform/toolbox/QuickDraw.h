@@ -98,6 +98,9 @@ void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect& srcRect, const
               const Rect& dstRect);
 // The region of the port's pixels that are dark (luminance below one half) inside the rectangle.
 Region BitMapToRegion(GrafPtr port, const Rect& area);
+// The dark pixels of tight RGB rows (3 bytes a pixel) laid over the rectangle, as BitMapToRegion
+// finds them in a port of the same colours.
+Region RgbToRegion(const uint8_t* rgb, const Rect& area);
 
 // Text. The current port keeps a font family number, size and face; drawing and measuring go to
 // the installed text renderer (the backend's). Without one, text is measured at 6 pixels per byte

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 namespace zr::tb {
 
@@ -138,7 +139,7 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
     bottom = Clamp16(bottom);
     if (bottom <= top)
         return;
-    std::vector<Rect>& rects = region_.rects_;
+    std::vector<Rect>& rects = rects_;
     const size_t start = rects.size();
     for (size_t i = 0; i + 1 < edges.size(); i += 2) {
         const int left = Clamp16(edges[i]);
@@ -174,12 +175,22 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
 
 Region RegionBuilder::Take() {
     lastBand_ = 0;
-    return std::move(region_);
+    return Region(std::exchange(rects_, {}));
 }
 
 Region::Region(const Rect& r) {
     if (!r.IsEmpty())
-        rects_.push_back(r);
+        rects_ = std::make_shared<const std::vector<Rect>>(1, r);
+}
+
+Region::Region(std::vector<Rect> rects) {
+    if (!rects.empty())
+        rects_ = std::make_shared<const std::vector<Rect>>(std::move(rects));
+}
+
+const std::vector<Rect>& Region::Rects() const {
+    static const std::vector<Rect> none;
+    return rects_ ? *rects_ : none;
 }
 
 // Unions of pairs, then of pairs of those: each rectangle takes part in a logarithmic number of
@@ -206,11 +217,12 @@ Region Region::FromRects(std::vector<Rect> rects) {
 }
 
 Rect Region::Bounds() const {
-    if (rects_.empty())
+    if (IsEmpty())
         return Rect{};
-    Rect bounds = rects_.front();
-    bounds.bottom = rects_.back().bottom;
-    for (const Rect& r : rects_) {
+    const std::vector<Rect>& rects = Rects();
+    Rect bounds = rects.front();
+    bounds.bottom = rects.back().bottom;
+    for (const Rect& r : rects) {
         bounds.left = std::min(bounds.left, r.left);
         bounds.right = std::max(bounds.right, r.right);
     }
@@ -219,12 +231,13 @@ Rect Region::Bounds() const {
 
 bool Region::Contains(Point p) const {
     // Bottoms never decrease from one rectangle to the next.
-    auto it = std::upper_bound(rects_.begin(), rects_.end(), p.v,
+    const std::vector<Rect>& rects = Rects();
+    auto it = std::upper_bound(rects.begin(), rects.end(), p.v,
                                [](int v, const Rect& r) { return v < r.bottom; });
-    if (it == rects_.end() || it->top > p.v)
+    if (it == rects.end() || it->top > p.v)
         return false;
     const int16_t top = it->top;
-    auto bandEnd = std::find_if(it, rects_.end(), [&](const Rect& r) { return r.top != top; });
+    auto bandEnd = std::find_if(it, rects.end(), [&](const Rect& r) { return r.top != top; });
     auto span =
         std::upper_bound(it, bandEnd, p.h, [](int h, const Rect& r) { return h < r.right; });
     return span != bandEnd && span->left <= p.h;
@@ -233,9 +246,10 @@ bool Region::Contains(Point p) const {
 bool Region::Intersects(const Rect& r) const {
     if (r.IsEmpty())
         return false;
-    auto it = std::upper_bound(rects_.begin(), rects_.end(), int(r.top),
+    const std::vector<Rect>& rects = Rects();
+    auto it = std::upper_bound(rects.begin(), rects.end(), int(r.top),
                                [](int v, const Rect& x) { return v < x.bottom; });
-    for (; it != rects_.end() && it->top < r.bottom; ++it) {
+    for (; it != rects.end() && it->top < r.bottom; ++it) {
         if (it->left < r.right && r.left < it->right)
             return true;
     }
@@ -244,31 +258,31 @@ bool Region::Intersects(const Rect& r) const {
 
 long Region::Area() const {
     long area = 0;
-    for (const Rect& r : rects_)
+    for (const Rect& r : Rects())
         area += long(r.Width()) * r.Height();
     return area;
 }
 
 Region Region::Union(const Region& other) const {
-    return Combine(rects_, other.rects_, [](bool a, bool b) { return a || b; });
+    return Combine(Rects(), other.Rects(), [](bool a, bool b) { return a || b; });
 }
 
 Region Region::Intersect(const Region& other) const {
-    return Combine(rects_, other.rects_, [](bool a, bool b) { return a && b; });
+    return Combine(Rects(), other.Rects(), [](bool a, bool b) { return a && b; });
 }
 
 Region Region::Subtract(const Region& other) const {
-    return Combine(rects_, other.rects_, [](bool a, bool b) { return a && !b; });
+    return Combine(Rects(), other.Rects(), [](bool a, bool b) { return a && !b; });
 }
 
 Region Region::Xor(const Region& other) const {
-    return Combine(rects_, other.rects_, [](bool a, bool b) { return a != b; });
+    return Combine(Rects(), other.Rects(), [](bool a, bool b) { return a != b; });
 }
 
 void Region::Offset(int dh, int dv) {
     RegionBuilder out;
     std::vector<int> edges;
-    for (Bands band(rects_); !band.Done(); band.Next()) {
+    for (Bands band(Rects()); !band.Done(); band.Next()) {
         band.Edges(&edges);
         for (int& x : edges)
             x = Clamp16(int64_t(x) + dh);
@@ -283,13 +297,25 @@ Region Region::Map(const Rect& from, const Rect& to) const {
     const Axis v{from.top, from.Height(), to.top, to.Height()};
     if (!h.Increasing() || !v.Increasing())
         return Region();
+    if (from == to)
+        return *this;
+    if (IsEmpty())
+        return Region();
+    // Each column is mapped once, not once per band; bands that shrink to no rows are skipped.
+    std::vector<int> columns(size_t(INT16_MAX - INT16_MIN) + 1);
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = h(INT16_MIN + int(i));
     RegionBuilder out;
     std::vector<int> edges;
-    for (Bands band(rects_); !band.Done(); band.Next()) {
+    for (Bands band(Rects()); !band.Done(); band.Next()) {
+        const int top = v(band.Top());
+        const int bottom = v(band.Bottom());
+        if (bottom <= top)
+            continue;
         band.Edges(&edges);
         for (int& x : edges)
-            x = h(x);
-        out.AddBand(v(band.Top()), v(band.Bottom()), edges);
+            x = columns[size_t(x - INT16_MIN)];
+        out.AddBand(top, bottom, edges);
     }
     return out.Take();
 }

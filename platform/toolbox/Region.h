@@ -8,6 +8,7 @@
 
 #include "platform/toolbox/Types.h"
 
+#include <memory>
 #include <vector>
 
 namespace zr::tb {
@@ -19,10 +20,10 @@ public:
     // The union of any rectangles (empty ones add nothing).
     static Region FromRects(std::vector<Rect> rects);
 
-    bool IsEmpty() const { return rects_.empty(); }
+    bool IsEmpty() const { return !rects_; }
     Rect Bounds() const;
     // The banded rectangles, top down and left to right.
-    const std::vector<Rect>& Rects() const { return rects_; }
+    const std::vector<Rect>& Rects() const;
     bool Contains(Point p) const;
     bool Intersects(const Rect& r) const;
     // Number of pixels covered.
@@ -36,11 +37,15 @@ public:
     void Offset(int dh, int dv);
     // Maps the region from one rectangle onto another, scaling each coordinate.
     Region Map(const Rect& from, const Rect& to) const;
-    friend bool operator==(const Region& a, const Region& b) { return a.rects_ == b.rects_; }
+    friend bool operator==(const Region& a, const Region& b) {
+        return a.rects_ == b.rects_ || a.Rects() == b.Rects();
+    }
 
 private:
     friend class RegionBuilder;
-    std::vector<Rect> rects_;
+    explicit Region(std::vector<Rect> rects);
+    // Never changed once made, so copies share it; none when empty.
+    std::shared_ptr<const std::vector<Rect>> rects_;
 };
 
 // Builds a region band by band, top down: each band gives its rows and the edges of its spans
@@ -53,7 +58,7 @@ public:
     Region Take();
 
 private:
-    Region region_;
+    std::vector<Rect> rects_;
     size_t lastBand_ = 0; // index of the first rectangle of the last band
 };
 

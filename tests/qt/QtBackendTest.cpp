@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdlib>
 #include <functional>
@@ -426,10 +427,10 @@ TEST_F(QtBackendTest, WindowStateIsMirrored) {
 
     tb::SetWindowShape(w, tb::Region(tb::MakeRect(0, 0, 50, 40)));
     Pump();
-    EXPECT_EQ(peer->mask(), QRegion(0, 0, 50, 40));
+    EXPECT_EQ(peer->windowHandle()->mask(), QRegion(0, 0, 50, 40));
     tb::SetWindowShape(w, tb::Region());
     Pump();
-    EXPECT_TRUE(peer->mask().isEmpty());
+    EXPECT_TRUE(peer->windowHandle()->mask().isEmpty());
 
     // Full screen: no title bar and the screen's bounds.
     tb::ChangeWindowAttributes(w, tb::kWindowNoTitleBarAttribute, 0);

@@ -7,6 +7,7 @@
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Region.h"
 
+#include <array>
 #include <random>
 #include <set>
 #include <sstream>
@@ -269,6 +270,40 @@ TEST_F(BitMapRegion, DarkPixelsOfRandomPicturesAreTheRegion) {
         const Rect part = MakeRect(0, 5, 4, 3);
         EXPECT_EQ(BitMapToRegion(world, part), region.Intersect(Region(part)));
     }
+    DisposeGWorld(world);
+}
+
+TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
+    std::mt19937 random(78);
+    // Greys on both sides of one half and primaries, dark or light by their luminance.
+    const std::vector<std::array<uint8_t, 3>> palette = {
+        {0, 0, 0},   {255, 255, 255}, {127, 127, 127}, {128, 128, 128},
+        {255, 0, 0}, {0, 255, 0},     {0, 0, 255},     {200, 100, 50}};
+    const Rect bounds = MakeRect(-2, 3, 11, 9);
+    GWorldPtr world;
+    ASSERT_EQ(NewGWorld(&world, 32, bounds), noErr);
+    SetGWorld(world);
+    for (int round = 0; round < 100; ++round) {
+        std::vector<uint8_t> rgb;
+        std::vector<size_t> row(size_t(bounds.Width()));
+        for (int v = bounds.top; v < bounds.bottom; ++v) {
+            if (random() % 3 != 0) {
+                for (size_t& colour : row)
+                    colour = random() % palette.size();
+            }
+            for (int h = bounds.left; h < bounds.right; ++h) {
+                const auto& c = palette[row[size_t(h - bounds.left)]];
+                SetCPixel(
+                    int16_t(h), int16_t(v),
+                    RGBColor{uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257)});
+                rgb.insert(rgb.end(), c.begin(), c.end());
+            }
+        }
+        const Region region = RgbToRegion(rgb.data(), bounds);
+        EXPECT_TRUE(Banded(region));
+        EXPECT_EQ(region, BitMapToRegion(world, bounds));
+    }
+    EXPECT_TRUE(RgbToRegion(nullptr, bounds).IsEmpty());
     DisposeGWorld(world);
 }
 

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
     std::filesystem::path disc_;
 };
 
-TEST_F(ProjectorPeers, BothMaskedWindowsShowTheDiscAsTheirWidgetMask) {
+TEST_F(ProjectorPeers, BothMaskedWindowsShowTheDiscAsTheirWindowMask) {
     disc_ = zr::test::writeDiscMask(resources_ / "disc.png", 100, 40);
     CZR_VistrobeData& main = *app_->GetProject().main_data;
     Window(main, "first", CZR_VistrobeData::kTypeMask);
@@ -66,18 +67,20 @@ TEST_F(ProjectorPeers, BothMaskedWindowsShowTheDiscAsTheirWidgetMask) {
     for (size_t i = 0; i < 2; ++i) {
         QWidget* peer = Peer(i);
         ASSERT_TRUE(peer) << i;
-        const QRegion mask = peer->mask();
+        const QRegion mask = peer->windowHandle()->mask();
         EXPECT_EQ(mask.boundingRect(), QRect(10, 10, 80, 80)) << i;
         for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 99), QPoint(99, 99)})
             EXPECT_FALSE(mask.contains(corner)) << i;
         EXPECT_TRUE(mask.contains(QPoint(50, 50))) << i;
+        // The window system clips; the widgets paint unclipped.
+        EXPECT_TRUE(peer->mask().isEmpty()) << i;
     }
 
     // The mask follows the window's size.
     app_->GetWindows().at(0)->SetSize(200, 100);
     Pump();
-    EXPECT_EQ(Peer(0)->mask().boundingRect(), QRect(20, 10, 160, 80));
-    EXPECT_EQ(Peer(1)->mask().boundingRect(), QRect(10, 10, 80, 80));
+    EXPECT_EQ(Peer(0)->windowHandle()->mask().boundingRect(), QRect(20, 10, 160, 80));
+    EXPECT_EQ(Peer(1)->windowHandle()->mask().boundingRect(), QRect(10, 10, 80, 80));
 }
 
 TEST_F(ProjectorPeers, TransparentWindowIsATranslucentTopLevel) {
