@@ -35,7 +35,8 @@ public:
 
     void Write(const std::uint8_t* data, std::size_t size) const {
         std::FILE* file = std::fopen(path_.c_str(), "wb");
-        if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size) ||
+            std::fclose(file) != 0) {
             std::abort();
         }
     }

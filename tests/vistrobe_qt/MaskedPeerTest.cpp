@@ -22,12 +22,6 @@
 #include <filesystem>
 #include <memory>
 
-// The font configuration library keeps a cache, and the D-Bus library a connection (on a real
-// display), for the life of the process: not leaks of ours.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
-
 namespace {
 
 namespace tb = zr::tb;
