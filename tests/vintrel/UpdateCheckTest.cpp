@@ -142,7 +142,8 @@ TEST(UpdateCheck, ChecksOnSeveralThreadsAtOnce) {
     for (int i = 0; i < 4; ++i) {
         checks.push_back(LoopbackCheck(server));
     }
-    std::vector<bool> results(checks.size());
+    // One byte each: the threads write their own elements at once, which packed bits cannot take.
+    std::vector<char> results(checks.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < checks.size(); ++i) {
         threads.emplace_back([&, i] { results[i] = checks[i].Check(1189, 3, int(i) + 3); });
@@ -151,7 +152,7 @@ TEST(UpdateCheck, ChecksOnSeveralThreadsAtOnce) {
         thread.join();
     }
     for (size_t i = 0; i < checks.size(); ++i) {
-        EXPECT_TRUE(results[i]) << i;
+        EXPECT_TRUE(results[i] != 0) << i;
         EXPECT_EQ(checks[i].latestMinor, 4) << i;
         EXPECT_EQ(checks[i].IsNewer(), i == 0) << i;
     }
