@@ -43,5 +43,5 @@ public:
     unsigned char spatial[kSpatialSize] = {};
 };
 
-// Stores the path's file specification into the caller's record.
+// Stores the path's FSSpec (volume, folder id and name) into the caller's record.
 void ZR_CopyPathFSSpec(const CZR_Path& path, FSSpec* out);
