@@ -36,19 +36,15 @@ void isolate() {
     setenv("XDG_DATA_DIRS", (root / "usr/share").c_str(), 1);
 }
 
-class RootCleanup : public testing::Environment {
-public:
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(zr::test::isolatedRoot(), ec);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     isolate();
-    testing::AddGlobalTestEnvironment(new RootCleanup);
-    return RUN_ALL_TESTS();
+    // Removed here rather than in an environment's TearDown, which a test listing never runs:
+    // the build lists every program's tests.
+    const int result = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(zr::test::isolatedRoot(), ec);
+    return result;
 }
