@@ -27,6 +27,10 @@ uint32_t BE32(const std::string& s, size_t at) {
            uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
 }
 
+uint16_t BE16(const std::string& s, size_t at) {
+    return uint16_t(uint8_t(s[at]) << 8 | uint8_t(s[at + 1]));
+}
+
 // One box of a movie file: its type, where its body starts and its body's length.
 struct Box {
     std::string type;
@@ -461,10 +465,6 @@ TEST_F(SwfWriterTest, RefusedInputs) {
     EXPECT_EQ(0u, probe.count("streams.stream.1.codec_type"));
 }
 
-uint16_t BE16(const std::string& s, size_t at) {
-    return uint16_t(uint8_t(s[at]) << 8 | uint8_t(s[at + 1]));
-}
-
 // ffmpeg's decode of the first sound track as 16-bit little-endian samples.
 std::string DecodedSound(const std::string& path) {
     return zr::test::ffmpegOutput(
@@ -516,6 +516,8 @@ TEST_P(SwfWriterSound, SamplesAreTheSourcesDecodedSound) {
     const auto sound = TrackBox(file, 1);
     ASSERT_TRUE(sound);
     EXPECT_TRUE(Find(file, "mdia/minf/smhd", sound).has_value());
+    // An edit only when the sound lasts a whole number of movie units; else the whole media.
+    EXPECT_EQ(frames * 600 % size_t(c.rate) == 0, Find(file, "edts", sound).has_value());
     const auto tkhd = Find(file, "tkhd", sound);
     ASSERT_TRUE(tkhd);
     EXPECT_EQ(0x100, BE16(file, tkhd->body + 36));
