@@ -804,21 +804,17 @@ int CZR_QuickTimeSwfWriter::FillFromRgb(const unsigned char* pixels) {
 }
 
 bool CZR_QuickTimeSwfWriter::AddSoundTrack() {
-    CZR_Path source;
     if (!movie) {
         return Fail(ZR_MovieWriterStatus::kNoMovie);
     }
+    CZR_Path source;
     if (!ZR_PathNextToApplication(source, kSoundSourceName, false)) {
         return Fail(ZR_MovieWriterStatus::kFileError);
     }
-    return AddSoundFrom(source);
+    return AddSoundFromFile(source);
 }
 
 bool CZR_QuickTimeSwfWriter::AddSoundFromFile(const CZR_Path& path) {
-    return AddSoundFrom(path);
-}
-
-bool CZR_QuickTimeSwfWriter::AddSoundFrom(const CZR_Path& path) {
     if (!movie) {
         return Fail(ZR_MovieWriterStatus::kNoMovie);
     }

@@ -96,7 +96,6 @@ public:
 private:
     [[nodiscard]] bool Fail(ZR_MovieWriterStatus why);
     [[nodiscard]] bool AddOffscreenFrame();
-    [[nodiscard]] bool AddSoundFrom(const CZR_Path& path);
 
     std::shared_ptr<Movie> movie;
     // Where the frames go: a track of this movie or of another writer's.
