@@ -27,6 +27,7 @@ constexpr uint32_t kInitMono = 0x80;
 constexpr uint32_t kInitStereo = 0xC0;
 constexpr uint32_t kDataOffsetBufferCmd = 0x8051;
 constexpr uint32_t kSoundHeaderOffset = 20;
+constexpr size_t kFrameCountAt = kSoundHeaderOffset + 22;
 constexpr uint8_t kExtendedEncode = 0xFF;
 constexpr uint8_t kMiddleC = 60;
 constexpr int kMaxResourceRate = 0xFFFF;
@@ -159,8 +160,8 @@ bool DecodeSound(media::AvMovie& av, int rate, int channels, int64_t limit,
 }
 
 // A sound resource of format 1 (the sampled synthesizer, one buffer command) up to its
-// extended header of 16-bit samples; the samples follow it.
-std::vector<uint8_t> SoundResourceHeader(int rate, int channels, uint32_t frames) {
+// extended header of 16-bit samples; the samples follow it. The frame count is left 0.
+std::vector<uint8_t> SoundResourceHeader(int rate, int channels) {
     std::vector<uint8_t> out;
     PutBig(out, 1, 2); // format
     PutBig(out, 1, 2); // modifiers
@@ -176,7 +177,7 @@ std::vector<uint8_t> SoundResourceHeader(int rate, int channels, uint32_t frames
     PutBig(out, 0, 8); // no loop
     out.push_back(kExtendedEncode);
     out.push_back(kMiddleC);
-    PutBig(out, frames, 4);
+    PutBig(out, 0, 4); // frames
     PutExtended(out, uint32_t(rate));
     PutBig(out, 0, 12); // no markers, instruments or recording information
     PutBig(out, 16, 2);
@@ -358,13 +359,18 @@ bool CZR_Movie::ExportSoundToResource(std::vector<unsigned char>* resource) {
     }
     const int channels = track->sound.numChannels;
     const ZR_SoundFormat big{0, 16, 0, kTwos};
-    std::vector<uint8_t> data;
+    // The samples go straight behind the header, whose frame count is filled in at the end.
+    std::vector<uint8_t> out = SoundResourceHeader(rate, channels);
+    const size_t headerSize = out.size();
     if (!DecodeSound(*movie->av, rate, channels, std::numeric_limits<int64_t>::max(), big, nullptr,
-                     data) ||
-        data.empty()) {
+                     out) ||
+        out.size() == headerSize) {
         return false;
     }
-    *resource = SoundResourceHeader(rate, channels, uint32_t(data.size() / size_t(channels * 2)));
-    resource->insert(resource->end(), data.begin(), data.end());
+    const auto frames = uint32_t((out.size() - headerSize) / size_t(channels * 2));
+    for (int i = 0; i < 4; ++i) {
+        out[kFrameCountAt + size_t(i)] = uint8_t(frames >> (24 - 8 * i));
+    }
+    resource->swap(out);
     return true;
 }

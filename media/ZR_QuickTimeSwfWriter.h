@@ -24,7 +24,7 @@ void ZR_DrawNumberFrame(const int* number, const Rect* box);
 enum class ZR_MovieWriterStatus {
     kOk,
     kBadArgument, // sizes, rate, options, pixels or sound the writer cannot take
-    kNoMovie,     // Create has not run (or failed), or no video track for a frame
+    kNoMovie,     // Create has not run (or failed), no video track, or its movie is done
     kFileError,   // the temporary file or the output could not be written, a source not read
 };
 
