@@ -108,6 +108,11 @@ public:
     // a 'WAVE' or 'AIFF' file; false on failure or cancellation. The held movie is unchanged.
     [[nodiscard]] bool ExportSoundToFile(const char* path, uint32_t fileType, uint32_t milliseconds,
                                          ZR_ExportProgress* progress);
+    // The whole sound as a sound resource in its published big-endian layout, as a sound
+    // exporter puts a movie into memory: format 1, one extended header, 16-bit big-endian
+    // samples at the track's rate (halved until the header's 16.16 field holds it). False
+    // without sound, on a decoding failure, or for no samples at all.
+    [[nodiscard]] bool ExportSoundToResource(std::vector<unsigned char>* resource);
     // Raw samples of movie time [start, start + length) (length 0: to the end), never past the
     // end; the array is the caller's (array delete). Null without PrepareSoundExport or past the
     // end.

@@ -21,6 +21,16 @@ constexpr int kMaxRate = 768000;
 constexpr uint64_t kMaxExportBytes = 0xFFFFFF00u;
 // Sample frames decoded between two progress reports.
 constexpr int64_t kExportStep = 65536;
+// A sound resource's header: its place, its encoding, and the highest rate its 16.16 field holds.
+constexpr uint32_t kSampledSynth = 5;
+constexpr uint32_t kInitMono = 0x80;
+constexpr uint32_t kInitStereo = 0xC0;
+constexpr uint32_t kDataOffsetBufferCmd = 0x8051;
+constexpr uint32_t kSoundHeaderOffset = 20;
+constexpr size_t kFrameCountAt = kSoundHeaderOffset + 22;
+constexpr uint8_t kExtendedEncode = 0xFF;
+constexpr uint8_t kMiddleC = 60;
+constexpr int kMaxResourceRate = 0xFFFF;
 
 void CopyName(const std::string& text, char* name, size_t size) {
     if (!name || size == 0) {
@@ -117,6 +127,63 @@ void PutSamples(const std::vector<int16_t>& samples, const ZR_SoundFormat& forma
     }
 }
 
+// The sound from its start, at most `limit` sample frames of it, in the format's bytes; the
+// observer hears the progress and may cancel. False on a decoding failure, a cancellation or
+// more bytes than a sound file holds.
+bool DecodeSound(media::AvMovie& av, int rate, int channels, int64_t limit,
+                 const ZR_SoundFormat& format, ZR_ExportProgress* progress,
+                 std::vector<uint8_t>& data) {
+    const media::MovieTrack* track = av.SoundTrack();
+    const int64_t expected = std::max<int64_t>(
+        std::min(limit, track->sampleCount * rate / std::max(track->timeScale, 1)), 1);
+    std::vector<int16_t> samples;
+    for (int64_t done = 0; done < limit;) {
+        if (progress && progress->Cancelled()) {
+            return false;
+        }
+        if (!av.ReadSound(done, std::min(kExportStep, limit - done), rate, channels, &samples)) {
+            return false;
+        }
+        if (samples.empty()) {
+            break;
+        }
+        done += int64_t(samples.size()) / channels;
+        PutSamples(samples, format, data);
+        if (data.size() > kMaxExportBytes) {
+            return false;
+        }
+        if (progress) {
+            progress->Progress(int(std::min<int64_t>(done * 100 / expected, 100)));
+        }
+    }
+    return !(progress && progress->Cancelled());
+}
+
+// A sound resource of format 1 (the sampled synthesizer, one buffer command) up to its
+// extended header of 16-bit samples; the samples follow it. The frame count is left 0.
+std::vector<uint8_t> SoundResourceHeader(int rate, int channels) {
+    std::vector<uint8_t> out;
+    PutBig(out, 1, 2); // format
+    PutBig(out, 1, 2); // modifiers
+    PutBig(out, kSampledSynth, 2);
+    PutBig(out, channels == 1 ? kInitMono : channels == 2 ? kInitStereo : 0, 4);
+    PutBig(out, 1, 2); // commands
+    PutBig(out, kDataOffsetBufferCmd, 2);
+    PutBig(out, 0, 2);
+    PutBig(out, kSoundHeaderOffset, 4);
+    PutBig(out, 0, 4); // samples follow the header
+    PutBig(out, uint64_t(channels), 4);
+    PutBig(out, uint64_t(rate) << 16, 4);
+    PutBig(out, 0, 8); // no loop
+    out.push_back(kExtendedEncode);
+    out.push_back(kMiddleC);
+    PutBig(out, 0, 4); // frames
+    PutExtended(out, uint32_t(rate));
+    PutBig(out, 0, 12); // no markers, instruments or recording information
+    PutBig(out, 16, 2);
+    PutBig(out, 0, 14);
+    return out;
+}
 } // namespace
 
 bool CZR_Movie::GetSoundDescription(SoundDescription* out) const {
@@ -266,36 +333,10 @@ bool CZR_Movie::ExportSoundToFile(const char* path, uint32_t fileType, uint32_t 
     // A stretch is read from the start; the held movie keeps all of its sound.
     const int64_t limit =
         milliseconds ? int64_t(milliseconds) * rate / 1000 : std::numeric_limits<int64_t>::max();
-    const int64_t expected = std::max<int64_t>(std::min(limit, track->sampleCount), 1);
     progress = observer;
     std::vector<uint8_t> data;
-    std::vector<int16_t> samples;
     const ZR_SoundFormat little{0, 16, 0, kSowt};
-    bool ok = true;
-    for (int64_t done = 0; done < limit;) {
-        if (progress && progress->Cancelled()) {
-            ok = false;
-            break;
-        }
-        if (!movie->av->ReadSound(done, std::min(kExportStep, limit - done), rate, channels,
-                                  &samples)) {
-            ok = false;
-            break;
-        }
-        if (samples.empty()) {
-            break;
-        }
-        done += int64_t(samples.size()) / channels;
-        PutSamples(samples, little, data);
-        if (data.size() > kMaxExportBytes) {
-            ok = false;
-            break;
-        }
-        if (progress) {
-            progress->Progress(int(std::min<int64_t>(done * 100 / expected, 100)));
-        }
-    }
-    ok = ok && !(progress && progress->Cancelled());
+    const bool ok = DecodeSound(*movie->av, rate, channels, limit, little, progress, data);
     progress = nullptr;
     if (!ok) {
         return false;
@@ -305,4 +346,31 @@ bool CZR_Movie::ExportSoundToFile(const char* path, uint32_t fileType, uint32_t 
         fileType == kWave ? WaveHeader(rate, channels, bytes) : AifcHeader(rate, channels, bytes);
     file.insert(file.end(), data.begin(), data.end());
     return ZR_FileSaveAtomically(CZR_Path(path), file.data(), file.size(), nullptr, true);
+}
+
+bool CZR_Movie::ExportSoundToResource(std::vector<unsigned char>* resource) {
+    const media::MovieTrack* track = movie && movie->av ? movie->av->SoundTrack() : nullptr;
+    if (!resource || !track || track->timeScale <= 0) {
+        return false;
+    }
+    int rate = track->timeScale;
+    while (rate > kMaxResourceRate) {
+        rate /= 2;
+    }
+    const int channels = track->sound.numChannels;
+    const ZR_SoundFormat big{0, 16, 0, kTwos};
+    // The samples go straight behind the header, whose frame count is filled in at the end.
+    std::vector<uint8_t> out = SoundResourceHeader(rate, channels);
+    const size_t headerSize = out.size();
+    if (!DecodeSound(*movie->av, rate, channels, std::numeric_limits<int64_t>::max(), big, nullptr,
+                     out) ||
+        out.size() == headerSize) {
+        return false;
+    }
+    const auto frames = uint32_t((out.size() - headerSize) / size_t(channels * 2));
+    for (int i = 0; i < 4; ++i) {
+        out[kFrameCountAt + size_t(i)] = uint8_t(frames >> (24 - 8 * i));
+    }
+    resource->swap(out);
+    return true;
 }

@@ -3,10 +3,13 @@
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "media/ZR_AtomContainer.h"
+#include "media/ZR_Movie.h"
+#include "media/ZR_SoundResource.h"
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -18,11 +21,18 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr char kTempName[] = "__qtphat.mov";
+constexpr char kTempStem[] = "__qtphat";
+constexpr char kTempExtension[] = ".mov";
+// Writers at once in one process: the first takes the plain name, the others a numbered one.
+constexpr int kMaxTempFiles = 1000;
+constexpr char kSoundSourceName[] = "_0aacc01.mov";
 constexpr OSType kMovieFileType = ZR_FourCC("MooV");
 constexpr OSType kMovieCreator = ZR_FourCC("TVOD");
 constexpr uint32_t kVideoHandler = ZR_FourCC("vide");
 constexpr uint32_t kFlashHandler = ZR_FourCC("flsh");
+constexpr uint32_t kSoundHandler = ZR_FourCC("soun");
+// Sound data are cut into chunks of about this size.
+constexpr uint32_t kSoundChunkBytes = 65536;
 constexpr int16_t kDitherCopy = 0x40;
 constexpr uint16_t kLosslessQuality = 0x3FF;
 constexpr size_t kCopyBlock = size_t(1) << 20;
@@ -58,16 +68,42 @@ private:
 struct TrackRecord {
     uint32_t handler = 0;
     int32_t timeScale = 0;
+    int32_t width = 0; // the track's size; 0 × 0 for sound
+    int32_t height = 0;
     int16_t volume = 0;
     int16_t graphicsMode = kDitherCopy;
     uint16_t opColor[3] = {0x8000, 0x8000, 0x8000};
     Bytes description;
-    std::vector<uint32_t> sizes;
-    std::vector<uint64_t> offsets; // into the sample data
-    std::vector<uint32_t> durations;
+    uint32_t sampleSize = 0;            // the size of every sample when they share one (sound)
+    std::vector<uint32_t> sizes;        // else each sample's
+    std::vector<uint64_t> chunkOffsets; // into the sample data
+    std::vector<uint32_t> chunkSamples;
+    std::vector<std::pair<uint32_t, uint32_t>> timing; // runs of samples: count and duration
 
+    void AddTiming(uint32_t count, uint32_t duration) {
+        if (!timing.empty() && timing.back().second == duration) {
+            timing.back().first += count;
+        } else {
+            timing.emplace_back(count, duration);
+        }
+    }
+    uint64_t SampleCount() const {
+        uint64_t count = 0;
+        for (const auto& run : timing) {
+            count += run.first;
+        }
+        return count;
+    }
     uint64_t MediaDuration() const {
-        return std::accumulate(durations.begin(), durations.end(), uint64_t(0));
+        uint64_t duration = 0;
+        for (const auto& [count, delta] : timing) {
+            duration += uint64_t(count) * delta;
+        }
+        return duration;
+    }
+    bool MovieDurationIsExact() const {
+        return timeScale > 0 &&
+               MediaDuration() * CZR_QuickTimeSwfWriter::kMovieTimeScale % uint64_t(timeScale) == 0;
     }
     uint32_t MovieDuration() const {
         if (timeScale <= 0) {
@@ -175,36 +211,34 @@ void SampleTable(BoxWriter& b, const TrackRecord& t, uint64_t dataStart, bool wi
 
     b.Begin(ZR_FourCC("stts"));
     b.U32(0);
-    std::vector<std::pair<uint32_t, uint32_t>> runs;
-    for (const uint32_t d : t.durations) {
-        if (!runs.empty() && runs.back().second == d) {
-            runs.back().first += 1;
-        } else {
-            runs.emplace_back(1, d);
-        }
-    }
-    b.U32(uint32_t(runs.size()));
-    for (const auto& [count, delta] : runs) {
+    b.U32(uint32_t(t.timing.size()));
+    for (const auto& [count, delta] : t.timing) {
         b.U32(count);
         b.U32(delta);
     }
     b.End();
 
-    // One sample per chunk.
+    // Runs of chunks with the same number of samples.
+    std::vector<std::pair<uint32_t, uint32_t>> runs; // first chunk (from 1), samples
+    for (size_t i = 0; i < t.chunkSamples.size(); ++i) {
+        if (runs.empty() || runs.back().second != t.chunkSamples[i]) {
+            runs.emplace_back(uint32_t(i + 1), t.chunkSamples[i]);
+        }
+    }
     b.Begin(ZR_FourCC("stsc"));
     b.U32(0);
-    b.U32(t.sizes.empty() ? 0 : 1);
-    if (!t.sizes.empty()) {
-        b.U32(1);
-        b.U32(1);
+    b.U32(uint32_t(runs.size()));
+    for (const auto& [first, samples] : runs) {
+        b.U32(first);
+        b.U32(samples);
         b.U32(1);
     }
     b.End();
 
     b.Begin(ZR_FourCC("stsz"));
     b.U32(0);
-    b.U32(0);
-    b.U32(uint32_t(t.sizes.size()));
+    b.U32(t.sampleSize);
+    b.U32(uint32_t(std::min<uint64_t>(t.SampleCount(), UINT32_MAX)));
     for (const uint32_t s : t.sizes) {
         b.U32(s);
     }
@@ -212,8 +246,8 @@ void SampleTable(BoxWriter& b, const TrackRecord& t, uint64_t dataStart, bool wi
 
     b.Begin(wide ? ZR_FourCC("co64") : ZR_FourCC("stco"));
     b.U32(0);
-    b.U32(uint32_t(t.offsets.size()));
-    for (const uint64_t o : t.offsets) {
+    b.U32(uint32_t(t.chunkOffsets.size()));
+    for (const uint64_t o : t.chunkOffsets) {
         if (wide) {
             b.U64(dataStart + o);
         } else {
@@ -224,8 +258,38 @@ void SampleTable(BoxWriter& b, const TrackRecord& t, uint64_t dataStart, bool wi
     b.End();
 }
 
-void Track(BoxWriter& b, const TrackRecord& t, uint32_t id, int width, int height,
-           uint64_t dataStart, bool wide) {
+// vmhd for video, smhd for sound, gmhd for anything else.
+void MediaInformationHeader(BoxWriter& b, const TrackRecord& t) {
+    if (t.handler == kSoundHandler) {
+        b.Begin(ZR_FourCC("smhd"));
+        b.U32(0);
+        b.U16(0); // balance
+        b.U16(0);
+        b.End();
+        return;
+    }
+    const bool video = t.handler == kVideoHandler;
+    if (video) {
+        b.Begin(ZR_FourCC("vmhd"));
+        b.U32(1);
+    } else {
+        b.Begin(ZR_FourCC("gmhd"));
+        b.Begin(ZR_FourCC("gmin"));
+        b.U32(0);
+    }
+    b.U16(uint16_t(t.graphicsMode));
+    for (const uint16_t c : t.opColor) {
+        b.U16(c);
+    }
+    if (!video) {
+        b.U16(0); // balance
+        b.U16(0);
+        b.End();
+    }
+    b.End();
+}
+
+void Track(BoxWriter& b, const TrackRecord& t, uint32_t id, uint64_t dataStart, bool wide) {
     const uint32_t movieDuration = t.MovieDuration();
     b.Begin(ZR_FourCC("trak"));
     b.Begin(ZR_FourCC("tkhd"));
@@ -241,11 +305,13 @@ void Track(BoxWriter& b, const TrackRecord& t, uint32_t id, int width, int heigh
     b.U16(uint32_t(t.volume));
     b.U16(0);
     b.Matrix();
-    b.U32(uint32_t(width) << 16);
-    b.U32(uint32_t(height) << 16);
+    b.U32(uint32_t(t.width) << 16);
+    b.U32(uint32_t(t.height) << 16);
     b.End();
 
-    if (!t.sizes.empty()) {
+    // The edit says how long the media plays in movie time; where that is no whole number of
+    // movie units (sound at most rates), the track goes without one and plays all of its media.
+    if (t.SampleCount() > 0 && t.MovieDurationIsExact()) {
         b.Begin(ZR_FourCC("edts"));
         b.Begin(ZR_FourCC("elst"));
         b.U32(0);
@@ -270,24 +336,7 @@ void Track(BoxWriter& b, const TrackRecord& t, uint32_t id, int width, int heigh
     MediaHandler(b, ZR_FourCC("mhlr"), t.handler);
 
     b.Begin(ZR_FourCC("minf"));
-    if (t.handler == kVideoHandler) {
-        b.Begin(ZR_FourCC("vmhd"));
-        b.U32(1);
-    } else {
-        b.Begin(ZR_FourCC("gmhd"));
-        b.Begin(ZR_FourCC("gmin"));
-        b.U32(0);
-    }
-    b.U16(uint16_t(t.graphicsMode));
-    for (const uint16_t c : t.opColor) {
-        b.U16(c);
-    }
-    if (t.handler != kVideoHandler) {
-        b.U16(0); // balance
-        b.U16(0);
-        b.End();
-    }
-    b.End();
+    MediaInformationHeader(b, t);
     MediaHandler(b, ZR_FourCC("dhlr"), ZR_FourCC("alis"));
     b.Begin(ZR_FourCC("dinf"));
     b.Begin(ZR_FourCC("dref"));
@@ -374,9 +423,11 @@ struct CZR_QuickTimeSwfWriter::Movie {
     CZR_Path tempPath;
     FileHolder samples;
     uint64_t dataSize = 0;
+    // A write to the sample data failed: the offsets no longer hold, so nothing more is added
+    // and the movie is not saved.
+    bool broken = false;
     Offscreen offscreen;
     std::vector<TrackRecord> tracks;
-    int videoTrack = -1;
     Bytes userData;
 
     ~Movie() {
@@ -386,19 +437,51 @@ struct CZR_QuickTimeSwfWriter::Movie {
         }
     }
 
-    [[nodiscard]] bool AppendSample(TrackRecord& track, const void* bytes, size_t size,
-                                    uint32_t duration) {
-        if (std::fwrite(bytes, 1, size, samples.get()) != size) {
+    [[nodiscard]] bool WriteData(const void* bytes, size_t size) {
+        broken = broken || std::fwrite(bytes, 1, size, samples.get()) != size;
+        if (broken) {
             return false;
         }
-        track.offsets.push_back(dataSize);
-        track.sizes.push_back(uint32_t(size));
-        track.durations.push_back(duration);
         dataSize += size;
         return true;
     }
 
-    Bytes MovieHeader(uint64_t dataStart, bool wide, int width, int height) const {
+    [[nodiscard]] bool AppendSample(TrackRecord& track, const void* bytes, size_t size,
+                                    uint32_t duration) {
+        const uint64_t at = dataSize;
+        if (!WriteData(bytes, size)) {
+            return false;
+        }
+        track.chunkOffsets.push_back(at);
+        track.chunkSamples.push_back(1);
+        track.sizes.push_back(uint32_t(size));
+        track.AddTiming(1, duration);
+        return true;
+    }
+
+    // One sample a frame lasting one unit of the rate, as sound media keeps them.
+    [[nodiscard]] bool AppendSound(const ZR_SoundSamples& sound, const unsigned char* resource) {
+        const uint64_t at = dataSize;
+        if (!WriteData(resource + sound.dataOffset, sound.bytes)) {
+            return false;
+        }
+        TrackRecord track;
+        track.handler = kSoundHandler;
+        track.timeScale = int32_t(sound.timeScale);
+        track.volume = 0x100;
+        track.description = sound.description;
+        track.sampleSize = sound.frameBytes;
+        const uint32_t chunkFrames = std::max(kSoundChunkBytes / sound.frameBytes, 1u);
+        for (uint32_t done = 0; done < sound.frames; done += chunkFrames) {
+            track.chunkOffsets.push_back(at + uint64_t(done) * sound.frameBytes);
+            track.chunkSamples.push_back(std::min(chunkFrames, sound.frames - done));
+        }
+        track.AddTiming(sound.frames, 1);
+        tracks.push_back(std::move(track));
+        return true;
+    }
+
+    Bytes MovieHeader(uint64_t dataStart, bool wide) const {
         BoxWriter b;
         uint32_t duration = 0;
         for (const TrackRecord& t : tracks) {
@@ -419,7 +502,7 @@ struct CZR_QuickTimeSwfWriter::Movie {
         b.U32(uint32_t(tracks.size() + 1));
         b.End();
         for (size_t i = 0; i < tracks.size(); ++i) {
-            Track(b, tracks[i], uint32_t(i + 1), width, height, dataStart, wide);
+            Track(b, tracks[i], uint32_t(i + 1), dataStart, wide);
         }
         if (!userData.empty()) {
             b.Begin(ZR_FourCC("udta"));
@@ -455,6 +538,27 @@ void AddUserData(Bytes& userData, uint32_t type, const Bytes& data) {
     b.Append(data);
     b.End();
     userData.insert(userData.end(), b.out.begin(), b.out.end());
+}
+
+// The sample data's file in the work folder, made exclusively so that no two writers share it;
+// `path` names it.
+FILE* CreateSampleFile(CZR_Path& path) {
+    for (int i = 0; i < kMaxTempFiles; ++i) {
+        const std::string name = std::string(kTempStem) +
+                                 (i == 0 ? std::string() : "-" + std::to_string(i)) +
+                                 kTempExtension;
+        if (!ZR_PathInTempFolder(path, name.c_str(), true)) {
+            return nullptr;
+        }
+        errno = 0;
+        if (FILE* file = ZR_FileOpen(path, "wb+x")) {
+            return file;
+        }
+        if (errno != EEXIST) {
+            return nullptr;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -501,19 +605,18 @@ bool CZR_QuickTimeSwfWriter::Create(const CZR_Path& path, int newWidth, int newH
     controller = (options & kController) != 0;
     frameCount = 0;
 
-    auto made = std::make_unique<Movie>();
+    auto made = std::make_shared<Movie>();
     made->outputPath = path;
     const ZR_FILEINFO info{kMovieCreator, kMovieFileType};
-    if (!ZR_PathInTempFolder(made->tempPath, kTempName, true) ||
-        !made->output.Open(path, &info, true)) {
-        made->tempPath = CZR_Path();
+    if (!made->output.Open(path, &info, true)) {
         return Fail(ZR_MovieWriterStatus::kFileError);
     }
-    made->samples.reset(ZR_FileOpen(made->tempPath, "wb+"));
+    CZR_Path tempPath;
+    made->samples.reset(CreateSampleFile(tempPath));
     if (!made->samples) {
-        made->tempPath = CZR_Path();
         return Fail(ZR_MovieWriterStatus::kFileError);
     }
+    made->tempPath = tempPath;
     if (!controller) {
         AddUserData(made->userData, ZR_FourCC("ptyc"), {'n', 'o', 'n', 'e'});
     }
@@ -531,15 +634,23 @@ bool CZR_QuickTimeSwfWriter::Create(const CZR_Path& path, int newWidth, int newH
 }
 
 bool CZR_QuickTimeSwfWriter::AddVideoTrack() {
-    if (!movie) {
+    return AddVideoTrackTo(movie);
+}
+
+bool CZR_QuickTimeSwfWriter::AddVideoTrackTo(const std::weak_ptr<Movie>& target) {
+    const std::shared_ptr<Movie> into = target.lock();
+    if (!movie || !into) {
         return Fail(ZR_MovieWriterStatus::kNoMovie);
     }
     TrackRecord track;
     track.handler = kVideoHandler;
     track.timeScale = timeScale;
+    track.width = width;
+    track.height = height;
     track.description = RawVideoDescription(width, height);
-    movie->tracks.push_back(std::move(track));
-    movie->videoTrack = int(movie->tracks.size()) - 1;
+    into->tracks.push_back(std::move(track));
+    videoMovie = into;
+    videoTrack = into->tracks.size() - 1;
     return true;
 }
 
@@ -562,6 +673,8 @@ bool CZR_QuickTimeSwfWriter::AddFlashTrack(const CZR_Path& swf, long graphicsMod
     TrackRecord track;
     track.handler = kFlashHandler;
     track.timeScale = int32_t(rate / common);
+    track.width = width;
+    track.height = height;
     track.volume = 0x100;
     track.graphicsMode = int16_t(graphicsMode);
     for (int i = 0; i < 3; ++i) {
@@ -574,29 +687,28 @@ bool CZR_QuickTimeSwfWriter::AddFlashTrack(const CZR_Path& swf, long graphicsMod
         return Fail(ZR_MovieWriterStatus::kFileError);
     }
     Bytes block(kCopyBlock);
-    uint64_t size = 0;
     const uint64_t start = movie->dataSize;
     for (size_t got; (got = std::fread(block.data(), 1, block.size(), file.get())) > 0;) {
-        if (std::fwrite(block.data(), 1, got, movie->samples.get()) != got) {
+        if (!movie->WriteData(block.data(), got)) {
             return Fail(ZR_MovieWriterStatus::kFileError);
         }
-        size += got;
     }
+    // What was copied of a file that fails to read stays unreferenced in the data.
+    const uint64_t size = movie->dataSize - start;
     if (std::ferror(file.get()) || size > UINT32_MAX) {
-        // What was copied stays unreferenced in the data; the track is not added.
-        movie->dataSize += size;
         return Fail(ZR_MovieWriterStatus::kFileError);
     }
-    movie->dataSize += size;
-    track.offsets.push_back(start);
+    track.chunkOffsets.push_back(start);
+    track.chunkSamples.push_back(1);
     track.sizes.push_back(uint32_t(size));
-    track.durations.push_back(duration);
+    track.AddTiming(1, duration);
     movie->tracks.push_back(std::move(track));
     return true;
 }
 
 bool CZR_QuickTimeSwfWriter::AddOffscreenFrame() {
-    if (!movie || movie->videoTrack < 0) {
+    const std::shared_ptr<Movie> into = videoMovie.lock();
+    if (!movie || !into) {
         return Fail(ZR_MovieWriterStatus::kNoMovie);
     }
     const GWorldPtr world = movie->offscreen.Get();
@@ -607,8 +719,8 @@ bool CZR_QuickTimeSwfWriter::AddOffscreenFrame() {
     for (int y = 0; y < height; ++y) {
         std::memcpy(frame.data() + row * size_t(y), base + rowBytes * size_t(y), row);
     }
-    TrackRecord& track = movie->tracks[size_t(movie->videoTrack)];
-    if (!movie->AppendSample(track, frame.data(), frame.size(), uint32_t(frameDuration))) {
+    TrackRecord& track = into->tracks[videoTrack];
+    if (!into->AppendSample(track, frame.data(), frame.size(), uint32_t(frameDuration))) {
         return Fail(ZR_MovieWriterStatus::kFileError);
     }
     frameCount += 1;
@@ -692,37 +804,71 @@ int CZR_QuickTimeSwfWriter::FillFromRgb(const unsigned char* pixels) {
 }
 
 bool CZR_QuickTimeSwfWriter::AddSoundTrack() {
-    return Fail(ZR_MovieWriterStatus::kNotAvailable);
+    if (!movie) {
+        return Fail(ZR_MovieWriterStatus::kNoMovie);
+    }
+    CZR_Path source;
+    if (!ZR_PathNextToApplication(source, kSoundSourceName, false)) {
+        return Fail(ZR_MovieWriterStatus::kFileError);
+    }
+    return AddSoundFromFile(source);
 }
 
-bool CZR_QuickTimeSwfWriter::AddSoundFromFile(const CZR_Path&) {
-    return Fail(ZR_MovieWriterStatus::kNotAvailable);
+bool CZR_QuickTimeSwfWriter::AddSoundFromFile(const CZR_Path& path) {
+    if (!movie) {
+        return Fail(ZR_MovieWriterStatus::kNoMovie);
+    }
+    const std::string file = zr::fileSystemPath(path);
+    CZR_Movie source;
+    if (file.empty() || !source.OpenFile(file.c_str())) {
+        return Fail(ZR_MovieWriterStatus::kFileError);
+    }
+    if (!source.HasSound()) {
+        return Fail(ZR_MovieWriterStatus::kBadArgument);
+    }
+    Bytes resource;
+    if (!source.ExportSoundToResource(&resource)) {
+        return Fail(ZR_MovieWriterStatus::kFileError);
+    }
+    // The resource's header is read as any sound resource's would be: the samples it claims
+    // must lie inside it.
+    ZR_SoundSamples sound;
+    if (!ZR_ReadSoundSamples(resource.data(), resource.size(), &sound)) {
+        return Fail(ZR_MovieWriterStatus::kBadArgument);
+    }
+    return movie->AppendSound(sound, resource.data()) ? true
+                                                      : Fail(ZR_MovieWriterStatus::kFileError);
 }
 
 bool CZR_QuickTimeSwfWriter::Finish() {
+    // A video track in another writer's movie is written by that movie's Finish.
+    videoMovie.reset();
+    videoTrack = 0;
     if (!movie) {
         return true;
     }
+    const std::shared_ptr<Movie> done = std::move(movie);
+    if (done->broken) {
+        return Fail(ZR_MovieWriterStatus::kFileError);
+    }
     const Bytes fileType = FileType();
     // Offsets wider than 32 bits need 64-bit chunk offsets, which make the header larger.
-    const Bytes probe = movie->MovieHeader(0, false, width, height);
-    const uint64_t largest = fileType.size() + probe.size() + 16 + movie->dataSize;
+    const Bytes probe = done->MovieHeader(0, false);
+    const uint64_t largest = fileType.size() + probe.size() + 16 + done->dataSize;
     const bool wide = largest > UINT32_MAX;
-    const Bytes dataHeader = MediaDataHeader(movie->dataSize);
-    bool ok = movie->output.Write(fileType.data(), fileType.size());
+    const Bytes dataHeader = MediaDataHeader(done->dataSize);
+    bool ok = done->output.Write(fileType.data(), fileType.size());
     if (flatten) {
-        const size_t headerSize = movie->MovieHeader(0, wide, width, height).size();
-        const Bytes header = movie->MovieHeader(fileType.size() + headerSize + dataHeader.size(),
-                                                wide, width, height);
-        ok = ok && movie->output.Write(header.data(), header.size()) &&
-             movie->output.Write(dataHeader.data(), dataHeader.size()) && movie->CopySamples();
-    } else {
+        const size_t headerSize = done->MovieHeader(0, wide).size();
         const Bytes header =
-            movie->MovieHeader(fileType.size() + dataHeader.size(), wide, width, height);
-        ok = ok && movie->output.Write(dataHeader.data(), dataHeader.size()) &&
-             movie->CopySamples() && movie->output.Write(header.data(), header.size());
+            done->MovieHeader(fileType.size() + headerSize + dataHeader.size(), wide);
+        ok = ok && done->output.Write(header.data(), header.size()) &&
+             done->output.Write(dataHeader.data(), dataHeader.size()) && done->CopySamples();
+    } else {
+        const Bytes header = done->MovieHeader(fileType.size() + dataHeader.size(), wide);
+        ok = ok && done->output.Write(dataHeader.data(), dataHeader.size()) &&
+             done->CopySamples() && done->output.Write(header.data(), header.size());
     }
-    ok = ok && movie->output.Commit();
-    movie.reset();
+    ok = ok && done->output.Commit();
     return ok ? true : Fail(ZR_MovieWriterStatus::kFileError);
 }

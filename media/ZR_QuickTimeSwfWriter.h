@@ -1,15 +1,17 @@
 #pragma once
 
 // Writes a movie file of our own: player user data (no controller, loop, play on open), a
-// Flash track carrying a SWF file as one sample, and uncompressed 32-bit video frames (bytes
-// alpha, red, green, blue) taken from ports, caller pixels or images. Sample data go into a
-// temporary file in the work folder as they are added; Finish writes the movie (its header
-// first when flattening, after the data otherwise) through the file layer's atomic save and
-// removes the temporary file. Sound from other movie files is not available here.
+// Flash track carrying a SWF file as one sample, uncompressed 32-bit video frames (bytes alpha,
+// red, green, blue) taken from ports, caller pixels or images, and sound from other movie files
+// as 16-bit samples. Sample data go into a temporary file of the writer's own in the work folder
+// as they are added; Finish writes the movie (its header first when flattening, after the data
+// otherwise) through the file layer's atomic save and removes the temporary file. Writers are
+// used from the thread that runs the toolbox; several may be writing at once.
 
 #include "foundation/ZR_Path.h"
 #include "media/ZR_Image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -21,10 +23,9 @@ void ZR_DrawNumberFrame(const int* number, const Rect* box);
 
 enum class ZR_MovieWriterStatus {
     kOk,
-    kBadArgument,  // sizes, rate, options or pixels the writer cannot take
-    kNoMovie,      // Create has not run (or failed), or no video track for a frame
-    kFileError,    // the temporary file, a source file or the output could not be written
-    kNotAvailable, // sound taken from other movies: no movie engine to take it from
+    kBadArgument, // sizes, rate, options, pixels or sound the writer cannot take
+    kNoMovie,     // Create has not run (or failed), no video track, or its movie is done
+    kFileError,   // the temporary file or the output could not be written, a source not read
 };
 
 class CZR_QuickTimeSwfWriter {
@@ -38,6 +39,9 @@ public:
     static constexpr int32_t kMovieTimeScale = 600;
     static constexpr int32_t kMaxSide = 0x7FFF;
 
+    // The movie being written, which lasts until its writer's Finish.
+    struct Movie;
+
     CZR_QuickTimeSwfWriter();
     // Finishes what was begun.
     ~CZR_QuickTimeSwfWriter();
@@ -48,7 +52,12 @@ public:
     // begun is finished first.
     [[nodiscard]] bool Create(const CZR_Path& path, int width, int height, double frameRate,
                               unsigned options);
+    // A video track of the writer's size and time scale in its own movie, or in `target` (another
+    // writer's, from GetMovie): the frames added next go into that track, and the movie's own
+    // Finish writes them. Once that movie is finished, frames are refused with kNoMovie.
     [[nodiscard]] bool AddVideoTrack();
+    [[nodiscard]] bool AddVideoTrackTo(const std::weak_ptr<Movie>& target);
+    std::weak_ptr<Movie> GetMovie() const { return movie; }
     // The SWF file as one sample lasting as long as its header says; graphicsMode and colour
     // (0x00BBGGRR) are how the track is drawn.
     [[nodiscard]] bool AddFlashTrack(const CZR_Path& swf, long graphicsMode, int colour);
@@ -61,11 +70,14 @@ public:
     [[nodiscard]] bool AddFrameFromImage(const CZR_Image* image);
     // Fills the frame buffer from packed RGB pixels without adding a frame; the rows filled.
     int FillFromRgb(const unsigned char* pixels);
-    // Sound from other movie files needs the movie engine: both answer false with
-    // kNotAvailable and change nothing.
+    // The sound of another movie file, decoded by the movie engine, as a sound track of 16-bit
+    // samples at its own rate from the movie's start. AddSoundTrack takes "_0aacc01.mov" next to
+    // the application bundle. A source that does not open (kFileError) or has no sound
+    // (kBadArgument) adds no track.
     [[nodiscard]] bool AddSoundTrack();
     [[nodiscard]] bool AddSoundFromFile(const CZR_Path& path);
-    // Writes the output and removes the temporary file; true when there was nothing to write.
+    // Writes the output and removes the temporary file; true when there was nothing to write,
+    // false (the output untouched) when the sample data or the output could not be written.
     [[nodiscard]] bool Finish();
 
     ZR_MovieWriterStatus GetLastStatus() const { return status; }
@@ -82,11 +94,12 @@ public:
     bool playOnOpen = false;
 
 private:
-    struct Movie;
-
     [[nodiscard]] bool Fail(ZR_MovieWriterStatus why);
     [[nodiscard]] bool AddOffscreenFrame();
 
-    std::unique_ptr<Movie> movie;
+    std::shared_ptr<Movie> movie;
+    // Where the frames go: a track of this movie or of another writer's.
+    std::weak_ptr<Movie> videoMovie;
+    size_t videoTrack = 0;
     ZR_MovieWriterStatus status = ZR_MovieWriterStatus::kOk;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -151,4 +152,33 @@ long ZR_BuildSoundDescription(const unsigned char* sound, size_t size,
     *bytes = long(s.bytes);
     *dataOffset = at + long(s.headerSize);
     return *dataOffset;
+}
+
+bool ZR_ReadSoundSamples(const unsigned char* sound, size_t size, ZR_SoundSamples* out) {
+    ZR_SoundSamples s;
+    long dataOffset = 0;
+    long frames = 0;
+    long bytes = 0;
+    if (!out ||
+        ZR_BuildSoundDescription(sound, size, s.description, &dataOffset, &frames, &bytes) == 0) {
+        return false;
+    }
+    Reader r(s.description.data(), s.description.size());
+    const uint32_t channels = r.At(24, 2);
+    const uint32_t sampleSize = r.At(26, 2);
+    s.timeScale = r.At(32, 4) >> 16;
+    if (r.At(4, 4) != ZR_FourCC("raw ") || (sampleSize != 8 && sampleSize != 16) || channels == 0 ||
+        s.timeScale == 0 || frames <= 0 || frames > long(UINT32_MAX)) {
+        return false;
+    }
+    s.frames = uint32_t(frames);
+    s.frameBytes = channels * sampleSize / 8;
+    s.dataOffset = size_t(dataOffset);
+    s.bytes = size_t(bytes);
+    if (s.bytes != size_t(s.frames) * s.frameBytes || s.dataOffset > size ||
+        size - s.dataOffset < s.bytes) {
+        return false;
+    }
+    *out = std::move(s);
+    return true;
 }

@@ -4,6 +4,7 @@
 // 36-byte sound description of its samples. Every field is read only when the bytes hold it.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The offset of the sound header: the data-offset parameter of the first sound or buffer
@@ -18,3 +19,20 @@ long ZR_GetSoundHeaderOffset(const unsigned char* sound, size_t size);
 long ZR_BuildSoundDescription(const unsigned char* sound, size_t size,
                               std::vector<unsigned char>& description, long* dataOffset,
                               long* frames, long* bytes);
+
+// The uncompressed samples of a sound resource as a sound track takes them: the description,
+// the media time scale (the whole part of the rate), the frame count and size, and where the
+// samples lie.
+struct ZR_SoundSamples {
+    std::vector<unsigned char> description;
+    uint32_t timeScale = 0;
+    uint32_t frames = 0;
+    uint32_t frameBytes = 0;
+    size_t dataOffset = 0;
+    size_t bytes = 0;
+};
+
+// False for compressed or unknown samples, samples of other than 8 or 16 bits, no channels, a
+// rate below 1 Hz, no frames, or samples that run past the end of the resource.
+[[nodiscard]] bool ZR_ReadSoundSamples(const unsigned char* sound, size_t size,
+                                       ZR_SoundSamples* out);

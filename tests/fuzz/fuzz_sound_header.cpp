@@ -1,5 +1,5 @@
-// The sound resource reader on any bytes: the description is always 36 bytes, and a header it
-// accepts lies inside the resource.
+// The sound resource reader on any bytes: the description is always 36 bytes, a header it
+// accepts lies inside the resource, and so do the samples a sound track takes from it.
 
 #include "media/ZR_SoundResource.h"
 
@@ -20,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (result == 0 && (frames != 0 || bytes != 0)) {
         std::abort();
+    }
+    ZR_SoundSamples samples;
+    if (ZR_ReadSoundSamples(data, size, &samples)) {
+        volatile unsigned char last =
+            samples.bytes ? data[samples.dataOffset + samples.bytes - 1] : 0;
+        (void)last;
+        if (samples.bytes != size_t(samples.frames) * samples.frameBytes || samples.frames == 0) {
+            std::abort();
+        }
     }
     return 0;
 }

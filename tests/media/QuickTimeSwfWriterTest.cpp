@@ -1,7 +1,11 @@
+#include "MovieFiles.h"
+
 #include "foundation/ZR_SpecialFolders.h"
+#include "media/ZR_Movie.h"
 #include "media/ZR_QuickTimeSwfWriter.h"
+#include "platform/cf/CFBundle.h"
 #include "platform/toolbox/QuickDraw.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <cmath>
@@ -21,6 +25,10 @@ using Bytes = std::vector<unsigned char>;
 uint32_t BE32(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
            uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
+}
+
+uint16_t BE16(const std::string& s, size_t at) {
+    return uint16_t(uint8_t(s[at]) << 8 | uint8_t(s[at + 1]));
 }
 
 // One box of a movie file: its type, where its body starts and its body's length.
@@ -128,13 +136,13 @@ protected:
     // ffprobe's answer in its flat form, as key=value pairs.
     std::map<std::string, std::string> Probe(const std::string& movie,
                                              const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {"ffprobe", "-v", "error", "-of", "flat"};
+        std::vector<std::string> args = {"-of", "flat"};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(movie);
-        const std::string out = PathOf("probe.txt");
-        EXPECT_EQ(0, zr::test::runTool(args, out)) << movie;
+        const std::string out = zr::test::ffprobeOutput(args);
+        EXPECT_FALSE(out.empty()) << movie;
         std::map<std::string, std::string> values;
-        std::stringstream lines(zr::test::readFile(out));
+        std::stringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
             const size_t eq = line.find('=');
             if (eq == std::string::npos) {
@@ -149,13 +157,10 @@ protected:
         return values;
     }
 
-    // Every video frame as RGBA, decoded by ffmpeg.
-    std::string DecodeFrames(const std::string& movie) {
-        const std::string out = PathOf("frames.rgba");
-        EXPECT_EQ(0, zr::test::runTool({"ffmpeg", "-v", "error", "-y", "-i", movie, "-map", "0:v:0",
-                                        "-f", "rawvideo", "-pix_fmt", "rgba", out},
-                                       PathOf("ffmpeg.txt")));
-        return zr::test::readFile(out);
+    // Every frame of a video track as RGBA, decoded by ffmpeg.
+    std::string DecodeFrames(const std::string& movie, int track = 0) {
+        return zr::test::ffmpegOutput({"-i", movie, "-map", "0:v:" + std::to_string(track), "-f",
+                                       "rawvideo", "-pix_fmt", "rgba", "-"});
     }
 };
 
@@ -460,16 +465,292 @@ TEST_F(SwfWriterTest, RefusedInputs) {
     EXPECT_EQ(0u, probe.count("streams.stream.1.codec_type"));
 }
 
-TEST_F(SwfWriterTest, SoundFromOtherMoviesIsNotAvailable) {
+// ffmpeg's decode of the first sound track as 16-bit little-endian samples.
+std::string DecodedSound(const std::string& path) {
+    return zr::test::ffmpegOutput(
+        {"-i", path, "-map", "0:a:0", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+}
+
+struct SoundCase {
+    const char* name;
+    const char* source;
+    int rate;
+    int channels;
+    unsigned options;
+};
+
+class SwfWriterSound : public SwfWriterTest, public testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SwfWriterSound, SamplesAreTheSourcesDecodedSound) {
+    const SoundCase& c = GetParam();
+    const std::string source = zr::media_test::MoviePath(c.source);
+    const std::string expected = DecodedSound(source);
+    ASSERT_FALSE(expected.empty());
+    const size_t frames = expected.size() / size_t(2 * c.channels);
     CZR_QuickTimeSwfWriter writer;
-    ASSERT_TRUE(writer.Create(OutPath(), 4, 4, 12, 0));
+    ASSERT_TRUE(writer.Create(OutPath(), 4, 4, 10, c.options));
+    ASSERT_TRUE(writer.AddVideoTrack());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.AddFrameFromRgbaPacked(Pattern(4, 4, i).data()));
+    }
+    ASSERT_TRUE(writer.AddSoundFromFile(CZR_Path(source.c_str())));
+    EXPECT_EQ(ZR_MovieWriterStatus::kOk, writer.GetLastStatus());
+    ASSERT_TRUE(writer.Finish());
+    const std::string out = PathOf("out.mov");
+
+    auto probe = Probe(out, {"-show_streams"});
+    EXPECT_EQ("3", probe["streams.stream.0.nb_frames"]);
+    const std::string a = "streams.stream.1.";
+    EXPECT_EQ("audio", probe[a + "codec_type"]);
+    EXPECT_EQ("pcm_s16be", probe[a + "codec_name"]);
+    EXPECT_EQ(std::to_string(c.rate), probe[a + "sample_rate"]);
+    EXPECT_EQ(std::to_string(c.channels), probe[a + "channels"]);
+    EXPECT_EQ("1/" + std::to_string(c.rate), probe[a + "time_base"]);
+    EXPECT_EQ(std::to_string(frames), probe[a + "duration_ts"]);
+    EXPECT_EQ(std::to_string(frames), probe[a + "nb_frames"]);
+    EXPECT_TRUE(expected == DecodedSound(out)) << "samples differ";
+
+    // The track as written: a sound media header, full volume, no size, and the sound
+    // description of a 16-bit sound resource.
+    const std::string file = zr::test::readFile(out);
+    const auto sound = TrackBox(file, 1);
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(Find(file, "mdia/minf/smhd", sound).has_value());
+    // An edit only when the sound lasts a whole number of movie units; else the whole media.
+    EXPECT_EQ(frames * 600 % size_t(c.rate) == 0, Find(file, "edts", sound).has_value());
+    const auto tkhd = Find(file, "tkhd", sound);
+    ASSERT_TRUE(tkhd);
+    EXPECT_EQ(0x100, BE16(file, tkhd->body + 36));
+    EXPECT_EQ(0u, BE32(file, tkhd->body + 76));
+    EXPECT_EQ(0u, BE32(file, tkhd->body + 80));
+    const auto stsd = Find(file, "mdia/minf/stbl/stsd", sound);
+    ASSERT_TRUE(stsd);
+    EXPECT_EQ(44u, stsd->length) << "one 36-byte description";
+    const size_t d = stsd->body + 8;
+    EXPECT_EQ(36u, BE32(file, d));
+    EXPECT_EQ("raw ", file.substr(d + 4, 4));
+    EXPECT_EQ(1, BE16(file, d + 14));
+    EXPECT_EQ(c.channels, BE16(file, d + 24));
+    EXPECT_EQ(16, BE16(file, d + 26));
+    EXPECT_EQ(uint32_t(c.rate) << 16, BE32(file, d + 32));
+
+    // Our own engine reads the same tracks and samples.
+    CZR_Movie movie;
+    ASSERT_TRUE(movie.OpenFile(out.c_str()));
+    ASSERT_TRUE(movie.HasVideo());
+    ASSERT_TRUE(movie.HasSound());
+    EXPECT_EQ(3, movie.movie->av->VideoTrack()->sampleCount);
+    const zr::media::MovieTrack* track = movie.movie->av->SoundTrack();
+    EXPECT_EQ(c.rate, track->timeScale);
+    EXPECT_EQ(int64_t(frames), track->sampleCount);
+    EXPECT_EQ(int64_t(frames), track->duration);
+    const int64_t soundTime = (int64_t(frames) * 600 + c.rate / 2) / c.rate;
+    EXPECT_NEAR(double(std::max<int64_t>(180, soundTime)), double(movie.GetDuration()), 1);
+    const std::string wave = PathOf("back.wav");
+    ASSERT_TRUE(movie.ExportSoundToFile(wave.c_str(), zr::media::FourCC("WAVE"), 0, nullptr));
+    EXPECT_TRUE(expected == zr::test::readFile(wave).substr(44)) << "samples differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SwfWriterSound,
+                         testing::Values(SoundCase{"Wave", "tone.wav", 8000, 1, 0},
+                                         SoundCase{"AiffFlattened", "tone.aiff", 11025, 1, 1},
+                                         SoundCase{"StereoAvi", "mjpeg_pcm.avi", 22050, 2, 0},
+                                         SoundCase{"AacFlattened", "h264_aac.mp4", 44100, 1, 1},
+                                         SoundCase{"Mp3InMov", "mjpeg_mp3.mov", 44100, 1, 0}),
+                         [](const testing::TestParamInfo<SoundCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(SwfWriterTest, RatesTheSoundHeaderCannotHoldAreHalved) {
+    const std::string source = PathOf("high.wav");
+    ASSERT_TRUE(zr::test::runFfmpeg({"-f", "lavfi", "-i",
+                                     "sine=frequency=1000:sample_rate=96000:duration=0.25", "-ac",
+                                     "2", "-c:a", "pcm_s16le", source}));
+    CZR_QuickTimeSwfWriter writer;
+    ASSERT_TRUE(writer.Create(OutPath(), 2, 2, 12, 0));
+    ASSERT_TRUE(writer.AddSoundFromFile(CZR_Path(source.c_str())));
+    ASSERT_TRUE(writer.Finish());
+    auto probe = Probe(PathOf("out.mov"), {"-show_streams"});
+    EXPECT_EQ("audio", probe["streams.stream.0.codec_type"]);
+    EXPECT_EQ("48000", probe["streams.stream.0.sample_rate"]);
+    EXPECT_EQ("12000", probe["streams.stream.0.duration_ts"]);
+    const std::string resampled = zr::test::ffmpegOutput(
+        {"-i", source, "-ar", "48000", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+    EXPECT_TRUE(resampled == DecodedSound(PathOf("out.mov"))) << "samples differ";
+}
+
+TEST_F(SwfWriterTest, SoundTrackTakesTheSourceNextToTheApplication) {
+    const std::filesystem::path bundle = zr::test::isolatedRoot() / "Writer.app";
+    std::filesystem::create_directories(bundle);
+    zr::cf::setMainBundleFolder(bundle.string() + "/");
+    CZR_Path next;
+    ASSERT_TRUE(ZR_PathNextToApplication(next, "_0aacc01.mov", false));
+    const std::filesystem::path place(zr::fileSystemPath(next));
+    ASSERT_EQ(zr::test::isolatedRoot(), place.parent_path()) << "a place of the test's own";
+
+    CZR_QuickTimeSwfWriter writer;
     EXPECT_FALSE(writer.AddSoundTrack());
-    EXPECT_EQ(ZR_MovieWriterStatus::kNotAvailable, writer.GetLastStatus());
-    EXPECT_FALSE(writer.AddSoundFromFile(OutPath("other.mov")));
-    EXPECT_EQ(ZR_MovieWriterStatus::kNotAvailable, writer.GetLastStatus());
+    EXPECT_EQ(ZR_MovieWriterStatus::kNoMovie, writer.GetLastStatus());
+    ASSERT_TRUE(writer.Create(OutPath(), 2, 2, 12, 0));
+    EXPECT_FALSE(writer.AddSoundTrack()) << "no source there yet";
+    EXPECT_EQ(ZR_MovieWriterStatus::kFileError, writer.GetLastStatus());
+    std::filesystem::copy_file(zr::media_test::MoviePath("tone.aiff"), place);
+    EXPECT_TRUE(writer.AddSoundTrack());
+    ASSERT_TRUE(writer.Finish());
+    std::filesystem::remove(place);
+    zr::cf::setMainBundleFolder("");
+
+    auto probe = Probe(PathOf("out.mov"), {"-show_streams"});
+    EXPECT_EQ("audio", probe["streams.stream.0.codec_type"]);
+    EXPECT_EQ("11025", probe["streams.stream.0.sample_rate"]);
+    EXPECT_EQ(0u, probe.count("streams.stream.1.codec_type")) << "one track, not an empty one";
+    EXPECT_TRUE(DecodedSound(zr::media_test::MoviePath("tone.aiff")) ==
+                DecodedSound(PathOf("out.mov")));
+}
+
+TEST_F(SwfWriterTest, SourcesWithoutSoundAreReportedAndAddNoTrack) {
+    ASSERT_TRUE(zr::test::writeFile(PathOf("text.mov"), "no movie at all"));
+    ASSERT_TRUE(zr::test::writeFile(PathOf("movie.swf"), SwfFile('F', 0x0C00, 4)));
+    const struct {
+        std::string path;
+        ZR_MovieWriterStatus status;
+    } cases[] = {
+        {PathOf("missing.mov"), ZR_MovieWriterStatus::kFileError},
+        {PathOf("text.mov"), ZR_MovieWriterStatus::kFileError},
+        {PathOf("movie.swf"), ZR_MovieWriterStatus::kFileError},
+        {dir.str(), ZR_MovieWriterStatus::kFileError},
+        {zr::media_test::MoviePath("video_only.mkv"), ZR_MovieWriterStatus::kBadArgument},
+    };
+    CZR_QuickTimeSwfWriter writer;
+    EXPECT_FALSE(writer.AddSoundFromFile(CZR_Path(cases[0].path.c_str())));
+    EXPECT_EQ(ZR_MovieWriterStatus::kNoMovie, writer.GetLastStatus());
+    ASSERT_TRUE(writer.Create(OutPath(), 4, 4, 12, 0));
+    ASSERT_TRUE(writer.AddVideoTrack());
+    ASSERT_TRUE(writer.AddFrameFromRgbaPacked(Pattern(4, 4, 0).data()));
+    for (const auto& c : cases) {
+        EXPECT_FALSE(writer.AddSoundFromFile(CZR_Path(c.path.c_str()))) << c.path;
+        EXPECT_EQ(c.status, writer.GetLastStatus()) << c.path;
+    }
     ASSERT_TRUE(writer.Finish());
     const std::string file = zr::test::readFile(PathOf("out.mov"));
-    EXPECT_FALSE(Find(file, "moov/trak").has_value()) << "no empty sound track is left";
+    EXPECT_TRUE(TrackBox(file, 0).has_value());
+    EXPECT_FALSE(TrackBox(file, 1).has_value()) << "no empty sound track is left";
+    auto probe = Probe(PathOf("out.mov"), {"-show_streams"});
+    EXPECT_EQ("video", probe["streams.stream.0.codec_type"]);
+    EXPECT_EQ(0u, probe.count("streams.stream.1.codec_type"));
+}
+
+// The names of the writers' temporary files in the work folder.
+std::vector<std::string> TemporaryFiles() {
+    CZR_Path work;
+    EXPECT_TRUE(ZR_PathInTempFolder(work, "", true));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(zr::fileSystemPath(work))) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("__qtphat")) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST_F(SwfWriterTest, TwoWritersAtOnceKeepTheirOwnData) {
+    CZR_QuickTimeSwfWriter first;
+    CZR_QuickTimeSwfWriter second;
+    ASSERT_TRUE(first.Create(OutPath("first.mov"), 3, 2, 10, CZR_QuickTimeSwfWriter::kFlatten));
+    ASSERT_TRUE(second.Create(OutPath("second.mov"), 3, 2, 10, 0));
+    EXPECT_EQ(2u, TemporaryFiles().size()) << "a file each";
+    ASSERT_TRUE(first.AddVideoTrack());
+    ASSERT_TRUE(second.AddVideoTrack());
+    std::string firstFrames;
+    std::string secondFrames;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes a = Pattern(3, 2, i);
+        const Bytes b = Pattern(3, 2, 20 + i);
+        ASSERT_TRUE(first.AddFrameFromRgbaPacked(a.data()));
+        ASSERT_TRUE(second.AddFrameFromRgbaPacked(b.data()));
+        firstFrames.append(a.begin(), a.end());
+        secondFrames.append(b.begin(), b.end());
+    }
+    const std::string tone = zr::media_test::MoviePath("tone.wav");
+    ASSERT_TRUE(second.AddSoundFromFile(CZR_Path(tone.c_str())));
+    ASSERT_TRUE(second.Finish());
+    EXPECT_EQ(1u, TemporaryFiles().size()) << "the first writer's own is left";
+    const Bytes last = Pattern(3, 2, 9);
+    ASSERT_TRUE(first.AddFrameFromRgbaPacked(last.data()));
+    firstFrames.append(last.begin(), last.end());
+    ASSERT_TRUE(first.Finish());
+    EXPECT_TRUE(TemporaryFiles().empty());
+
+    EXPECT_TRUE(firstFrames == DecodeFrames(PathOf("first.mov"))) << "frames differ";
+    EXPECT_TRUE(secondFrames == DecodeFrames(PathOf("second.mov"))) << "frames differ";
+    EXPECT_TRUE(DecodedSound(tone) == DecodedSound(PathOf("second.mov")));
+    EXPECT_EQ(0u,
+              Probe(PathOf("first.mov"), {"-show_streams"}).count("streams.stream.1.codec_type"));
+}
+
+TEST_F(SwfWriterTest, VideoTrackInAnotherWritersMovie) {
+    CZR_QuickTimeSwfWriter host;
+    CZR_QuickTimeSwfWriter guest;
+    EXPECT_FALSE(guest.AddVideoTrackTo(host.GetMovie()));
+    EXPECT_EQ(ZR_MovieWriterStatus::kNoMovie, guest.GetLastStatus());
+    ASSERT_TRUE(host.Create(OutPath("host.mov"), 6, 2, 12, 0));
+    ASSERT_TRUE(guest.Create(OutPath("guest.mov"), 4, 4, 10, CZR_QuickTimeSwfWriter::kFlatten));
+    ASSERT_TRUE(guest.AddVideoTrackTo(host.GetMovie()));
+    ASSERT_TRUE(host.AddVideoTrack());
+    std::string guestFrames;
+    for (int i = 0; i < 2; ++i) {
+        const Bytes frame = Pattern(4, 4, i);
+        ASSERT_TRUE(guest.AddFrameFromRgbaPacked(frame.data()));
+        guestFrames.append(frame.begin(), frame.end());
+    }
+    const Bytes hostFrame = Pattern(6, 2, 7);
+    ASSERT_TRUE(host.AddFrameFromRgbaPacked(hostFrame.data()));
+    EXPECT_EQ(2, guest.frameCount);
+    ASSERT_TRUE(host.Finish());
+
+    EXPECT_FALSE(guest.AddFrameFromRgbaPacked(Pattern(4, 4, 3).data())) << "that movie is done";
+    EXPECT_EQ(ZR_MovieWriterStatus::kNoMovie, guest.GetLastStatus());
+    EXPECT_FALSE(guest.AddVideoTrackTo(host.GetMovie()));
+    ASSERT_TRUE(guest.Finish());
+
+    auto probe = Probe(PathOf("host.mov"), {"-show_streams"});
+    EXPECT_EQ("4", probe["streams.stream.0.width"]);
+    EXPECT_EQ("1/100", probe["streams.stream.0.time_base"]);
+    EXPECT_EQ("2", probe["streams.stream.0.nb_frames"]);
+    EXPECT_EQ("20", probe["streams.stream.0.duration_ts"]);
+    EXPECT_EQ("6", probe["streams.stream.1.width"]);
+    EXPECT_EQ("1/120", probe["streams.stream.1.time_base"]);
+    EXPECT_EQ("1", probe["streams.stream.1.nb_frames"]);
+    EXPECT_TRUE(guestFrames == DecodeFrames(PathOf("host.mov"))) << "frames differ";
+    EXPECT_TRUE(std::string(hostFrame.begin(), hostFrame.end()) ==
+                DecodeFrames(PathOf("host.mov"), 1));
+    const std::string guestFile = zr::test::readFile(PathOf("guest.mov"));
+    EXPECT_TRUE(Find(guestFile, "moov").has_value());
+    EXPECT_FALSE(TrackBox(guestFile, 0).has_value()) << "its track went into the other movie";
+}
+
+TEST_F(SwfWriterTest, AFailedWriteOfSampleDataIsNeverSaved) {
+    constexpr int side = 64; // 16 KiB a frame
+    CZR_QuickTimeSwfWriter writer;
+    ASSERT_TRUE(writer.Create(OutPath(), side, side, 12, 0));
+    ASSERT_TRUE(writer.AddVideoTrack());
+    const Bytes frame = Pattern(side, side, 1);
+    {
+        zr::test::FileSizeLimit limit(40000);
+        bool refused = false;
+        for (int i = 0; i < 4 && !refused; ++i) {
+            refused = !writer.AddFrameFromRgbaPacked(frame.data());
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(ZR_MovieWriterStatus::kFileError, writer.GetLastStatus());
+    }
+    // Room again, but the data written so far no longer match what the movie records.
+    EXPECT_FALSE(writer.AddFrameFromRgbaPacked(frame.data()));
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(ZR_MovieWriterStatus::kFileError, writer.GetLastStatus());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out.mov")));
+    EXPECT_TRUE(TemporaryFiles().empty());
 }
 
 TEST_F(SwfWriterTest, ExistingOutputIsReplacedOnlyByAFinishedMovie) {

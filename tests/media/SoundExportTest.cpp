@@ -3,6 +3,7 @@
 #include "MovieFiles.h"
 
 #include "media/ZR_Movie.h"
+#include "media/ZR_SoundResource.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -219,4 +220,42 @@ TEST(SoundExport, ChunkEdgesAndFormats) {
 }
 
 } // namespace
+TEST(SoundExport, ResourcesHoldTheSamplesBehindAnExtendedHeader) {
+    for (const char* name : {"tone.wav", "mjpeg_pcm.avi", "h264_aac.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string path = MoviePath(name);
+        const std::string little = Decoded(path);
+        CZR_Movie movie;
+        ASSERT_TRUE(movie.OpenFile(path.c_str()));
+        SoundDescription sound{};
+        ASSERT_TRUE(movie.GetSoundDescription(&sound));
+        std::vector<unsigned char> resource;
+        ASSERT_TRUE(movie.ExportSoundToResource(&resource));
+        EXPECT_EQ(20, ZR_GetSoundHeaderOffset(resource.data(), resource.size()));
+        EXPECT_EQ(0xFF, resource.at(40)) << "an extended header";
+        ZR_SoundSamples samples;
+        ASSERT_TRUE(ZR_ReadSoundSamples(resource.data(), resource.size(), &samples));
+        EXPECT_EQ(sound.sampleRate >> 16, samples.timeScale);
+        EXPECT_EQ(uint32_t(sound.numChannels) * 2, samples.frameBytes);
+        EXPECT_EQ(little.size(), samples.bytes);
+        EXPECT_EQ(resource.size(), samples.dataOffset + samples.bytes);
+        // Big-endian samples.
+        std::string swapped(resource.begin() + long(samples.dataOffset), resource.end());
+        for (size_t i = 0; i + 1 < swapped.size(); i += 2) {
+            std::swap(swapped[i], swapped[i + 1]);
+        }
+        EXPECT_TRUE(little == swapped) << "samples differ";
+    }
+    std::vector<unsigned char> resource = {1, 2, 3};
+    CZR_Movie closed;
+    EXPECT_FALSE(closed.ExportSoundToResource(&resource));
+    CZR_Movie silent;
+    ASSERT_TRUE(silent.OpenFile(MoviePath("video_only.mkv").c_str()));
+    EXPECT_FALSE(silent.ExportSoundToResource(&resource));
+    EXPECT_EQ(3u, resource.size()) << "left as it was";
+    CZR_Movie tone;
+    ASSERT_TRUE(tone.OpenFile(MoviePath("tone.wav").c_str()));
+    EXPECT_FALSE(tone.ExportSoundToResource(nullptr));
+}
+
 } // namespace zr::media_test

@@ -171,4 +171,84 @@ TEST(SoundResource, HeaderOffsetNeverReadsPastTheResource) {
     EXPECT_EQ(0, ZR_GetSoundHeaderOffset(nullptr, 100));
 }
 
+// --- The samples a sound track takes -----------------------------------------------------------
+
+// A resource with its sample bytes after the header, `extra` more or fewer than it claims.
+Bytes WithSamples(const Bytes& header, size_t claimed, long extra) {
+    Bytes out = Format1(header);
+    out.resize(out.size() + size_t(long(claimed) + extra), 0x5A);
+    return out;
+}
+
+Bytes ExtendedAt(uint32_t channels, uint32_t frames, uint32_t sampleSize, uint32_t rate) {
+    Bytes h = Extended(channels, frames, sampleSize);
+    PutAt(h, 8, rate, 4);
+    return h;
+}
+
+struct SamplesCase {
+    const char* name;
+    Bytes resource;
+    bool taken;
+    uint32_t timeScale;
+    uint32_t frames;
+    uint32_t frameBytes;
+    size_t dataOffset;
+};
+
+class SamplesTable : public testing::TestWithParam<SamplesCase> {};
+
+TEST_P(SamplesTable, TakenOnlyWhenTheSamplesLieInside) {
+    const SamplesCase& c = GetParam();
+    ZR_SoundSamples samples;
+    samples.frames = 77;
+    ASSERT_EQ(c.taken, ZR_ReadSoundSamples(c.resource.data(), c.resource.size(), &samples));
+    if (!c.taken) {
+        EXPECT_EQ(77u, samples.frames) << "left as it was";
+        return;
+    }
+    EXPECT_EQ(c.timeScale, samples.timeScale);
+    EXPECT_EQ(c.frames, samples.frames);
+    EXPECT_EQ(c.frameBytes, samples.frameBytes);
+    EXPECT_EQ(c.dataOffset, samples.dataOffset);
+    EXPECT_EQ(size_t(c.frames) * c.frameBytes, samples.bytes);
+    ASSERT_EQ(36u, samples.description.size());
+    EXPECT_EQ("raw ",
+              std::string(samples.description.begin() + 4, samples.description.begin() + 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SamplesTable,
+    testing::Values(
+        SamplesCase{"Extended16Stereo", WithSamples(ExtendedAt(2, 100, 16, 44100u << 16), 400, 0),
+                    true, 44100, 100, 4, 84},
+        SamplesCase{"MoreBytesThanClaimed", WithSamples(ExtendedAt(1, 10, 16, 8000u << 16), 20, 5),
+                    true, 8000, 10, 2, 84},
+        SamplesCase{"Standard8Mono", WithSamples(Standard(50), 50, 0), true, 22254, 50, 1, 42},
+        SamplesCase{"OneByteShort", WithSamples(ExtendedAt(2, 100, 16, 44100u << 16), 400, -1),
+                    false, 0, 0, 0, 0},
+        SamplesCase{"FramesFarPastTheEnd",
+                    WithSamples(ExtendedAt(2, 0x7FFFFFFF, 16, 44100u << 16), 400, 0), false, 0, 0,
+                    0, 0},
+        SamplesCase{"StandardLengthPastTheEnd", WithSamples(Standard(0xFFFFFFFF), 50, 0), false, 0,
+                    0, 0, 0},
+        SamplesCase{"NoFrames", WithSamples(ExtendedAt(1, 0, 16, 8000u << 16), 0, 0), false, 0, 0,
+                    0, 0},
+        SamplesCase{"NoChannels", WithSamples(ExtendedAt(0, 10, 16, 8000u << 16), 20, 0), false, 0,
+                    0, 0, 0},
+        SamplesCase{"RateBelowOneHertz", WithSamples(ExtendedAt(1, 10, 16, 0x8000), 20, 0), false,
+                    0, 0, 0, 0},
+        SamplesCase{"TwentyFourBits", WithSamples(ExtendedAt(1, 10, 24, 8000u << 16), 30, 0), false,
+                    0, 0, 0, 0},
+        SamplesCase{"Compressed", WithSamples(Compressed(1, 10, 3), 20, 0), false, 0, 0, 0, 0},
+        SamplesCase{"HeaderCutShort",
+                    [] {
+                        Bytes r = Format1(ExtendedAt(1, 10, 16, 8000u << 16));
+                        r.resize(70);
+                        return r;
+                    }(),
+                    false, 0, 0, 0, 0},
+        SamplesCase{"Empty", kEmpty, false, 0, 0, 0, 0}),
+    [](const testing::TestParamInfo<SamplesCase>& info) { return info.param.name; });
+
 } // namespace

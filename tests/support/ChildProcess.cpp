@@ -1,11 +1,16 @@
 #include "tests/support/ChildProcess.h"
 
+#include "tests/support/TestEnvironment.h"
+
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace zr::test {
 
@@ -37,6 +42,18 @@ int waitForExit(pid_t pid, std::chrono::seconds limit) {
     return kTimedOut;
 }
 
+namespace {
+
+struct SpawnActions {
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t actions;
+};
+
+} // namespace
+
 int runTool(const std::vector<std::string>& args, const std::filesystem::path& output,
             std::chrono::seconds limit) {
     if (args.empty()) {
@@ -47,21 +64,22 @@ int runTool(const std::vector<std::string>& args, const std::filesystem::path& o
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    const std::string outPath = output.string();
-    const pid_t pid = fork();
-    if (pid < 0) {
+    const std::string out = output.empty() ? std::string("/dev/null") : output.string();
+    SpawnActions spawn;
+    posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&spawn.actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &spawn.actions, nullptr, argv.data(), environ) != 0) {
         return 127;
     }
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_WRONLY);
-        if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0) {
-            _exit(127);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
     return waitForExit(pid, limit);
+}
+
+std::string toolOutput(const std::vector<std::string>& args, std::chrono::seconds limit) {
+    const TempDir dir("tool-output");
+    const auto file = dir.path() / "out";
+    return runTool(args, file, limit) == 0 ? readFile(file) : std::string();
 }
 
 } // namespace zr::test

@@ -1,7 +1,8 @@
 #pragma once
 
-// Programs under test run as child processes: started with extra environment entries, awaited
-// with a limit that guards against a hang, and killed when they outlive it.
+// Programs under test and the tools tests compare with run as child processes: started with
+// extra environment entries or an argument list, awaited with a limit that guards against a
+// hang, and killed when they outlive it.
 
 #include <chrono>
 #include <filesystem>
@@ -23,10 +24,15 @@ pid_t spawnProgram(const std::filesystem::path& program,
 // kTimedOut when it did not, in which case the process is killed and reaped.
 int waitForExit(pid_t pid, std::chrono::seconds limit);
 
-// Runs a tool found on PATH with its arguments (args[0] is its name), its standard output into
-// `output` (a file) and its standard error discarded; the exit status as waitForExit gives it,
-// 127 when it could not be run.
-int runTool(const std::vector<std::string>& args, const std::filesystem::path& output,
+// Runs a tool found on PATH with its arguments (args[0] is its name), its standard input from
+// /dev/null, its standard output into `output` (a file; empty: discarded) and its standard
+// error into the test's own, so that a failing tool says why in the log. The exit status as
+// waitForExit gives it, 127 when it could not be run.
+int runTool(const std::vector<std::string>& args, const std::filesystem::path& output = {},
             std::chrono::seconds limit = std::chrono::seconds(60));
+
+// What the tool writes to its standard output; empty unless it exits with 0.
+std::string toolOutput(const std::vector<std::string>& args,
+                       std::chrono::seconds limit = std::chrono::seconds(60));
 
 } // namespace zr::test

@@ -1,7 +1,8 @@
 #pragma once
 
 // The ffmpeg and ffprobe programs, for tests that make their own movie and sound files and
-// compare what the media layer reads with what these tools decode.
+// compare what the media layer reads with what these tools decode. They run through runTool
+// (ChildProcess.h).
 
 #include <filesystem>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace zr::test {
 
-// Runs `ffmpeg -v error -y <arguments>`; true when it exits with 0.
+// Runs `ffmpeg -v error -nostdin -y <arguments>`; true when it exits with 0.
 bool runFfmpeg(const std::vector<std::string>& arguments);
 // What ffmpeg writes to its standard output (for "-f rawvideo -" and the like); empty on failure.
 std::string ffmpegOutput(const std::vector<std::string>& arguments);
