@@ -118,8 +118,8 @@ bool CZR_MoviePlayerPane::CreateController() {
     if (!controller) {
         return false;
     }
-    movie->box = tb::MakeRect(room.left, room.top, std::min(mw, room.Width()),
-                              std::min(mh, room.Height()));
+    movie->box =
+        tb::MakeRect(room.left, room.top, std::min(mw, room.Width()), std::min(mh, room.Height()));
     if (fit) {
         movie->box = ZR_PlayerPaneBox(mw, mh, room);
     }

@@ -219,8 +219,8 @@ int32_t FrameStep(const Movie& movie) {
 void Step(MovieControllerObject& mc, int32_t frames) {
     Movie& movie = *mc.movie;
     StopMovie(movie);
-    GoToTime(mc, int32_t(std::clamp<int64_t>(
-                     movie.time + int64_t(frames) * FrameStep(movie), 0, movie.duration)));
+    GoToTime(mc, int32_t(std::clamp<int64_t>(movie.time + int64_t(frames) * FrameStep(movie), 0,
+                                             movie.duration)));
 }
 
 void SetVolume(MovieControllerObject& mc, int16_t volume) {

@@ -33,19 +33,19 @@ constexpr int32_t mcFlagsUseWindowPalette = 8;
 
 // Actions. The parameter of each points at a value of the type given (null: paramErr).
 using McAction = int16_t;
-constexpr McAction mcActionIdle = 1;           // none
-constexpr McAction mcActionDraw = 2;           // none
-constexpr McAction mcActionPlay = 8;           // const Fixed*: rate; 0 pauses, above 0 plays
-constexpr McAction mcActionGoToTime = 12;      // const int32_t*: movie time
-constexpr McAction mcActionSetVolume = 14;     // const int16_t*: 8.8 fixed, 0 to 0x100
-constexpr McAction mcActionGetVolume = 15;     // int16_t*
-constexpr McAction mcActionStep = 18;          // const int32_t*: frames (negative: back)
+constexpr McAction mcActionIdle = 1;            // none
+constexpr McAction mcActionDraw = 2;            // none
+constexpr McAction mcActionPlay = 8;            // const Fixed*: rate; 0 pauses, above 0 plays
+constexpr McAction mcActionGoToTime = 12;       // const int32_t*: movie time
+constexpr McAction mcActionSetVolume = 14;      // const int16_t*: 8.8 fixed, 0 to 0x100
+constexpr McAction mcActionGetVolume = 15;      // int16_t*
+constexpr McAction mcActionStep = 18;           // const int32_t*: frames (negative: back)
 constexpr McAction mcActionSetKeysEnabled = 32; // const bool*
 constexpr McAction mcActionGetKeysEnabled = 33; // bool*
-constexpr McAction mcActionSetFlags = 38;      // const int32_t*
-constexpr McAction mcActionGetFlags = 39;      // int32_t*
-constexpr McAction mcActionSuspend = 46;       // none: no drawing and no input until resumed
-constexpr McAction mcActionResume = 47;        // none
+constexpr McAction mcActionSetFlags = 38;       // const int32_t*
+constexpr McAction mcActionGetFlags = 39;       // int32_t*
+constexpr McAction mcActionSuspend = 46;        // none: no drawing and no input until resumed
+constexpr McAction mcActionResume = 47;         // none
 
 constexpr tb::OSStatus badComponentSelector = -2002;
 

@@ -56,8 +56,7 @@ protected:
 
     // Presses reach the controller as the player passes them on.
     void RouteMouseToController() {
-        static constexpr tb::EventTypeSpec kDown[] = {
-            {tb::kEventClassMouse, tb::kEventMouseDown}};
+        static constexpr tb::EventTypeSpec kDown[] = {{tb::kEventClassMouse, tb::kEventMouseDown}};
         (void)tb::InstallEventHandler(
             tb::GetWindowEventTarget(window),
             [this](tb::EventHandlerCallRef, tb::EventRef event) {
@@ -69,7 +68,9 @@ protected:
             kDown, nullptr);
     }
 
-    static tb::Point Global(int h, int v) { return tb::Point{int16_t(kTop + v), int16_t(kLeft + h)}; }
+    static tb::Point Global(int h, int v) {
+        return tb::Point{int16_t(kTop + v), int16_t(kLeft + h)};
+    }
     static tb::Point Middle(const tb::Rect& r) {
         return Global((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
@@ -104,11 +105,19 @@ TEST_F(ControllerTest, TheBarLiesBelowTheMovieAndSplitsIntoItsParts) {
         tb::Rect bounds, play, slider, volume;
     };
     const Case cases[] = {
-        {"h264_aac.mp4", true, {20, 10, 156, 170}, {140, 10, 156, 26}, {140, 26, 156, 138},
+        {"h264_aac.mp4",
+         true,
+         {20, 10, 156, 170},
+         {140, 10, 156, 26},
+         {140, 26, 156, 138},
          {140, 138, 156, 170}},
         {"h264_aac.mp4", false, {20, 10, 140, 170}, {}, {}, {}},
         // Sound alone: the bar only, at its own width.
-        {"tone.wav", true, {20, 10, 36, 210}, {20, 10, 36, 26}, {20, 26, 36, 178},
+        {"tone.wav",
+         true,
+         {20, 10, 36, 210},
+         {20, 10, 36, 26},
+         {20, 26, 36, 178},
          {20, 178, 36, 210}},
     };
     for (const Case& c : cases) {
@@ -134,7 +143,8 @@ TEST_F(ControllerTest, NewBoundsResizeTheMovieAndANarrowBarDropsTheVolume) {
     ASSERT_EQ(tb::noErr, media::MCSetControllerBoundsRect(mc, tb::MakeRect(0, 0, 40, 100)));
     EXPECT_EQ(tb::MakeRect(0, 0, 40, 84), movie.movie->box);
     EXPECT_TRUE(media::MCGetPartRect(mc, media::ControllerPart::Volume).IsEmpty());
-    EXPECT_EQ(tb::MakeRect(16, 84, 24, 16), media::MCGetPartRect(mc, media::ControllerPart::Slider));
+    EXPECT_EQ(tb::MakeRect(16, 84, 24, 16),
+              media::MCGetPartRect(mc, media::ControllerPart::Slider));
     // Hidden, the bounds are the movie box itself.
     ASSERT_EQ(tb::noErr, media::MCSetVisible(mc, false));
     ASSERT_EQ(tb::noErr, media::MCSetControllerBoundsRect(mc, tb::MakeRect(5, 5, 60, 50)));
