@@ -9,6 +9,7 @@
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
+#include "platform/toolbox/Windows.h"
 #include "tests/qt/QtTestWaits.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -138,6 +139,28 @@ TEST_F(MoviePlayerWindowTest, ClicksOnTheControllerPauseAndSeek) {
     EXPECT_NEAR(900, Movie().time, 12);
     EXPECT_FALSE(Movie().playing);
     EXPECT_TRUE(WaitUntil([&] { return ThumbShownAt(Movie().time); }));
+}
+
+TEST_F(MoviePlayerWindowTest, ClosingTheWindowDisposesThePlayerFirst) {
+    const tb::WindowRef window = player.GetWindow();
+    const tb::EventLoopTimerRef timer = player.GetTimer().Ref();
+    bool closed = false;
+    bool leftBehind = true;
+    static constexpr tb::EventTypeSpec kClose[] = {{tb::kEventClassWindow, tb::kEventWindowClose}};
+    // Events to a window go on to the application: this sees the close after the player did.
+    (void)tb::InstallEventHandler(
+        tb::GetApplicationEventTarget(),
+        [&](tb::EventHandlerCallRef, tb::EventRef) {
+            closed = tb::IsValidWindowPtr(window);
+            leftBehind = player.GetController() || player.GetMovie() ||
+                         tb::IsValidEventLoopTimer(timer) || player.HasWindowHandler();
+            return tb::eventNotHandledErr;
+        },
+        kClose, nullptr);
+    top->close();
+    ASSERT_TRUE(WaitUntil([&] { return !tb::IsValidWindowPtr(window); }));
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(leftBehind);
 }
 
 } // namespace
