@@ -85,6 +85,11 @@ bool CZR_MoviePlayerPane::Destroy() {
     return CZR_OffscreenPane::Destroy();
 }
 
+bool CZR_MoviePlayerPane::Redraw() {
+    Update();
+    return true;
+}
+
 bool CZR_MoviePlayerPane::Open(const char* path, bool startTimer) {
     // The controller works on the movie held, which opening replaces.
     controller.reset();

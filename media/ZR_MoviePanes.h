@@ -29,6 +29,8 @@ public:
 
     bool OnAttach() override;
     bool Destroy() override;
+    // Draws the movie and its controller (the offscreen holds nothing of the movie).
+    bool Redraw() override;
 
     // The movie with its controller in the pane, drawn into the window's port; false when the
     // file does not open or the timer asked for does not start.

@@ -138,8 +138,13 @@ void DrawVolume(const tb::Rect& volume, int16_t level) {
     }
 }
 
+// A window that went first takes its port along; the controller then draws nothing.
+bool CanDraw(const MovieControllerObject& mc) {
+    return !mc.suspended && tb::IsValidPort(mc.port);
+}
+
 void DrawBar(MovieControllerObject& mc) {
-    if (!mc.visible || mc.suspended) {
+    if (!mc.visible || !CanDraw(mc)) {
         return;
     }
     const tb::GrafPtr saved = tb::QDSwapPort(mc.port);
@@ -166,7 +171,7 @@ void DrawBar(MovieControllerObject& mc) {
 }
 
 void DrawMovie(MovieControllerObject& mc) {
-    if (mc.suspended) {
+    if (!CanDraw(mc)) {
         return;
     }
     Movie& movie = *mc.movie;

@@ -334,6 +334,16 @@ TEST_F(ControllerTest, ASuspendedControllerNeitherDrawsNorTakesInput) {
     EXPECT_TRUE(Key(49, ' '));
 }
 
+TEST_F(ControllerTest, AWindowThatWentFirstLeavesTheControllerWorkingWithoutDrawing) {
+    media::MovieController mc = Make();
+    ASSERT_EQ(tb::noErr, tb::DisposeWindow(window));
+    EXPECT_EQ(tb::noErr, media::MCDraw(mc));
+    EXPECT_TRUE(Key(49, ' '));
+    harness.RunFor(0.5);
+    EXPECT_FALSE(Idle());
+    EXPECT_EQ(300, Time());
+}
+
 TEST(EventRecordTest, CarbonEventsConvertToTheirClassicRecords) {
     tb::TestHarness harness;
     struct Case {

@@ -295,6 +295,18 @@ TEST_F(PanesTest, ThePlayerPaneTicksAtTheFrameRateAndTakesPressesOnItsBar) {
     EXPECT_FALSE(playerPane.GetTimer().IsRunning());
 }
 
+TEST_F(PanesTest, RedrawingThePlayerPaneShowsTheMovieAgain) {
+    ASSERT_TRUE(playerPane.Open(MoviePath("h264_aac.mp4").c_str(), false));
+    const tb::GrafPtr port = tb::GetWindowPort(window);
+    const tb::Rect box = playerPane.GetMovieWrapper().movie->box;
+    const int h = (box.left + box.right) / 2;
+    const int v = (box.top + box.bottom) / 2;
+    const uint32_t shown = tb::GetPixel32(port, h, v);
+    tb::SetPixel32(port, h, v, 0xFF123456);
+    EXPECT_TRUE(playerPane.Redraw());
+    EXPECT_EQ(shown, tb::GetPixel32(port, h, v));
+}
+
 TEST_F(PanesTest, DestroyingAPaneLeavesTheWindowWithoutItsHandlerAndTimer) {
     ASSERT_TRUE(playerPane.Open(MoviePath("h264_aac.mp4").c_str(), true));
     const tb::EventLoopTimerRef timer = playerPane.GetTimer().Ref();
