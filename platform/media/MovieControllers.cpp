@@ -313,11 +313,12 @@ void Idle(MovieControllerObject& mc) {
     DrawChanges(mc);
 }
 
-template <class T> bool Read(void* params, T* out) {
+// Runs `apply` on the value the parameter points at; false without one.
+template <class T, class F> bool WithValue(void* params, F apply) {
     if (!params) {
         return false;
     }
-    *out = *static_cast<const T*>(params);
+    apply(*static_cast<const T*>(params));
     return true;
 }
 
@@ -331,27 +332,23 @@ template <class T> bool Write(void* params, T value) {
 
 // Actions that take or give a value; false for a missing parameter.
 bool ValueAction(MovieControllerObject& mc, McAction action, void* params) {
-    Fixed rate = 0;
-    int32_t value = 0;
-    int16_t volume = 0;
-    bool on = false;
     switch (action) {
     case mcActionPlay:
-        return Read(params, &rate) && (Play(mc, rate), true);
+        return WithValue<Fixed>(params, [&](Fixed rate) { Play(mc, rate); });
     case mcActionGoToTime:
-        return Read(params, &value) && (GoToTime(mc, value), true);
+        return WithValue<int32_t>(params, [&](int32_t time) { GoToTime(mc, time); });
     case mcActionStep:
-        return Read(params, &value) && (Step(mc, value), true);
+        return WithValue<int32_t>(params, [&](int32_t frames) { Step(mc, frames); });
     case mcActionSetVolume:
-        return Read(params, &volume) && (SetVolume(mc, volume), true);
+        return WithValue<int16_t>(params, [&](int16_t volume) { SetVolume(mc, volume); });
     case mcActionGetVolume:
         return Write(params, GetMovieVolume(*mc.movie));
     case mcActionSetKeysEnabled:
-        return Read(params, &on) && (mc.keysEnabled = on, true);
+        return WithValue<bool>(params, [&](bool on) { mc.keysEnabled = on; });
     case mcActionGetKeysEnabled:
         return Write(params, mc.keysEnabled);
     case mcActionSetFlags:
-        return Read(params, &value) && (mc.flags = value, true);
+        return WithValue<int32_t>(params, [&](int32_t flags) { mc.flags = flags; });
     case mcActionGetFlags:
         return Write(params, mc.flags);
     default:
