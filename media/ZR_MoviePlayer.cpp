@@ -6,8 +6,6 @@
 #include "ui/ZR_Nib.h"
 #include "ui/ZR_Window.h"
 
-#include <algorithm>
-
 namespace tb = zr::tb;
 namespace media = zr::media;
 
@@ -22,12 +20,6 @@ constexpr tb::EventTypeSpec kPlayerEvents[] = {
 };
 
 } // namespace
-
-tb::EventTime ZR_MovieIdleInterval(double frameRate) {
-    constexpr double kFastest = 1.0 / 60;
-    constexpr double kSlowest = 1.0 / 24;
-    return frameRate > 0 ? std::clamp(1.0 / frameRate, kFastest, kSlowest) : kSlowest;
-}
 
 CZR_MoviePlayer::~CZR_MoviePlayer() {
     Close();

@@ -10,8 +10,8 @@
 // Layout of the bar (kControllerBarHeight high, as wide as the movie, kControllerSoundWidth for a
 // movie without a picture): the play button is the first square; the volume control the last
 // kControllerVolumeWidth pixels when the bar is at least kControllerVolumeWidth plus twice its
-// height wide; the slider the rest. The slider's thumb sits at left + 3 + time · (width − 7) /
-// duration.
+// height wide; the slider the rest. The slider's thumb, 7 pixels wide, starts at left +
+// time · (width − 7) / duration.
 
 #include "platform/media/Movies.h"
 #include "platform/toolbox/EventRecords.h"
