@@ -10,8 +10,7 @@ namespace {
 
 constexpr tb::EventKind kEventWindowShown = 24;
 
-// Keys are not among the events a pane's window handler was asked for, but the controller takes
-// them when its keys are enabled.
+// Raw keys too: the controller takes them while its keys are enabled.
 constexpr tb::EventTypeSpec kPlayerPaneEvents[] = {
     {tb::kEventClassWindow, tb::kEventWindowUpdate},
     {tb::kEventClassWindow, tb::kEventWindowActivated},
