@@ -3,13 +3,10 @@
 #include "media/ZR_PaneFit.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_Dialog.h"
-#include "ui/ZR_UserPane.h"
 
 namespace tb = zr::tb;
 
 namespace {
-
-constexpr tb::EventTypeSpec kUpdate[] = {{tb::kEventClassWindow, tb::kEventWindowUpdate}};
 
 // Every pixel of the world in one colour, bytes 1 to 3; byte 0 stays.
 void FillWorld(tb::GWorldPtr world, uint8_t red, uint8_t green, uint8_t blue) {
@@ -55,53 +52,16 @@ bool CZR_ImagePane::Create(CZR_Dialog* parent, tb::OSType code, const tb::Rect* 
 }
 
 bool CZR_ImagePane::OnAttach() {
-    int width = 0;
-    int height = 0;
-    GetSize(&width, &height);
-    tb::GWorldPtr world;
-    if (!ZR_NewGWorld(&world, width, height, 32)) {
+    if (!AttachOffscreen(true)) {
         return false;
     }
-    display.Reset(world);
-    tb::SetControlReference(control, reinterpret_cast<intptr_t>(this));
     Reset();
-    (void)tb::InstallEventHandler(
-        tb::GetControlEventTarget(control),
-        [this](tb::EventHandlerCallRef, tb::EventRef) {
-            Draw();
-            return tb::eventNotHandledErr;
-        },
-        kUpdate, &handler);
-    (void)ZR_SetUserPaneProcs(control, &CZR_ImagePane::DrawPane);
     return true;
-}
-
-void CZR_ImagePane::DrawPane(tb::ControlRef control, tb::ControlPartCode) {
-    if (auto* pane = reinterpret_cast<CZR_ImagePane*>(tb::GetControlReference(control))) {
-        pane->Draw();
-        return;
-    }
-    tb::Rect bounds;
-    (void)tb::GetControlBounds(control, &bounds);
-    tb::PaintRect(bounds);
 }
 
 bool CZR_ImagePane::Destroy() {
-    if (handler) {
-        (void)tb::RemoveEventHandler(handler);
-        handler = tb::EventHandlerRef();
-    }
-    if (control && tb::IsValidControlHandle(control)) {
-        tb::SetControlReference(control, 0);
-    }
-    display.Reset();
     picture.Reset();
-    return CZR_Control::Destroy();
-}
-
-bool CZR_ImagePane::Redraw() {
-    Draw();
-    return true;
+    return CZR_OffscreenPane::Destroy();
 }
 
 bool CZR_ImagePane::ReplacePicture(int width, int height) {
@@ -158,19 +118,16 @@ void CZR_ImagePane::Fill(int colour) {
 }
 
 void CZR_ImagePane::Draw() {
-    if (!control || !display || !tb::IsControlVisible(control)) {
+    if (!control || !offscreen || !tb::IsControlVisible(control)) {
         return;
     }
     tb::CGrafPtr saved;
     tb::GetGWorld(&saved);
-    tb::SetGWorld(display.Get());
-    const tb::Rect whole = tb::GetPortBounds(display.Get());
-    tb::PaintRect(whole);
+    tb::SetGWorld(offscreen.Get());
+    tb::PaintRect(tb::GetPortBounds(offscreen.Get()));
     tb::SetGWorld(saved);
     if (picture) {
-        ZR_CopyPortBits(picture.Get(), &source, display.Get(), &destination);
+        ZR_CopyPortBits(picture.Get(), &source, offscreen.Get(), &destination);
     }
-    tb::Rect bounds;
-    (void)tb::GetControlBounds(control, &bounds);
-    ZR_CopyBitsToWindow(display.Get(), &whole, tb::GetControlOwner(control), &bounds, nullptr);
+    CopyOffscreenToWindow();
 }

@@ -4,11 +4,9 @@
 // plain colour. It draws into a pane-sized offscreen that is then copied onto the window.
 
 #include "media/ZR_Image.h"
-#include "platform/toolbox/Events.h"
-#include "ui/ZR_Control.h"
-#include "ui/ZR_Draw.h"
+#include "media/ZR_OffscreenPane.h"
 
-class CZR_ImagePane : public CZR_Control {
+class CZR_ImagePane : public CZR_OffscreenPane {
 public:
     CZR_ImagePane() = default;
     ~CZR_ImagePane() override;
@@ -17,7 +15,6 @@ public:
                 const char* title) override;
     bool OnAttach() override;
     bool Destroy() override;
-    bool Redraw() override;
 
     // The whole pane shows a pane-sized picture again.
     void Reset();
@@ -26,18 +23,15 @@ public:
     // The picture's whole area in the colour 0x00BBGGRR.
     void Fill(int colour);
     // Only while the pane is visible.
-    void Draw();
+    void Draw() override;
 
-    zr::tb::GWorldPtr DisplayWorld() const { return display.Get(); }
+    zr::tb::GWorldPtr DisplayWorld() const { return offscreen.Get(); }
     const zr::tb::Rect& Source() const { return source; }
     const zr::tb::Rect& Destination() const { return destination; }
 
 private:
-    static void DrawPane(zr::tb::ControlRef control, zr::tb::ControlPartCode part);
     bool ReplacePicture(int width, int height);
 
-    zr::tb::EventHandlerRef handler;
-    ZR_GWorldHolder display;
     ZR_GWorldHolder picture;
     zr::tb::Rect source;
     zr::tb::Rect destination;

@@ -113,6 +113,14 @@ void SetMovieTime(Movie& movie, int32_t time) {
     }
 }
 
+void SetMovieVolume(Movie& movie, int16_t volume) {
+    movie.volume = volume;
+}
+
+int16_t GetMovieVolume(const Movie& movie) {
+    return movie.volume;
+}
+
 void MoviesTask(Movie& movie) {
     if (!movie.playing || movie.timeScale <= 0) {
         return;

@@ -37,6 +37,7 @@ struct Movie {
     int32_t time = 0;
     bool active = false;
     bool playing = false;
+    int16_t volume = 0x100;
     int64_t playStartMicros = 0; // the clock when playing started from playStartTime
     int32_t playStartTime = 0;
 };
@@ -51,6 +52,8 @@ int64_t MovieClockMicros();
 void StartMovie(Movie& movie);
 void StopMovie(Movie& movie);
 void SetMovieTime(Movie& movie, int32_t time);
+void SetMovieVolume(Movie& movie, int16_t volume);
+int16_t GetMovieVolume(const Movie& movie);
 // Brings the time of a playing movie up to the clock; at the end it stops there.
 void MoviesTask(Movie& movie);
 

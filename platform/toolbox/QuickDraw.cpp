@@ -623,6 +623,14 @@ void DrawText(const std::string& text) {
     p->pen.h = int16_t(p->pen.h + width);
 }
 
+void QDFlushPortBuffer(GrafPtr port, const Region* area) {
+    PortObj* p = PortById(port.Id());
+    if (!p) {
+        return;
+    }
+    Touched(p, area ? area->Bounds() : MakeRect(p->originH, p->originV, p->width, p->height));
+}
+
 void LocalToGlobal(Point* p) {
     PortObj* port = Current();
     if (!p || !port || !port->window)

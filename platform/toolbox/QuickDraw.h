@@ -130,6 +130,10 @@ void TextFace(uint8_t face);
 void DrawText(const std::string& text);
 int16_t TextWidth(const std::string& text);
 
+// Tells the backend that the area (local; null: the whole port) of a window port changed after
+// drawing that wrote its pixels directly. Nothing for an offscreen.
+void QDFlushPortBuffer(GrafPtr port, const Region* area);
+
 // Coordinates: window-local to global and back, for the current port's window.
 void LocalToGlobal(Point* p);
 void GlobalToLocal(Point* p);

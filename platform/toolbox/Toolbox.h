@@ -6,6 +6,7 @@
 //                  invalid)
 //   Events.h       events, targets, handler stacks, propagation, standard handling, deferred
 //                  disposal
+//   EventRecords.h classic event records converted from events
 //   EventLoop.h    queue, application and modal loops, timers, posting from other threads,
 //                  scripted input on a virtual clock
 //   Windows.h      windows, sheets, properties
@@ -30,6 +31,7 @@
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Desktop.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/EventRecords.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Keyboard.h"
