@@ -49,7 +49,7 @@ void AppendLatin1(std::string& out, uint8_t c) {
 
 std::vector<uint32_t> Cardinals(const uint8_t* bytes, size_t size, uint8_t format) {
     std::vector<uint32_t> items;
-    if (format != 32 || !bytes)
+    if (format != 32 || !bytes || size < 4)
         return items;
     items.resize(size / 4);
     std::memcpy(items.data(), bytes, items.size() * 4);

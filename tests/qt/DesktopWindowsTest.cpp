@@ -80,6 +80,7 @@ TEST(X11Properties, CardinalsExtentsAndLevels) {
     const auto* raw = reinterpret_cast<const uint8_t*>(items);
     EXPECT_EQ(x11::Cardinals(raw, 16, 32), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(x11::Cardinals(raw, 15, 32), (std::vector<uint32_t>{1, 2, 3})); // partial item
+    EXPECT_TRUE(x11::Cardinals(raw, 3, 32).empty()); // not one whole item
     EXPECT_TRUE(x11::Cardinals(raw, 16, 8).empty());
     EXPECT_TRUE(x11::Cardinals(nullptr, 16, 32).empty());
 
