@@ -10,6 +10,8 @@
 #include "tests/support/XDesktop.h"
 #include "ui/ZR_WindowList.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -80,7 +82,7 @@ TEST(X11Properties, CardinalsExtentsAndLevels) {
     const auto* raw = reinterpret_cast<const uint8_t*>(items);
     EXPECT_EQ(x11::Cardinals(raw, 16, 32), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(x11::Cardinals(raw, 15, 32), (std::vector<uint32_t>{1, 2, 3})); // partial item
-    EXPECT_TRUE(x11::Cardinals(raw, 3, 32).empty()); // not one whole item
+    EXPECT_TRUE(x11::Cardinals(raw, 3, 32).empty());                          // not one whole item
     EXPECT_TRUE(x11::Cardinals(raw, 16, 8).empty());
     EXPECT_TRUE(x11::Cardinals(nullptr, 16, 32).empty());
 
@@ -110,18 +112,6 @@ TEST(X11DesktopWindows, NoDisplayGivesAnEmptyList) {
     EXPECT_TRUE(ReadX11DesktopWindows(nullptr, 0).empty());
     EXPECT_EQ(X11ScreenOf(":3.1"), 1);
     EXPECT_EQ(X11ScreenOf("not a display"), 0);
-}
-
-// Offscreen there is no window manager to ask, and under a bare Xvfb none runs.
-using DesktopWindowsBackendTest = QtTestFixture;
-
-TEST_F(DesktopWindowsBackendTest, NothingIsListedWithoutAWindowManager) {
-    NewWindow(); // the program's own window is no managed client either
-    Pump();
-    CZR_WindowList list;
-    EXPECT_TRUE(list.Refresh());
-    EXPECT_TRUE(list.GetWorkspaceWindows().empty());
-    EXPECT_TRUE(list.GetProcesses().empty());
 }
 
 struct Disconnect {
@@ -214,6 +204,39 @@ public:
         Ask(window, "_NET_WM_STATE", {1, Atom(state), 0, 2, 0});
     }
 
+    // Stands in for a window manager: the root names a check window that names itself, and
+    // lists `clients` bottom to top. Clear takes the root's part away again.
+    void PretendManager(const std::vector<xcb_window_t>& clients) {
+        const xcb_window_t check = xcb_generate_id(c_.get());
+        xcb_create_window(c_.get(), XCB_COPY_FROM_PARENT, check, root_, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t supporting = Atom("_NET_SUPPORTING_WM_CHECK");
+        Set(check, supporting, XCB_ATOM_WINDOW, 32, 1, &check);
+        Set(root_, supporting, XCB_ATOM_WINDOW, 32, 1, &check);
+        Set(root_, Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, clients.size(),
+            clients.data());
+        xcb_flush(c_.get());
+    }
+    void ClearPretendedManager() {
+        for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING"})
+            xcb_delete_property(c_.get(), root_, Atom(name));
+        xcb_flush(c_.get());
+    }
+    bool Viewable(xcb_window_t window) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+            xcb_get_window_attributes_reply(c_.get(), xcb_get_window_attributes(c_.get(), window),
+                                            nullptr),
+            &std::free);
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    bool ManagerRuns() {
+        const xcb_atom_t supporting = Atom("_NET_SUPPORTING_WM_CHECK");
+        auto cookie = xcb_get_property(c_.get(), 0, root_, supporting, XCB_ATOM_WINDOW, 0, 1);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c_.get(), cookie, nullptr), &std::free);
+        return reply && reply->type != XCB_ATOM_NONE;
+    }
+
 private:
     void Set(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint8_t format, size_t count,
              const void* data) {
@@ -224,6 +247,57 @@ private:
     std::unique_ptr<xcb_connection_t, Disconnect> c_;
     xcb_window_t root_ = 0;
 };
+
+// Offscreen there is no window manager to ask, and under a bare Xvfb none runs.
+using DesktopWindowsBackendTest = QtTestFixture;
+
+TEST_F(DesktopWindowsBackendTest, NothingIsListedWithoutAWindowManager) {
+    NewWindow(); // the program's own window is no managed client either
+    Pump();
+    CZR_WindowList list;
+    EXPECT_TRUE(list.Refresh());
+    EXPECT_TRUE(list.GetWorkspaceWindows().empty());
+    EXPECT_TRUE(list.GetProcesses().empty());
+}
+
+// On the display the backend runs on, windows that a window manager's properties name are listed
+// on X11 only; offscreen the backend never asks. The test stands in for the manager, so it needs
+// a display where none runs.
+TEST_F(DesktopWindowsBackendTest, OnX11TheWindowsTheManagerNamesAreListed) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    TestClient client(display);
+    if (!client.ok() || client.ManagerRuns())
+        GTEST_SKIP() << "no X display, or a window manager runs on it";
+    const uint32_t lower = client.Make(20, 30, 200, 100, "Lower", false);
+    const uint32_t upper = client.Make(120, 80, 200, 100, "Upper", false);
+    client.PretendManager({lower, upper});
+    const struct Cleared {
+        TestClient& client;
+        ~Cleared() { client.ClearPretendedManager(); }
+    } cleared{client};
+    ASSERT_TRUE(
+        test::XDesktop::waitFor([&] { return client.Viewable(lower) && client.Viewable(upper); }));
+
+    CZR_WindowList list;
+    EXPECT_TRUE(list.Refresh());
+    const tb::Point overlap{100, 150};
+    const ZR_WINDOWINFO* found = list.FindWindowAt(&overlap);
+    if (QGuiApplication::platformName() != "xcb") {
+        EXPECT_TRUE(list.GetWorkspaceWindows().empty());
+        EXPECT_EQ(found, nullptr);
+        return;
+    }
+    const auto& windows = list.GetWorkspaceWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0]->name, "Upper");
+    EXPECT_EQ(windows[0]->bounds, (ZR_CGRect{120, 80, 200, 100}));
+    EXPECT_EQ(windows[1]->name, "Lower");
+    EXPECT_EQ(windows[1]->bounds, (ZR_CGRect{20, 30, 200, 100}));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(uint32_t(found->number), upper);
+}
 
 std::optional<DesktopWindow> Find(const std::vector<DesktopWindow>& windows, uint32_t number) {
     const auto it = std::find_if(windows.begin(), windows.end(),
