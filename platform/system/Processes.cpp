@@ -42,6 +42,18 @@ bool ProcessIsRunning(int pid) {
     return state != 'Z' && state != 'X';
 }
 
+std::string ProcessName(int pid) {
+    if (pid <= 0)
+        return {};
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    // The kernel cuts the name to 15 bytes and ends it with a newline.
+    char text[17] = {};
+    in.read(text, sizeof(text));
+    const std::string name(text, size_t(in.gcount()));
+    const size_t end = name.find('\n');
+    return end == std::string::npos ? std::string() : name.substr(0, end);
+}
+
 void SetFrontProcessBackend(std::unique_ptr<FrontProcessBackend> backend) {
     Backend() = std::move(backend);
 }

@@ -5,6 +5,7 @@
 // so the request fails; tests install a recording backend and never touch other programs.
 
 #include <memory>
+#include <string>
 
 namespace zr::platform {
 
@@ -13,6 +14,10 @@ int CurrentProcessId();
 // True for a process that is running; a process that has ended but not yet been reaped, and
 // ids that name no single process (0 and below), answer false.
 bool ProcessIsRunning(int pid);
+
+// The process's command name as the kernel keeps it (at most 15 bytes); "" when it cannot be
+// read.
+std::string ProcessName(int pid);
 
 class FrontProcessBackend {
 public:

@@ -13,6 +13,7 @@ struct DesktopState {
     std::vector<NMRec*> requests;
     std::function<void(bool)> attention;
     std::function<int()> depth;
+    std::function<std::vector<DesktopWindow>()> windows;
 };
 
 DesktopState& State() {
@@ -175,6 +176,19 @@ OSStatus SetDepth(int16_t depth) {
 
 void SetScreenDepthService(std::function<int()> service) {
     State().depth = std::move(service);
+}
+
+int32_t CGWindowLevelForKey(int32_t key) {
+    return key == kCGFloatingWindowLevelKey ? kCGFloatingWindowLevel : kCGNormalWindowLevel;
+}
+
+std::vector<DesktopWindow> CopyDesktopWindows() {
+    const auto& windows = State().windows;
+    return windows ? windows() : std::vector<DesktopWindow>();
+}
+
+void SetDesktopWindowsService(std::function<std::vector<DesktopWindow>()> service) {
+    State().windows = std::move(service);
 }
 
 } // namespace zr::tb

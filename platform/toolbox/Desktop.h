@@ -1,15 +1,16 @@
 #pragma once
 
 // Desktop services of the model: the clipboard (Scrap Manager, text flavor only), requests for
-// the user's attention (Notification Manager) and the main screen's pixel depth. Each works on
-// the model's own state until the presentation backend installs a service for it; tests keep
-// the model's state or install recording services.
+// the user's attention (Notification Manager), the main screen's pixel depth and the windows of
+// every program on the desktop. Each works on the model's own state until the presentation
+// backend installs a service for it; tests keep the model's state or install recording services.
 
 #include "platform/toolbox/Types.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zr::tb {
 
@@ -70,5 +71,36 @@ bool HasDepth(int16_t depth);
 OSStatus SetDepth(int16_t depth);
 // Answers the display's depth in bits per pixel; empty: the model's 32.
 void SetScreenDepthService(std::function<int()> service);
+
+// The windows of every program on screen, as the desktop's window manager lists them. Levels
+// follow the window server's scale: kept above others, normal, kept below others.
+constexpr int32_t kCGNormalWindowLevelKey = 4;
+constexpr int32_t kCGFloatingWindowLevelKey = 5;
+constexpr int32_t kCGNormalWindowLevel = 0;
+constexpr int32_t kCGFloatingWindowLevel = 3;
+// Our own: a window the user asked to keep below the others.
+constexpr int32_t kBelowNormalWindowLevel = -1;
+
+// The level of a level key; the normal level for keys other than normal and floating.
+int32_t CGWindowLevelForKey(int32_t key);
+
+struct DesktopWindow {
+    uint32_t number = 0; // the window server's id of the window
+    int pid = 0;         // the owning process; 0 when the window does not say
+    int32_t level = kCGNormalWindowLevel;
+    // Screen coordinates of what the user sees of it, frame included.
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    std::string name; // UTF-8
+    friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
+};
+
+// The windows on screen now, bottom to top in stacking order. Empty without a service (the
+// model alone has no other programs) and where the desktop has no window manager to ask.
+std::vector<DesktopWindow> CopyDesktopWindows();
+// Empty function: back to the empty list.
+void SetDesktopWindowsService(std::function<std::vector<DesktopWindow>()> service);
 
 } // namespace zr::tb

@@ -1,16 +1,6 @@
 // The list view peer mirrors what the model reports as changed: rows keep their widget items
 // while their items stay, in the model's order, with the model's selection and cell texts.
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/toolbox/Backend.h"
-#include "platform/toolbox/Controls.h"
-#include "platform/toolbox/DataBrowser.h"
-#include "platform/toolbox/EventLoop.h"
-#include "platform/toolbox/Windows.h"
-
-#include <QApplication>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
+#include "tests/qt/QtTestFixture.h"
 
 #include <string>
 #include <vector>
@@ -18,65 +8,21 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 using Ids = std::vector<tb::DataBrowserItemID>;
 
-// Cell texts "row <id><suffix>"; rows sort by their number.
-std::string g_suffix;
-tb::OSStatus RowText(tb::ControlRef, tb::DataBrowserItemID item, tb::DataBrowserPropertyID,
-                     tb::DataBrowserItemDataRef data, bool setValue) {
-    if (!setValue)
-        tb::SetDataBrowserItemDataText(data, "row " + std::to_string(item) + g_suffix);
-    return tb::noErr;
-}
-bool ByNumber(tb::ControlRef, tb::DataBrowserItemID a, tb::DataBrowserItemID b,
-              tb::DataBrowserPropertyID) {
-    return a < b;
-}
-
-class ListMirrorTest : public ::testing::Test {
+class ListMirrorTest : public QtTestFixture {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        g_suffix.clear();
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
-        tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 420, 320), &w);
-        tb::ShowWindow(w);
-        tb::CreateDataBrowserControl(w, tb::MakeRect(10, 10, 400, 200), 0, &list);
-        tb::DataBrowserCallbacks callbacks;
-        callbacks.itemDataCallback = RowText;
-        callbacks.itemCompareCallback = ByNumber;
-        tb::SetDataBrowserCallbacks(list, callbacks);
-        tb::DataBrowserListViewColumnDesc column;
-        column.propertyID = 1;
-        column.title = "Name";
-        tb::AddDataBrowserListViewColumn(list, column, tb::kDataBrowserListViewAppendColumn);
-        tb::AddDataBrowserItems(list, 0, {1, 2, 3, 4}, 0);
+        RowSuffix().clear();
+        QtTestFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        w = NewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 420, 320));
+        list = NewNumberedList(w);
         Pump();
         tree = dynamic_cast<QTreeWidget*>(ControlPeer(list));
         ASSERT_TRUE(tree);
     }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
-    void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
-    Ids Shown() const {
-        Ids ids;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            ids.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).toUInt());
-        return ids;
-    }
+    Ids Shown() const { return ShownRows(tree); }
 
     tb::WindowRef w;
     tb::ControlRef list;
@@ -118,7 +64,7 @@ TEST_F(ListMirrorTest, RowsKeepTheirWidgetItemsThroughAddsRemovalsAndSorting) {
 }
 
 TEST_F(ListMirrorTest, CellsShowTheirNewTextsOnceTheModelReportsThem) {
-    g_suffix = " changed";
+    RowSuffix() = " changed";
     tb::UpdateDataBrowserItems(list, 0, {2}, 0, tb::kDataBrowserItemNoProperty);
     Pump();
     EXPECT_EQ(tree->topLevelItem(1)->text(0), "row 2 changed");

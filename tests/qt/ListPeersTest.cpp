@@ -1,22 +1,13 @@
 // The drop list, tab and list view peers: what a person does to them with the mouse and the keys
 // reaches the model as the control's own input, once.
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/toolbox/Backend.h"
-#include "platform/toolbox/Controls.h"
-#include "platform/toolbox/DataBrowser.h"
-#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Menus.h"
-#include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/qt/QtTestWaits.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -24,70 +15,29 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 using Ids = std::vector<tb::DataBrowserItemID>;
 
-// Item texts "row 1", "row 2", ...; rows sort by their number.
-tb::OSStatus RowText(tb::ControlRef, tb::DataBrowserItemID item, tb::DataBrowserPropertyID,
-                     tb::DataBrowserItemDataRef data, bool setValue) {
-    if (!setValue)
-        tb::SetDataBrowserItemDataText(data, "row " + std::to_string(item));
-    return tb::noErr;
-}
-bool ByNumber(tb::ControlRef, tb::DataBrowserItemID a, tb::DataBrowserItemID b,
-              tb::DataBrowserPropertyID) {
-    return a < b;
-}
-
-class ListPeersTest : public ::testing::Test {
+class ListPeersTest : public QtTestFixture {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        RowSuffix().clear();
+        QtTestFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         static constexpr tb::EventTypeSpec kHit[] = {
             {tb::kEventClassControl, tb::kEventControlHit}};
-        tb::InstallEventHandler(
-            tb::GetApplicationEventTarget(),
-            [this](tb::EventHandlerCallRef, tb::EventRef) {
-                ++hits;
-                return tb::eventNotHandledErr;
-            },
-            kHit, nullptr);
-        tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 420, 320), &w);
-        tb::ShowWindow(w);
+        RecordEvents(kHit);
+        w = NewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 420, 320));
         Pump();
         ASSERT_TRUE(WaitForActiveWindow(WindowPeer(w)));
     }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
-    void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
+    tb::OSStatus Record(tb::EventRef) override {
+        ++hits;
+        return tb::eventNotHandledErr;
     }
     template <class T> T* Peer(tb::ControlRef c) { return dynamic_cast<T*>(ControlPeer(c)); }
 
     tb::ControlRef NewList(tb::DataBrowserSelectionFlags flags) {
-        tb::ControlRef list;
-        tb::CreateDataBrowserControl(w, tb::MakeRect(10, 10, 400, 200), 0, &list);
-        tb::DataBrowserCallbacks callbacks;
-        callbacks.itemDataCallback = RowText;
-        callbacks.itemCompareCallback = ByNumber;
-        tb::SetDataBrowserCallbacks(list, callbacks);
-        tb::DataBrowserListViewColumnDesc column;
-        column.propertyID = 1;
-        column.title = "Name";
-        column.maximumWidth = 200;
-        tb::AddDataBrowserListViewColumn(list, column, tb::kDataBrowserListViewAppendColumn);
-        tb::AddDataBrowserItems(list, 0, {1, 2, 3, 4}, 0);
+        tb::ControlRef list = NewNumberedList(w, 200);
         tb::SetDataBrowserSelectionFlags(list, flags);
         Pump();
         return list;
@@ -102,12 +52,7 @@ protected:
         tb::GetDataBrowserItems(list, 0, false, tb::kDataBrowserItemIsSelected, &ids);
         return ids;
     }
-    static Ids Shown(QTreeWidget* tree) {
-        Ids ids;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            ids.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).toUInt());
-        return ids;
-    }
+    static Ids Shown(QTreeWidget* tree) { return ShownRows(tree); }
 
     tb::WindowRef w;
     int hits = 0;

@@ -1,45 +1,19 @@
 // The progress bar and the pointer calls of the ui layer, shown through the Qt backend.
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/toolbox/Backend.h"
-#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/QuickDraw.h"
-#include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "ui/ZR_ControlProgress.h"
 #include "ui/ZR_ControlTextBox.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_Dialog.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QProgressBar>
-#include <gtest/gtest.h>
 
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-class PeerTest : public ::testing::Test {
+class PeerTest : public QtTestFixture {
 protected:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
-    }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
-    static void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
     static Qt::CursorShape OverrideShape() {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         return cursor ? cursor->shape() : Qt::ArrowCursor;

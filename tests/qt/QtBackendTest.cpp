@@ -1,6 +1,3 @@
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/EventLoop.h"
@@ -9,6 +6,7 @@
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Services.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -45,23 +43,11 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-std::string Sig(tb::ControlRef c) {
-    tb::ControlID id;
-    tb::GetControlID(c, &id);
-    return tb::FourCCString(id.signature);
-}
-
-class QtBackendTest : public ::testing::Test {
+class QtBackendTest : public QtTestFixture {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        QtTestFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         static constexpr tb::EventTypeSpec kRecorded[] = {
             {tb::kEventClassControl, tb::kEventControlHit},
             {tb::kEventClassCommand, tb::kEventCommandProcess},
@@ -73,17 +59,10 @@ protected:
             {tb::FourCC("drag"), 1},
             {tb::FourCC("drag"), 4},
         };
-        tb::InstallEventHandler(
-            tb::GetApplicationEventTarget(),
-            [this](tb::EventHandlerCallRef, tb::EventRef e) { return Record(e); }, kRecorded,
-            nullptr);
-    }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
+        RecordEvents(kRecorded);
     }
 
-    tb::OSStatus Record(tb::EventRef e) {
+    tb::OSStatus Record(tb::EventRef e) override {
         switch (tb::GetEventClass(e)) {
         case tb::kEventClassControl: {
             tb::ControlRef c;
@@ -132,30 +111,10 @@ protected:
         }
     }
 
-    // Lets Qt and the model catch up with each other.
-    void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
-
-    tb::WindowRef NewWindow(tb::WindowClass cls = tb::kDocumentWindowClass) {
-        tb::WindowRef w;
-        tb::CreateNewWindow(cls, tb::kWindowCloseBoxAttribute, tb::MakeRect(30, 50, 400, 300), &w);
-        tb::ShowWindow(w);
-        return w;
-    }
-
     static tb::ControlRef Tag(tb::ControlRef c, const char* sig) {
-        tb::OSType code = 0;
-        for (int i = 0; i < 4; ++i)
-            code = (code << 8) | uint8_t(sig[i]);
-        tb::SetControlID(c, tb::ControlID{code, 1});
+        tb::SetControlID(c, tb::ControlID{Code(sig), 1});
         return c;
     }
-
-    std::vector<std::string> events;
 };
 
 template <class T> T* As(tb::ControlRef c) {
@@ -711,7 +670,7 @@ TEST(QtBackendStart, NoDisplayAnswersFalseInsteadOfEndingTheProcess) {
                 setenv("QT_QPA_PLATFORM", c.platform, 1);
                 setenv("DISPLAY", c.display, 1);
                 unsetenv("WAYLAND_DISPLAY");
-                std::exit(StartQtBackend(g_argc, g_argv) ? 1 : 0);
+                std::exit(StartQtBackend(g_qtArgc, g_qtArgv) ? 1 : 0);
             },
             ::testing::ExitedWithCode(0), "")
             << c.platform;

@@ -4,10 +4,7 @@
 // their controls with the pane; menu keys, F10 and Alt+letter reach the menus from any control;
 // a toolbar of radio buttons with icons looks and acts as tool buttons; sheets are framed,
 // titled dialogs.
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/QtPeers.h"
 #include "platform/qt/peers/QtRadioButtonPeer.h"
-#include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/EventLoop.h"
@@ -15,6 +12,7 @@
 #include "platform/toolbox/Icons.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/qt/QtTestWaits.h"
 
 #include <QApplication>
@@ -37,43 +35,22 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 using Log = std::vector<std::string>;
 
-std::string Sig(tb::ControlRef c) {
-    tb::ControlID id;
-    tb::GetControlID(c, &id);
-    return tb::FourCCString(id.signature);
-}
-
-class RealInputTest : public ::testing::Test {
+class RealInputTest : public QtTestFixture {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        QtTestFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         static constexpr tb::EventTypeSpec kRecorded[] = {
             {tb::kEventClassControl, tb::kEventControlHit},
             {tb::kEventClassCommand, tb::kEventCommandProcess},
             {tb::kEventClassMouse, tb::kEventMouseDown},
         };
-        tb::InstallEventHandler(
-            tb::GetApplicationEventTarget(),
-            [this](tb::EventHandlerCallRef, tb::EventRef e) { return Record(e); }, kRecorded,
-            nullptr);
-    }
-    void TearDown() override {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        StopQtBackend();
-        tb::ResetToolbox();
+        RecordEvents(kRecorded);
     }
 
-    tb::OSStatus Record(tb::EventRef e) {
+    tb::OSStatus Record(tb::EventRef e) override {
         if (tb::GetEventClass(e) == tb::kEventClassControl) {
             tb::ControlRef c;
             tb::GetEventParameter(e, tb::kEventParamDirectObject, &c);
@@ -90,18 +67,6 @@ protected:
         return tb::noErr;
     }
 
-    void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
-    static tb::OSType Code(const char* sig) {
-        tb::OSType code = 0;
-        for (int i = 0; i < 4; ++i)
-            code = (code << 8) | uint8_t(sig[i]);
-        return code;
-    }
     tb::ControlRef Make(tb::ControlRef c, const char* sig, const char* command = nullptr) {
         tb::SetControlID(c, tb::ControlID{Code(sig), 1});
         if (command)
@@ -188,7 +153,6 @@ protected:
 
     tb::WindowRef w;
     tb::ControlRef tabs, first, second, list, add, field, check;
-    Log events;
 };
 
 TEST_F(RealInputTest, ControlsInsidePanesOfATabTakeClicksKeysAndHelpTags) {

@@ -1,26 +1,14 @@
 // A window's peer follows model changes without being hidden and shown again (on a real display
 // that unmaps and maps the window, and a window manager may leave it unmapped), keeps the
 // window's minimum size, and radio buttons of one parent make one Tab stop.
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/toolbox/Backend.h"
-#include "platform/toolbox/Controls.h"
-#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Menus.h"
-#include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QRadioButton>
 
-#include <gtest/gtest.h>
-
 namespace zr::qt {
 namespace {
-
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
 
 // Counts the hide events of one widget.
 class HideCounter : public QObject {
@@ -35,31 +23,11 @@ protected:
     }
 };
 
-class WindowPeerTest : public ::testing::Test {
+class WindowPeerTest : public QtTestFixture {
 protected:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
-    }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
-    static void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
     static tb::WindowRef NewWindow() {
-        tb::WindowRef w;
-        tb::CreateNewWindow(tb::kDocumentWindowClass,
-                            tb::kWindowCloseBoxAttribute | tb::kWindowResizableAttribute,
-                            tb::MakeRect(30, 50, 400, 300), &w);
-        tb::ShowWindow(w);
-        return w;
+        return QtTestFixture::NewWindow(
+            tb::kDocumentWindowClass, tb::kWindowCloseBoxAttribute | tb::kWindowResizableAttribute);
     }
 };
 

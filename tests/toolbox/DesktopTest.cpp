@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,21 @@ TEST(ScreenDepthTest, OnlyTheDisplaysOwnDepthIsAvailable) {
     EXPECT_EQ(GetMainScreenDepth(), 1) << "held within what a device can have";
     SetScreenDepthService(nullptr);
     EXPECT_EQ(GetMainScreenDepth(), 32);
+}
+
+TEST(DesktopWindowsTest, OnlyAnInstalledServiceListsWindows) {
+    EXPECT_TRUE(CopyDesktopWindows().empty()) << "the model alone has no other programs";
+    DesktopWindow window;
+    window.number = 7;
+    window.name = "Seven";
+    SetDesktopWindowsService([window] { return std::vector<DesktopWindow>{window}; });
+    EXPECT_EQ(CopyDesktopWindows(), std::vector<DesktopWindow>{window});
+    SetDesktopWindowsService(nullptr);
+    EXPECT_TRUE(CopyDesktopWindows().empty());
+
+    EXPECT_EQ(CGWindowLevelForKey(kCGNormalWindowLevelKey), kCGNormalWindowLevel);
+    EXPECT_EQ(CGWindowLevelForKey(kCGFloatingWindowLevelKey), kCGFloatingWindowLevel);
+    EXPECT_LT(kBelowNormalWindowLevel, kCGNormalWindowLevel) << "kept with the workspace's";
 }
 
 } // namespace
