@@ -180,7 +180,7 @@ bool CZR_FontDialog::SetUpList(CZR_ControlListView& list, int columnWidth,
     column.flags = kZR_LVCF_TEXT | kZR_LVCF_WIDTH;
     column.width = columnWidth;
     column.title = "";
-    if (list.AddColumn(&column, false) < 0)
+    if (list.AddColumn(&column, true) < 0)
         return false;
     return tb::SetDataBrowserSelectionFlags(browser, selectionFlags) == tb::noErr;
 }
@@ -440,7 +440,6 @@ void CZR_FontDialog::SelectSize(int size) {
             return;
         }
     }
-    sizeList.DeselectAll();
     sizeEdit.SetInt(size, true);
 }
 
