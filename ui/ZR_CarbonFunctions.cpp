@@ -122,7 +122,8 @@ void ZR_RegisterToolboxFontPanel() {
                               reinterpret_cast<void*>(&ToolboxShowHideFontPanel));
     ZR_RegisterCarbonFunction("FPIsFontPanelVisible",
                               reinterpret_cast<void*>(&ToolboxIsFontPanelVisible));
-    ZR_RegisterCarbonFunction("SetFontInfoForSelection", reinterpret_cast<void*>(&ToolboxSetFontInfo));
+    ZR_RegisterCarbonFunction("SetFontInfoForSelection",
+                              reinterpret_cast<void*>(&ToolboxSetFontInfo));
     ZR_ForgetCarbonFunctions();
 }
 

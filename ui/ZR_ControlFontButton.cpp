@@ -46,7 +46,9 @@ bool CZR_ControlFontButton::OnAttach() {
     };
     if (!handler.Install(
             tb::GetControlEventTarget(control),
-            [this](tb::EventHandlerCallRef next, tb::EventRef event) { return OnEvent(next, event); },
+            [this](tb::EventHandlerCallRef next, tb::EventRef event) {
+                return OnEvent(next, event);
+            },
             kTypes))
         return false;
     UpdateTitle();

@@ -135,7 +135,8 @@ bool CZR_FontDialog::CreateButtons() {
     const tb::Rect ok = Box(400, 20, 470, 40);
     const tb::Rect apply = Box(400, 52, 470, 72);
     const tb::Rect cancel = Box(400, 100, 470, 120);
-    if (!okButton.Create(this, kOk, &ok, "OK") || !applyButton.Create(this, kApply, &apply, "Apply") ||
+    if (!okButton.Create(this, kOk, &ok, "OK") ||
+        !applyButton.Create(this, kApply, &apply, "Apply") ||
         !cancelButton.Create(this, kCancel, &cancel, "Cancel"))
         return false;
     for (CZR_ControlButton* button : {&okButton, &applyButton, &cancelButton})
@@ -191,9 +192,8 @@ void CZR_FontDialog::RecordLayout() {
     layout.familyEditWidth = familyEdit.GetWidth();
     layout.typefaceListWidth = typefaceList.GetWidth();
     layout.sizeListWidth = sizeList.GetWidth();
-    CZR_Control* moving[] = {&typefaceLabel, &typefaceEdit, &typefaceList,
-                             &sizeLabel,     &sizeEdit,     &sizeList,
-                             &okButton,      &applyButton,  &cancelButton};
+    CZR_Control* moving[] = {&typefaceLabel, &typefaceEdit, &typefaceList, &sizeLabel,   &sizeEdit,
+                             &sizeList,      &okButton,     &applyButton,  &cancelButton};
     for (size_t i = 0; i < std::size(moving); ++i)
         layout.left[i] = moving[i]->GetX();
 }
@@ -229,9 +229,8 @@ bool CZR_FontDialog::OnSize(int width, int height) {
     const int listHeight = layout.familyListHeight + dh;
     familyList.SetSize(layout.familyListWidth + dw, listHeight);
     familyEdit.SetWidth(layout.familyEditWidth + dw);
-    CZR_Control* moving[] = {&typefaceLabel, &typefaceEdit, &typefaceList,
-                             &sizeLabel,     &sizeEdit,     &sizeList,
-                             &okButton,      &applyButton,  &cancelButton};
+    CZR_Control* moving[] = {&typefaceLabel, &typefaceEdit, &typefaceList, &sizeLabel,   &sizeEdit,
+                             &sizeList,      &okButton,     &applyButton,  &cancelButton};
     for (size_t i = 0; i < std::size(moving); ++i)
         MoveLeftTo(*moving[i], layout.left[i] + dw);
     typefaceList.SetSize(layout.typefaceListWidth, listHeight);

@@ -33,7 +33,8 @@ constexpr int kZR_FontDialogUsedPanel = 0;
 constexpr int kZR_FontDialogFailed = -1;
 
 // The sizes the size list offers.
-inline constexpr int kZR_FontDialogSizes[] = {9, 10, 11, 12, 13, 14, 18, 24, 32, 36, 48, 64, 72, 96};
+inline constexpr int kZR_FontDialogSizes[] = {9,  10, 11, 12, 13, 14, 18,
+                                              24, 32, 36, 48, 64, 72, 96};
 
 struct ZR_FONTFACEENTRY {
     int item = 0; // in the submenu
@@ -126,9 +127,7 @@ public:
 
     const Frame& GetFrame() const { return frame; }
     zr::tb::MenuRef GetFontMenu() const { return fontMenu.Get(); }
-    const std::vector<std::unique_ptr<ZR_FONTFAMILYENTRY>>& GetFamilies() const {
-        return families;
-    }
+    const std::vector<std::unique_ptr<ZR_FONTFAMILYENTRY>>& GetFamilies() const { return families; }
     CZR_ControlListView& FamilyList() { return familyList; }
     CZR_ControlListView& TypefaceList() { return typefaceList; }
     CZR_ControlListView& SizeList() { return sizeList; }

@@ -42,8 +42,7 @@ private:
         dialog_->setModal(false);
         QObject::connect(dialog_.get(), &QFontDialog::currentFontChanged,
                          [](const QFont& font) { tb::input::FontPanelChoose(ChoiceOf(font)); });
-        QObject::connect(dialog_.get(), &QDialog::finished,
-                         [] { tb::input::FontPanelClosed(); });
+        QObject::connect(dialog_.get(), &QDialog::finished, [] { tb::input::FontPanelClosed(); });
         return true;
     }
 
@@ -72,9 +71,9 @@ private:
         const tb::FMFontFamily family = tb::FMGetFontFamilyFromName(font.family().toStdString());
         if (family != tb::kFMSystemFontFamily)
             choice.family = family;
-        choice.style = tb::FMFontStyle((font.bold() ? tb::bold : 0) |
-                                       (font.italic() ? tb::italic : 0) |
-                                       (font.underline() ? tb::underline : 0));
+        choice.style =
+            tb::FMFontStyle((font.bold() ? tb::bold : 0) | (font.italic() ? tb::italic : 0) |
+                            (font.underline() ? tb::underline : 0));
         const int points = font.pointSize() > 0 ? font.pointSize() : font.pixelSize();
         if (points > 0 && points <= 0x7FFF)
             choice.size = int16_t(points);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Alerts, file panels, the colour picker and the font panel as Qt dialogs behind the model's service interfaces.
-// A sheet is a window-modal box on its parent's peer; every dialog runs its own nested loop.
+// Alerts, file panels, the colour picker and the font panel as Qt dialogs behind the model's
+// service interfaces. A sheet is a window-modal box on its parent's peer; every dialog runs its own
+// nested loop.
 
 namespace zr::qt {
 

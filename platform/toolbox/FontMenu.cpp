@@ -43,7 +43,8 @@ OSStatus AddFaces(MenuRef menu, MenuItemIndex item, MenuID id, const FontFamilyF
     for (const FontFace& face : entry.faces) {
         MenuItemIndex index = 0;
         const std::string name = face.name.empty() ? std::string("Regular") : face.name;
-        OSStatus status = AddItem(submenu, name, CountMenuItems(submenu), family, face.face, &index);
+        OSStatus status =
+            AddItem(submenu, name, CountMenuItems(submenu), family, face.face, &index);
         if (status != noErr) {
             DisposeMenu(submenu);
             return status;

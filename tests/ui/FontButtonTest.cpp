@@ -51,11 +51,10 @@ class FontButtonTest : public UiTest {
 protected:
     FontButtonTest() {
         EXPECT_TRUE(host.Create(20, 30, 400, 200, kZR_DialogShow, nullptr, 0));
-        tb::SetFontPanelPresenter(
-            [this](bool visible, const tb::FontPanelSelection& current) {
-                if (visible)
-                    panelShown.push_back(current);
-            });
+        tb::SetFontPanelPresenter([this](bool visible, const tb::FontPanelSelection& current) {
+            if (visible)
+                panelShown.push_back(current);
+        });
     }
     ~FontButtonTest() override {
         tb::SetFontPanelPresenter(nullptr);

@@ -158,7 +158,7 @@ TEST_F(FontDialogTest, SelectFontShowsTheFontsRowsOrItsSizeInTheBox) {
         {"Beta", 1, 13, 1, 1, 4, "13"},
         {"Beta", 3, 96, 1, 2, 13, "96"},
         {"Alpha", 0, 15, 0, 0, -1, "15"},
-        {nullptr, 0, 9, 2, 0, 0, "9"},   // the system font is Gamma's row
+        {nullptr, 0, 9, 2, 0, 0, "9"},       // the system font is Gamma's row
         {"Beta", 0x40, 12, -1, -1, 3, "12"}, // a style no face has
         {"Alpha", 1, 12, -1, -1, 3, "12"},
     };
