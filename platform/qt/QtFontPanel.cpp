@@ -6,8 +6,6 @@
 #include <QFontDialog>
 #include <QSignalBlocker>
 
-#include <memory>
-
 namespace zr::qt {
 
 namespace {
@@ -19,7 +17,7 @@ public:
     void Present(bool visible, const tb::FontPanelSelection& current) {
         if (!visible) {
             if (dialog_) {
-                const QSignalBlocker blocker(dialog_.get());
+                const QSignalBlocker blocker(dialog_);
                 dialog_->hide();
             }
             return;
@@ -29,20 +27,23 @@ public:
         Show(current);
     }
 
-    void Drop() { dialog_.reset(); }
+    void Drop() {
+        delete dialog_;
+        dialog_ = nullptr;
+    }
 
 private:
     bool Make() {
         if (!QApplication::instance())
             return false;
-        dialog_ = std::make_unique<QFontDialog>();
+        dialog_ = new QFontDialog;
         dialog_->setObjectName(QStringLiteral("zrFontPanel"));
         dialog_->setWindowTitle(QStringLiteral("Fonts"));
         dialog_->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
         dialog_->setModal(false);
-        QObject::connect(dialog_.get(), &QFontDialog::currentFontChanged,
+        QObject::connect(dialog_, &QFontDialog::currentFontChanged,
                          [](const QFont& font) { tb::input::FontPanelChoose(ChoiceOf(font)); });
-        QObject::connect(dialog_.get(), &QDialog::finished, [] { tb::input::FontPanelClosed(); });
+        QObject::connect(dialog_, &QDialog::finished, [] { tb::input::FontPanelClosed(); });
         return true;
     }
 
@@ -59,7 +60,7 @@ private:
         if (current.size && *current.size > 0)
             font.setPointSize(*current.size);
         {
-            const QSignalBlocker blocker(dialog_.get());
+            const QSignalBlocker blocker(dialog_);
             dialog_->setCurrentFont(font);
         }
         dialog_->show();
@@ -80,7 +81,9 @@ private:
         return choice;
     }
 
-    std::unique_ptr<QFontDialog> dialog_;
+    // Freed when the backend stops; a process that ends with the backend running leaves it to
+    // the application, like every other window (nothing is destroyed after QApplication).
+    QFontDialog* dialog_ = nullptr;
 };
 
 FontPanel g_panel;

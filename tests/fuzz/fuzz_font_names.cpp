@@ -69,6 +69,8 @@ void CheckDialog(CZR_FontDialog& dialog, CZR_ControlFontButton& button) {
         const int faces = dialog.TypefaceList().GetItemCount();
         Check(faces == (record.faces.empty() ? 1 : int(record.faces.size())));
         for (int face = 0; face < faces; ++face) {
+            // Showing a font below may have picked another row of the same family.
+            dialog.FamilyList().SelectItem(int(row), true);
             dialog.TypefaceList().SelectItem(face, true);
             if (!record.faces.empty())
                 Check(dialog.GetSelectedStyle() == record.faces[size_t(face)]->style);
@@ -102,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         tb::FakeFontEngine engine(families);
         CZR_FontDialog dialog;
-        Check(dialog.Create(10, 10, 500, 320, kZR_DialogMovableModal | kZR_DialogResizable,
-                            nullptr, 0));
+        Check(dialog.Create(10, 10, 500, 320, kZR_DialogMovableModal | kZR_DialogResizable, nullptr,
+                            0));
         CZR_ControlFontButton button;
         const tb::Rect bounds = tb::MakeRect(400, 200, 80, 20);
         Check(button.Create(&dialog, tb::FourCC("fBtn"), &bounds, ""));

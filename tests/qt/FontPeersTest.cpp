@@ -202,8 +202,13 @@ TEST_F(FontPeersTest, WithoutThePanelAClickRunsTheDialogAndOkRetitlesTheButton) 
     ModalScript script({
         {[&] {
              dialog = tb::FrontWindow();
-             return dialog != *host.GetWindowRef() && WindowPeer(dialog) &&
-                    WindowPeer(dialog)->isActiveWindow();
+             QWidget* peer = dialog != *host.GetWindowRef() ? WindowPeer(dialog) : nullptr;
+             if (!peer || !peer->isVisible())
+                 return false;
+             // Without a window manager nothing activates a new window on its own.
+             if (!peer->isActiveWindow())
+                 peer->activateWindow();
+             return peer->isActiveWindow();
          },
          [&] {
              families = qobject_cast<QAbstractItemView*>(PeerOf(dialog, "lFnt"));
