@@ -1,5 +1,8 @@
 #include "ui/ZR_CarbonFunctions.h"
 
+#include "platform/toolbox/FontPanel.h"
+#include "ui/ZR_Dialog.h"
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -81,6 +84,47 @@ zr::tb::OSStatus ZR_SetFontInfoForSelection(zr::tb::OSType styleType, zr::tb::UI
     static CZR_CarbonFunction function("SetFontInfoForSelection");
     const auto call = function.GetAs<ZR_SetFontInfoForSelectionProc>();
     return call ? call(styleType, styleCount, styles, target) : 0;
+}
+
+namespace {
+
+zr::tb::OSStatus ToolboxShowHideFontPanel() {
+    return zr::tb::FPShowHideFontPanel();
+}
+
+bool ToolboxIsFontPanelVisible() {
+    return zr::tb::FPIsFontPanelVisible();
+}
+
+zr::tb::OSStatus ToolboxSetFontInfo(zr::tb::OSType styleType, zr::tb::UInt32 styleCount,
+                                    void* styles, zr::tb::EventTargetRef target) {
+    namespace tb = zr::tb;
+    tb::FontPanelSelection selection;
+    if (styleType == kZR_FontSelectionStyleType && styleCount >= 1 && styles) {
+        const auto* style = static_cast<const ZR_FontPanelStyle*>(styles);
+        tb::FMFontFamily family = 0;
+        tb::FMFontStyle face = 0;
+        if (tb::FMGetFontFamilyInstanceFromFont(style->font, &family, &face) == tb::noErr) {
+            selection.family = family;
+            selection.style = face;
+        }
+        const uint32_t points = style->size >> 16;
+        if (points >= 1 && points <= 0x7FFF)
+            selection.size = int16_t(points);
+    }
+    return tb::SetFontInfoForSelection(selection, target);
+}
+
+} // namespace
+
+void ZR_RegisterToolboxFontPanel() {
+    ZR_RegisterCarbonFunction("FPShowHideFontPanel",
+                              reinterpret_cast<void*>(&ToolboxShowHideFontPanel));
+    ZR_RegisterCarbonFunction("FPIsFontPanelVisible",
+                              reinterpret_cast<void*>(&ToolboxIsFontPanelVisible));
+    ZR_RegisterCarbonFunction("SetFontInfoForSelection",
+                              reinterpret_cast<void*>(&ToolboxSetFontInfo));
+    ZR_ForgetCarbonFunctions();
 }
 
 zr::tb::OSStatus ZR_LoadFrameworkBundle(CFStringRef, CFBundleRef*) {

@@ -49,5 +49,11 @@ bool ZR_FPIsFontPanelVisible();
 zr::tb::OSStatus ZR_SetFontInfoForSelection(zr::tb::OSType styleType, zr::tb::UInt32 styleCount,
                                             void* styles, zr::tb::EventTargetRef target);
 
+// Registers the three font panel functions on the toolbox's font panel (which the presentation
+// backend shows), for a program that offers it. The style handed to SetFontInfoForSelection is a
+// ZR_FontPanelStyle of type 'astl': its font names family and style, its size is 16.16 points;
+// a font or size that reads as nothing leaves the panel's own.
+void ZR_RegisterToolboxFontPanel();
+
 // There is no system folder of frameworks to load a bundle from: always 1, `out` untouched.
 zr::tb::OSStatus ZR_LoadFrameworkBundle(CFStringRef bundleName, CFBundleRef* out);

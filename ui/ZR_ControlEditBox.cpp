@@ -6,6 +6,7 @@
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_Font.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <strings.h>
 #include <unordered_map>
@@ -217,14 +218,58 @@ bool CZR_ControlEditBox::DecimalPointAllowed() {
 
 // ---- Text ----
 
-bool CZR_ControlEditBox::SetText(const char* text, bool redraw) {
-    std::string value = text ? text : "";
-    if (tb::SetControlData(control, 0, tb::kControlEditTextCFStringTag, value) != tb::noErr &&
-        tb::SetControlData(control, 0, tb::kControlEditTextTextTag, value) != tb::noErr)
+bool ZR_SetFieldText(tb::ControlRef field, const char* text, bool redraw) {
+    const std::string value = text ? text : "";
+    if (tb::SetControlData(field, 0, tb::kControlEditTextCFStringTag, value) != tb::noErr &&
+        tb::SetControlData(field, 0, tb::kControlEditTextTextTag, value) != tb::noErr)
         return false;
     if (redraw)
-        tb::Draw1Control(control);
+        tb::Draw1Control(field);
     return true;
+}
+
+int ZR_GetFieldText(tb::ControlRef field, char* buffer, int size) {
+    if (!buffer)
+        return 0;
+    return ZR_CopyTextCut(ZR_GetControlTextData(field), buffer, size);
+}
+
+int ZR_GetFieldTextLength(tb::ControlRef field) {
+    return int(ZR_GetControlTextData(field).size());
+}
+
+bool ZR_SetFieldSelection(tb::ControlRef field, int start, int end) {
+    const tb::ControlEditTextSelectionRec sel{tb::SInt16(std::clamp(start, 0, 0x7FFF)),
+                                              tb::SInt16(std::clamp(end, 0, 0x7FFF))};
+    return tb::SetControlData(field, 0, tb::kControlEditTextSelectionTag, sel) == tb::noErr;
+}
+
+bool ZR_GetFieldSelection(tb::ControlRef field, int* start, int* end) {
+    tb::ControlEditTextSelectionRec sel;
+    if (tb::GetControlData(field, 0, tb::kControlEditTextSelectionTag, &sel) != tb::noErr)
+        return false;
+    if (start)
+        *start = sel.selStart;
+    if (end)
+        *end = sel.selEnd;
+    return true;
+}
+
+bool ZR_SetFieldFont(tb::ControlRef field, const CZR_Font* font) {
+    if (!font)
+        return false;
+    tb::ControlFontStyleRec style;
+    style.flags = tb::kControlUseFontMask | tb::kControlUseFaceMask;
+    style.font = tb::SInt16(font->GetFamily());
+    style.style = font->GetStyle();
+    if (tb::SetControlFontStyle(field, style) != tb::noErr)
+        return false;
+    tb::Draw1Control(field);
+    return true;
+}
+
+bool CZR_ControlEditBox::SetText(const char* text, bool redraw) {
+    return ZR_SetFieldText(control, text, redraw);
 }
 
 bool CZR_ControlEditBox::SetTextPascal(const unsigned char* text, bool redraw) {
@@ -263,13 +308,11 @@ bool CZR_ControlEditBox::SetFloat(double value, int width, int precision, bool r
 }
 
 int CZR_ControlEditBox::GetText(char* buffer, int size) {
-    if (!buffer)
-        return 0;
-    return ZR_CopyTextCut(ZR_GetControlTextData(control), buffer, size);
+    return ZR_GetFieldText(control, buffer, size);
 }
 
 int CZR_ControlEditBox::GetTextLength() {
-    return int(ZR_GetControlTextData(control).size());
+    return ZR_GetFieldTextLength(control);
 }
 
 std::unique_ptr<char[]> CZR_ControlEditBox::AllocText(int* length) {
@@ -330,9 +373,7 @@ bool CZR_ControlEditBox::ReadDouble(double* out) {
 // ---- Selection, alignment, font ----
 
 bool CZR_ControlEditBox::SetSel(int start, int end) {
-    tb::ControlEditTextSelectionRec sel{tb::SInt16(std::clamp(start, 0, 0x7FFF)),
-                                        tb::SInt16(std::clamp(end, 0, 0x7FFF))};
-    return tb::SetControlData(control, 0, tb::kControlEditTextSelectionTag, sel) == tb::noErr;
+    return ZR_SetFieldSelection(control, start, end);
 }
 
 bool CZR_ControlEditBox::SelectAll() {
@@ -340,14 +381,7 @@ bool CZR_ControlEditBox::SelectAll() {
 }
 
 bool CZR_ControlEditBox::GetSel(int* start, int* end) {
-    tb::ControlEditTextSelectionRec sel;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextSelectionTag, &sel) != tb::noErr)
-        return false;
-    if (start)
-        *start = sel.selStart;
-    if (end)
-        *end = sel.selEnd;
-    return true;
+    return ZR_GetFieldSelection(control, start, end);
 }
 
 bool CZR_ControlEditBox::SetAlignment(int alignment) {
@@ -361,14 +395,5 @@ bool CZR_ControlEditBox::SetAlignment(int alignment) {
 }
 
 bool CZR_ControlEditBox::SetFont(const CZR_Font* font) {
-    if (!font)
-        return false;
-    tb::ControlFontStyleRec style;
-    style.flags = tb::kControlUseFontMask | tb::kControlUseFaceMask;
-    style.font = tb::SInt16(font->GetFamily());
-    style.style = font->GetStyle();
-    if (tb::SetControlFontStyle(control, style) != tb::noErr)
-        return false;
-    tb::Draw1Control(control);
-    return true;
+    return ZR_SetFieldFont(control, font);
 }

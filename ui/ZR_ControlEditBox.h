@@ -17,6 +17,16 @@
 
 class CZR_Font;
 
+// The text lines of a one-line field, shared by the edit box and the hot-key box: the whole text
+// (UTF-8), a copy of at most size - 1 bytes (whole characters) and a NUL, the selection pinned
+// to 0...0x7FFF, and the font's family and face.
+bool ZR_SetFieldText(zr::tb::ControlRef field, const char* text, bool redraw);
+int ZR_GetFieldText(zr::tb::ControlRef field, char* buffer, int size);
+int ZR_GetFieldTextLength(zr::tb::ControlRef field);
+bool ZR_SetFieldSelection(zr::tb::ControlRef field, int start, int end);
+bool ZR_GetFieldSelection(zr::tb::ControlRef field, int* start, int* end);
+bool ZR_SetFieldFont(zr::tb::ControlRef field, const CZR_Font* font);
+
 enum ZR_EditFilterMode : int {
     kZR_EditFilterNone = 0,
     kZR_EditFilterLetters = 2,       // ASCII letters

@@ -1,13 +1,12 @@
 #include "ui/ZR_ControlHotKeyEditBox.h"
 
 #include "platform/toolbox/Input.h"
+#include "ui/ZR_ControlEditBox.h"
 #include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_ControlText.h"
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_Font.h"
 #include "ui/ZR_Keys.h"
-
-#include <algorithm>
 
 namespace tb = zr::tb;
 
@@ -107,13 +106,7 @@ bool CZR_ControlHotKeyEditBox::SelectAll() {
 }
 
 bool CZR_ControlHotKeyEditBox::SetText(const char* text, bool redraw) {
-    const std::string value = text ? text : "";
-    if (tb::SetControlData(control, 0, tb::kControlEditTextCFStringTag, value) != tb::noErr &&
-        tb::SetControlData(control, 0, tb::kControlEditTextTextTag, value) != tb::noErr)
-        return false;
-    if (redraw)
-        (void)tb::Draw1Control(control);
-    return true;
+    return ZR_SetFieldText(control, text, redraw);
 }
 
 bool CZR_ControlHotKeyEditBox::SetTextPascal(const unsigned char* text, bool redraw) {
@@ -125,41 +118,21 @@ bool CZR_ControlHotKeyEditBox::ClearText(bool redraw) {
 }
 
 int CZR_ControlHotKeyEditBox::GetText(char* buffer, int size) {
-    if (!buffer)
-        return 0;
-    return ZR_CopyTextCut(ZR_GetControlTextData(control), buffer, size);
+    return ZR_GetFieldText(control, buffer, size);
 }
 
 int CZR_ControlHotKeyEditBox::GetTextLength() {
-    return int(ZR_GetControlTextData(control).size());
+    return ZR_GetFieldTextLength(control);
 }
 
 bool CZR_ControlHotKeyEditBox::SetSel(int start, int end) {
-    const tb::ControlEditTextSelectionRec sel{tb::SInt16(std::clamp(start, 0, 0x7FFF)),
-                                              tb::SInt16(std::clamp(end, 0, 0x7FFF))};
-    return tb::SetControlData(control, 0, tb::kControlEditTextSelectionTag, sel) == tb::noErr;
+    return ZR_SetFieldSelection(control, start, end);
 }
 
 bool CZR_ControlHotKeyEditBox::GetSel(int* start, int* end) {
-    tb::ControlEditTextSelectionRec sel;
-    if (tb::GetControlData(control, 0, tb::kControlEditTextSelectionTag, &sel) != tb::noErr)
-        return false;
-    if (start)
-        *start = sel.selStart;
-    if (end)
-        *end = sel.selEnd;
-    return true;
+    return ZR_GetFieldSelection(control, start, end);
 }
 
 bool CZR_ControlHotKeyEditBox::SetFont(const CZR_Font* font) {
-    if (!font)
-        return false;
-    tb::ControlFontStyleRec style;
-    style.flags = tb::kControlUseFontMask | tb::kControlUseFaceMask;
-    style.font = tb::SInt16(font->GetFamily());
-    style.style = font->GetStyle();
-    if (tb::SetControlFontStyle(control, style) != tb::noErr)
-        return false;
-    (void)tb::Draw1Control(control);
-    return true;
+    return ZR_SetFieldFont(control, font);
 }

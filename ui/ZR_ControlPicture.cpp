@@ -95,12 +95,14 @@ bool CZR_ControlPicture::SetPicture(tb::CGrafPtr* source) {
 
 // ---- Crop pane ----
 
-CZR_ControlPictureCrop::~CZR_ControlPictureCrop() {
+// ---- Picture panes ----
+
+CZR_PicturePane::~CZR_PicturePane() {
     if (installed)
         ZR_ClearUserPaneProcs(control, this);
 }
 
-bool CZR_ControlPictureCrop::OnAttach() {
+bool CZR_PicturePane::MakeBuffers() {
     const int width = GetWidth();
     const int height = GetHeight();
     tb::GWorldPtr compose, pictures;
@@ -112,12 +114,36 @@ bool CZR_ControlPictureCrop::OnAttach() {
     pictureBuffer.Reset(pictures);
     ZR_ClearGWorldPixels(compose, width, height);
     ZR_ClearGWorldPixels(pictures, width, height);
-    tb::Rect bounds;
-    (void)GetBounds(&bounds);
-    SetLayout(&bounds);
+    return true;
+}
+
+bool CZR_PicturePane::InstallProcs() {
     tb::SetControlReference(control, reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)));
     installed = ZR_SetUserPaneProcs(control, &Draw, &HitTest);
     return installed;
+}
+
+void CZR_PicturePane::Draw(tb::ControlRef c, tb::ControlPartCode) {
+    if (auto* pane = dynamic_cast<CZR_PicturePane*>(
+            reinterpret_cast<CZR_Control*>(tb::GetControlReference(c))))
+        pane->DrawPane();
+}
+
+tb::ControlPartCode CZR_PicturePane::HitTest(tb::ControlRef c, tb::Point) {
+    auto* pane =
+        dynamic_cast<CZR_PicturePane*>(reinterpret_cast<CZR_Control*>(tb::GetControlReference(c)));
+    return pane ? pane->OnHitTest() : tb::kControlNoPart;
+}
+
+// ---- Crop pane ----
+
+bool CZR_ControlPictureCrop::OnAttach() {
+    if (!MakeBuffers())
+        return false;
+    tb::Rect bounds;
+    (void)GetBounds(&bounds);
+    SetLayout(&bounds);
+    return InstallProcs();
 }
 
 void CZR_ControlPictureCrop::SetLayout(const tb::Rect* bounds) {
@@ -346,16 +372,4 @@ tb::ControlPartCode CZR_ControlPictureCrop::OnHitTest() {
     tb::GetMouse(&mouse);
     (void)TrackMouse(mouse.h, mouse.v);
     return tb::kControlNoPart;
-}
-
-void CZR_ControlPictureCrop::Draw(tb::ControlRef c, tb::ControlPartCode) {
-    if (auto* pane = dynamic_cast<CZR_ControlPictureCrop*>(
-            reinterpret_cast<CZR_Control*>(tb::GetControlReference(c))))
-        pane->DrawPane();
-}
-
-tb::ControlPartCode CZR_ControlPictureCrop::HitTest(tb::ControlRef c, tb::Point) {
-    auto* pane = dynamic_cast<CZR_ControlPictureCrop*>(
-        reinterpret_cast<CZR_Control*>(tb::GetControlReference(c)));
-    return pane ? pane->OnHitTest() : tb::kControlNoPart;
 }

@@ -25,11 +25,47 @@ private:
     ZR_GWorldHolder picture;
 };
 
-class CZR_ControlPictureCrop : public CZR_Control {
+// What the crop and drag panes share: a nib user pane with a composing buffer and a picture
+// buffer of the pane's size, its place in the window, the picture's place and scale in it, and
+// the draw and hit-test procedures that call DrawPane and OnHitTest (removed with the object).
+class CZR_PicturePane : public CZR_Control {
+public:
+    ~CZR_PicturePane() override;
+
+    virtual void DrawPane() = 0;
+    virtual zr::tb::ControlPartCode OnHitTest() = 0;
+
+    const zr::tb::Rect& GetViewRect() const { return viewRect; }
+    double GetScaleX() const { return scaleX; }
+    double GetScaleY() const { return scaleY; }
+
+protected:
+    // Both buffers at the pane's size, cleared; false for an empty pane or a buffer that cannot
+    // be made.
+    bool MakeBuffers();
+    // Points the control at this object and installs the procedures.
+    bool InstallProcs();
+
+    ZR_GWorldHolder composeBuffer;
+    ZR_GWorldHolder pictureBuffer;
+    zr::tb::Rect localRect;
+    zr::tb::Rect boundsRect;
+    int paneLeft = 0;
+    int paneTop = 0;
+    zr::tb::Rect viewRect;
+    double scaleX = 1;
+    double scaleY = 1;
+
+private:
+    static void Draw(zr::tb::ControlRef c, zr::tb::ControlPartCode part);
+    static zr::tb::ControlPartCode HitTest(zr::tb::ControlRef c, zr::tb::Point where);
+
+    bool installed = false;
+};
+
+class CZR_ControlPictureCrop : public CZR_PicturePane {
 public:
     using CropCallback = void (*)(const zr::tb::Rect* cropPixels, void* user);
-
-    ~CZR_ControlPictureCrop() override;
 
     // False when the pane is empty or its buffers cannot be made.
     bool OnAttach() override;
@@ -42,7 +78,7 @@ public:
     void SetCropEnabled(bool on);
     void SetCropCallback(CropCallback callback, void* user);
 
-    void DrawPane();
+    void DrawPane() override;
     bool Refresh();
     void Clear();
     void MoveCrop(int dx, int dy);
@@ -52,31 +88,15 @@ public:
     void DrawCropFrame(int ox, int oy);
     // Follows a press at the window point until release; false when it is not on the rectangle.
     bool TrackMouse(int x, int y);
-    zr::tb::ControlPartCode OnHitTest();
+    zr::tb::ControlPartCode OnHitTest() override;
 
-    const zr::tb::Rect& GetViewRect() const { return viewRect; }
     const zr::tb::Rect& GetCropView() const { return cropView; }
     const zr::tb::Rect& GetCropPixels() const { return cropPixels; }
-    double GetScaleX() const { return scaleX; }
-    double GetScaleY() const { return scaleY; }
 
 private:
-    static void Draw(zr::tb::ControlRef c, zr::tb::ControlPartCode part);
-    static zr::tb::ControlPartCode HitTest(zr::tb::ControlRef c, zr::tb::Point where);
-
-    ZR_GWorldHolder composeBuffer;
-    ZR_GWorldHolder pictureBuffer;
-    zr::tb::Rect localRect;
-    zr::tb::Rect boundsRect;
-    int paneLeft = 0;
-    int paneTop = 0;
-    zr::tb::Rect viewRect;
     zr::tb::Rect cropView;
     zr::tb::Rect cropPixels;
-    double scaleX = 1;
-    double scaleY = 1;
     CropCallback cropCallback = nullptr;
     void* cropUserData = nullptr;
     bool cropEnabled = false;
-    bool installed = false;
 };

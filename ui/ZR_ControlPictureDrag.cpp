@@ -12,39 +12,19 @@ tb::Rect RectOf(int top, int left, int bottom, int right) {
     return tb::Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
 }
 
-CZR_ControlPictureDrag* PaneOf(tb::ControlRef c) {
-    return dynamic_cast<CZR_ControlPictureDrag*>(
-        reinterpret_cast<CZR_Control*>(tb::GetControlReference(c)));
-}
-
 } // namespace
 
-CZR_ControlPictureDrag::~CZR_ControlPictureDrag() {
-    if (installed)
-        ZR_ClearUserPaneProcs(control, this);
-}
-
 bool CZR_ControlPictureDrag::OnAttach() {
-    const int width = GetWidth();
-    const int height = GetHeight();
-    tb::GWorldPtr compose, pictures;
-    if (width < 1 || height < 1 || !ZR_NewGWorld(&compose, width, height, 32))
+    if (!MakeBuffers())
         return false;
-    composeBuffer.Reset(compose);
-    if (!ZR_NewGWorld(&pictures, width, height, 32))
-        return false;
-    pictureBuffer.Reset(pictures);
-    ZR_ClearGWorldPixels(pictures, width, height);
-    pictureRect = RectOf(0, 0, height, width);
+    pictureRect = RectOf(0, 0, GetHeight(), GetWidth());
     baseRect = viewRect = pictureRect;
     tb::Rect bounds;
     (void)GetBounds(&bounds);
     SetLayout(&bounds);
     paneLeft = boundsRect.left;
     paneTop = boundsRect.top;
-    tb::SetControlReference(control, reinterpret_cast<intptr_t>(static_cast<CZR_Control*>(this)));
-    installed = ZR_SetUserPaneProcs(control, &Draw, &HitTest);
-    return installed;
+    return InstallProcs();
 }
 
 void CZR_ControlPictureDrag::SetLayout(const tb::Rect* bounds) {
@@ -180,14 +160,4 @@ tb::ControlPartCode CZR_ControlPictureDrag::OnHitTest() {
     ZR_PortSaver swap(tb::GetWindowPort(window));
     TrackPan();
     return tb::kControlNoPart;
-}
-
-void CZR_ControlPictureDrag::Draw(tb::ControlRef c, tb::ControlPartCode) {
-    if (CZR_ControlPictureDrag* pane = PaneOf(c))
-        pane->DrawPane();
-}
-
-tb::ControlPartCode CZR_ControlPictureDrag::HitTest(tb::ControlRef c, tb::Point) {
-    CZR_ControlPictureDrag* pane = PaneOf(c);
-    return pane ? pane->OnHitTest() : tb::kControlNoPart;
 }

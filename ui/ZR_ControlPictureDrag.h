@@ -6,14 +6,11 @@
 // in picture pixels. Empty pictures, frames and panes, and buffers that cannot be made, are
 // refused, never divided by or drawn through.
 
-#include "ui/ZR_Control.h"
-#include "ui/ZR_Draw.h"
+#include "ui/ZR_ControlPicture.h"
 
-class CZR_ControlPictureDrag : public CZR_Control {
+class CZR_ControlPictureDrag : public CZR_PicturePane {
 public:
     using PanCallback = void (*)(int dx, int dy, bool done, void* user);
-
-    ~CZR_ControlPictureDrag() override;
 
     bool OnAttach() override;
     void SetLayout(const zr::tb::Rect* bounds);
@@ -26,38 +23,22 @@ public:
     void SetDragEnabled(bool on) { dragEnabled = on; }
     void SetPanCallback(PanCallback callback, void* user);
 
-    void DrawPane();
+    void DrawPane() override;
     bool Refresh();
     void Clear();
     void TrackPan();
     void NotifyPan(bool done);
-    zr::tb::ControlPartCode OnHitTest();
+    zr::tb::ControlPartCode OnHitTest() override;
 
-    const zr::tb::Rect& GetViewRect() const { return viewRect; }
     const zr::tb::Rect& GetBaseRect() const { return baseRect; }
-    double GetScaleX() const { return scaleX; }
-    double GetScaleY() const { return scaleY; }
 
 private:
-    static void Draw(zr::tb::ControlRef c, zr::tb::ControlPartCode part);
-    static zr::tb::ControlPartCode HitTest(zr::tb::ControlRef c, zr::tb::Point where);
-
-    ZR_GWorldHolder composeBuffer;
-    ZR_GWorldHolder pictureBuffer;
     zr::tb::Rect fitRect;
-    zr::tb::Rect localRect;
-    zr::tb::Rect boundsRect;
-    int paneLeft = 0;
-    int paneTop = 0;
     zr::tb::Rect pictureRect;
     zr::tb::Rect baseRect;
-    zr::tb::Rect viewRect;
     zr::tb::Rect frameRect;
-    double scaleX = 1;
-    double scaleY = 1;
     PanCallback panCallback = nullptr;
     void* panUserData = nullptr;
     double zoom = 1.0;
     bool dragEnabled = false;
-    bool installed = false;
 };

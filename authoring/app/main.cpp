@@ -3,6 +3,7 @@
 
 #include "authoring/ZR_Application.h"
 #include "platform/qt/QtBackend.h"
+#include "ui/ZR_CarbonFunctions.h"
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         std::fputs("Vintrel: no display could be opened\n", stderr);
         return 1;
     }
+    ZR_RegisterToolboxFontPanel();
     const int status = ZR_VintrelMain(argc, argv);
     zr::qt::StopQtBackend();
     return status;

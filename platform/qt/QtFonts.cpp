@@ -70,6 +70,24 @@ public:
     int TextWidth(const tb::FontDescription& font, const std::string& text) override {
         return font.size <= 0 ? 0 : WidthOf(FontOf(font), text);
     }
+    std::vector<tb::FontFamilyFaces> InstalledFamilies() override {
+        std::vector<tb::FontFamilyFaces> out;
+        for (const QString& family : QFontDatabase::families()) {
+            if (QFontDatabase::isPrivateFamily(family))
+                continue;
+            tb::FontFamilyFaces entry{family.toStdString(), {}};
+            for (const QString& style : QFontDatabase::styles(family))
+                entry.faces.push_back(tb::FontFace{style.toStdString(), FaceOf(family, style)});
+            out.push_back(std::move(entry));
+        }
+        return out;
+    }
+
+private:
+    static uint8_t FaceOf(const QString& family, const QString& style) {
+        return uint8_t((QFontDatabase::bold(family, style) ? tb::bold : 0) |
+                       (QFontDatabase::italic(family, style) ? tb::italic : 0));
+    }
 };
 
 std::unique_ptr<QtFontEngine> g_engine;

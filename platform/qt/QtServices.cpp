@@ -173,6 +173,7 @@ void InstallQtServices() {
     tb::SetAlertService(&ShowAlert);
     tb::SetFilePanelService(&ShowFilePanel);
     tb::SetColorPickerService(&ShowColorPicker);
+    InstallQtFontPanel();
     InstallQtDesktopServices();
 }
 
@@ -180,6 +181,7 @@ void UninstallQtServices() {
     tb::SetAlertService(nullptr);
     tb::SetFilePanelService(nullptr);
     tb::SetColorPickerService(nullptr);
+    UninstallQtFontPanel();
     UninstallQtDesktopServices();
 }
 

@@ -251,6 +251,7 @@ void ResetToolbox() {
     s.mouseDown = false;
     s.mouseModifiers = 0;
     ResetMenus();
+    ResetFontPanel();
 }
 
 } // namespace zr::tb

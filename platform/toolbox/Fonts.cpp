@@ -77,6 +77,15 @@ FontDescription DescribeFont(FMFontFamily family, int size, uint8_t face) {
     return font;
 }
 
+std::vector<FontFamilyFaces> GetInstalledFamilies() {
+    if (g_engine)
+        return g_engine->InstalledFamilies();
+    std::vector<FontFamilyFaces> families;
+    for (const char* name : kModelFamilies)
+        families.push_back(FontFamilyFaces{name, {}});
+    return families;
+}
+
 FontMetricsRec GetFontMetrics(const FontDescription& font) {
     return g_engine ? g_engine->Metrics(font) : ModelFontMetrics(font);
 }

@@ -31,6 +31,18 @@ struct FontMetricsRec {
     Fixed leading = 0;
 };
 
+// A face of a family as the font names it ("Bold Italic", "Light") with its QuickDraw style.
+struct FontFace {
+    std::string name;
+    uint8_t face = 0;
+};
+
+// An installed family and its faces (none when the engine knows only the family).
+struct FontFamilyFaces {
+    std::string family;
+    std::vector<FontFace> faces;
+};
+
 struct GlyphMetricsRec {
     Fixed advance = 0;
     Fixed leftSideBearing = 0;
@@ -47,6 +59,8 @@ public:
     // False when the font has no glyph for the character.
     virtual bool Glyph(const FontDescription& font, char32_t ch, GlyphMetricsRec* out) = 0;
     virtual int TextWidth(const FontDescription& font, const std::string& text) = 0;
+    // The installed families in the order a font menu lists them.
+    virtual std::vector<FontFamilyFaces> InstalledFamilies() = 0;
 };
 
 // Installs the engine (null: the model's own metric). The model does not own it.
@@ -60,6 +74,10 @@ FMFontFamily FMGetFontFamilyFromName(const std::string& name);
 bool FMGetFontFamilyName(FMFontFamily family, std::string* out);
 // The description of a family number (an unknown number gives the system font).
 FontDescription DescribeFont(FMFontFamily family, int size, uint8_t face);
+
+// The installed families with their faces: the engine's, or the model's own families without
+// faces.
+std::vector<FontFamilyFaces> GetInstalledFamilies();
 
 FontMetricsRec GetFontMetrics(const FontDescription& font);
 bool GetGlyphMetrics(const FontDescription& font, char32_t ch, GlyphMetricsRec* out);

@@ -306,6 +306,8 @@ void EndModalLoopsFor(uint64_t windowId);
 uint64_t CreateWindowPort(uint64_t windowId, int width, int height);
 void ResizePort(uint64_t portId, int width, int height);
 void ResetMenus();
+// Hides the font panel and forgets its font and target (the presenter stays).
+void ResetFontPanel();
 void ClickDataBrowserRow(ControlRef browser, DataBrowserItemID item);
 void Enqueue(QueueItem item);
 // Runs the queue (waiting for the backend, or moving the virtual clock) until done() answers

@@ -17,6 +17,8 @@
 //   Region.h       regions
 //   Nib.h          the XML nib description
 //   Services.h     alerts, file panels, colour picker
+//   FontMenu.h     the standard font menu, fonts of a family and style
+//   FontPanel.h    the font panel: shown, hidden, choices sent to a target
 //   Desktop.h      clipboard, attention requests, screen depth
 //   Input.h        user input (backend and tests)
 //   Backend.h      the presentation backend
@@ -33,6 +35,8 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/EventRecords.h"
 #include "platform/toolbox/Events.h"
+#include "platform/toolbox/FontMenu.h"
+#include "platform/toolbox/FontPanel.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Keyboard.h"
 #include "platform/toolbox/Menus.h"

@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtBackend.h"
 #include "runtime/ZR_Vistrobe.h"
+#include "ui/ZR_CarbonFunctions.h"
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
         std::fputs("Vistrobe: no display could be opened\n", stderr);
         return -1;
     }
+    ZR_RegisterToolboxFontPanel();
     const int status = ZR_VistrobeMain();
     zr::qt::StopQtBackend();
     return status;

@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlBevelButton.h"
 #include "ui/ZR_ControlComboBox.h"
+#include "ui/ZR_ControlFontButton.h"
 #include "ui/ZR_ControlGradient.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_ControlPicture.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -479,9 +481,11 @@ TEST_F(ToolkitPeersTest, NibDialogWithEachOfTheseKindsLaysOutInsideItsBounds) {
     CZR_ControlPicture picture;
     CZR_ControlPictureCrop crop;
     CZR_ControlPictureDrag drag;
+    CZR_ControlFontButton font;
     const std::pair<CZR_Control*, const char*> all[] = {
-        {&bar, "sBar"},  {&slider, "sSld"}, {&combo, "cCmb"},   {&menu, "bMnu"}, {&hotKey, "hKey"},
-        {&list, "lBox"}, {&tree, "tree"},   {&picture, "pict"}, {&crop, "crop"}, {&drag, "drag"}};
+        {&bar, "sBar"},    {&slider, "sSld"}, {&combo, "cCmb"}, {&menu, "bMnu"},
+        {&hotKey, "hKey"}, {&list, "lBox"},   {&tree, "tree"},  {&picture, "pict"},
+        {&crop, "crop"},   {&drag, "drag"},   {&font, "fBtn"}};
     for (auto [control, sig] : all)
         ASSERT_TRUE(control->Attach(Code(sig), &kw, 91)) << sig;
     ASSERT_TRUE(combo.SetCurSel(1));
@@ -534,6 +538,10 @@ TEST_F(ToolkitPeersTest, NibDialogWithEachOfTheseKindsLaysOutInsideItsBounds) {
                 drawn = shot.pixelColor(x, y) != background;
         EXPECT_TRUE(drawn);
     }
+    // The font button is titled with its font (the system font at first).
+    auto* fontPeer = qobject_cast<QPushButton*>(ControlPeer(*font.GetControlRef()));
+    ASSERT_NE(fontPeer, nullptr);
+    EXPECT_TRUE(fontPeer->text().endsWith(" Regular 12 pt")) << fontPeer->text().toStdString();
     ZR_DisposeGWorld(&source);
 }
 

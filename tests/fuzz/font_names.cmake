@@ -1,0 +1,1 @@
+zr_add_fuzz_target(font_names LIBS zr_ui)
