@@ -84,6 +84,7 @@ struct MovieTrack {
 };
 
 class AvDemuxer;
+struct Input;
 struct AvVideoState;
 struct AvSoundState;
 
@@ -106,6 +107,8 @@ public:
     // The first video (or MPEG) track, or null.
     const MovieTrack* VideoTrack() const;
     const MovieTrack* SoundTrack() const;
+    // Where the movie's bytes come from, for a second reader of them (AvInternal.h).
+    const Input& Source() const;
 
     // The frame showing at `micros` (the last one that starts at or before it, else the first),
     // as RGB of the stream's picture size. False when there is no video or decoding fails.

@@ -78,6 +78,34 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     }
 }
 
+// A decoded A,R,G,B frame into a 32-bit port at `box`, clipped to the port; whole rows at once
+// when the frame has the box's size, else the nearest pixel.
+void DrawPlaybackFrame(const PlaybackFrame& frame, const tb::Rect& box, uint8_t* base,
+                       long rowBytes, const tb::Rect& bounds) {
+    tb::Rect visible;
+    if (!tb::SectRect(box, bounds, &visible)) {
+        return;
+    }
+    const auto columns =
+        SourceIndex(visible.left - box.left, visible.Width(), box.Width(), frame.width);
+    const auto rows =
+        SourceIndex(visible.top - box.top, visible.Height(), box.Height(), frame.height);
+    const bool sameWidth = frame.width == box.Width();
+    for (size_t y = 0; y < rows.size(); ++y) {
+        uint8_t* out = base + (visible.top - bounds.top + long(y)) * rowBytes +
+                       (visible.left - bounds.left) * 4;
+        const uint8_t* row = frame.pixels.get() + size_t(rows[y]) * size_t(frame.width) * 4;
+        if (sameWidth) {
+            std::memcpy(out, row + size_t(columns.front()) * 4, columns.size() * 4);
+            continue;
+        }
+        for (int x : columns) {
+            std::memcpy(out, row + size_t(x) * 4, 4);
+            out += 4;
+        }
+    }
+}
+
 MovieClockSource clockSource = nullptr;
 
 } // namespace
@@ -95,15 +123,45 @@ int64_t MovieClockMicros() {
         .count();
 }
 
+namespace {
+
+int64_t TimeMicros(const Movie& movie, int64_t time) {
+    return movie.timeScale > 0 ? time * 1000000 / movie.timeScale : 0;
+}
+
+void EndPlaying(Movie& movie) {
+    movie.playing = false;
+    movie.playback.reset();
+}
+
+} // namespace
+
 void StartMovie(Movie& movie) {
     movie.playing = true;
+    movie.playError.clear();
     movie.playStartMicros = MovieClockMicros();
     movie.playStartTime = movie.time;
+    if (!movie.av || movie.time >= movie.duration) {
+        movie.playback.reset();
+        return;
+    }
+    const int64_t micros = TimeMicros(movie, movie.time);
+    if (movie.playback) {
+        movie.playback->Seek(micros);
+        return;
+    }
+    int width = movie.box.Width();
+    int height = movie.box.Height();
+    if (width <= 0 || height <= 0) {
+        width = movie.av->Width();
+        height = movie.av->Height();
+    }
+    movie.playback = MoviePlayback::Start(*movie.av, micros, width, height, movie.volume);
 }
 
 void StopMovie(Movie& movie) {
     MoviesTask(movie);
-    movie.playing = false;
+    EndPlaying(movie);
 }
 
 void SetMovieTime(Movie& movie, int32_t time) {
@@ -113,15 +171,46 @@ void SetMovieTime(Movie& movie, int32_t time) {
     }
 }
 
+void SetMovieVolume(Movie& movie, int16_t volume) {
+    movie.volume = volume;
+    if (movie.playback) {
+        movie.playback->SetVolume(volume);
+    }
+}
+
+int16_t GetMovieVolume(const Movie& movie) {
+    return movie.volume;
+}
+
 void MoviesTask(Movie& movie) {
     if (!movie.playing || movie.timeScale <= 0) {
         return;
     }
-    const int64_t elapsed = std::max<int64_t>(MovieClockMicros() - movie.playStartMicros, 0);
-    const int64_t time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
-    movie.time = int32_t(std::min<int64_t>(time, movie.duration));
+    const int64_t now = MovieClockMicros();
+    int64_t soundMicros = 0;
+    int64_t time = 0;
+    if (movie.playback && movie.playback->SoundClock(&soundMicros)) {
+        time = soundMicros * movie.timeScale / 1000000;
+        // Should the sound end first, the silent clock goes on from here.
+        movie.playStartMicros = now;
+        movie.playStartTime = int32_t(std::clamp<int64_t>(time, 0, movie.duration));
+    } else {
+        const int64_t elapsed = std::max<int64_t>(now - movie.playStartMicros, 0);
+        time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
+    }
+    movie.time = int32_t(std::clamp<int64_t>(time, 0, movie.duration));
     if (movie.time >= movie.duration) {
-        movie.playing = false;
+        EndPlaying(movie);
+        return;
+    }
+    if (!movie.playback) {
+        return;
+    }
+    movie.playback->TakeFrameDue(TimeMicros(movie, movie.time));
+    std::string failure = movie.playback->Failure();
+    if (!failure.empty()) {
+        movie.playError = std::move(failure);
+        EndPlaying(movie);
     }
 }
 
@@ -235,6 +324,14 @@ void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     uint8_t* base = tb::GetPixBaseAddr(port);
     const long rowBytes = tb::GetPixRowBytes(port);
     const tb::Rect bounds = tb::GetPortBounds(port);
+    const PlaybackFrame* playing = movie.playback ? movie.playback->CurrentFrame() : nullptr;
+    if (base && playing && !movie.box.IsEmpty()) {
+        if (playing->width != movie.box.Width() || playing->height != movie.box.Height()) {
+            movie.playback->SetFrameSize(movie.box.Width(), movie.box.Height());
+        }
+        DrawPlaybackFrame(*playing, movie.box, base, rowBytes, bounds);
+        return;
+    }
     tb::Rect inside;
     // A movie file's frame inside the port converts straight into it, scaled to the box.
     if (base && movie.av && !movie.box.IsEmpty() && tb::SectRect(movie.box, bounds, &inside) &&

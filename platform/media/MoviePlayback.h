@@ -1,0 +1,76 @@
+#pragma once
+
+// A movie file playing: a decoder thread reads the file on its own, decodes the picture and
+// converts each frame once, straight into the ports' 32-bit A,R,G,B pixels at the size it is
+// drawn, into a small queue; it decodes the sound and resamples it to 16-bit samples for the
+// sound device. The main thread takes the frame due by the movie's time and draws it. While the
+// device plays the sound its time sets the movie's; a movie without sound or a machine without a
+// device plays by the silent clock (Movies.h).
+//
+// Memory stays bounded: at most kQueueFrames frames wait, and at most kSoundAheadMicros of sound.
+// A file that turns out damaged while playing ends the decoding with a message.
+
+#include "platform/media/AudioOutput.h"
+#include "platform/media/AvMovie.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zr::media {
+
+// A decoded frame in A,R,G,B bytes, rows width × 4 apart.
+struct PlaybackFrame {
+    std::unique_ptr<uint8_t[]> pixels;
+    size_t capacity = 0; // bytes
+    int width = 0;
+    int height = 0;
+    int64_t micros = 0; // the movie time it starts showing
+};
+
+class MoviePlayback {
+public:
+    static constexpr size_t kQueueFrames = 4;
+    static constexpr int64_t kSoundAheadMicros = 500000;
+
+    // Decodes ahead from `micros`, frames converted to width × height (none without a picture or
+    // a size). Opens the sound device when the movie has sound and there is one.
+    static std::unique_ptr<MoviePlayback> Start(const AvMovie& movie, int64_t micros, int width,
+                                                int height, int16_t volume);
+    // Closes the sound device, then ends the decoder thread and waits for it.
+    ~MoviePlayback();
+    MoviePlayback(const MoviePlayback&) = delete;
+    MoviePlayback& operator=(const MoviePlayback&) = delete;
+
+    // Drops what was decoded ahead and decodes on from `micros`; the sound starts again there.
+    void Seek(int64_t micros);
+    // The latest waiting frame that starts at or before `micros` becomes the current one (those
+    // before it are dropped); true when the current frame changed. The thread stops converting
+    // frames that are already past.
+    bool TakeFrameDue(int64_t micros);
+    // Null until the first frame is taken.
+    const PlaybackFrame* CurrentFrame() const;
+    // Frames decoded from now on are converted to this size.
+    void SetFrameSize(int width, int height);
+    // 8.8 fixed gain applied to the samples the device takes from now on.
+    void SetVolume(int16_t volume);
+    // True while the device plays the movie's sound, with the movie time it has reached.
+    [[nodiscard]] bool SoundClock(int64_t* micros) const;
+    // Why the decoding ended early, once every frame decoded before that was taken; empty while
+    // it goes on or when it reached the end of the file.
+    std::string Failure() const;
+    size_t WaitingFrames() const;
+
+    struct Shared;
+
+private:
+    MoviePlayback() = default;
+
+    std::unique_ptr<Shared> shared_;
+    std::unique_ptr<PlaybackFrame> current_;
+    std::unique_ptr<AudioOutput> output_;
+    AudioFormat format_;
+    int64_t soundBaseMicros_ = 0; // the movie time at which the device opened
+};
+
+} // namespace zr::media
