@@ -171,9 +171,9 @@ struct VideoReader {
         if (!ImageSizeAllowed(frame->width, frame->height) || frame->format < 0) {
             return false;
         }
-        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                          AVPixelFormat(frame->format), out->width, out->height,
-                                          AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        scaler.reset(sws_getCachedContext(
+            scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), out->width,
+            out->height, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!scaler) {
             return false;
         }

@@ -1,11 +1,11 @@
 #pragma once
 
 // A movie file playing: a decoder thread reads the file on its own, decodes the picture and
-// converts each frame once, straight into the ports' 32-bit A,R,G,B pixels at the size it is
-// drawn, into a small queue; it decodes the sound and resamples it to 16-bit samples for the
-// sound device. The main thread takes the frame due by the movie's time and draws it. While the
-// device plays the sound its time sets the movie's; a movie without sound or a machine without a
-// device plays by the silent clock (Movies.h).
+// converts each frame once, into 32-bit pixels at the size it is drawn, into a small queue; it
+// decodes the sound and resamples it to 16-bit samples for the sound device. The main thread takes
+// the frame due by the movie's time and draws it. While the device plays the sound its time sets
+// the movie's; a movie without sound or a machine without a device plays by the silent clock
+// (Movies.h).
 //
 // Memory stays bounded: at most kQueueFrames frames wait, and at most kSoundAheadMicros of sound.
 // A file that turns out damaged while playing ends the decoding with a message.
@@ -19,7 +19,8 @@
 
 namespace zr::media {
 
-// A decoded frame in A,R,G,B bytes, rows width × 4 apart.
+// A decoded frame of 32-bit words 0xAARRGGBB in the machine's byte order (the libraries' fast
+// conversion), rows width × 4 bytes apart; drawing into a port puts the bytes in its order.
 struct PlaybackFrame {
     std::unique_ptr<uint8_t[]> pixels;
     size_t capacity = 0; // bytes

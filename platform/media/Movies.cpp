@@ -1,8 +1,13 @@
 #include "platform/media/Movies.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zr::media {
 
@@ -78,8 +83,31 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     }
 }
 
-// A decoded A,R,G,B frame into a 32-bit port at `box`, clipped to the port; whole rows at once
-// when the frame has the box's size, else the nearest pixel.
+// Port pixels (bytes A,R,G,B) from a frame's 0xAARRGGBB words in the machine's byte order.
+void PutArgb(uint8_t* out, const uint8_t* in, size_t count) {
+    if constexpr (std::endian::native == std::endian::big) {
+        std::memcpy(out, in, count * 4);
+        return;
+    }
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, in + i * 4, 4);
+        pixel = __builtin_bswap32(pixel);
+        std::memcpy(out + i * 4, &pixel, 4);
+    }
+}
+
+// A decoded frame into a 32-bit port at `box`, clipped to the port; the nearest pixel when the
+// frame has another size than the box.
 void DrawPlaybackFrame(const PlaybackFrame& frame, const tb::Rect& box, uint8_t* base,
                        long rowBytes, const tb::Rect& bounds) {
     tb::Rect visible;
@@ -96,11 +124,11 @@ void DrawPlaybackFrame(const PlaybackFrame& frame, const tb::Rect& box, uint8_t*
                        (visible.left - bounds.left) * 4;
         const uint8_t* row = frame.pixels.get() + size_t(rows[y]) * size_t(frame.width) * 4;
         if (sameWidth) {
-            std::memcpy(out, row + size_t(columns.front()) * 4, columns.size() * 4);
+            PutArgb(out, row + size_t(columns.front()) * 4, columns.size());
             continue;
         }
         for (int x : columns) {
-            std::memcpy(out, row + size_t(x) * 4, 4);
+            PutArgb(out, row + size_t(x) * 4, 1);
             out += 4;
         }
     }
