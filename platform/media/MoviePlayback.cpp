@@ -2,10 +2,19 @@
 
 #include "platform/media/AvInternal.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zr::media {
 
@@ -15,10 +24,36 @@ constexpr const char* kReadFailed = "The movie file could not be read.";
 constexpr const char* kPictureFailed = "The movie's picture could not be decoded.";
 constexpr const char* kSoundFailed = "The movie's sound could not be decoded.";
 
-// Frames kept for reuse beyond those waiting, so playing does not map fresh pages each frame.
-constexpr size_t kSpareFrames = 2;
-
 enum class Step : uint8_t { Frame, End, Error };
+
+// Pictures convert to 32-bit words 0xAARRGGBB, the libraries' fast conversion, a band of rows at
+// a time, each band then put into the ports' A,R,G,B byte order while it is still in the cache.
+constexpr AVPixelFormat kWordFormat = AV_PIX_FMT_RGB32;
+constexpr int kBandRows = 16;
+
+void WordsToArgb(uint8_t* pixels, long rowBytes, int width, int rows) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return;
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* p = pixels + ptrdiff_t(y) * rowBytes;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4, p += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        }
+#endif
+        for (; x < width; ++x, p += 4) {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(p, &word, 4);
+        }
+    }
+}
 
 // One stream of its own opened copy of the file, decoded one frame at a time.
 struct StreamReader {
@@ -111,7 +146,6 @@ struct VideoReader {
     bool haveHeld = false;
     int64_t heldMicros = 0;
     int64_t seekMicros = 0;
-    SwsPtr scaler;
 
     bool Open(const Input& input, int index, const std::atomic<bool>* stop) {
         // As many decoding threads as the libraries choose for the machine.
@@ -165,22 +199,6 @@ struct VideoReader {
         av_frame_move_ref(held.get(), reader.frame.get());
         haveHeld = true;
         heldMicros = micros;
-    }
-
-    bool Convert(const AVFrame* frame, PlaybackFrame* out) {
-        if (!ImageSizeAllowed(frame->width, frame->height) || frame->format < 0) {
-            return false;
-        }
-        scaler.reset(sws_getCachedContext(
-            scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), out->width,
-            out->height, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!scaler) {
-            return false;
-        }
-        uint8_t* planes[4] = {out->pixels.get(), nullptr, nullptr, nullptr};
-        const int strides[4] = {out->width * 4, 0, 0, 0};
-        return sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                         strides) == out->height;
     }
 };
 
@@ -298,14 +316,11 @@ struct MoviePlayback::Shared : AudioSource {
     uint64_t generation = 0; // counts seeks; work started before one is dropped
     bool seekPending = false;
     int64_t seekMicros = 0;
-    int width = 0;
-    int height = 0;
     bool soundWanted = false;
     bool videoDone = false;
     bool soundDone = false;
     std::string failure;
     std::deque<std::unique_ptr<PlaybackFrame>> queue;
-    std::vector<std::unique_ptr<PlaybackFrame>> spare;
     std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
     size_t ringStart = 0;
     size_t ringCount = 0;
@@ -343,30 +358,6 @@ struct MoviePlayback::Shared : AudioSource {
         }
         ringCount += count;
         pending->erase(pending->begin(), pending->begin() + std::ptrdiff_t(count));
-    }
-
-    void Recycle(std::unique_ptr<PlaybackFrame> frame) {
-        if (frame && spare.size() < kSpareFrames + kQueueFrames) {
-            spare.push_back(std::move(frame));
-        }
-    }
-
-    std::unique_ptr<PlaybackFrame> SpareFrame(int w, int h) {
-        std::unique_ptr<PlaybackFrame> frame;
-        if (!spare.empty()) {
-            frame = std::move(spare.back());
-            spare.pop_back();
-        } else {
-            frame = std::make_unique<PlaybackFrame>();
-        }
-        const size_t bytes = size_t(w) * size_t(h) * 4;
-        if (frame->capacity < bytes) {
-            frame->pixels.reset(new uint8_t[bytes]);
-            frame->capacity = bytes;
-        }
-        frame->width = w;
-        frame->height = h;
-        return frame;
     }
 
     void Fail(const char* message) {
@@ -413,9 +404,7 @@ bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
     const auto soundRoom = [&] {
         return sound && soundWanted && !soundDone && ringCount < SoundHighWater();
     };
-    const auto videoRoom = [&] {
-        return video && !videoDone && width > 0 && queue.size() < kQueueFrames;
-    };
+    const auto videoRoom = [&] { return video && !videoDone && queue.size() < kQueueFrames; };
     wake.wait(lock, [&] { return stop || seekPending || soundRoom() || videoRoom(); });
     if (stop) {
         return false;
@@ -436,7 +425,8 @@ bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
     }
     const uint64_t started = generation;
     const bool wantSound = soundRoom();
-    std::unique_ptr<PlaybackFrame> frame = videoRoom() ? SpareFrame(width, height) : nullptr;
+    std::unique_ptr<PlaybackFrame> frame =
+        videoRoom() ? std::make_unique<PlaybackFrame>() : nullptr;
     lock.unlock();
 
     Step soundStep = Step::Frame;
@@ -444,30 +434,29 @@ bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
         soundStep = sound->Next(pendingSound);
     }
     Step videoStep = Step::Frame;
-    FramePtr decoded;
-    int64_t micros = 0;
     if (frame) {
-        decoded.reset(av_frame_alloc());
-        videoStep = decoded ? video->Next(dueMicros.load(), decoded.get(), &micros) : Step::Error;
+        frame->picture.reset(av_frame_alloc());
+        videoStep = frame->picture
+                        ? video->Next(dueMicros.load(), frame->picture.get(), &frame->micros)
+                        : Step::Error;
         if (videoStep == Step::Error && !video->reader.failure) {
             video->reader.failure = kPictureFailed;
         }
-        if (videoStep == Step::Frame && !video->Convert(decoded.get(), frame.get())) {
+        const AVFrame* picture = frame->picture.get();
+        if (videoStep == Step::Frame &&
+            (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
             videoStep = Step::Error;
             video->reader.failure = kPictureFailed;
         }
-        frame->micros = micros;
     }
 
     lock.lock();
     if (started != generation) {
-        Recycle(std::move(frame));
         return true;
     }
     if (soundStep == Step::Error || videoStep == Step::Error) {
         failure = soundStep == Step::Error ? sound->reader.failure : video->reader.failure;
         videoDone = soundDone = true;
-        Recycle(std::move(frame));
         return true;
     }
     soundDone = soundDone || soundStep == Step::End;
@@ -477,22 +466,26 @@ bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
     }
     if (frame && videoStep == Step::Frame) {
         queue.push_back(std::move(frame));
-    } else {
-        Recycle(std::move(frame));
     }
     return true;
 }
 
-std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros, int width,
-                                                    int height, int16_t volume) {
+void AvFrameFree::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
+
+void AvScalerFree::operator()(SwsContext* scaler) const {
+    sws_freeContext(scaler);
+}
+
+std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros,
+                                                    int16_t volume) {
     auto playback = std::unique_ptr<MoviePlayback>(new MoviePlayback);
     auto shared = std::make_unique<Shared>();
     shared->input = movie.Source();
     shared->volume = volume;
-    if (const MovieTrack* track = movie.VideoTrack(); track && ImageSizeAllowed(width, height)) {
+    if (const MovieTrack* track = movie.VideoTrack()) {
         shared->videoStream = track->stream;
-        shared->width = width;
-        shared->height = height;
     }
     if (const MovieTrack* track = movie.SoundTrack()) {
         const AudioFormat wanted{track->timeScale, track->sound.numChannels};
@@ -537,10 +530,7 @@ void MoviePlayback::Seek(int64_t micros) {
         s.seekPending = true;
         s.seekMicros = micros;
         s.dueMicros = micros;
-        while (!s.queue.empty()) {
-            s.Recycle(std::move(s.queue.front()));
-            s.queue.pop_front();
-        }
+        s.queue.clear();
         s.ringStart = s.ringCount = 0;
     }
     s.wake.notify_all();
@@ -570,13 +560,11 @@ bool MoviePlayback::TakeFrameDue(int64_t micros) {
     if (due == 0) {
         return false;
     }
-    s.Recycle(std::move(current_));
-    for (size_t i = 0; i + 1 < due; ++i) {
-        s.Recycle(std::move(s.queue[i]));
-    }
-    current_ = std::move(s.queue[due - 1]);
+    std::unique_ptr<PlaybackFrame> taken = std::move(s.queue[due - 1]);
     s.queue.erase(s.queue.begin(), s.queue.begin() + std::ptrdiff_t(due));
     lock.unlock();
+    // The frames go back to the decoder's pool outside the lock.
+    current_ = std::move(taken);
     s.wake.notify_all();
     return true;
 }
@@ -585,16 +573,41 @@ const PlaybackFrame* MoviePlayback::CurrentFrame() const {
     return current_.get();
 }
 
-void MoviePlayback::SetFrameSize(int width, int height) {
-    if (!ImageSizeAllowed(width, height)) {
-        return;
+bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, int height) {
+    if (!current_ || !ImageSizeAllowed(width, height) || rowBytes < int64_t(width) * 4 ||
+        rowBytes > INT32_MAX) {
+        return false;
     }
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->videoStream >= 0) {
-        shared_->width = width;
-        shared_->height = height;
+    const AVFrame* frame = current_->picture.get();
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                       AVPixelFormat(frame->format), width, height, kWordFormat,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr));
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!scaler_ || !format) {
+        return false;
     }
-    shared_->wake.notify_all();
+    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {int(rowBytes), 0, 0, 0};
+    // A palette is no plane to step through: one pass.
+    const int band = format->flags & AV_PIX_FMT_FLAG_PAL ? frame->height : kBandRows;
+    int made = 0;
+    for (int top = 0; top < frame->height; top += band) {
+        const uint8_t* source[4] = {};
+        for (int i = 0; i < 4 && frame->data[i]; ++i) {
+            const bool chroma = (i == 1 || i == 2) && !(format->flags & AV_PIX_FMT_FLAG_PAL);
+            const int row = chroma ? top >> format->log2_chroma_h : top;
+            source[i] = frame->data[i] + ptrdiff_t(row) * frame->linesize[i];
+        }
+        const int rows = std::min(band, frame->height - top);
+        const int out =
+            sws_scale(scaler_.get(), source, frame->linesize, top, rows, planes, strides);
+        if (out < 0 || made + out > height) {
+            return false;
+        }
+        WordsToArgb(pixels + ptrdiff_t(made) * rowBytes, rowBytes, width, out);
+        made += out;
+    }
+    return made == height;
 }
 
 void MoviePlayback::SetVolume(int16_t volume) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A movie file playing: a decoder thread reads the file on its own, decodes the picture and
-// converts each frame once, into 32-bit pixels at the size it is drawn, into a small queue; it
+// A movie file playing: a decoder thread reads the file on its own and decodes the picture ahead
+// into a small queue of decoded frames (no copies: the decoder's own buffers); it
 // decodes the sound and resamples it to 16-bit samples for the sound device. The main thread takes
 // the frame due by the movie's time and draws it. While the device plays the sound its time sets
 // the movie's; a movie without sound or a machine without a device plays by the silent clock
@@ -17,15 +17,22 @@
 #include <memory>
 #include <string>
 
+// FFmpeg's, kept opaque here.
+struct AVFrame;
+struct SwsContext;
+
 namespace zr::media {
 
-// A decoded frame of 32-bit words 0xAARRGGBB in the machine's byte order (the libraries' fast
-// conversion), rows width × 4 bytes apart; drawing into a port puts the bytes in its order.
+struct AvFrameFree {
+    void operator()(AVFrame* frame) const;
+};
+struct AvScalerFree {
+    void operator()(SwsContext* scaler) const;
+};
+
+// A decoded frame as the decoder gave it.
 struct PlaybackFrame {
-    std::unique_ptr<uint8_t[]> pixels;
-    size_t capacity = 0; // bytes
-    int width = 0;
-    int height = 0;
+    std::unique_ptr<AVFrame, AvFrameFree> picture;
     int64_t micros = 0; // the movie time it starts showing
 };
 
@@ -34,10 +41,10 @@ public:
     static constexpr size_t kQueueFrames = 4;
     static constexpr int64_t kSoundAheadMicros = 500000;
 
-    // Decodes ahead from `micros`, frames converted to width × height (none without a picture or
-    // a size). Opens the sound device when the movie has sound and there is one.
-    static std::unique_ptr<MoviePlayback> Start(const AvMovie& movie, int64_t micros, int width,
-                                                int height, int16_t volume);
+    // Decodes ahead from `micros`. Opens the sound device when the movie has sound and there is
+    // one.
+    static std::unique_ptr<MoviePlayback> Start(const AvMovie& movie, int64_t micros,
+                                                int16_t volume);
     // Closes the sound device, then ends the decoder thread and waits for it.
     ~MoviePlayback();
     MoviePlayback(const MoviePlayback&) = delete;
@@ -51,8 +58,9 @@ public:
     bool TakeFrameDue(int64_t micros);
     // Null until the first frame is taken.
     const PlaybackFrame* CurrentFrame() const;
-    // Frames decoded from now on are converted to this size.
-    void SetFrameSize(int width, int height);
+    // The current frame scaled to width × height into 32-bit A,R,G,B pixels of rows `rowBytes`
+    // apart; false without one.
+    [[nodiscard]] bool DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, int height);
     // 8.8 fixed gain applied to the samples the device takes from now on.
     void SetVolume(int16_t volume);
     // True while the device plays the movie's sound, with the movie time it has reached.
@@ -69,6 +77,7 @@ private:
 
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<PlaybackFrame> current_;
+    std::unique_ptr<SwsContext, AvScalerFree> scaler_;
     std::unique_ptr<AudioOutput> output_;
     AudioFormat format_;
     int64_t soundBaseMicros_ = 0; // the movie time at which the device opened

@@ -1,13 +1,8 @@
 #include "platform/media/Movies.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace zr::media {
 
@@ -83,57 +78,6 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     }
 }
 
-// Port pixels (bytes A,R,G,B) from a frame's 0xAARRGGBB words in the machine's byte order.
-void PutArgb(uint8_t* out, const uint8_t* in, size_t count) {
-    if constexpr (std::endian::native == std::endian::big) {
-        std::memcpy(out, in, count * 4);
-        return;
-    }
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
-        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
-    }
-#endif
-    for (; i < count; ++i) {
-        uint32_t pixel;
-        std::memcpy(&pixel, in + i * 4, 4);
-        pixel = __builtin_bswap32(pixel);
-        std::memcpy(out + i * 4, &pixel, 4);
-    }
-}
-
-// A decoded frame into a 32-bit port at `box`, clipped to the port; the nearest pixel when the
-// frame has another size than the box.
-void DrawPlaybackFrame(const PlaybackFrame& frame, const tb::Rect& box, uint8_t* base,
-                       long rowBytes, const tb::Rect& bounds) {
-    tb::Rect visible;
-    if (!tb::SectRect(box, bounds, &visible)) {
-        return;
-    }
-    const auto columns =
-        SourceIndex(visible.left - box.left, visible.Width(), box.Width(), frame.width);
-    const auto rows =
-        SourceIndex(visible.top - box.top, visible.Height(), box.Height(), frame.height);
-    const bool sameWidth = frame.width == box.Width();
-    for (size_t y = 0; y < rows.size(); ++y) {
-        uint8_t* out = base + (visible.top - bounds.top + long(y)) * rowBytes +
-                       (visible.left - bounds.left) * 4;
-        const uint8_t* row = frame.pixels.get() + size_t(rows[y]) * size_t(frame.width) * 4;
-        if (sameWidth) {
-            PutArgb(out, row + size_t(columns.front()) * 4, columns.size());
-            continue;
-        }
-        for (int x : columns) {
-            PutArgb(out, row + size_t(x) * 4, 1);
-            out += 4;
-        }
-    }
-}
-
 MovieClockSource clockSource = nullptr;
 
 } // namespace
@@ -178,13 +122,7 @@ void StartMovie(Movie& movie) {
         movie.playback->Seek(micros);
         return;
     }
-    int width = movie.box.Width();
-    int height = movie.box.Height();
-    if (width <= 0 || height <= 0) {
-        width = movie.av->Width();
-        height = movie.av->Height();
-    }
-    movie.playback = MoviePlayback::Start(*movie.av, micros, width, height, movie.volume);
+    movie.playback = MoviePlayback::Start(*movie.av, micros, movie.volume);
 }
 
 void StopMovie(Movie& movie) {
@@ -352,23 +290,19 @@ void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     uint8_t* base = tb::GetPixBaseAddr(port);
     const long rowBytes = tb::GetPixRowBytes(port);
     const tb::Rect bounds = tb::GetPortBounds(port);
-    const PlaybackFrame* playing = movie.playback ? movie.playback->CurrentFrame() : nullptr;
-    if (base && playing && !movie.box.IsEmpty()) {
-        if (playing->width != movie.box.Width() || playing->height != movie.box.Height()) {
-            movie.playback->SetFrameSize(movie.box.Width(), movie.box.Height());
-        }
-        DrawPlaybackFrame(*playing, movie.box, base, rowBytes, bounds);
-        return;
-    }
     tb::Rect inside;
-    // A movie file's frame inside the port converts straight into it, scaled to the box.
+    // A movie file's frame inside the port converts straight into it, scaled to the box: while
+    // playing the frame taken last, else the one at the movie's time.
     if (base && movie.av && !movie.box.IsEmpty() && tb::SectRect(movie.box, bounds, &inside) &&
         inside == movie.box) {
-        const int64_t micros =
-            movie.timeScale > 0 ? int64_t(movie.time) * 1000000 / movie.timeScale : 0;
         uint8_t* at =
             base + (movie.box.top - bounds.top) * rowBytes + (movie.box.left - bounds.left) * 4;
-        (void)movie.av->DrawArgbAt(micros, at, rowBytes, movie.box.Width(), movie.box.Height());
+        const int width = movie.box.Width();
+        const int height = movie.box.Height();
+        if (movie.playback && movie.playback->DrawCurrentFrame(at, rowBytes, width, height)) {
+            return;
+        }
+        (void)movie.av->DrawArgbAt(TimeMicros(movie, movie.time), at, rowBytes, width, height);
         return;
     }
     if (!base || !EnsureMovieFrame(movie)) {
