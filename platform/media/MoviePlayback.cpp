@@ -144,6 +144,7 @@ struct VideoReader {
     StreamReader reader;
     FramePtr held{av_frame_alloc()};
     bool haveHeld = false;
+    bool failed = false;
     int64_t heldMicros = 0;
     int64_t seekMicros = 0;
 
@@ -156,6 +157,7 @@ struct VideoReader {
         reader.Seek(micros);
         av_frame_unref(held.get());
         haveHeld = false;
+        failed = false;
         seekMicros = micros;
     }
 
@@ -163,10 +165,15 @@ struct VideoReader {
     // `dueMicros` (or the time sought) are skipped unconverted.
     Step Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
         const int64_t skipBefore = std::max(dueMicros, seekMicros);
+        if (failed) {
+            return Step::Error;
+        }
         for (;;) {
             const Step step = reader.Decode(kPictureFailed);
+            // The frame before the damage still shows; the error ends the next call.
             if (step == Step::Error) {
-                return step;
+                failed = true;
+                return haveHeld ? Hand(out, micros) : step;
             }
             if (step == Step::End) {
                 if (!haveHeld) {
@@ -486,6 +493,7 @@ std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_
     shared->volume = volume;
     if (const MovieTrack* track = movie.VideoTrack()) {
         shared->videoStream = track->stream;
+        playback->frameMicros_ = track->frameRate > 0 ? int64_t(1000000 / track->frameRate) : 0;
     }
     if (const MovieTrack* track = movie.SoundTrack()) {
         const AudioFormat wanted{track->timeScale, track->sound.numChannels};
@@ -630,7 +638,12 @@ bool MoviePlayback::SoundClock(int64_t* micros) const {
 
 std::string MoviePlayback::Failure() const {
     std::lock_guard lock(shared_->mutex);
-    return shared_->queue.empty() ? shared_->failure : std::string();
+    // The last good frame shows its time out first.
+    const int64_t shownUntil = current_ ? current_->micros + frameMicros_ : INT64_MIN;
+    if (!shared_->queue.empty() || shared_->dueMicros.load() < shownUntil) {
+        return {};
+    }
+    return shared_->failure;
 }
 
 size_t MoviePlayback::WaitingFrames() const {

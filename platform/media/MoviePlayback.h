@@ -65,8 +65,8 @@ public:
     void SetVolume(int16_t volume);
     // True while the device plays the movie's sound, with the movie time it has reached.
     [[nodiscard]] bool SoundClock(int64_t* micros) const;
-    // Why the decoding ended early, once every frame decoded before that was taken; empty while
-    // it goes on or when it reached the end of the file.
+    // Why the decoding ended early, once every frame decoded before that has shown for its
+    // time; empty while it goes on or when it reached the end of the file.
     std::string Failure() const;
     size_t WaitingFrames() const;
 
@@ -80,6 +80,7 @@ private:
     std::unique_ptr<SwsContext, AvScalerFree> scaler_;
     std::unique_ptr<AudioOutput> output_;
     AudioFormat format_;
+    int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate
     int64_t soundBaseMicros_ = 0; // the movie time at which the device opened
 };
 

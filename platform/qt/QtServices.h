@@ -13,4 +13,8 @@ void UninstallQtServices();
 void InstallQtDesktopServices();
 void UninstallQtDesktopServices();
 
+// The movie engine's sound output on the default device (QtAudio.cpp); installed with the rest.
+void InstallQtAudio();
+void UninstallQtAudio();
+
 } // namespace zr::qt
