@@ -646,6 +646,14 @@ std::string MoviePlayback::Failure() const {
     return shared_->failure;
 }
 
+bool MoviePlayback::Drained() const {
+    const Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    const bool video = s.videoStream < 0 || s.videoDone;
+    const bool sound = s.soundStream < 0 || !s.soundWanted || s.soundDone;
+    return video && sound && s.queue.empty() && s.ringCount == 0;
+}
+
 size_t MoviePlayback::WaitingFrames() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->queue.size();

@@ -69,6 +69,9 @@ public:
     // time; empty while it goes on or when it reached the end of the file.
     std::string Failure() const;
     size_t WaitingFrames() const;
+    // True once the thread has decoded all it will (the end of the file or a failure) and
+    // everything it decoded was taken.
+    bool Drained() const;
 
     struct Shared;
 
