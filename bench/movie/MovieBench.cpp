@@ -17,13 +17,22 @@ namespace {
 constexpr int kFrames = 100;
 constexpr int kRate = 25;
 
-// The test movie, made once by the ffmpeg program into a private folder.
+// A private folder, removed with the test movie when the program ends.
+struct BenchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zr-movie-bench-" + std::to_string(getpid()));
+    BenchFolder() { std::filesystem::create_directories(path); }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// The test movie, made once by the ffmpeg program into the private folder.
 const std::string& Movie1080p() {
+    static const BenchFolder folder;
     static const std::string path = [] {
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("zr-movie-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::string file = (folder / "1080p.mp4").string();
+        const std::string file = (folder.path / "1080p.mp4").string();
         const std::string command =
             "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=" +
             std::to_string(kRate) + ":duration=" + std::to_string(kFrames / kRate) +
