@@ -40,7 +40,8 @@ inline int PlayThrough(zr::media::Movie& movie, zr::tb::GrafPtr port) {
                 media::StopMovie(movie);
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // The decoder works on while this waits: a coarse wait costs no frames.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (movie.playing) {
             media::DrawMovieFrame(movie, port);
