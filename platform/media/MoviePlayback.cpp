@@ -305,6 +305,21 @@ struct SoundReader {
     }
 };
 
+// The next picture to show into `frame`; a frame of no size the ports take is damage.
+Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
+    frame->picture.reset(av_frame_alloc());
+    const AVFrame* picture = frame->picture.get();
+    Step step = picture ? video.Next(dueMicros, frame->picture.get(), &frame->micros) : Step::Error;
+    if (step == Step::Frame &&
+        (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
+        step = Step::Error;
+    }
+    if (step == Step::Error && !video.reader.failure) {
+        video.reader.failure = kPictureFailed;
+    }
+    return step;
+}
+
 } // namespace
 
 struct MoviePlayback::Shared : AudioSource {
@@ -384,7 +399,7 @@ void MoviePlayback::Shared::Run(int64_t fromMicros) {
     SoundReader sound;
     const Input source = input;
     if (videoStream >= 0 && !video.Open(source, videoStream, &stop)) {
-        Fail(stop ? kReadFailed : kPictureFailed);
+        Fail(kReadFailed);
         return;
     }
     if (soundStream >= 0 && !sound.Open(source, soundStream, format, &stop)) {
@@ -440,22 +455,7 @@ bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
     if (wantSound && pendingSound->empty()) {
         soundStep = sound->Next(pendingSound);
     }
-    Step videoStep = Step::Frame;
-    if (frame) {
-        frame->picture.reset(av_frame_alloc());
-        videoStep = frame->picture
-                        ? video->Next(dueMicros.load(), frame->picture.get(), &frame->micros)
-                        : Step::Error;
-        if (videoStep == Step::Error && !video->reader.failure) {
-            video->reader.failure = kPictureFailed;
-        }
-        const AVFrame* picture = frame->picture.get();
-        if (videoStep == Step::Frame &&
-            (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
-            videoStep = Step::Error;
-            video->reader.failure = kPictureFailed;
-        }
-    }
+    const Step videoStep = frame ? NextPicture(*video, dueMicros.load(), frame.get()) : Step::Frame;
 
     lock.lock();
     if (started != generation) {
