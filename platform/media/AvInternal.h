@@ -22,6 +22,9 @@ extern "C" {
 
 namespace zr::media {
 
+// Sound of a higher rate is refused.
+constexpr int kMaxSampleRate = 768000;
+
 struct FormatClose {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
@@ -50,7 +53,6 @@ struct AvioFree {
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 
 // Where a movie's bytes come from; kept so that a second reader can open them again.

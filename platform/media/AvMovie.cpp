@@ -20,7 +20,6 @@ constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,avi,matroska,webm,mp3
                                   "mpegvideo,mpegts,flv,ogg,flac,asf,au,caf,w64";
 // No single allocation of the libraries may be larger.
 constexpr size_t kMaxAllocation = size_t(1) << 30;
-constexpr int kMaxSampleRate = 768000;
 // A sound read of more samples than this is refused rather than allocated.
 constexpr int64_t kMaxReadSamples = int64_t(64) * 1024 * 1024;
 // A later frame closer than this is reached by decoding on rather than seeking.

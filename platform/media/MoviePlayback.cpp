@@ -500,7 +500,7 @@ std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_
         playback->output_ = OpenAudioOutput(wanted, *shared);
         if (playback->output_) {
             const AudioFormat format = playback->output_->Format();
-            if (format.rate > 0 && format.rate <= 768000 && format.channels > 0 &&
+            if (format.rate > 0 && format.rate <= kMaxSampleRate && format.channels > 0 &&
                 format.channels <= kMaxSoundChannels) {
                 shared->soundStream = track->stream;
                 shared->format = format;
