@@ -323,7 +323,7 @@ Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
 } // namespace
 
 struct MoviePlayback::Shared : AudioSource {
-    // Set once before the thread starts.
+    // Set before the thread starts (the sound's under the mutex: the device may read already).
     Input input;
     int videoStream = -1;
     int soundStream = -1;
@@ -495,29 +495,36 @@ std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_
         shared->videoStream = track->stream;
         playback->frameMicros_ = track->frameRate > 0 ? int64_t(1000000 / track->frameRate) : 0;
     }
-    if (const MovieTrack* track = movie.SoundTrack()) {
-        const AudioFormat wanted{track->timeScale, track->sound.numChannels};
-        playback->output_ = OpenAudioOutput(wanted, *shared);
-        if (playback->output_) {
-            const AudioFormat format = playback->output_->Format();
-            if (format.rate > 0 && format.rate <= kMaxSampleRate && format.channels > 0 &&
-                format.channels <= kMaxSoundChannels) {
-                shared->soundStream = track->stream;
-                shared->format = format;
-                shared->soundWanted = true;
-                shared->ring.resize(shared->SoundHighWater() * 2);
-                playback->format_ = format;
-                playback->soundBaseMicros_ = micros;
-            } else {
-                playback->output_.reset();
-            }
-        }
-    }
     shared->dueMicros = micros;
     Shared* raw = shared.get();
     playback->shared_ = std::move(shared);
+    if (const MovieTrack* track = movie.SoundTrack()) {
+        playback->OpenSound(*track, micros);
+    }
     raw->thread = std::thread([raw, micros] { raw->Run(micros); });
     return playback;
+}
+
+void MoviePlayback::OpenSound(const MovieTrack& track, int64_t micros) {
+    Shared& s = *shared_;
+    output_ = OpenAudioOutput({track.timeScale, track.sound.numChannels}, s);
+    if (!output_) {
+        return;
+    }
+    const AudioFormat format = output_->Format();
+    if (format.rate <= 0 || format.rate > kMaxSampleRate || format.channels <= 0 ||
+        format.channels > kMaxSoundChannels) {
+        output_.reset();
+        return;
+    }
+    // The device may already ask for samples, from a thread of its own.
+    std::lock_guard lock(s.mutex);
+    s.soundStream = track.stream;
+    s.format = format;
+    s.soundWanted = true;
+    s.ring.resize(s.SoundHighWater() * 2);
+    format_ = format;
+    soundBaseMicros_ = micros;
 }
 
 MoviePlayback::~MoviePlayback() {

@@ -77,6 +77,8 @@ public:
 
 private:
     MoviePlayback() = default;
+    // Opens the device for the sound track; without one the movie plays by the silent clock.
+    void OpenSound(const MovieTrack& track, int64_t micros);
 
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<PlaybackFrame> current_;
