@@ -50,6 +50,10 @@ struct AvioFree {
     }
 };
 
+struct ParametersFree {
+    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
+
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
@@ -104,13 +108,27 @@ struct MemoryReader {
     }
 };
 
+// What a second reader of a stream takes from the first, as the first one's probing found it:
+// the decoder's parameters and the stream's timing.
+struct StreamParameters {
+    std::unique_ptr<AVCodecParameters, ParametersFree> codec;
+    AVRational timeBase{1, 1};
+    int64_t start = 0; // the first time stamp
+};
+
 // One opened container over an Input.
 class AvDemuxer {
 public:
+    // Streams: the streams are probed by decoding a little of each. Header: a container whose
+    // header describes every stream is not probed (a second reader that has the parameters).
+    enum class Probe : uint8_t { Streams, Header };
+
     // Null when the input is no movie or sound file this layer opens. A set `stop` flag breaks
     // off the libraries' reading (a player going away while the file still opens).
-    static std::unique_ptr<AvDemuxer> Open(const Input& input,
-                                           const std::atomic<bool>* stop = nullptr);
+    static std::unique_ptr<AvDemuxer>
+    Open(const Input& input, const std::atomic<bool>* stop = nullptr, Probe probe = Probe::Streams);
+    // The stream's parameters for a second reader; null codec when they cannot be copied.
+    StreamParameters Parameters(int stream) const;
 
     AVFormatContext* Context() const { return context.get(); }
     const Input& Source() const { return input; }
@@ -127,6 +145,7 @@ private:
 
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
+AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads);
 // The next decoded frame of one stream; false at the end or on a decoding error. Damaged packets
 // are dropped and the decoder carries on with the next.
 bool NextFrame(AVFormatContext* context, AVCodecContext* codec, int stream, AVPacket* packet,

@@ -41,17 +41,21 @@ int Interrupted(void* stop) {
 } // namespace
 
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    return OpenDecoder(stream->codecpar, stream->time_base, threads);
+}
+
+AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) {
         return nullptr;
     }
     CodecPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0) {
         return nullptr;
     }
     context->max_pixels = kMaxImagePixels;
     context->thread_count = threads;
-    context->pkt_timebase = stream->time_base;
+    context->pkt_timebase = timeBase;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
@@ -155,7 +159,44 @@ int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* str
 
 } // namespace
 
-std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop) {
+namespace {
+
+// True when the container's header gave every stream the parameters its decoder needs.
+bool HeaderDescribesStreams(const AVFormatContext* context) {
+    if (context->ctx_flags & AVFMTCTX_NOHEADER || context->nb_streams == 0) {
+        return false;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* p = context->streams[i]->codecpar;
+        const bool video = p->codec_type == AVMEDIA_TYPE_VIDEO && p->width > 0 && p->height > 0;
+        const bool sound = p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 &&
+                           p->ch_layout.nb_channels > 0;
+        if (!video && !sound) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+StreamParameters AvDemuxer::Parameters(int stream) const {
+    StreamParameters out;
+    if (stream < 0 || unsigned(stream) >= context->nb_streams) {
+        return out;
+    }
+    const AVStream* s = context->streams[stream];
+    out.codec.reset(avcodec_parameters_alloc());
+    if (out.codec && avcodec_parameters_copy(out.codec.get(), s->codecpar) < 0) {
+        out.codec.reset();
+    }
+    out.timeBase = s->time_base;
+    out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    return out;
+}
+
+std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,
+                                           Probe probe) {
     InitLibraries();
     auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
     demuxer->input = input;
@@ -193,6 +234,9 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
         return nullptr; // the context is freed on failure
     }
     demuxer->context.reset(raw);
+    if (probe == Probe::Header && HeaderDescribesStreams(raw)) {
+        return demuxer;
+    }
     if (avformat_find_stream_info(raw, nullptr) < 0) {
         return nullptr;
     }
@@ -430,8 +474,8 @@ const MovieTrack* AvMovie::VideoTrack() const {
     return nullptr;
 }
 
-const Input& AvMovie::Source() const {
-    return demuxer_->Source();
+const AvDemuxer& AvMovie::Demuxer() const {
+    return *demuxer_;
 }
 
 const MovieTrack* AvMovie::SoundTrack() const {

@@ -67,9 +67,11 @@ struct StreamReader {
     bool sentEnd = false;
     const char* failure = nullptr;
 
-    bool Open(const Input& input, int index, int threads, const std::atomic<bool>* stop) {
-        demuxer = AvDemuxer::Open(input, stop);
-        if (!demuxer || !packet || !frame) {
+    // Opens the file again without probing what the movie's first reader already found.
+    bool Open(const Input& input, int index, const StreamParameters& known, int threads,
+              const std::atomic<bool>* stop) {
+        demuxer = AvDemuxer::Open(input, stop, AvDemuxer::Probe::Header);
+        if (!demuxer || !packet || !frame || !known.codec) {
             return false;
         }
         AVFormatContext* context = demuxer->Context();
@@ -80,11 +82,10 @@ struct StreamReader {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             context->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         }
-        const AVStream* s = context->streams[index];
-        codec.reset(OpenDecoder(s, threads));
         stream = index;
-        start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-        timeBase = s->time_base;
+        timeBase = context->streams[index]->time_base;
+        start = av_rescale_q(known.start, known.timeBase, timeBase);
+        codec.reset(OpenDecoder(known.codec.get(), timeBase, threads));
         return codec != nullptr;
     }
 
@@ -146,11 +147,15 @@ struct VideoReader {
     bool haveHeld = false;
     bool failed = false;
     int64_t heldMicros = 0;
+    int64_t lastMicros = 0;  // of the frame decoded last
+    int64_t frameMicros = 0; // how long a frame shows, for frames without a time stamp
     int64_t seekMicros = 0;
 
-    bool Open(const Input& input, int index, const std::atomic<bool>* stop) {
+    bool Open(const Input& input, int index, const StreamParameters& known, int64_t frame,
+              const std::atomic<bool>* stop) {
+        frameMicros = frame;
         // As many decoding threads as the libraries choose for the machine.
-        return held && reader.Open(input, index, 0, stop);
+        return held && reader.Open(input, index, known, 0, stop);
     }
 
     void Seek(int64_t micros) {
@@ -159,6 +164,7 @@ struct VideoReader {
         haveHeld = false;
         failed = false;
         seekMicros = micros;
+        lastMicros = micros - frameMicros;
     }
 
     // The next frame to show into `held`'s place; frames whose successor starts at or before
@@ -182,7 +188,10 @@ struct VideoReader {
                 return Hand(out, micros);
             }
             const int64_t at = reader.Micros(reader.frame.get());
-            const int64_t next = at == INT64_MIN ? heldMicros + 1 : at;
+            // A frame without a time stamp follows the one before it; after a seek, the first
+            // is taken for the time sought.
+            const int64_t next = at == INT64_MIN ? lastMicros + frameMicros : at;
+            lastMicros = next;
             if (!haveHeld || next <= skipBefore) {
                 Hold(next);
                 continue;
@@ -220,9 +229,10 @@ struct SoundReader {
     int64_t seekMicros = 0;
     bool flushed = false;
 
-    bool Open(const Input& input, int index, const AudioFormat& to, const std::atomic<bool>* stop) {
+    bool Open(const Input& input, int index, const StreamParameters& known, const AudioFormat& to,
+              const std::atomic<bool>* stop) {
         format = to;
-        return reader.Open(input, index, 1, stop);
+        return reader.Open(input, index, known, 1, stop);
     }
 
     void Seek(int64_t micros) {
@@ -327,6 +337,9 @@ struct MoviePlayback::Shared : AudioSource {
     Input input;
     int videoStream = -1;
     int soundStream = -1;
+    StreamParameters videoKnown;
+    int64_t videoFrameMicros = 0;
+    StreamParameters soundKnown;
     AudioFormat format;
 
     mutable std::mutex mutex;
@@ -398,11 +411,11 @@ void MoviePlayback::Shared::Run(int64_t fromMicros) {
     VideoReader video;
     SoundReader sound;
     const Input source = input;
-    if (videoStream >= 0 && !video.Open(source, videoStream, &stop)) {
+    if (videoStream >= 0 && !video.Open(source, videoStream, videoKnown, videoFrameMicros, &stop)) {
         Fail(kReadFailed);
         return;
     }
-    if (soundStream >= 0 && !sound.Open(source, soundStream, format, &stop)) {
+    if (soundStream >= 0 && !sound.Open(source, soundStream, soundKnown, format, &stop)) {
         Fail(kSoundFailed);
         return;
     }
@@ -489,23 +502,26 @@ std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_
                                                     int16_t volume) {
     auto playback = std::unique_ptr<MoviePlayback>(new MoviePlayback);
     auto shared = std::make_unique<Shared>();
-    shared->input = movie.Source();
+    shared->input = movie.Demuxer().Source();
     shared->volume = volume;
     if (const MovieTrack* track = movie.VideoTrack()) {
         shared->videoStream = track->stream;
-        playback->frameMicros_ = track->frameRate > 0 ? int64_t(1000000 / track->frameRate) : 0;
+        shared->videoKnown = movie.Demuxer().Parameters(track->stream);
+        // An unknown rate is taken for 25 frames a second.
+        playback->frameMicros_ = track->frameRate > 0 ? int64_t(1000000 / track->frameRate) : 40000;
+        shared->videoFrameMicros = playback->frameMicros_;
     }
     shared->dueMicros = micros;
     Shared* raw = shared.get();
     playback->shared_ = std::move(shared);
     if (const MovieTrack* track = movie.SoundTrack()) {
-        playback->OpenSound(*track, micros);
+        playback->OpenSound(movie, *track, micros);
     }
     raw->thread = std::thread([raw, micros] { raw->Run(micros); });
     return playback;
 }
 
-void MoviePlayback::OpenSound(const MovieTrack& track, int64_t micros) {
+void MoviePlayback::OpenSound(const AvMovie& movie, const MovieTrack& track, int64_t micros) {
     Shared& s = *shared_;
     output_ = OpenAudioOutput({track.timeScale, track.sound.numChannels}, s);
     if (!output_) {
@@ -520,6 +536,7 @@ void MoviePlayback::OpenSound(const MovieTrack& track, int64_t micros) {
     // The device may already ask for samples, from a thread of its own.
     std::lock_guard lock(s.mutex);
     s.soundStream = track.stream;
+    s.soundKnown = movie.Demuxer().Parameters(track.stream);
     s.format = format;
     s.soundWanted = true;
     s.ring.resize(s.SoundHighWater() * 2);

@@ -78,7 +78,7 @@ public:
 private:
     MoviePlayback() = default;
     // Opens the device for the sound track; without one the movie plays by the silent clock.
-    void OpenSound(const MovieTrack& track, int64_t micros);
+    void OpenSound(const AvMovie& movie, const MovieTrack& track, int64_t micros);
 
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<PlaybackFrame> current_;

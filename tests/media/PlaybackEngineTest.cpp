@@ -343,6 +343,31 @@ TEST_F(PlaybackEngineTest, TheVolumeScalesTheSamplesTheDeviceTakes) {
     }
 }
 
+TEST_F(PlaybackEngineTest, EveryKindOfTestMovieGivesItsPictureAndSoundWhilePlaying) {
+    InstallDevice();
+    for (const MovieFile& file : MovieFiles()) {
+        auto movie = Open(file.name);
+        ASSERT_TRUE(movie);
+        const media::MovieTrack* video = movie->av->VideoTrack();
+        // From the start and again from the middle, read afresh after the seek.
+        for (const int32_t time : {0, movie->duration / 2}) {
+            media::SetMovieTime(*movie, time);
+            media::StartMovie(*movie);
+            const int64_t micros = int64_t(time) * 1000000 / 600;
+            if (video) {
+                device.played = 0;
+                EXPECT_TRUE(WaitForFrameAt(*movie, micros, int64_t(1000000 / video->frameRate)))
+                    << file.name << " " << time << " shows " << ShownMicros(*movie);
+            }
+            if (movie->av->SoundTrack()) {
+                EXPECT_EQ(64u, device.Read(64).size()) << file.name << " " << time;
+            }
+            media::StopMovie(*movie);
+            EXPECT_TRUE(movie->playError.empty()) << file.name << " " << movie->playError;
+        }
+    }
+}
+
 TEST(AudioVolumeTest, GainIsEightDotEightFixedAndClipped) {
     struct Case {
         int16_t volume;
