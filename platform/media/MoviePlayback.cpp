@@ -167,8 +167,8 @@ struct VideoReader {
         lastMicros = micros - frameMicros;
     }
 
-    // The next frame to show into `held`'s place; frames whose successor starts at or before
-    // `dueMicros` (or the time sought) are skipped unconverted.
+    // The next frame to show into `out`; frames whose successor starts at or before `dueMicros`
+    // (or the time sought) are already past and dropped.
     Step Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
         const int64_t skipBefore = std::max(dueMicros, seekMicros);
         if (failed) {
@@ -182,10 +182,7 @@ struct VideoReader {
                 return haveHeld ? Hand(out, micros) : step;
             }
             if (step == Step::End) {
-                if (!haveHeld) {
-                    return Step::End;
-                }
-                return Hand(out, micros);
+                return haveHeld ? Hand(out, micros) : step;
             }
             const int64_t at = reader.Micros(reader.frame.get());
             // A frame without a time stamp follows the one before it; after a seek, the first
