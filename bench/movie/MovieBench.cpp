@@ -1,6 +1,8 @@
-// Decoding and drawing a 1080p H.264 movie frame by frame through the movie wrapper, against
+// Decoding and drawing a 1080p H.264 movie frame by frame through the movie wrapper, and playing
+// it through the engine (decoded ahead on its thread, each frame drawn as it comes), against
 // `ffmpeg -i movie -f null -` decoding the same file on the same cores.
 
+#include "PlayThrough.h"
 #include "media/ZR_Movie.h"
 
 #include <benchmark/benchmark.h>
@@ -15,13 +17,22 @@ namespace {
 constexpr int kFrames = 100;
 constexpr int kRate = 25;
 
-// The test movie, made once by the ffmpeg program into a private folder.
+// A private folder, removed with the test movie when the program ends.
+struct BenchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zr-movie-bench-" + std::to_string(getpid()));
+    BenchFolder() { std::filesystem::create_directories(path); }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// The test movie, made once by the ffmpeg program into the private folder.
 const std::string& Movie1080p() {
+    static const BenchFolder folder;
     static const std::string path = [] {
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("zr-movie-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::string file = (folder / "1080p.mp4").string();
+        const std::string file = (folder.path / "1080p.mp4").string();
         const std::string command =
             "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=" +
             std::to_string(kRate) + ":duration=" + std::to_string(kFrames / kRate) +
@@ -55,6 +66,27 @@ void BM_EngineDecodeAndDraw(benchmark::State& state) {
     zr::tb::DisposeGWorld(port);
 }
 BENCHMARK(BM_EngineDecodeAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EnginePlayAndDraw(benchmark::State& state) {
+    const std::string& path = Movie1080p();
+    GWorldPtr port;
+    if (path.empty() ||
+        zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+        state.SkipWithError("no test movie");
+        return;
+    }
+    for (auto _ : state) {
+        auto movie = zr::media::NewMovieFromFile(path);
+        if (!movie || zr::bench::PlayThrough(*movie, port) != kFrames) {
+            state.SkipWithError("the movie does not play to its end");
+            break;
+        }
+        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port)[4]);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    zr::tb::DisposeGWorld(port);
+}
+BENCHMARK(BM_EnginePlayAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegNullDecode(benchmark::State& state) {
     const std::string& path = Movie1080p();

@@ -3,8 +3,11 @@
 //   zr_open_picture jpeg-image FILE   CZR_JpegImage::Load
 //   zr_open_picture movie-image FILE  CZR_Movie::OpenFile, then the frame as a 24-bit image
 //   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
-// Prints the size; exits 1 when the picture does not open.
+//   zr_open_picture movie-play FILE   the whole movie played through the engine, each frame drawn
+//                                     into a 32-bit world as soon as it is decoded
+// Prints the size; exits 1 when the picture does not open (or the movie does not play through).
 
+#include "bench/movie/PlayThrough.h"
 #include "media/ZR_BmpImage.h"
 #include "media/ZR_Movie.h"
 
@@ -42,6 +45,22 @@ bool MovieWorld(const char* path, int* width, int* height) {
     return true;
 }
 
+bool MoviePlay(const char* path, int* width, int* height) {
+    auto movie = zr::media::NewMovieFromFile(path);
+    if (!movie) {
+        return false;
+    }
+    *width = movie->box.Width();
+    *height = movie->box.Height();
+    tb::GWorldPtr world{};
+    if (tb::NewGWorld(&world, 32, movie->box) != tb::noErr) {
+        return false;
+    }
+    const int drawn = zr::bench::PlayThrough(*movie, world);
+    tb::DisposeGWorld(world);
+    return drawn > 0 && movie->playError.empty();
+}
+
 bool JpegImage(const char* path, int* width, int* height) {
     CZR_JpegImage image;
     if (!image.Load(path)) {
@@ -56,7 +75,8 @@ bool JpegImage(const char* path, int* width, int* height) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s jpeg-image|movie-image|movie-world FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s jpeg-image|movie-image|movie-world|movie-play FILE\n",
+                     argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -69,6 +89,8 @@ int main(int argc, char** argv) {
         opened = MovieImage(argv[2], &width, &height);
     } else if (std::strcmp(mode, "movie-world") == 0) {
         opened = MovieWorld(argv[2], &width, &height);
+    } else if (std::strcmp(mode, "movie-play") == 0) {
+        opened = MoviePlay(argv[2], &width, &height);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode);
         return 2;

@@ -1,12 +1,6 @@
 #include "platform/media/AvMovie.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/media/AvInternal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +20,6 @@ constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,avi,matroska,webm,mp3
                                   "mpegvideo,mpegts,flv,ogg,flac,asf,au,caf,w64";
 // No single allocation of the libraries may be larger.
 constexpr size_t kMaxAllocation = size_t(1) << 30;
-constexpr int kMaxSampleRate = 768000;
 // A sound read of more samples than this is refused rather than allocated.
 constexpr int64_t kMaxReadSamples = int64_t(64) * 1024 * 1024;
 // A later frame closer than this is reached by decoding on rather than seeking.
@@ -40,101 +33,36 @@ void InitLibraries() {
     });
 }
 
-struct FormatClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecClose {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct SwrFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct AvioFree {
-    void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
+// Breaks off the libraries' reading once the owner's stop flag is set.
+int Interrupted(void* stop) {
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
 
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
-
-// Where a movie's bytes come from; kept so that a second reader can open them again.
-struct Input {
-    std::string path;
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-};
-
-struct MemoryReader {
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-    size_t position = 0;
-
-    static int Read(void* opaque, uint8_t* buffer, int size) {
-        auto* self = static_cast<MemoryReader*>(opaque);
-        const size_t left = self->bytes->size() - self->position;
-        const size_t count = std::min(left, size_t(std::max(size, 0)));
-        if (count == 0) {
-            return AVERROR_EOF;
-        }
-        std::memcpy(buffer, self->bytes->data() + self->position, count);
-        self->position += count;
-        return int(count);
-    }
-
-    static int64_t Seek(void* opaque, int64_t offset, int whence) {
-        auto* self = static_cast<MemoryReader*>(opaque);
-        const int64_t size = int64_t(self->bytes->size());
-        int64_t at = 0;
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return size;
-        case SEEK_SET:
-            at = offset;
-            break;
-        case SEEK_CUR:
-            at = int64_t(self->position) + offset;
-            break;
-        case SEEK_END:
-            at = size + offset;
-            break;
-        default:
-            return -1;
-        }
-        if (at < 0 || at > size) {
-            return -1;
-        }
-        self->position = size_t(at);
-        return at;
-    }
-};
+} // namespace
 
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    return OpenDecoder(stream->codecpar, stream->time_base, threads);
+}
+
+AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) {
         return nullptr;
     }
     CodecPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0) {
         return nullptr;
     }
     context->max_pixels = kMaxImagePixels;
     context->thread_count = threads;
-    context->pkt_timebase = stream->time_base;
+    context->pkt_timebase = timeBase;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
     return context.release();
 }
+
+namespace {
 
 uint32_t VideoCodecType(AVCodecID id) {
     switch (id) {
@@ -231,61 +159,89 @@ int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* str
 
 } // namespace
 
-class AvDemuxer {
-public:
-    static std::unique_ptr<AvDemuxer> Open(const Input& input) {
-        InitLibraries();
-        auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
-        demuxer->input = input;
-        AVFormatContext* raw = avformat_alloc_context();
-        if (!raw) {
+namespace {
+
+// True when the container's header gave every stream the parameters its decoder needs.
+bool HeaderDescribesStreams(const AVFormatContext* context) {
+    if (context->ctx_flags & AVFMTCTX_NOHEADER || context->nb_streams == 0) {
+        return false;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* p = context->streams[i]->codecpar;
+        const bool video = p->codec_type == AVMEDIA_TYPE_VIDEO && p->width > 0 && p->height > 0;
+        const bool sound = p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 &&
+                           p->ch_layout.nb_channels > 0;
+        if (!video && !sound) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+StreamParameters AvDemuxer::Parameters(int stream) const {
+    StreamParameters out;
+    if (stream < 0 || unsigned(stream) >= context->nb_streams) {
+        return out;
+    }
+    const AVStream* s = context->streams[stream];
+    out.codec.reset(avcodec_parameters_alloc());
+    if (out.codec && avcodec_parameters_copy(out.codec.get(), s->codecpar) < 0) {
+        out.codec.reset();
+    }
+    out.timeBase = s->time_base;
+    out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    return out;
+}
+
+std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,
+                                           Probe probe) {
+    InitLibraries();
+    auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
+    demuxer->input = input;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        return nullptr;
+    }
+    raw->format_whitelist = av_strdup(kDemuxers);
+    raw->protocol_whitelist = av_strdup("file");
+    raw->max_streams = kMaxTracks;
+    if (stop) {
+        raw->interrupt_callback = {Interrupted, const_cast<std::atomic<bool>*>(stop)};
+    }
+    std::string url;
+    if (input.bytes) {
+        demuxer->reader.bytes = input.bytes;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+        AVIOContext* io = buffer
+                              ? avio_alloc_context(buffer, kIoBuffer, 0, &demuxer->reader,
+                                                   MemoryReader::Read, nullptr, MemoryReader::Seek)
+                              : nullptr;
+        if (!io) {
+            av_free(buffer);
+            avformat_free_context(raw);
             return nullptr;
         }
-        raw->format_whitelist = av_strdup(kDemuxers);
-        raw->protocol_whitelist = av_strdup("file");
-        raw->max_streams = kMaxTracks;
-        std::string url;
-        if (input.bytes) {
-            demuxer->reader.bytes = input.bytes;
-            auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-            AVIOContext* io =
-                buffer ? avio_alloc_context(buffer, kIoBuffer, 0, &demuxer->reader,
-                                            MemoryReader::Read, nullptr, MemoryReader::Seek)
-                       : nullptr;
-            if (!io) {
-                av_free(buffer);
-                avformat_free_context(raw);
-                return nullptr;
-            }
-            demuxer->io.reset(io);
-            raw->pb = io;
-            raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-        } else {
-            // The prefix keeps a colon in a file name from being read as an address.
-            url = "file:" + input.path;
-        }
-        if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
-            return nullptr; // the context is freed on failure
-        }
-        demuxer->context.reset(raw);
-        if (avformat_find_stream_info(raw, nullptr) < 0) {
-            return nullptr;
-        }
+        demuxer->io.reset(io);
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else {
+        // The prefix keeps a colon in a file name from being read as an address.
+        url = "file:" + input.path;
+    }
+    if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
+        return nullptr; // the context is freed on failure
+    }
+    demuxer->context.reset(raw);
+    if (probe == Probe::Header && HeaderDescribesStreams(raw)) {
         return demuxer;
     }
-
-    AVFormatContext* Context() const { return context.get(); }
-    const Input& Source() const { return input; }
-
-private:
-    static constexpr int kIoBuffer = 32768;
-    AvDemuxer() = default;
-
-    Input input;
-    MemoryReader reader;
-    std::unique_ptr<AVIOContext, AvioFree> io;
-    std::unique_ptr<AVFormatContext, FormatClose> context; // closed before its reader
-};
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        return nullptr;
+    }
+    return demuxer;
+}
 
 struct AvVideoState {
     int stream = -1;
@@ -321,9 +277,6 @@ struct AvSoundState {
     size_t position = 0;
 };
 
-namespace {
-
-// The next decoded frame of one stream; false at the end or on a decoding error.
 bool NextFrame(AVFormatContext* context, AVCodecContext* codec, int stream, AVPacket* packet,
                AVFrame* frame, bool* sentEnd) {
     for (;;) {
@@ -351,8 +304,6 @@ int64_t FramePts(const AVFrame* frame, int64_t previous) {
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
                                                           : previous + 1;
 }
-
-} // namespace
 
 AvMovie::AvMovie() = default;
 AvMovie::~AvMovie() = default;
@@ -521,6 +472,10 @@ const MovieTrack* AvMovie::VideoTrack() const {
         }
     }
     return nullptr;
+}
+
+const AvDemuxer& AvMovie::Demuxer() const {
+    return *demuxer_;
 }
 
 const MovieTrack* AvMovie::SoundTrack() const {

@@ -106,6 +106,8 @@ public:
     // The first video (or MPEG) track, or null.
     const MovieTrack* VideoTrack() const;
     const MovieTrack* SoundTrack() const;
+    // The opened container, for a second reader of the same bytes (AvInternal.h).
+    const AvDemuxer& Demuxer() const;
 
     // The frame showing at `micros` (the last one that starts at or before it, else the first),
     // as RGB of the stream's picture size. False when there is no video or decoding fails.

@@ -95,15 +95,39 @@ int64_t MovieClockMicros() {
         .count();
 }
 
+namespace {
+
+int64_t TimeMicros(const Movie& movie, int64_t time) {
+    return movie.timeScale > 0 ? time * 1000000 / movie.timeScale : 0;
+}
+
+void EndPlaying(Movie& movie) {
+    movie.playing = false;
+    movie.playback.reset();
+}
+
+} // namespace
+
 void StartMovie(Movie& movie) {
     movie.playing = true;
+    movie.playError.clear();
     movie.playStartMicros = MovieClockMicros();
     movie.playStartTime = movie.time;
+    if (!movie.av || movie.time >= movie.duration) {
+        movie.playback.reset();
+        return;
+    }
+    const int64_t micros = TimeMicros(movie, movie.time);
+    if (movie.playback) {
+        movie.playback->Seek(micros);
+        return;
+    }
+    movie.playback = MoviePlayback::Start(*movie.av, micros, movie.volume);
 }
 
 void StopMovie(Movie& movie) {
     MoviesTask(movie);
-    movie.playing = false;
+    EndPlaying(movie);
 }
 
 void SetMovieTime(Movie& movie, int32_t time) {
@@ -115,6 +139,9 @@ void SetMovieTime(Movie& movie, int32_t time) {
 
 void SetMovieVolume(Movie& movie, int16_t volume) {
     movie.volume = volume;
+    if (movie.playback) {
+        movie.playback->SetVolume(volume);
+    }
 }
 
 int16_t GetMovieVolume(const Movie& movie) {
@@ -125,11 +152,31 @@ void MoviesTask(Movie& movie) {
     if (!movie.playing || movie.timeScale <= 0) {
         return;
     }
-    const int64_t elapsed = std::max<int64_t>(MovieClockMicros() - movie.playStartMicros, 0);
-    const int64_t time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
-    movie.time = int32_t(std::min<int64_t>(time, movie.duration));
+    const int64_t now = MovieClockMicros();
+    int64_t soundMicros = 0;
+    int64_t time = 0;
+    if (movie.playback && movie.playback->SoundClock(&soundMicros)) {
+        time = soundMicros * movie.timeScale / 1000000;
+        // Should the sound end first, the silent clock goes on from here.
+        movie.playStartMicros = now;
+        movie.playStartTime = int32_t(std::clamp<int64_t>(time, 0, movie.duration));
+    } else {
+        const int64_t elapsed = std::max<int64_t>(now - movie.playStartMicros, 0);
+        time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
+    }
+    movie.time = int32_t(std::clamp<int64_t>(time, 0, movie.duration));
     if (movie.time >= movie.duration) {
-        movie.playing = false;
+        EndPlaying(movie);
+        return;
+    }
+    if (!movie.playback) {
+        return;
+    }
+    movie.playback->TakeFrameDue(TimeMicros(movie, movie.time));
+    std::string failure = movie.playback->Failure();
+    if (!failure.empty()) {
+        movie.playError = std::move(failure);
+        EndPlaying(movie);
     }
 }
 
@@ -244,14 +291,18 @@ void DrawMovieFrame(Movie& movie, tb::GrafPtr port) {
     const long rowBytes = tb::GetPixRowBytes(port);
     const tb::Rect bounds = tb::GetPortBounds(port);
     tb::Rect inside;
-    // A movie file's frame inside the port converts straight into it, scaled to the box.
+    // A movie file's frame inside the port converts straight into it, scaled to the box: while
+    // playing the frame taken last, else the one at the movie's time.
     if (base && movie.av && !movie.box.IsEmpty() && tb::SectRect(movie.box, bounds, &inside) &&
         inside == movie.box) {
-        const int64_t micros =
-            movie.timeScale > 0 ? int64_t(movie.time) * 1000000 / movie.timeScale : 0;
         uint8_t* at =
             base + (movie.box.top - bounds.top) * rowBytes + (movie.box.left - bounds.left) * 4;
-        (void)movie.av->DrawArgbAt(micros, at, rowBytes, movie.box.Width(), movie.box.Height());
+        const int width = movie.box.Width();
+        const int height = movie.box.Height();
+        if (movie.playback && movie.playback->DrawCurrentFrame(at, rowBytes, width, height)) {
+            return;
+        }
+        (void)movie.av->DrawArgbAt(TimeMicros(movie, movie.time), at, rowBytes, width, height);
         return;
     }
     if (!base || !EnsureMovieFrame(movie)) {

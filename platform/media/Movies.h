@@ -7,8 +7,14 @@
 // Rendering composites the picture over white and gives opaque pixels (alpha 255): a transparent
 // area of a mask picture reads as white, which is outside the window. A movie file renders the
 // frame showing at the movie's time.
+//
+// A playing movie file decodes ahead on a thread of its own (MoviePlayback.h) until it stops or
+// reaches its end; MoviesTask takes the frame due, which drawing into a port shows. While its
+// sound plays on a device, the device's time is the clock; volume is 8.8 fixed, applied to the
+// samples. A file found damaged while playing stops it at that time with `playError` set.
 
 #include "platform/media/AvMovie.h"
+#include "platform/media/MoviePlayback.h"
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -40,6 +46,8 @@ struct Movie {
     int16_t volume = 0x100;
     int64_t playStartMicros = 0; // the clock when playing started from playStartTime
     int32_t playStartTime = 0;
+    std::unique_ptr<MoviePlayback> playback; // the decoder thread while a movie file plays
+    std::string playError; // why playing last ended before the end; empty otherwise
 };
 
 // The silent clock playback runs by when no sound device sets the pace: microseconds of a
@@ -71,7 +79,8 @@ std::unique_ptr<uint8_t[]> TakeWholeFrameRgb(Movie& movie);
 // The frame as it shows in the movie box (scaled to the box's size with the nearest pixel),
 // rows of the rectangle `part` (box-local, must lie inside the box), RGB or RGBA, tightly packed.
 void RenderMovieFrame(Movie& movie, const tb::Rect& part, bool withAlpha, uint8_t* out);
-// Draws the frame into a 32-bit port at the movie box, clipped to the port.
+// Draws the frame into a 32-bit port at the movie box, clipped to the port; while playing, the
+// frame last taken by MoviesTask.
 void DrawMovieFrame(Movie& movie, tb::GrafPtr port);
 
 } // namespace zr::media

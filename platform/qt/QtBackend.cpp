@@ -934,6 +934,7 @@ bool StartQtBackend(int& argc, char** argv) {
     InstallQtServices();
     InstallQtFonts();
     InstallQtPointer();
+    InstallQtAudio();
     g_presenter->SyncAll();
     return true;
 }
@@ -944,6 +945,7 @@ void StopQtBackend() {
     UninstallQtServices();
     UninstallQtFonts();
     UninstallQtPointer();
+    UninstallQtAudio();
     tb::SetBackend(nullptr);
     delete g_presenter;
     g_presenter = nullptr;

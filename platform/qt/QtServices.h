@@ -19,4 +19,8 @@ void UninstallQtFontPanel();
 void InstallQtDesktopServices();
 void UninstallQtDesktopServices();
 
+// The movie engine's sound output on the default device (QtAudio.cpp); installed with the rest.
+void InstallQtAudio();
+void UninstallQtAudio();
+
 } // namespace zr::qt

@@ -1,0 +1,156 @@
+#pragma once
+
+// The FFmpeg side of the movie toolkit, shared by this folder's readers: handle holders, where a
+// movie's bytes come from, the demuxer over them and the decoding loop. Names FFmpeg types: for
+// platform/media's own sources only.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zr::media {
+
+// Sound of a higher rate is refused.
+constexpr int kMaxSampleRate = 768000;
+
+struct FormatClose {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecClose {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct AvioFree {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
+struct ParametersFree {
+    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
+
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+// Where a movie's bytes come from; kept so that a second reader can open them again.
+struct Input {
+    std::string path;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+struct MemoryReader {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    size_t position = 0;
+
+    static int Read(void* opaque, uint8_t* buffer, int size) {
+        auto* self = static_cast<MemoryReader*>(opaque);
+        const size_t left = self->bytes->size() - self->position;
+        const size_t count = std::min(left, size_t(std::max(size, 0)));
+        if (count == 0) {
+            return AVERROR_EOF;
+        }
+        std::memcpy(buffer, self->bytes->data() + self->position, count);
+        self->position += count;
+        return int(count);
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<MemoryReader*>(opaque);
+        const int64_t size = int64_t(self->bytes->size());
+        int64_t at = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            at = offset;
+            break;
+        case SEEK_CUR:
+            at = int64_t(self->position) + offset;
+            break;
+        case SEEK_END:
+            at = size + offset;
+            break;
+        default:
+            return -1;
+        }
+        if (at < 0 || at > size) {
+            return -1;
+        }
+        self->position = size_t(at);
+        return at;
+    }
+};
+
+// What a second reader of a stream takes from the first, as the first one's probing found it:
+// the decoder's parameters and the stream's timing.
+struct StreamParameters {
+    std::unique_ptr<AVCodecParameters, ParametersFree> codec;
+    AVRational timeBase{1, 1};
+    int64_t start = 0; // the first time stamp
+};
+
+// One opened container over an Input.
+class AvDemuxer {
+public:
+    // Streams: the streams are probed by decoding a little of each. Header: a container whose
+    // header describes every stream is not probed (a second reader that has the parameters).
+    enum class Probe : uint8_t { Streams, Header };
+
+    // Null when the input is no movie or sound file this layer opens. A set `stop` flag breaks
+    // off the libraries' reading (a player going away while the file still opens).
+    static std::unique_ptr<AvDemuxer>
+    Open(const Input& input, const std::atomic<bool>* stop = nullptr, Probe probe = Probe::Streams);
+    // The stream's parameters for a second reader; null codec when they cannot be copied.
+    StreamParameters Parameters(int stream) const;
+
+    AVFormatContext* Context() const { return context.get(); }
+    const Input& Source() const { return input; }
+
+private:
+    static constexpr int kIoBuffer = 32768;
+    AvDemuxer() = default;
+
+    Input input;
+    MemoryReader reader;
+    std::unique_ptr<AVIOContext, AvioFree> io;
+    std::unique_ptr<AVFormatContext, FormatClose> context; // closed before its reader
+};
+
+// A decoder for the stream (threads 0: as many as the libraries choose), or null.
+AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
+AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads);
+// The next decoded frame of one stream; false at the end or on a decoding error. Damaged packets
+// are dropped and the decoder carries on with the next.
+bool NextFrame(AVFormatContext* context, AVCodecContext* codec, int stream, AVPacket* packet,
+               AVFrame* frame, bool* sentEnd);
+// The frame's time stamp, or one past the previous when it has none.
+int64_t FramePts(const AVFrame* frame, int64_t previous);
+
+} // namespace zr::media

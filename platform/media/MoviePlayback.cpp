@@ -1,0 +1,683 @@
+#include "platform/media/MoviePlayback.h"
+
+#include "platform/media/AvInternal.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zr::media {
+
+namespace {
+
+constexpr const char* kReadFailed = "The movie file could not be read.";
+constexpr const char* kPictureFailed = "The movie's picture could not be decoded.";
+constexpr const char* kSoundFailed = "The movie's sound could not be decoded.";
+
+enum class Step : uint8_t { Frame, End, Error };
+
+// Pictures convert to 32-bit words 0xAARRGGBB, the libraries' fast conversion, a band of rows at
+// a time, each band then put into the ports' A,R,G,B byte order while it is still in the cache.
+constexpr AVPixelFormat kWordFormat = AV_PIX_FMT_RGB32;
+constexpr int kBandRows = 16;
+
+void WordsToArgb(uint8_t* pixels, long rowBytes, int width, int rows) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return;
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* p = pixels + ptrdiff_t(y) * rowBytes;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4, p += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        }
+#endif
+        for (; x < width; ++x, p += 4) {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(p, &word, 4);
+        }
+    }
+}
+
+// One stream of its own opened copy of the file, decoded one frame at a time.
+struct StreamReader {
+    std::unique_ptr<AvDemuxer> demuxer;
+    CodecPtr codec;
+    PacketPtr packet{av_packet_alloc()};
+    FramePtr frame{av_frame_alloc()};
+    int stream = -1;
+    int64_t start = 0; // the stream's first time stamp
+    AVRational timeBase{1, 1};
+    bool sentEnd = false;
+    const char* failure = nullptr;
+
+    // Opens the file again without probing what the movie's first reader already found.
+    bool Open(const Input& input, int index, const StreamParameters& known, int threads,
+              const std::atomic<bool>* stop) {
+        demuxer = AvDemuxer::Open(input, stop, AvDemuxer::Probe::Header);
+        if (!demuxer || !packet || !frame || !known.codec) {
+            return false;
+        }
+        AVFormatContext* context = demuxer->Context();
+        if (index < 0 || unsigned(index) >= context->nb_streams) {
+            return false;
+        }
+        // The other streams are skipped by the demuxer instead of being read and dropped.
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            context->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        }
+        stream = index;
+        timeBase = context->streams[index]->time_base;
+        start = av_rescale_q(known.start, known.timeBase, timeBase);
+        codec.reset(OpenDecoder(known.codec.get(), timeBase, threads));
+        return codec != nullptr;
+    }
+
+    void Seek(int64_t micros) {
+        const int64_t target =
+            av_rescale_q(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q, timeBase) + start;
+        av_seek_frame(demuxer->Context(), stream, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec.get());
+        sentEnd = false;
+    }
+
+    int64_t Micros(const AVFrame* f) const {
+        const int64_t pts = f->best_effort_timestamp;
+        return pts == AV_NOPTS_VALUE ? INT64_MIN
+                                     : av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
+    }
+
+    // The next frame into `frame`. Unlike the still-frame reader, a packet the decoder refuses or
+    // a read error is the end of playing, with its message in `failure`.
+    Step Decode(const char* decodeFailure) {
+        AVFormatContext* context = demuxer->Context();
+        for (;;) {
+            const int received = avcodec_receive_frame(codec.get(), frame.get());
+            if (received == 0) {
+                return Step::Frame;
+            }
+            if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && sentEnd)) {
+                return Step::End;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                failure = decodeFailure;
+                return Step::Error;
+            }
+            const int read = av_read_frame(context, packet.get());
+            if (read == AVERROR_EOF) {
+                sentEnd = true;
+                (void)avcodec_send_packet(codec.get(), nullptr);
+                continue;
+            }
+            if (read < 0) {
+                failure = kReadFailed;
+                return Step::Error;
+            }
+            const int sent =
+                packet->stream_index == stream ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+            av_packet_unref(packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN)) {
+                failure = decodeFailure;
+                return Step::Error;
+            }
+        }
+    }
+};
+
+// The picture: holds one decoded frame back until the next shows that it is not already past.
+struct VideoReader {
+    StreamReader reader;
+    FramePtr held{av_frame_alloc()};
+    bool haveHeld = false;
+    bool failed = false;
+    int64_t heldMicros = 0;
+    int64_t lastMicros = 0;  // of the frame decoded last
+    int64_t frameMicros = 0; // how long a frame shows, for frames without a time stamp
+    int64_t seekMicros = 0;
+
+    bool Open(const Input& input, int index, const StreamParameters& known, int64_t frame,
+              const std::atomic<bool>* stop) {
+        frameMicros = frame;
+        // As many decoding threads as the libraries choose for the machine.
+        return held && reader.Open(input, index, known, 0, stop);
+    }
+
+    void Seek(int64_t micros) {
+        reader.Seek(micros);
+        av_frame_unref(held.get());
+        haveHeld = false;
+        failed = false;
+        seekMicros = micros;
+        lastMicros = micros - frameMicros;
+    }
+
+    // The next frame to show into `out`; frames whose successor starts at or before `dueMicros`
+    // (or the time sought) are already past and dropped.
+    Step Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
+        const int64_t skipBefore = std::max(dueMicros, seekMicros);
+        if (failed) {
+            return Step::Error;
+        }
+        for (;;) {
+            const Step step = reader.Decode(kPictureFailed);
+            // The frame before the damage still shows; the error ends the next call.
+            if (step == Step::Error) {
+                failed = true;
+                return haveHeld ? Hand(out, micros) : step;
+            }
+            if (step == Step::End) {
+                return haveHeld ? Hand(out, micros) : step;
+            }
+            const int64_t at = reader.Micros(reader.frame.get());
+            // A frame without a time stamp follows the one before it; after a seek, the first
+            // is taken for the time sought.
+            const int64_t next = at == INT64_MIN ? lastMicros + frameMicros : at;
+            lastMicros = next;
+            if (!haveHeld || next <= skipBefore) {
+                Hold(next);
+                continue;
+            }
+            const Step handed = Hand(out, micros);
+            Hold(next);
+            return handed;
+        }
+    }
+
+    Step Hand(AVFrame* out, int64_t* micros) {
+        av_frame_unref(out);
+        av_frame_move_ref(out, held.get());
+        haveHeld = false;
+        *micros = heldMicros;
+        return Step::Frame;
+    }
+
+    void Hold(int64_t micros) {
+        av_frame_unref(held.get());
+        av_frame_move_ref(held.get(), reader.frame.get());
+        haveHeld = true;
+        heldMicros = micros;
+    }
+};
+
+// The sound, resampled to the device's format; samples before the time sought are dropped.
+struct SoundReader {
+    StreamReader reader;
+    SwrPtr resampler;
+    AudioFormat format;
+    int inRate = 0;
+    int inFormat = -1;
+    int inChannels = 0;
+    int64_t seekMicros = 0;
+    bool flushed = false;
+
+    bool Open(const Input& input, int index, const StreamParameters& known, const AudioFormat& to,
+              const std::atomic<bool>* stop) {
+        format = to;
+        return reader.Open(input, index, known, 1, stop);
+    }
+
+    void Seek(int64_t micros) {
+        reader.Seek(micros);
+        resampler.reset();
+        flushed = false;
+        seekMicros = micros;
+    }
+
+    bool StartResampler(const AVFrame* frame) {
+        AVChannelLayout layout{};
+        av_channel_layout_default(&layout, format.channels);
+        SwrContext* raw = nullptr;
+        const int made =
+            swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, format.rate,
+                                const_cast<AVChannelLayout*>(&frame->ch_layout),
+                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&layout);
+        resampler.reset(raw);
+        inRate = frame->sample_rate;
+        inFormat = frame->format;
+        inChannels = frame->ch_layout.nb_channels;
+        return made >= 0 && swr_init(raw) >= 0;
+    }
+
+    bool Convert(const uint8_t** input, int count, std::vector<int16_t>* out) {
+        const int room = swr_get_out_samples(resampler.get(), count);
+        if (room <= 0) {
+            return room == 0;
+        }
+        const size_t at = out->size();
+        out->resize(at + size_t(room) * size_t(format.channels));
+        auto* output = reinterpret_cast<uint8_t*>(out->data() + at);
+        const int made = swr_convert(resampler.get(), &output, room, input, count);
+        out->resize(at + size_t(std::max(made, 0)) * size_t(format.channels));
+        return made >= 0;
+    }
+
+    // The samples of the next frame appended to `out`.
+    Step Next(std::vector<int16_t>* out) {
+        const Step step = reader.Decode(kSoundFailed);
+        if (step == Step::End) {
+            if (flushed || !resampler) {
+                return Step::End;
+            }
+            flushed = true;
+            return Convert(nullptr, 0, out) ? Step::Frame : Fail();
+        }
+        if (step == Step::Error) {
+            return step;
+        }
+        const AVFrame* frame = reader.frame.get();
+        if (!resampler && !StartResampler(frame)) {
+            return Fail();
+        }
+        if (frame->sample_rate != inRate || frame->format != inFormat ||
+            frame->ch_layout.nb_channels != inChannels) {
+            return Fail();
+        }
+        const int64_t at = reader.Micros(frame);
+        const size_t before = out->size();
+        const bool converted =
+            Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+        av_frame_unref(reader.frame.get());
+        if (!converted) {
+            return Fail();
+        }
+        if (at != INT64_MIN && at < seekMicros) {
+            const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
+            const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
+            out->erase(out->begin() + std::ptrdiff_t(before),
+                       out->begin() + std::ptrdiff_t(before + drop));
+        }
+        return Step::Frame;
+    }
+
+    Step Fail() {
+        reader.failure = kSoundFailed;
+        return Step::Error;
+    }
+};
+
+// The next picture to show into `frame`; a frame of no size the ports take is damage.
+Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
+    frame->picture.reset(av_frame_alloc());
+    const AVFrame* picture = frame->picture.get();
+    Step step = picture ? video.Next(dueMicros, frame->picture.get(), &frame->micros) : Step::Error;
+    if (step == Step::Frame &&
+        (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
+        step = Step::Error;
+    }
+    if (step == Step::Error && !video.reader.failure) {
+        video.reader.failure = kPictureFailed;
+    }
+    return step;
+}
+
+} // namespace
+
+struct MoviePlayback::Shared : AudioSource {
+    // Set before the thread starts (the sound's under the mutex: the device may read already).
+    Input input;
+    int videoStream = -1;
+    int soundStream = -1;
+    StreamParameters videoKnown;
+    int64_t videoFrameMicros = 0;
+    StreamParameters soundKnown;
+    AudioFormat format;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> dueMicros{INT64_MIN};
+    std::atomic<int16_t> volume{0x100};
+    // Under the mutex:
+    uint64_t generation = 0; // counts seeks; work started before one is dropped
+    bool seekPending = false;
+    int64_t seekMicros = 0;
+    bool soundWanted = false;
+    bool videoDone = false;
+    bool soundDone = false;
+    std::string failure;
+    std::deque<std::unique_ptr<PlaybackFrame>> queue;
+    std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
+    size_t ringStart = 0;
+    size_t ringCount = 0;
+
+    std::thread thread; // last: started when everything above is in place
+
+    size_t SoundHighWater() const {
+        return size_t(av_rescale(kSoundAheadMicros, format.rate, 1000000)) * format.channels;
+    }
+
+    size_t ReadAudio(std::span<int16_t> out) override {
+        std::lock_guard lock(mutex);
+        const size_t channels = size_t(std::max(format.channels, 1));
+        const size_t count = std::min(out.size(), ringCount) / channels * channels;
+        for (size_t i = 0; i < count;) {
+            const size_t run = std::min(count - i, ring.size() - ringStart);
+            std::copy_n(ring.begin() + std::ptrdiff_t(ringStart), run,
+                        out.begin() + std::ptrdiff_t(i));
+            ringStart = (ringStart + run) % ring.size();
+            ringCount -= run;
+            i += run;
+        }
+        ApplyVolume(out.first(count), volume.load());
+        if (count > 0) {
+            wake.notify_one();
+        }
+        return count;
+    }
+
+    // Moves the front of `pending` into the circle as far as it has room.
+    void PushSound(std::vector<int16_t>* pending) {
+        const size_t count = std::min(pending->size(), ring.size() - ringCount);
+        for (size_t i = 0; i < count; ++i) {
+            ring[(ringStart + ringCount + i) % ring.size()] = (*pending)[i];
+        }
+        ringCount += count;
+        pending->erase(pending->begin(), pending->begin() + std::ptrdiff_t(count));
+    }
+
+    void Fail(const char* message) {
+        std::lock_guard lock(mutex);
+        if (failure.empty()) {
+            failure = message;
+        }
+        videoDone = soundDone = true;
+    }
+
+    void Run(int64_t fromMicros);
+    bool Work(VideoReader* video, SoundReader* sound, std::vector<int16_t>* pendingSound);
+};
+
+void MoviePlayback::Shared::Run(int64_t fromMicros) {
+    VideoReader video;
+    SoundReader sound;
+    const Input source = input;
+    if (videoStream >= 0 && !video.Open(source, videoStream, videoKnown, videoFrameMicros, &stop)) {
+        Fail(kReadFailed);
+        return;
+    }
+    if (soundStream >= 0 && !sound.Open(source, soundStream, soundKnown, format, &stop)) {
+        Fail(kSoundFailed);
+        return;
+    }
+    if (videoStream >= 0) {
+        video.Seek(fromMicros);
+    }
+    if (soundStream >= 0) {
+        sound.Seek(fromMicros);
+    }
+    std::vector<int16_t> pendingSound;
+    while (Work(videoStream >= 0 ? &video : nullptr, soundStream >= 0 ? &sound : nullptr,
+                &pendingSound)) {
+    }
+}
+
+// One step: waits for room, then decodes a frame of sound and of picture as there is room for
+// them. False when the thread is to end.
+bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
+                                 std::vector<int16_t>* pendingSound) {
+    std::unique_lock lock(mutex);
+    const auto soundRoom = [&] {
+        return sound && soundWanted && !soundDone && ringCount < SoundHighWater();
+    };
+    const auto videoRoom = [&] { return video && !videoDone && queue.size() < kQueueFrames; };
+    wake.wait(lock, [&] { return stop || seekPending || soundRoom() || videoRoom(); });
+    if (stop) {
+        return false;
+    }
+    if (seekPending) {
+        const int64_t micros = seekMicros;
+        seekPending = false;
+        videoDone = soundDone = !failure.empty();
+        pendingSound->clear();
+        lock.unlock();
+        if (video) {
+            video->Seek(micros);
+        }
+        if (sound) {
+            sound->Seek(micros);
+        }
+        return true;
+    }
+    const uint64_t started = generation;
+    const bool wantSound = soundRoom();
+    std::unique_ptr<PlaybackFrame> frame =
+        videoRoom() ? std::make_unique<PlaybackFrame>() : nullptr;
+    lock.unlock();
+
+    Step soundStep = Step::Frame;
+    if (wantSound && pendingSound->empty()) {
+        soundStep = sound->Next(pendingSound);
+    }
+    const Step videoStep = frame ? NextPicture(*video, dueMicros.load(), frame.get()) : Step::Frame;
+
+    lock.lock();
+    if (started != generation) {
+        return true;
+    }
+    if (soundStep == Step::Error || videoStep == Step::Error) {
+        failure = soundStep == Step::Error ? sound->reader.failure : video->reader.failure;
+        videoDone = soundDone = true;
+        return true;
+    }
+    soundDone = soundDone || soundStep == Step::End;
+    videoDone = videoDone || (frame && videoStep == Step::End);
+    if (sound) {
+        PushSound(pendingSound);
+    }
+    if (frame && videoStep == Step::Frame) {
+        queue.push_back(std::move(frame));
+    }
+    return true;
+}
+
+void AvFrameFree::operator()(AVFrame* frame) const {
+    av_frame_free(&frame);
+}
+
+void AvScalerFree::operator()(SwsContext* scaler) const {
+    sws_freeContext(scaler);
+}
+
+std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros,
+                                                    int16_t volume) {
+    auto playback = std::unique_ptr<MoviePlayback>(new MoviePlayback);
+    auto shared = std::make_unique<Shared>();
+    shared->input = movie.Demuxer().Source();
+    shared->volume = volume;
+    if (const MovieTrack* track = movie.VideoTrack()) {
+        shared->videoStream = track->stream;
+        shared->videoKnown = movie.Demuxer().Parameters(track->stream);
+        // An unknown rate is taken for 25 frames a second.
+        playback->frameMicros_ = track->frameRate > 0 ? int64_t(1000000 / track->frameRate) : 40000;
+        shared->videoFrameMicros = playback->frameMicros_;
+    }
+    shared->dueMicros = micros;
+    Shared* raw = shared.get();
+    playback->shared_ = std::move(shared);
+    if (const MovieTrack* track = movie.SoundTrack()) {
+        playback->OpenSound(movie, *track, micros);
+    }
+    raw->thread = std::thread([raw, micros] { raw->Run(micros); });
+    return playback;
+}
+
+void MoviePlayback::OpenSound(const AvMovie& movie, const MovieTrack& track, int64_t micros) {
+    Shared& s = *shared_;
+    output_ = OpenAudioOutput({track.timeScale, track.sound.numChannels}, s);
+    if (!output_) {
+        return;
+    }
+    const AudioFormat format = output_->Format();
+    if (format.rate <= 0 || format.rate > kMaxSampleRate || format.channels <= 0 ||
+        format.channels > kMaxSoundChannels) {
+        output_.reset();
+        return;
+    }
+    // The device may already ask for samples, from a thread of its own.
+    std::lock_guard lock(s.mutex);
+    s.soundStream = track.stream;
+    s.soundKnown = movie.Demuxer().Parameters(track.stream);
+    s.format = format;
+    s.soundWanted = true;
+    s.ring.resize(s.SoundHighWater() * 2);
+    format_ = format;
+    soundBaseMicros_ = micros;
+}
+
+MoviePlayback::~MoviePlayback() {
+    output_.reset();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->wake.notify_all();
+    shared_->thread.join();
+}
+
+void MoviePlayback::Seek(int64_t micros) {
+    Shared& s = *shared_;
+    {
+        std::lock_guard lock(s.mutex);
+        ++s.generation;
+        s.seekPending = true;
+        s.seekMicros = micros;
+        s.dueMicros = micros;
+        s.queue.clear();
+        s.ringStart = s.ringCount = 0;
+    }
+    s.wake.notify_all();
+    if (!output_) {
+        return;
+    }
+    // A new device starts its time at 0 with the sound from `micros`.
+    output_.reset();
+    output_ = OpenAudioOutput(format_, s);
+    soundBaseMicros_ = micros;
+    if (!output_ || output_->Format().rate != format_.rate ||
+        output_->Format().channels != format_.channels) {
+        output_.reset();
+        std::lock_guard lock(s.mutex);
+        s.soundWanted = false;
+    }
+}
+
+bool MoviePlayback::TakeFrameDue(int64_t micros) {
+    Shared& s = *shared_;
+    s.dueMicros = micros;
+    std::unique_lock lock(s.mutex);
+    size_t due = 0;
+    while (due < s.queue.size() && s.queue[due]->micros <= micros) {
+        ++due;
+    }
+    if (due == 0) {
+        return false;
+    }
+    std::unique_ptr<PlaybackFrame> taken = std::move(s.queue[due - 1]);
+    s.queue.erase(s.queue.begin(), s.queue.begin() + std::ptrdiff_t(due));
+    lock.unlock();
+    // The frames go back to the decoder's pool outside the lock.
+    current_ = std::move(taken);
+    s.wake.notify_all();
+    return true;
+}
+
+const PlaybackFrame* MoviePlayback::CurrentFrame() const {
+    return current_.get();
+}
+
+bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, int height) {
+    if (!current_ || !ImageSizeAllowed(width, height) || rowBytes < int64_t(width) * 4 ||
+        rowBytes > INT32_MAX) {
+        return false;
+    }
+    const AVFrame* frame = current_->picture.get();
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                       AVPixelFormat(frame->format), width, height, kWordFormat,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr));
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!scaler_ || !format) {
+        return false;
+    }
+    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {int(rowBytes), 0, 0, 0};
+    // A palette is no plane to step through: one pass.
+    const int band = format->flags & AV_PIX_FMT_FLAG_PAL ? frame->height : kBandRows;
+    int made = 0;
+    for (int top = 0; top < frame->height; top += band) {
+        const uint8_t* source[4] = {};
+        for (int i = 0; i < 4 && frame->data[i]; ++i) {
+            const bool chroma = (i == 1 || i == 2) && !(format->flags & AV_PIX_FMT_FLAG_PAL);
+            const int row = chroma ? top >> format->log2_chroma_h : top;
+            source[i] = frame->data[i] + ptrdiff_t(row) * frame->linesize[i];
+        }
+        const int rows = std::min(band, frame->height - top);
+        const int out =
+            sws_scale(scaler_.get(), source, frame->linesize, top, rows, planes, strides);
+        if (out < 0 || made + out > height) {
+            return false;
+        }
+        WordsToArgb(pixels + ptrdiff_t(made) * rowBytes, rowBytes, width, out);
+        made += out;
+    }
+    return made == height;
+}
+
+void MoviePlayback::SetVolume(int16_t volume) {
+    shared_->volume = volume;
+}
+
+bool MoviePlayback::SoundClock(int64_t* micros) const {
+    if (!output_ || output_->Failed()) {
+        return false;
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->soundWanted || (shared_->soundDone && shared_->ringCount == 0)) {
+            return false;
+        }
+    }
+    *micros = soundBaseMicros_ + output_->PlayedMicros();
+    return true;
+}
+
+std::string MoviePlayback::Failure() const {
+    std::lock_guard lock(shared_->mutex);
+    // The last good frame shows its time out first.
+    const int64_t shownUntil = current_ ? current_->micros + frameMicros_ : INT64_MIN;
+    if (!shared_->queue.empty() || shared_->dueMicros.load() < shownUntil) {
+        return {};
+    }
+    return shared_->failure;
+}
+
+bool MoviePlayback::Drained() const {
+    const Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    const bool video = s.videoStream < 0 || s.videoDone;
+    const bool sound = s.soundStream < 0 || !s.soundWanted || s.soundDone;
+    return video && sound && s.queue.empty() && s.ringCount == 0;
+}
+
+size_t MoviePlayback::WaitingFrames() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->queue.size();
+}
+
+} // namespace zr::media

@@ -1,0 +1,392 @@
+// The playing engine: frames decoded ahead on the decoder thread, seeks, stops, damaged files,
+// the sound device's clock and volume. The silent clock is the test's; the sound device is a
+// fake the test reads and moves.
+
+#include "MovieFiles.h"
+
+#include "platform/media/Movies.h"
+#include "tests/support/MediaTools.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace zr::media_test {
+namespace {
+
+namespace media = zr::media;
+
+int64_t now = 0;
+
+// Asks again until the condition holds; false after a bound no healthy run comes near.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// What the fake device was given and what the test makes it answer.
+struct FakeDevice {
+    media::AudioSource* source = nullptr;
+    media::AudioFormat format;
+    int64_t played = 0;
+    bool failed = false;
+    int opened = 0;
+
+    // Whole sample frames from the source, waiting until `count` samples came.
+    std::vector<int16_t> Read(size_t count) {
+        std::vector<int16_t> got;
+        std::vector<int16_t> buffer(count);
+        WaitFor([&] {
+            const size_t n = source ? source->ReadAudio({buffer.data(), count - got.size()}) : 0;
+            got.insert(got.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
+            return got.size() == count;
+        });
+        return got;
+    }
+};
+
+class FakeOutput : public media::AudioOutput {
+public:
+    explicit FakeOutput(FakeDevice& device) : device_(device) {}
+    ~FakeOutput() override { device_.source = nullptr; }
+    media::AudioFormat Format() const override { return device_.format; }
+    int64_t PlayedMicros() const override { return device_.played; }
+    bool Failed() const override { return device_.failed; }
+
+private:
+    FakeDevice& device_;
+};
+
+class PlaybackEngineTest : public ::testing::Test {
+protected:
+    PlaybackEngineTest() {
+        now = 5000000;
+        media::SetMovieClockSource([] { return now; });
+    }
+    ~PlaybackEngineTest() override {
+        media::SetMovieClockSource(nullptr);
+        media::SetAudioOutputMaker(nullptr);
+    }
+
+    // A device that opens in the format asked for; a new one starts its time at 0.
+    void InstallDevice() {
+        media::SetAudioOutputMaker(
+            [this](const media::AudioFormat& wanted, media::AudioSource& source) {
+                device.source = &source;
+                device.format = wanted;
+                device.played = 0;
+                ++device.opened;
+                return std::make_unique<FakeOutput>(device);
+            });
+    }
+
+    std::unique_ptr<media::Movie> Open(const std::string& name) {
+        auto movie = media::NewMovieFromFile(MoviePath(name));
+        EXPECT_TRUE(movie) << name;
+        return movie;
+    }
+
+    FakeDevice device;
+};
+
+int64_t ShownMicros(const media::Movie& movie) {
+    const media::PlaybackFrame* frame = movie.playback ? movie.playback->CurrentFrame() : nullptr;
+    return frame ? frame->micros : -1;
+}
+
+// Waits until the frame taken is the one showing at `micros` for frames `frameMicros` long.
+bool WaitForFrameAt(media::Movie& movie, int64_t micros, int64_t frameMicros) {
+    return WaitFor([&] {
+        media::MoviesTask(movie);
+        const int64_t shown = ShownMicros(movie);
+        return shown <= micros && shown + frameMicros > micros;
+    });
+}
+
+// The largest difference between the port's A,R,G,B pixels and RGB rows of the same size.
+int LargestDifference(tb::GWorldPtr port, const std::string& rgb) {
+    const uint8_t* base = tb::GetPixBaseAddr(port);
+    const long rowBytes = tb::GetPixRowBytes(port);
+    const tb::Rect bounds = tb::GetPortBounds(port);
+    const int width = bounds.Width();
+    int largest = 0;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const size_t pixel = i / 3;
+        const uint8_t* at =
+            base + long(pixel / size_t(width)) * rowBytes + long(pixel % size_t(width)) * 4;
+        largest = std::max(largest, std::abs(int(uint8_t(rgb[i])) - int(at[1 + i % 3])));
+    }
+    return largest;
+}
+
+std::string FfmpegFrame(const std::string& path, int index) {
+    return test::ffmpegOutput({"-i", path, "-vf", "select=eq(n\\," + std::to_string(index) + ")",
+                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+}
+
+TEST_F(PlaybackEngineTest, TheDecoderStopsAFewFramesAheadAndRefillsAsTheClockMoves) {
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    ASSERT_TRUE(movie->playback);
+    ASSERT_TRUE(WaitFor(
+        [&] { return movie->playback->WaitingFrames() == media::MoviePlayback::kQueueFrames; }));
+    // Held there while the clock stands: the queue never grows past its bound.
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_LE(movie->playback->WaitingFrames(), media::MoviePlayback::kQueueFrames);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    media::MoviesTask(*movie);
+    EXPECT_EQ(0, ShownMicros(*movie));
+    // Half a second on: the frames already past are skipped, the one due shows and the queue
+    // fills again behind it.
+    now += 500000;
+    ASSERT_TRUE(WaitForFrameAt(*movie, 500000, 40000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return movie->playback->WaitingFrames() == media::MoviePlayback::kQueueFrames; }));
+    EXPECT_TRUE(movie->playing);
+    EXPECT_EQ(300, movie->time);
+}
+
+TEST_F(PlaybackEngineTest, SeekingWhilePlayingDrawsTheFrameAtTheNewTime) {
+    const std::string path = MoviePath("h264_aac.mp4");
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    tb::GWorldPtr port;
+    ASSERT_EQ(tb::noErr, tb::NewGWorld(&port, 32, movie->box));
+    media::StartMovie(*movie);
+    now += 200000;
+    ASSERT_TRUE(WaitForFrameAt(*movie, 200000, 40000));
+    // Backwards and forwards while the decoder is ahead of the clock: what it had decoded is
+    // dropped, and the frame drawn is the frame at the time sought.
+    for (const int32_t time : {1020, 120, 900}) {
+        media::SetMovieTime(*movie, time);
+        ASSERT_TRUE(movie->playing);
+        const int64_t micros = int64_t(time) * 1000000 / 600;
+        ASSERT_TRUE(WaitForFrameAt(*movie, micros, 40000)) << time;
+        media::DrawMovieFrame(*movie, port);
+        EXPECT_LE(LargestDifference(port, FfmpegFrame(path, int(micros / 40000))), 3) << time;
+    }
+    tb::DisposeGWorld(port);
+}
+
+TEST_F(PlaybackEngineTest, StoppingOrDisposingWhileDecodingEndsTheThreadAndKeepsTheTime) {
+    for (int round = 0; round < 3; ++round) {
+        auto movie = Open("h264_aac.mp4");
+        ASSERT_TRUE(movie);
+        media::SetMovieTime(*movie, 600);
+        media::StartMovie(*movie);
+        if (round == 1) {
+            ASSERT_TRUE(WaitForFrameAt(*movie, 1000000, 40000));
+        }
+        now += 100000;
+        if (round == 2) {
+            movie.reset(); // disposed while it plays
+            continue;
+        }
+        media::StopMovie(*movie);
+        EXPECT_FALSE(movie->playing);
+        EXPECT_FALSE(movie->playback);
+        EXPECT_TRUE(movie->playError.empty());
+        EXPECT_EQ(660, movie->time);
+        // Stopped, the frame drawn is the one at the time it stopped.
+        EXPECT_TRUE(media::EnsureMovieFrame(*movie));
+    }
+}
+
+// An MJPEG movie of 30 frames at 10 per second whose 16th frame is overwritten with zeros.
+std::string DamagedMovie() {
+    const std::string path = ScratchPath("damaged.avi");
+    EXPECT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3", "-c:v", "mjpeg", path}));
+    std::istringstream packets(test::ffprobeOutput(
+        {"-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "default=nw=1", path}));
+    std::vector<std::pair<long, long>> where; // position, size
+    long size = 0;
+    for (std::string line; std::getline(packets, line);) {
+        if (line.rfind("size=", 0) == 0) {
+            size = std::stol(line.substr(5));
+        } else if (line.rfind("pos=", 0) == 0) {
+            where.emplace_back(std::stol(line.substr(4)), size);
+        }
+    }
+    EXPECT_EQ(30u, where.size());
+    if (where.size() < 16) {
+        return path;
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(where[15].first);
+    const std::string zeros(size_t(where[15].second), '\0');
+    file.write(zeros.data(), std::streamsize(zeros.size()));
+    return path;
+}
+
+TEST_F(PlaybackEngineTest, AMovieDamagedMidStreamStopsAtTheDamageWithAMessage) {
+    auto movie = media::NewMovieFromFile(DamagedMovie());
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    // The clock runs on frame by frame; the frames before the damage all show.
+    for (int frame = 0; frame < 15; ++frame) {
+        now = 5000000 + frame * 100000;
+        ASSERT_TRUE(WaitForFrameAt(*movie, frame * 100000, 100000)) << frame;
+        ASSERT_TRUE(movie->playing);
+    }
+    // The last good frame shows its time out.
+    now = 5000000 + 1450000;
+    media::MoviesTask(*movie);
+    EXPECT_TRUE(movie->playing);
+    EXPECT_TRUE(movie->playError.empty());
+    now = 5000000 + 2000000;
+    ASSERT_TRUE(WaitFor([&] {
+        media::MoviesTask(*movie);
+        return !movie->playing;
+    }));
+    EXPECT_EQ("The movie's picture could not be decoded.", movie->playError);
+    EXPECT_FALSE(movie->playback);
+    EXPECT_EQ(1200, movie->time); // where the clock was when the damage was met
+    // Playing again clears the message.
+    media::SetMovieTime(*movie, 0);
+    media::StartMovie(*movie);
+    EXPECT_TRUE(movie->playError.empty());
+}
+
+TEST_F(PlaybackEngineTest, TheSoundDeviceIsTheClockWhileItPlays) {
+    InstallDevice();
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    ASSERT_EQ(1, device.opened);
+    EXPECT_EQ(44100, device.format.rate);
+    EXPECT_EQ(1, device.format.channels);
+    // The silent clock runs away; the device has played nothing yet.
+    now += 3000000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(0, movie->time);
+    device.played = 500000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(300, movie->time);
+    device.played = 1000000;
+    ASSERT_TRUE(WaitForFrameAt(*movie, 1000000, 40000));
+    EXPECT_EQ(600, movie->time);
+    // A seek opens the device afresh, its time counted from the time sought.
+    media::SetMovieTime(*movie, 900);
+    EXPECT_EQ(2, device.opened);
+    device.played = 100000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(960, movie->time);
+    // A failed device hands over to the silent clock where it stood.
+    device.failed = true;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(960, movie->time);
+    now += 200000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(1080, movie->time);
+    EXPECT_TRUE(movie->playing);
+}
+
+TEST_F(PlaybackEngineTest, WithoutADeviceOrSoundTheSilentClockPlays) {
+    // No device at all, and a device for a movie without sound.
+    for (const bool withDevice : {false, true}) {
+        if (withDevice) {
+            InstallDevice();
+        }
+        auto movie = Open(withDevice ? "video_only.mkv" : "h264_aac.mp4");
+        ASSERT_TRUE(movie);
+        media::StartMovie(*movie);
+        now += 500000;
+        media::MoviesTask(*movie);
+        EXPECT_EQ(300, movie->time) << withDevice;
+        EXPECT_EQ(0, device.opened);
+    }
+}
+
+TEST_F(PlaybackEngineTest, TheVolumeScalesTheSamplesTheDeviceTakes) {
+    InstallDevice();
+    auto movie = Open("tone.wav");
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(0x100, media::GetMovieVolume(*movie));
+    media::StartMovie(*movie);
+    ASSERT_EQ((media::AudioFormat{8000, 1}.rate), device.format.rate);
+    const std::vector<int16_t> full = device.Read(800);
+    ASSERT_EQ(800u, full.size());
+    int16_t loudest = 0;
+    for (int16_t sample : full) {
+        loudest = std::max<int16_t>(loudest, int16_t(std::abs(sample)));
+    }
+    ASSERT_GT(loudest, 1000);
+
+    // The same stretch again at half the volume.
+    media::StopMovie(*movie);
+    media::SetMovieTime(*movie, 0);
+    media::SetMovieVolume(*movie, 0x80);
+    EXPECT_EQ(0x80, media::GetMovieVolume(*movie));
+    media::StartMovie(*movie);
+    const std::vector<int16_t> half = device.Read(800);
+    ASSERT_EQ(800u, half.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        ASSERT_EQ(int16_t(full[i] * 0x80 / 0x100), half[i]) << i;
+    }
+    // Muted while playing: what the device takes from then on is silence.
+    media::SetMovieVolume(*movie, 0);
+    for (int16_t sample : device.Read(800)) {
+        ASSERT_EQ(0, sample);
+    }
+}
+
+TEST_F(PlaybackEngineTest, EveryKindOfTestMovieGivesItsPictureAndSoundWhilePlaying) {
+    InstallDevice();
+    for (const MovieFile& file : MovieFiles()) {
+        auto movie = Open(file.name);
+        ASSERT_TRUE(movie);
+        const media::MovieTrack* video = movie->av->VideoTrack();
+        // From the start and again from the middle, read afresh after the seek.
+        for (const int32_t time : {0, movie->duration / 2}) {
+            media::SetMovieTime(*movie, time);
+            media::StartMovie(*movie);
+            const int64_t micros = int64_t(time) * 1000000 / 600;
+            if (video) {
+                device.played = 0;
+                EXPECT_TRUE(WaitForFrameAt(*movie, micros, int64_t(1000000 / video->frameRate)))
+                    << file.name << " " << time << " shows " << ShownMicros(*movie);
+            }
+            if (movie->av->SoundTrack()) {
+                EXPECT_EQ(64u, device.Read(64).size()) << file.name << " " << time;
+            }
+            media::StopMovie(*movie);
+            EXPECT_TRUE(movie->playError.empty()) << file.name << " " << movie->playError;
+        }
+    }
+}
+
+TEST(AudioVolumeTest, GainIsEightDotEightFixedAndClipped) {
+    struct Case {
+        int16_t volume;
+        std::vector<int16_t> in;
+        std::vector<int16_t> out;
+    };
+    const std::vector<Case> cases = {
+        {0x100, {1000, -32768, 32767}, {1000, -32768, 32767}},
+        {0x80, {1000, -1001, 32767}, {500, -500, 16383}},
+        {0x200, {1000, 20000, -20000}, {2000, 32767, -32768}},
+        {0, {1000, -1000}, {0, 0}},
+        {-0x100, {1000, -1000}, {0, 0}}, // a negative volume is muted
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> samples = c.in;
+        media::ApplyVolume(samples, c.volume);
+        EXPECT_EQ(c.out, samples) << c.volume;
+    }
+}
+
+} // namespace
+} // namespace zr::media_test
