@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     using zr::media::ExportVideoCodec;
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
             options.codec = c.codec;
         }
     }
-    const auto status = zr::media::ExportMovie(argv[3], argv[4], options, true, nullptr);
+    const auto status = zr::media::ExportMovie(argv[3], std::filesystem::absolute(argv[4]).string(),
+                                               options, true, nullptr);
     if (status != zr::media::ExportStatus::Done) {
         std::fprintf(stderr, "export failed (%d)\n", int(status));
         return 1;

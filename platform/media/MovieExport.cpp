@@ -544,6 +544,8 @@ private:
             }
             copy->pts = nextVideoIndex_;
             copy->pict_type = AV_PICTURE_TYPE_NONE;
+            // A fixed-quantizer encoder takes its scale from each frame.
+            copy->quality = video_.encoder->global_quality;
             if (const ExportStatus status = Encode(&video_, copy.get());
                 status != ExportStatus::Done) {
                 return status;
