@@ -109,8 +109,9 @@ bool CZR_ProgressDialog::OnInitDialog() {
 bool CZR_ProgressDialog::OnCommand(tb::UInt32 command, tb::EventRef*) {
     if (command != tb::FourCC("not!"))
         return false;
+    // An export thread may be reading the flag meanwhile.
     if (cancelFlag)
-        *cancelFlag = true;
+        std::atomic_ref<bool>(*cancelFlag).store(true);
     return true;
 }
 
@@ -231,7 +232,10 @@ ExportStatus CZR_MovieConverter::ExportWithProgress(const std::string& destinati
         if (run->done)
             (void)tb::QuitAppModalLoopForWindow(window);
     };
-    std::thread worker([run, update, source = path, destination, options] {
+    // The export stops at its next step once Cancel was clicked, without waiting for the window
+    // to be brought up to date first.
+    bool* cancelFlag = &cancelled;
+    std::thread worker([run, update, cancelFlag, source = path, destination, options] {
         int shownPercent = -1;
         auto shownAt = std::chrono::steady_clock::now();
         run->status =
@@ -244,7 +248,7 @@ ExportStatus CZR_MovieConverter::ExportWithProgress(const std::string& destinati
                     shownAt = now;
                     tb::PostToMainThread(update);
                 }
-                return !run->stop;
+                return !run->stop && !std::atomic_ref<bool>(*cancelFlag).load();
             });
         run->done = true;
         tb::PostToMainThread(update);

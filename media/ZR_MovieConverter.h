@@ -106,7 +106,7 @@ private:
     std::unique_ptr<zr::media::Movie> movie;
     CZR_ProgressDialog progressDialog;
     ZR_MovieProgressProc progressProc = nullptr;
-    bool cancelled = false;
+    bool cancelled = false; // written through std::atomic_ref while an export thread runs
     long startTicks = 0;
     bool showProgress = false;
 

@@ -10,6 +10,7 @@
 #include "platform/toolbox/Windows.h"
 #include "tests/support/toolbox/TestHarness.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
@@ -239,10 +240,20 @@ TEST_F(ConverterTest, SettingsDialogs) {
     EXPECT_TRUE(Probe(out, "audio").empty());
 }
 
+// The window's loop is kept waiting (by a script step) until the export has put its file in
+// place, so it never runs out of things to do while the export works.
 TEST_F(ConverterTest, ExportWithTheProgressWindow) {
     CZR_MovieConverter converter;
     ASSERT_TRUE(converter.Open(source.c_str()));
     const std::string out = ScratchPath("with-progress.mov");
+    std::promise<void> renamed;
+    ZR_ScopedFileFault watch([&renamed, out](ZR_FileOp op, const std::string& path) {
+        if (op == ZR_FileOp::Rename && path == out)
+            renamed.set_value();
+        return 0;
+    });
+    std::shared_future<void> placed = renamed.get_future().share();
+    harness.Do([placed] { placed.wait(); });
     ASSERT_EQ(converter.Export(out.c_str()), ExportStatus::Done);
     EXPECT_TRUE(fs::exists(out));
     EXPECT_FALSE(Alive(*converter.ProgressDialog().GetWindowRef())) << "closed at the end";
@@ -274,9 +285,19 @@ TEST_F(ConverterTest, CancelStopsTheExport) {
 TEST_F(ConverterTest, FailedExportClosesTheWindow) {
     CZR_MovieConverter converter;
     ASSERT_TRUE(converter.Open(source.c_str()));
-    const std::string out = ScratchPath("no/such/folder.mov");
+    const std::string out = ScratchPath("refused.mov");
+    std::promise<void> tried;
+    ZR_ScopedFileFault refuse([&tried, out](ZR_FileOp op, const std::string& path) {
+        if (op != ZR_FileOp::Create || path != out)
+            return 0;
+        tried.set_value();
+        return EACCES;
+    });
+    std::shared_future<void> refused = tried.get_future().share();
+    harness.Do([refused] { refused.wait(); });
     EXPECT_EQ(converter.Export(out.c_str()), ExportStatus::WriteFailed);
     EXPECT_FALSE(Alive(*converter.ProgressDialog().GetWindowRef()));
+    EXPECT_FALSE(fs::exists(out));
 }
 
 } // namespace
