@@ -522,18 +522,39 @@ private:
             frame->height == encoder->height) {
             return av_frame_ref(out.get(), frame) == 0 ? std::move(out) : nullptr;
         }
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height, format,
-                                           encoder->width, encoder->height, encoder->pix_fmt,
-                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
         out->format = encoder->pix_fmt;
         out->width = encoder->width;
         out->height = encoder->height;
-        if (!scaler_ || av_frame_get_buffer(out.get(), 0) < 0 ||
-            sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, out->data,
-                      out->linesize) != encoder->height) {
+        if (!EnsureScaler(frame) || av_frame_get_buffer(out.get(), 0) < 0 ||
+            sws_scale_frame(scaler_.get(), out.get(), frame) < 0) {
             return nullptr;
         }
         return out;
+    }
+
+    // A scaler from the frame's size and format to the encoder's, kept while they stay. It
+    // works in slices on several threads, as the pictures are converted one at a time here.
+    [[nodiscard]] bool EnsureScaler(const AVFrame* frame) {
+        if (scaler_ && frame->width == scalerIn_.width && frame->height == scalerIn_.height &&
+            frame->format == scalerIn_.format) {
+            return true;
+        }
+        const AVCodecContext* encoder = video_.encoder.get();
+        scaler_.reset(sws_alloc_context());
+        SwsContext* s = scaler_.get();
+        if (!s || av_opt_set_int(s, "srcw", frame->width, 0) < 0 ||
+            av_opt_set_int(s, "srch", frame->height, 0) < 0 ||
+            av_opt_set_int(s, "src_format", frame->format, 0) < 0 ||
+            av_opt_set_int(s, "dstw", encoder->width, 0) < 0 ||
+            av_opt_set_int(s, "dsth", encoder->height, 0) < 0 ||
+            av_opt_set_int(s, "dst_format", encoder->pix_fmt, 0) < 0 ||
+            av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) < 0 ||
+            av_opt_set_int(s, "threads", 0, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
+            scaler_.reset();
+            return false;
+        }
+        scalerIn_ = {frame->width, frame->height, frame->format};
+        return true;
     }
 
     ExportStatus SendPending(int64_t until) {
@@ -663,6 +684,11 @@ private:
     double duration_ = 0;
     AVRational rate_{25, 1};
     std::unique_ptr<SwsContext, SwsFree> scaler_;
+    struct {
+        int width = 0;
+        int height = 0;
+        int format = -1;
+    } scalerIn_;
     std::unique_ptr<SwrContext, SwrFree> resampler_;
     FramePtr pending_; // the last picture, converted, not yet sent for all its frames
     int64_t nextVideoIndex_ = 0;
