@@ -87,7 +87,7 @@ public:
     // Exports the open movie to the path with the chosen settings (a confirmed existing file is
     // replaced). With the progress procedure installed the export runs on a worker thread while
     // the progress window is shown; otherwise it runs here.
-    zr::media::ExportStatus Export(const char* destination);
+    [[nodiscard]] zr::media::ExportStatus Export(const char* destination);
 
     const CZR_AtomContainer& Settings() const { return settings; }
     zr::media::ExportContainer Container() const { return container; }

@@ -6,6 +6,7 @@
 #include "media/ZR_MovieConverter.h"
 #include "media/ZR_VideoExportSettings.h"
 #include "platform/files/FileErrors.h"
+#include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/toolbox/TestHarness.h"
@@ -113,8 +114,14 @@ TEST_F(ConverterTest, ProgressProcedureAndCancel) {
     ASSERT_EQ(tb::GetWindowDefaultButton(window, &defaultButton), tb::noErr);
     EXPECT_EQ(defaultButton, *converter.ProgressDialog().CancelButton().GetControlRef());
 
+    // Half done ten seconds after the window opened: ten seconds left.
+    tb::AdvanceVirtualClock(tb::GetCurrentEventTime() + 10);
+    EXPECT_EQ(proc(nullptr, kZR_MovieProgressUpdatePercent, 0, Fixed(0.5), &converter), tb::noErr);
+    EXPECT_EQ(converter.ProgressDialog().Bar().GetPos(), 50);
+    EXPECT_EQ(Text(converter.ProgressDialog().TimeText()), "10 seconds");
     EXPECT_EQ(proc(nullptr, kZR_MovieProgressUpdatePercent, 0, Fixed(0.42), &converter), tb::noErr);
     EXPECT_EQ(converter.ProgressDialog().Bar().GetPos(), 42);
+    EXPECT_EQ(Text(converter.ProgressDialog().TimeText()), "14 seconds");
 
     harness.Click(kCancel).Do([window] { (void)tb::QuitAppModalLoopForWindow(window); });
     EXPECT_EQ(tb::RunAppModalLoopForWindow(window), tb::noErr);
