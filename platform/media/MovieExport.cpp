@@ -25,6 +25,8 @@ namespace zr::media {
 namespace {
 
 constexpr int kIoBuffer = 1 << 16;
+// Longer than any movie: a bound on times read from damaged files.
+constexpr double kMaxSeconds = 1e7;
 
 struct FormatInputClose {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -401,31 +403,6 @@ private:
         if (avcodec_open2(encoder.get(), codec, nullptr) < 0) {
             return false;
         }
-        // A layout of unknown order (PCM in AVI files) is taken as the usual one of its count.
-        AVChannelLayout inLayout{};
-        if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-            av_channel_layout_default(&inLayout, in->ch_layout.nb_channels);
-        } else if (av_channel_layout_copy(&inLayout, &in->ch_layout) < 0) {
-            return false;
-        }
-        SwrContext* raw = nullptr;
-        const int made =
-            swr_alloc_set_opts2(&raw, &encoder->ch_layout, encoder->sample_fmt, rate, &inLayout,
-                                in->sample_fmt, in->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        if (made < 0) {
-            return false; // the context is freed on failure
-        }
-        resampler_.reset(raw);
-        // Mono made stereo carries the same samples in both channels, not each at -3 dB.
-        static const double kMonoToStereo[] = {1.0, 1.0};
-        if (in->ch_layout.nb_channels == 1 && channels == 2 &&
-            swr_set_matrix(raw, kMonoToStereo, 1) < 0) {
-            return false;
-        }
-        if (swr_init(raw) < 0) {
-            return false;
-        }
         sound_.encoder = std::move(encoder);
         sound_.out = AddOutputStream(sound_.encoder.get());
         return sound_.out != nullptr;
@@ -506,8 +483,11 @@ private:
         return pending_ ? ExportStatus::Done : ExportStatus::EncodeFailed;
     }
 
+    // The output frame showing at the time; a time past the movie's length (when it has one)
+    // counts as its end, so damaged times cannot make endless output.
     int64_t OutputIndex(double seconds) const {
-        return std::max<int64_t>(0, std::llround(seconds * av_q2d(rate_)));
+        const double end = duration_ > 0 ? duration_ + 1 / av_q2d(SourceRate()) : kMaxSeconds;
+        return std::llround(std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_));
     }
 
     // The decoded picture in the encoder's size and pixel format.
@@ -578,9 +558,57 @@ private:
         return ExportStatus::Done;
     }
 
+    // A resampler from the frame's format, rate and channels to the encoder's, made again when
+    // the decoded sound changes them.
+    [[nodiscard]] bool EnsureResampler(const AVFrame* frame) {
+        const int channels = frame->ch_layout.nb_channels;
+        if (resampler_ && frame->format == soundIn_.format && frame->sample_rate == soundIn_.rate &&
+            channels == soundIn_.channels) {
+            return true;
+        }
+        resampler_.reset();
+        AVCodecContext* encoder =
+            sound_.encoder.get(); // the library takes its layout without const
+        if (frame->sample_rate <= 0 || channels <= 0) {
+            return false;
+        }
+        // A layout of unknown order (PCM in AVI files) is taken as the usual one of its count.
+        AVChannelLayout inLayout{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            av_channel_layout_default(&inLayout, channels);
+        } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
+            return false;
+        }
+        SwrContext* raw = nullptr;
+        const int made = swr_alloc_set_opts2(
+            &raw, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &inLayout,
+            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        if (made < 0) {
+            return false; // the context is freed on failure
+        }
+        resampler_.reset(raw);
+        // Mono made stereo carries the same samples in both channels, not each at -3 dB.
+        static const double kMonoToStereo[] = {1.0, 1.0};
+        if (channels == 1 && encoder->ch_layout.nb_channels == 2 &&
+            swr_set_matrix(raw, kMonoToStereo, 1) < 0) {
+            resampler_.reset();
+            return false;
+        }
+        if (swr_init(raw) < 0) {
+            resampler_.reset();
+            return false;
+        }
+        soundIn_ = {frame->format, frame->sample_rate, channels};
+        return true;
+    }
+
     // Converts the decoded samples (null: what the resampler still holds) and encodes them.
     ExportStatus TakeSoundFrame(const AVFrame* frame) {
         const AVCodecContext* encoder = sound_.encoder.get();
+        if (frame ? !EnsureResampler(frame) : !resampler_) {
+            return frame ? ExportStatus::EncodeFailed : ExportStatus::Done;
+        }
         const int inCount = frame ? frame->nb_samples : 0;
         const int room = swr_get_out_samples(resampler_.get(), inCount);
         if (room < 0) {
@@ -690,6 +718,11 @@ private:
         int format = -1;
     } scalerIn_;
     std::unique_ptr<SwrContext, SwrFree> resampler_;
+    struct {
+        int format = -1;
+        int rate = 0;
+        int channels = 0;
+    } soundIn_;        // what the resampler was made for
     FramePtr pending_; // the last picture, converted, not yet sent for all its frames
     int64_t nextVideoIndex_ = 0;
     double lastVideoTime_ = 0;
