@@ -567,8 +567,8 @@ private:
             return true;
         }
         resampler_.reset();
-        AVCodecContext* encoder =
-            sound_.encoder.get(); // the library takes its layout without const
+        // Not const: the library takes the output layout without it.
+        AVCodecContext* encoder = sound_.encoder.get();
         if (frame->sample_rate <= 0 || channels <= 0) {
             return false;
         }
