@@ -196,6 +196,16 @@ OSErr ZR_FSAtomicWriter::Write(const void* bytes, size_t size) {
     return failed_;
 }
 
+OSErr ZR_FSAtomicWriter::Seek(int64_t position) {
+    if (failed_ == noErr && (!save_ || position < 0)) {
+        failed_ = paramErr;
+    }
+    if (failed_ == noErr && lseek(save_->temp.fd(), off_t(position), SEEK_SET) < 0) {
+        failed_ = ZR_OSErrFromErrno(errno);
+    }
+    return failed_;
+}
+
 OSErr ZR_FSAtomicWriter::Commit() {
     if (failed_ == noErr && !save_) {
         failed_ = paramErr;

@@ -305,7 +305,8 @@ FSVolumeRefNum ZR_FSRefGetVolume(const FSRef* ref);
 // Open checks the path as above and makes the temporary file, Write appends to it, Commit syncs
 // it, gives it the type and creator and renames it over the path. A writer that goes without a
 // successful Commit removes its temporary file, so the path keeps what it held. The first
-// failure sticks: later Writes and the Commit answer it.
+// failure sticks: later Writes and the Commit answer it. Seek moves where the next Write goes
+// (from the start), for formats whose headers are filled in once the data is known.
 class ZR_FSAtomicWriter {
 public:
     ZR_FSAtomicWriter();
@@ -315,6 +316,7 @@ public:
 
     [[nodiscard]] OSErr Open(const char* path, OSType type, OSType creator, bool replace);
     [[nodiscard]] OSErr Write(const void* bytes, size_t size);
+    [[nodiscard]] OSErr Seek(int64_t position);
     [[nodiscard]] OSErr Commit();
 
 private:

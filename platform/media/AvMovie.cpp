@@ -313,6 +313,10 @@ bool LooksLikeSwf(std::span<const uint8_t> bytes) {
            bytes[1] == 'W' && bytes[2] == 'S';
 }
 
+const char* MovieDemuxerNames() {
+    return kDemuxers;
+}
+
 int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {
     struct Descriptor {
         int fd;

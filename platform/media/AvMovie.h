@@ -143,5 +143,7 @@ private:
 int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head);
 // True for bytes that start like a SWF file, which never opens as a movie.
 bool LooksLikeSwf(std::span<const uint8_t> bytes);
+// The demuxers movie files are opened with, as a comma-separated list.
+const char* MovieDemuxerNames();
 
 } // namespace zr::media

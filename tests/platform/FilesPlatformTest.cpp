@@ -406,6 +406,32 @@ TEST_F(FileManagerTest, AtomicWriterStreamsIntoTheTemporaryFile) {
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
+// Seeking lets a header be filled in after its data; a bad position fails the save.
+TEST_F(FileManagerTest, AtomicWriterSeeksToPatchEarlierBytes) {
+    const std::string target = path(dir.path() / "movie.avi");
+    {
+        ZR_FSAtomicWriter writer;
+        ASSERT_EQ(writer.Open(target.c_str(), 0, 0, false), noErr);
+        ASSERT_EQ(writer.Write("size=????;data", 14), noErr);
+        ASSERT_EQ(writer.Seek(5), noErr);
+        ASSERT_EQ(writer.Write("0004", 4), noErr);
+        ASSERT_EQ(writer.Seek(14), noErr);
+        ASSERT_EQ(writer.Write("+", 1), noErr);
+        ASSERT_EQ(writer.Commit(), noErr);
+    }
+    EXPECT_EQ(readFile(target), "size=0004;data+");
+    {
+        ZR_FSAtomicWriter writer;
+        ASSERT_EQ(writer.Open(target.c_str(), 0, 0, true), noErr);
+        EXPECT_EQ(writer.Seek(-1), paramErr);
+        EXPECT_EQ(writer.Write("x", 1), paramErr) << "the failure sticks";
+        EXPECT_EQ(writer.Commit(), paramErr);
+    }
+    EXPECT_EQ(readFile(target), "size=0004;data+");
+    ZR_FSAtomicWriter unopened;
+    EXPECT_EQ(unopened.Seek(0), paramErr);
+}
+
 // Every change of the process-wide file mode mask in this program is counted here (this
 // definition stands in for the C library's), so a test can tell that saving makes none: while
 // the mask is changed, files that other threads make get the wrong modes.

@@ -1,0 +1,765 @@
+#include "platform/media/MovieExport.h"
+
+#include "platform/files/FileManager.h"
+#include "platform/media/AvMovie.h"
+#include "platform/media/StillImage.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace zr::media {
+
+namespace {
+
+constexpr int kIoBuffer = 1 << 16;
+// Longer than any movie: a bound on times read from damaged files.
+constexpr double kMaxSeconds = 1e7;
+
+struct FormatInputClose {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct FormatOutputFree {
+    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct AvioFree {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+
+const AVCodec* FindEncoder(ExportVideoCodec codec) {
+    switch (codec) {
+    case ExportVideoCodec::H264:
+        return avcodec_find_encoder(AV_CODEC_ID_H264);
+    case ExportVideoCodec::Mjpeg:
+        return avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    case ExportVideoCodec::Png:
+        return avcodec_find_encoder(AV_CODEC_ID_PNG);
+    case ExportVideoCodec::Raw:
+        return avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+    }
+    return nullptr;
+}
+
+AVPixelFormat EncoderPixelFormat(ExportVideoCodec codec, ExportContainer container) {
+    switch (codec) {
+    case ExportVideoCodec::H264:
+        return AV_PIX_FMT_YUV420P;
+    case ExportVideoCodec::Mjpeg:
+        return AV_PIX_FMT_YUVJ420P;
+    case ExportVideoCodec::Png:
+        return AV_PIX_FMT_RGB24;
+    case ExportVideoCodec::Raw:
+        // What each container's players take as uncompressed 24-bit pictures.
+        return container == ExportContainer::Avi ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+AVCodecID SoundCodec(ExportContainer container, int bits) {
+    if (container == ExportContainer::Avi) {
+        return bits == 8 ? AV_CODEC_ID_PCM_U8 : AV_CODEC_ID_PCM_S16LE;
+    }
+    return bits == 8 ? AV_CODEC_ID_PCM_S8 : AV_CODEC_ID_PCM_S16BE;
+}
+
+// The toolkit's quality (0 to 1023) as a JPEG quantizer scale: 1 at best, 31 at least.
+int QuantizerScale(int quality) {
+    const double lost = 1.0 - std::clamp(quality, 0, kExportQualityMax) / double(kExportQualityMax);
+    return int(std::lround(1 + 30 * lost * lost));
+}
+
+// The same as an H.264 constant rate factor: 0 at best, 51 at least.
+int RateFactor(int quality) {
+    const double lost = 1.0 - std::clamp(quality, 0, kExportQualityMax) / double(kExportQualityMax);
+    return int(std::lround(51 * std::pow(lost, 0.75)));
+}
+
+// The output of an export: the atomic writer under an I/O context the muxer writes through.
+class Output {
+public:
+    ~Output() {
+        if (format_) {
+            format_->pb = nullptr;
+        }
+    }
+
+    [[nodiscard]] bool Open(const std::string& path, ExportContainer container, bool replace) {
+        const bool avi = container == ExportContainer::Avi;
+        if (writer_.Open(path.c_str(), avi ? FourCC("VfW ") : FourCC("MooV"), 0, replace) != 0) {
+            return false;
+        }
+        AVFormatContext* raw = nullptr;
+        if (avformat_alloc_output_context2(&raw, nullptr, avi ? "avi" : "mov", nullptr) < 0) {
+            return false;
+        }
+        format_.reset(raw);
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+        AVIOContext* io =
+            buffer ? avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, WritePacket, SeekTo)
+                   : nullptr;
+        if (!io) {
+            av_free(buffer);
+            return false;
+        }
+        io_.reset(io);
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return true;
+    }
+
+    AVFormatContext* Format() const { return format_.get(); }
+
+    // Flushes what the muxer holds and puts the file in place.
+    [[nodiscard]] bool Commit() {
+        avio_flush(io_.get());
+        return !io_->error && writer_.Commit() == 0;
+    }
+
+private:
+    static int WritePacket(void* opaque, uint8_t* bytes, int size) {
+        auto* self = static_cast<Output*>(opaque);
+        if (self->writer_.Write(bytes, size_t(size)) != 0) {
+            return AVERROR(EIO);
+        }
+        self->position_ += size;
+        self->size_ = std::max(self->size_, self->position_);
+        return size;
+    }
+
+    static int64_t SeekTo(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<Output*>(opaque);
+        int64_t at = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return self->size_;
+        case SEEK_SET:
+            at = offset;
+            break;
+        case SEEK_CUR:
+            at = self->position_ + offset;
+            break;
+        case SEEK_END:
+            at = self->size_ + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (at < 0 || self->writer_.Seek(at) != 0) {
+            return AVERROR(EIO);
+        }
+        self->position_ = at;
+        return at;
+    }
+
+    ZR_FSAtomicWriter writer_;
+    int64_t position_ = 0;
+    int64_t size_ = 0;
+    std::unique_ptr<AVIOContext, AvioFree> io_;
+    std::unique_ptr<AVFormatContext, FormatOutputFree> format_; // freed before its I/O
+};
+
+AVCodecContext* OpenDecoder(const AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        return nullptr;
+    }
+    CodecPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+        return nullptr;
+    }
+    context->max_pixels = kMaxImagePixels;
+    context->thread_count = 0;
+    context->pkt_timebase = stream->time_base;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return nullptr;
+    }
+    return context.release();
+}
+
+double Seconds(int64_t value, AVRational base) {
+    return value * av_q2d(base);
+}
+
+// One export from opening the source to the committed output.
+class Exporter {
+public:
+    Exporter(const MovieExportOptions& options, const ExportProgress& progress)
+        : options_(options), progress_(progress) {}
+
+    ExportStatus Run(const std::string& source, const std::string& destination, bool replace) {
+        if (!OpenSource(source)) {
+            return ExportStatus::SourceUnreadable;
+        }
+        if (!output_.Open(destination, options_.container, replace)) {
+            return ExportStatus::WriteFailed;
+        }
+        if ((video_.decoder && !OpenVideoEncoder()) || (sound_.decoder && !OpenSoundEncoder())) {
+            return ExportStatus::EncodeFailed;
+        }
+        if (avformat_write_header(output_.Format(), nullptr) < 0) {
+            return ExportStatus::WriteFailed;
+        }
+        if (!Report(0)) {
+            return ExportStatus::Cancelled;
+        }
+        if (const ExportStatus status = Transcode(); status != ExportStatus::Done) {
+            return status;
+        }
+        if (av_write_trailer(output_.Format()) < 0 || !output_.Commit()) {
+            return ExportStatus::WriteFailed;
+        }
+        (void)Report(1);
+        return ExportStatus::Done;
+    }
+
+private:
+    struct Stream {
+        int index = -1;
+        CodecPtr decoder;
+        CodecPtr encoder;
+        AVStream* out = nullptr;
+        double start = 0; // the source stream's first time, in seconds
+    };
+
+    [[nodiscard]] bool OpenSource(const std::string& path) {
+        uint8_t head[3] = {};
+        if (ReadFileHead(path, head) != sizeof head || LooksLikeSwf(head)) {
+            return false;
+        }
+        AVFormatContext* raw = avformat_alloc_context();
+        if (!raw) {
+            return false;
+        }
+        raw->format_whitelist = av_strdup(MovieDemuxerNames());
+        raw->protocol_whitelist = av_strdup("file");
+        raw->max_streams = kMaxTracks;
+        // The prefix keeps a colon in a file name from being read as an address.
+        const std::string url = "file:" + path;
+        if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
+            return false; // the context is freed on failure
+        }
+        input_.reset(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0) {
+            return false;
+        }
+        if (options_.video) {
+            OpenStream(AVMEDIA_TYPE_VIDEO, &video_);
+        }
+        if (options_.sound) {
+            OpenStream(AVMEDIA_TYPE_AUDIO, &sound_);
+        }
+        duration_ = raw->duration > 0 ? Seconds(raw->duration, AV_TIME_BASE_Q) : 0;
+        return video_.decoder || sound_.decoder;
+    }
+
+    void OpenStream(AVMediaType type, Stream* stream) {
+        const int index = av_find_best_stream(input_.get(), type, -1, -1, nullptr, 0);
+        if (index < 0) {
+            return;
+        }
+        const AVStream* in = input_->streams[index];
+        if (type == AVMEDIA_TYPE_VIDEO && (in->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            return;
+        }
+        stream->decoder.reset(OpenDecoder(in));
+        if (!stream->decoder) {
+            return;
+        }
+        if (type == AVMEDIA_TYPE_VIDEO &&
+            (stream->decoder->width <= 0 || stream->decoder->height <= 0 ||
+             stream->decoder->width > kMaxImageSide || stream->decoder->height > kMaxImageSide)) {
+            stream->decoder.reset();
+            return;
+        }
+        stream->index = index;
+        stream->start =
+            in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
+    }
+
+    [[nodiscard]] AVStream* AddOutputStream(AVCodecContext* encoder) {
+        AVStream* out = avformat_new_stream(output_.Format(), nullptr);
+        if (!out || avcodec_parameters_from_context(out->codecpar, encoder) < 0) {
+            return nullptr;
+        }
+        out->time_base = encoder->time_base;
+        return out;
+    }
+
+    [[nodiscard]] bool OpenVideoEncoder() {
+        const AVCodec* codec = FindEncoder(options_.codec);
+        const AVCodecContext* in = video_.decoder.get();
+        CodecPtr encoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (!encoder) {
+            return false;
+        }
+        int width = options_.width > 0 ? options_.width : in->width;
+        int height = options_.height > 0 ? options_.height : in->height;
+        if (options_.codec == ExportVideoCodec::H264) {
+            // 4:2:0 pictures come in whole pairs of pixels.
+            width = std::max(2, width & ~1);
+            height = std::max(2, height & ~1);
+        }
+        rate_ = SourceRate();
+        if (options_.frameRate > 0) {
+            rate_ = av_d2q(options_.frameRate, 1001000);
+        }
+        encoder->width = width;
+        encoder->height = height;
+        encoder->pix_fmt = EncoderPixelFormat(options_.codec, options_.container);
+        encoder->framerate = rate_;
+        encoder->time_base = av_inv_q(rate_);
+        encoder->sample_aspect_ratio = AVRational{1, 1};
+        encoder->thread_count = 0;
+        if (options_.keyFrameInterval > 0) {
+            encoder->gop_size = options_.keyFrameInterval;
+        }
+        if (options_.container == ExportContainer::Avi) {
+            // AVI files keep no presentation times, so frames are stored in their own order.
+            encoder->max_b_frames = 0;
+        }
+        AVDictionary* settings = nullptr;
+        if (options_.codec == ExportVideoCodec::Mjpeg) {
+            encoder->flags |= AV_CODEC_FLAG_QSCALE;
+            encoder->global_quality = FF_QP2LAMBDA * QuantizerScale(options_.quality);
+        } else if (options_.codec == ExportVideoCodec::H264) {
+            av_dict_set_int(&settings, "crf", RateFactor(options_.quality), 0);
+        }
+        if (output_.Format()->oformat->flags & AVFMT_GLOBALHEADER) {
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        const int opened = avcodec_open2(encoder.get(), codec, &settings);
+        av_dict_free(&settings);
+        if (opened < 0) {
+            return false;
+        }
+        video_.encoder = std::move(encoder);
+        video_.out = AddOutputStream(video_.encoder.get());
+        return video_.out != nullptr;
+    }
+
+    AVRational SourceRate() const {
+        const AVStream* in = input_->streams[video_.index];
+        AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > kExportMaxFrameRate) {
+            rate = AVRational{25, 1};
+        }
+        return rate;
+    }
+
+    [[nodiscard]] bool OpenSoundEncoder() {
+        const AVCodec* codec =
+            avcodec_find_encoder(SoundCodec(options_.container, options_.soundBits));
+        const AVCodecContext* in = sound_.decoder.get();
+        CodecPtr encoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (!encoder || in->sample_rate <= 0 || in->ch_layout.nb_channels <= 0) {
+            return false;
+        }
+        const int rate = options_.soundRate > 0 ? options_.soundRate
+                                                : std::clamp(in->sample_rate, kExportMinSoundRate,
+                                                             kExportMaxSoundRate);
+        const int channels = options_.soundChannels > 0 ? options_.soundChannels
+                                                        : std::min(in->ch_layout.nb_channels, 2);
+        encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        encoder->sample_rate = rate;
+        av_channel_layout_default(&encoder->ch_layout, channels);
+        encoder->time_base = AVRational{1, rate};
+        if (output_.Format()->oformat->flags & AVFMT_GLOBALHEADER) {
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        if (avcodec_open2(encoder.get(), codec, nullptr) < 0) {
+            return false;
+        }
+        sound_.encoder = std::move(encoder);
+        sound_.out = AddOutputStream(sound_.encoder.get());
+        return sound_.out != nullptr;
+    }
+
+    [[nodiscard]] bool Report(double fraction) {
+        return !progress_ || progress_(std::clamp(fraction, 0.0, 1.0));
+    }
+
+    ExportStatus Transcode() {
+        PacketPtr packet(av_packet_alloc());
+        FramePtr frame(av_frame_alloc());
+        if (!packet || !frame) {
+            return ExportStatus::EncodeFailed;
+        }
+        while (av_read_frame(input_.get(), packet.get()) >= 0) {
+            Stream* stream = packet->stream_index == video_.index   ? &video_
+                             : packet->stream_index == sound_.index ? &sound_
+                                                                    : nullptr;
+            ExportStatus status = ExportStatus::Done;
+            if (stream) {
+                // A damaged packet is dropped; the decoder carries on with the next.
+                (void)avcodec_send_packet(stream->decoder.get(), packet.get());
+                status = Drain(stream, frame.get());
+            }
+            av_packet_unref(packet.get());
+            if (status != ExportStatus::Done) {
+                return status;
+            }
+        }
+        for (Stream* stream : {&video_, &sound_}) {
+            if (!stream->decoder) {
+                continue;
+            }
+            (void)avcodec_send_packet(stream->decoder.get(), nullptr);
+            if (const ExportStatus status = Drain(stream, frame.get());
+                status != ExportStatus::Done) {
+                return status;
+            }
+        }
+        return Finish();
+    }
+
+    // Everything the stream's decoder has ready goes on to its encoder.
+    ExportStatus Drain(Stream* stream, AVFrame* frame) {
+        while (avcodec_receive_frame(stream->decoder.get(), frame) == 0) {
+            const ExportStatus status =
+                stream == &video_ ? TakeVideoFrame(frame) : TakeSoundFrame(frame);
+            av_frame_unref(frame);
+            if (status != ExportStatus::Done) {
+                return status;
+            }
+        }
+        return ExportStatus::Done;
+    }
+
+    // The frame's time from the stream's start, in seconds.
+    double FrameTime(const Stream& stream, const AVFrame* frame) const {
+        const int64_t pts = frame->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) {
+            return lastVideoTime_ + 1 / av_q2d(SourceRate());
+        }
+        return Seconds(pts, input_->streams[stream.index]->time_base) - stream.start;
+    }
+
+    // Output frames take the picture showing at their time: each picture is sent for every
+    // output frame from its own (rounded) frame number up to the next picture's.
+    ExportStatus TakeVideoFrame(AVFrame* frame) {
+        const double time = FrameTime(video_, frame);
+        if (pending_) {
+            if (const ExportStatus status = SendPending(OutputIndex(time));
+                status != ExportStatus::Done) {
+                return status;
+            }
+        }
+        lastVideoTime_ = std::max(time, lastVideoTime_);
+        pending_ = Convert(frame);
+        return pending_ ? ExportStatus::Done : ExportStatus::EncodeFailed;
+    }
+
+    // The output frame showing at the time; a time past the movie's length (when it has one)
+    // counts as its end, so damaged times cannot make endless output.
+    int64_t OutputIndex(double seconds) const {
+        const double end = duration_ > 0 ? duration_ + 1 / av_q2d(SourceRate()) : kMaxSeconds;
+        return std::llround(std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_));
+    }
+
+    // The decoded picture in the encoder's size and pixel format.
+    FramePtr Convert(const AVFrame* frame) {
+        const AVCodecContext* encoder = video_.encoder.get();
+        const auto format = AVPixelFormat(frame->format);
+        FramePtr out(av_frame_alloc());
+        if (!out) {
+            return nullptr;
+        }
+        if (format == encoder->pix_fmt && frame->width == encoder->width &&
+            frame->height == encoder->height) {
+            return av_frame_ref(out.get(), frame) == 0 ? std::move(out) : nullptr;
+        }
+        out->format = encoder->pix_fmt;
+        out->width = encoder->width;
+        out->height = encoder->height;
+        if (!EnsureScaler(frame) || av_frame_get_buffer(out.get(), 0) < 0 ||
+            sws_scale_frame(scaler_.get(), out.get(), frame) < 0) {
+            return nullptr;
+        }
+        return out;
+    }
+
+    // A scaler from the frame's size and format to the encoder's, kept while they stay. It
+    // works in slices on several threads, as the pictures are converted one at a time here.
+    [[nodiscard]] bool EnsureScaler(const AVFrame* frame) {
+        if (scaler_ && frame->width == scalerIn_.width && frame->height == scalerIn_.height &&
+            frame->format == scalerIn_.format) {
+            return true;
+        }
+        const AVCodecContext* encoder = video_.encoder.get();
+        scaler_.reset(sws_alloc_context());
+        SwsContext* s = scaler_.get();
+        if (!s || av_opt_set_int(s, "srcw", frame->width, 0) < 0 ||
+            av_opt_set_int(s, "srch", frame->height, 0) < 0 ||
+            av_opt_set_int(s, "src_format", frame->format, 0) < 0 ||
+            av_opt_set_int(s, "dstw", encoder->width, 0) < 0 ||
+            av_opt_set_int(s, "dsth", encoder->height, 0) < 0 ||
+            av_opt_set_int(s, "dst_format", encoder->pix_fmt, 0) < 0 ||
+            av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) < 0 ||
+            av_opt_set_int(s, "threads", 0, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
+            scaler_.reset();
+            return false;
+        }
+        scalerIn_ = {frame->width, frame->height, frame->format};
+        return true;
+    }
+
+    ExportStatus SendPending(int64_t until) {
+        for (; nextVideoIndex_ < until; ++nextVideoIndex_) {
+            FramePtr copy(av_frame_alloc());
+            if (!copy || av_frame_ref(copy.get(), pending_.get()) < 0) {
+                return ExportStatus::EncodeFailed;
+            }
+            copy->pts = nextVideoIndex_;
+            copy->pict_type = AV_PICTURE_TYPE_NONE;
+            // A fixed-quantizer encoder takes its scale from each frame.
+            copy->quality = video_.encoder->global_quality;
+            if (const ExportStatus status = Encode(&video_, copy.get());
+                status != ExportStatus::Done) {
+                return status;
+            }
+            if (!Report(duration_ > 0 ? (nextVideoIndex_ + 1) / av_q2d(rate_) / duration_ : 0)) {
+                return ExportStatus::Cancelled;
+            }
+        }
+        return ExportStatus::Done;
+    }
+
+    // A resampler from the frame's format, rate and channels to the encoder's, made again when
+    // the decoded sound changes them.
+    [[nodiscard]] bool EnsureResampler(const AVFrame* frame) {
+        const int channels = frame->ch_layout.nb_channels;
+        if (resampler_ && frame->format == soundIn_.format && frame->sample_rate == soundIn_.rate &&
+            channels == soundIn_.channels) {
+            return true;
+        }
+        resampler_.reset();
+        // Not const: the library takes the output layout without it.
+        AVCodecContext* encoder = sound_.encoder.get();
+        if (frame->sample_rate <= 0 || channels <= 0) {
+            return false;
+        }
+        // A layout of unknown order (PCM in AVI files) is taken as the usual one of its count.
+        AVChannelLayout inLayout{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            av_channel_layout_default(&inLayout, channels);
+        } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
+            return false;
+        }
+        SwrContext* raw = nullptr;
+        const int made = swr_alloc_set_opts2(
+            &raw, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &inLayout,
+            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        if (made < 0) {
+            return false; // the context is freed on failure
+        }
+        resampler_.reset(raw);
+        // Mono made stereo carries the same samples in both channels, not each at -3 dB.
+        static const double kMonoToStereo[] = {1.0, 1.0};
+        if (channels == 1 && encoder->ch_layout.nb_channels == 2 &&
+            swr_set_matrix(raw, kMonoToStereo, 1) < 0) {
+            resampler_.reset();
+            return false;
+        }
+        if (swr_init(raw) < 0) {
+            resampler_.reset();
+            return false;
+        }
+        soundIn_ = {frame->format, frame->sample_rate, channels};
+        return true;
+    }
+
+    // Converts the decoded samples (null: what the resampler still holds) and encodes them.
+    ExportStatus TakeSoundFrame(const AVFrame* frame) {
+        const AVCodecContext* encoder = sound_.encoder.get();
+        if (frame ? !EnsureResampler(frame) : !resampler_) {
+            return frame ? ExportStatus::EncodeFailed : ExportStatus::Done;
+        }
+        const int inCount = frame ? frame->nb_samples : 0;
+        const int room = swr_get_out_samples(resampler_.get(), inCount);
+        if (room < 0) {
+            return ExportStatus::EncodeFailed;
+        }
+        if (room == 0) {
+            return ExportStatus::Done;
+        }
+        FramePtr out(av_frame_alloc());
+        if (!out) {
+            return ExportStatus::EncodeFailed;
+        }
+        out->format = encoder->sample_fmt;
+        out->sample_rate = encoder->sample_rate;
+        out->nb_samples = room;
+        if (av_channel_layout_copy(&out->ch_layout, &encoder->ch_layout) < 0 ||
+            av_frame_get_buffer(out.get(), 0) < 0) {
+            return ExportStatus::EncodeFailed;
+        }
+        const int made = swr_convert(
+            resampler_.get(), out->extended_data, room,
+            frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inCount);
+        if (made < 0) {
+            return ExportStatus::EncodeFailed;
+        }
+        if (made == 0) {
+            return ExportStatus::Done;
+        }
+        out->nb_samples = made;
+        out->pts = soundSamples_;
+        soundSamples_ += made;
+        if (const ExportStatus status = Encode(&sound_, out.get()); status != ExportStatus::Done) {
+            return status;
+        }
+        const double done = double(soundSamples_) / encoder->sample_rate;
+        return video_.encoder || Report(duration_ > 0 ? done / duration_ : 0)
+                   ? ExportStatus::Done
+                   : ExportStatus::Cancelled;
+    }
+
+    // Sends a frame (null: the end) and writes every packet the encoder gives.
+    ExportStatus Encode(Stream* stream, const AVFrame* frame) {
+        AVCodecContext* encoder = stream->encoder.get();
+        if (avcodec_send_frame(encoder, frame) < 0) {
+            return ExportStatus::EncodeFailed;
+        }
+        PacketPtr packet(av_packet_alloc());
+        if (!packet) {
+            return ExportStatus::EncodeFailed;
+        }
+        for (;;) {
+            const int received = avcodec_receive_packet(encoder, packet.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+                return ExportStatus::Done;
+            }
+            if (received < 0) {
+                return ExportStatus::EncodeFailed;
+            }
+            if (stream == &video_ && packet->duration <= 0) {
+                // Each picture lasts one frame; without it the last one falls outside the movie.
+                packet->duration = 1;
+            }
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->out->time_base);
+            packet->stream_index = stream->out->index;
+            if (av_interleaved_write_frame(output_.Format(), packet.get()) < 0) {
+                return ExportStatus::WriteFailed;
+            }
+        }
+    }
+
+    // The last picture runs to the end of the video; the resampler and encoders give their rest.
+    ExportStatus Finish() {
+        if (video_.encoder) {
+            if (pending_) {
+                const double frameLength = 1 / av_q2d(SourceRate());
+                // A movie of one short picture still has that one frame.
+                const int64_t end = std::max<int64_t>(OutputIndex(lastVideoTime_ + frameLength), 1);
+                if (const ExportStatus status = SendPending(end); status != ExportStatus::Done) {
+                    return status;
+                }
+            }
+            if (const ExportStatus status = Encode(&video_, nullptr);
+                status != ExportStatus::Done) {
+                return status;
+            }
+        }
+        if (sound_.encoder) {
+            if (const ExportStatus status = TakeSoundFrame(nullptr); status != ExportStatus::Done) {
+                return status;
+            }
+            return Encode(&sound_, nullptr);
+        }
+        return ExportStatus::Done;
+    }
+
+    const MovieExportOptions& options_;
+    const ExportProgress& progress_;
+    std::unique_ptr<AVFormatContext, FormatInputClose> input_;
+    Stream video_;
+    Stream sound_;
+    double duration_ = 0;
+    AVRational rate_{25, 1};
+    std::unique_ptr<SwsContext, SwsFree> scaler_;
+    struct {
+        int width = 0;
+        int height = 0;
+        int format = -1;
+    } scalerIn_;
+    std::unique_ptr<SwrContext, SwrFree> resampler_;
+    struct {
+        int format = -1;
+        int rate = 0;
+        int channels = 0;
+    } soundIn_;        // what the resampler was made for
+    FramePtr pending_; // the last picture, converted, not yet sent for all its frames
+    int64_t nextVideoIndex_ = 0;
+    double lastVideoTime_ = 0;
+    int64_t soundSamples_ = 0;
+    Output output_;
+};
+
+} // namespace
+
+bool ExportCodecAvailable(ExportVideoCodec codec) {
+    return FindEncoder(codec) != nullptr;
+}
+
+bool ExportOptionsValid(const MovieExportOptions& options) {
+    const bool sizeOk = (options.width == 0 && options.height == 0) ||
+                        (options.width > 0 && options.height > 0 &&
+                         options.width <= kMaxImageSide && options.height <= kMaxImageSide);
+    const bool rateOk = options.frameRate == 0 ||
+                        (options.frameRate > 0 && options.frameRate <= kExportMaxFrameRate);
+    const bool soundRateOk = options.soundRate == 0 || (options.soundRate >= kExportMinSoundRate &&
+                                                        options.soundRate <= kExportMaxSoundRate);
+    return sizeOk && rateOk && soundRateOk && options.keyFrameInterval >= 0 &&
+           options.quality >= kExportQualityMin && options.quality <= kExportQualityMax &&
+           options.soundChannels >= 0 && options.soundChannels <= 2 &&
+           (options.soundBits == 8 || options.soundBits == 16) && (options.video || options.sound);
+}
+
+ExportStatus ExportMovie(const std::string& source, const std::string& destination,
+                         const MovieExportOptions& options, bool replace,
+                         const ExportProgress& progress) {
+    if (!ExportOptionsValid(options) || (options.video && !ExportCodecAvailable(options.codec))) {
+        return ExportStatus::BadOptions;
+    }
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    Exporter exporter(options, progress);
+    return exporter.Run(source, destination, replace);
+}
+
+} // namespace zr::media

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(export_settings LIBS zr_media)
