@@ -35,12 +35,12 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
     auto mask = std::make_unique<ZR_MaskRecord>();
     mask->frame = tb::MakeRect(0, 0, width, height);
     // An opaque picture is read from its decoded rows, without drawing it first.
-    if (movie.GetDarkRegion(&mask->region))
+    if (movie.GetDarkMask(&mask->pixels))
         return mask;
     CZR_GWorldHolder picture;
     if (tb::NewGWorld(&picture.world, 32, mask->frame) != tb::noErr)
         return nullptr;
     movie.DrawToGWorld(&picture.world, &mask->frame);
-    mask->region = tb::BitMapToRegion(picture.world, mask->frame);
+    mask->pixels = tb::BitMapToPixelMask(picture.world, mask->frame);
     return mask;
 }

@@ -1,6 +1,7 @@
 #include "platform/toolbox/Region.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -132,6 +133,23 @@ struct Axis {
     }
 };
 
+// The edges of the set runs of one row of a mask, each mapped through columns (one entry per
+// column and one past the last). Bits past the row's width are clear.
+void RowEdges(const uint64_t* row, size_t words, const std::vector<int>& columns,
+              std::vector<int>* edges) {
+    edges->clear();
+    uint64_t carry = 0; // the last pixel of the word before
+    for (size_t i = 0; i < words; ++i) {
+        const uint64_t word = row[i];
+        uint64_t changes = word ^ ((word << 1) | carry);
+        carry = word >> 63;
+        for (; changes; changes &= changes - 1)
+            edges->push_back(columns[i * 64 + size_t(std::countr_zero(changes))]);
+    }
+    if (carry)
+        edges->push_back(columns.back());
+}
+
 } // namespace
 
 void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) {
@@ -150,9 +168,7 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
             rects.back().right = int16_t(std::max<int>(rects.back().right, right));
             continue;
         }
-        Rect r;
-        SetRect(&r, left, top, right, bottom);
-        rects.push_back(r);
+        rects.push_back(Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)});
     }
     if (rects.size() == start)
         return;
@@ -315,6 +331,61 @@ Region Region::Map(const Rect& from, const Rect& to) const {
         band.Edges(&edges);
         for (int& x : edges)
             x = columns[size_t(x - INT16_MIN)];
+        out.AddBand(top, bottom, edges);
+    }
+    return out.Take();
+}
+
+PixelMask::PixelMask(int width, int height, std::vector<uint64_t> words) {
+    const size_t perRow = WordsPerRow(width);
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX ||
+        words.size() != perRow * size_t(height))
+        return;
+    // Clear bits past the width, so that rows compare and scan by whole words.
+    if (const int used = width % 64) {
+        const uint64_t keep = (uint64_t(1) << used) - 1;
+        for (size_t i = perRow - 1; i < words.size(); i += perRow)
+            words[i] &= keep;
+    }
+    bits_ = std::make_shared<const Bits>(Bits{width, height, perRow, std::move(words)});
+}
+
+Rect PixelMask::Frame() const {
+    return Rect{0, 0, int16_t(Height()), int16_t(Width())};
+}
+
+bool PixelMask::Test(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return false;
+    const uint64_t word = bits_->words[size_t(y) * bits_->wordsPerRow + size_t(x) / 64];
+    return (word >> (x % 64)) & 1;
+}
+
+// Each row's runs are found a word at a time and mapped as they are found; rows that shrink to
+// nothing are never read, and a row like the one read before keeps its edges.
+Region PixelMask::ToRegion(const Rect& to) const {
+    if (!bits_)
+        return Region();
+    const Axis h{0, bits_->width, to.left, to.Width()};
+    const Axis v{0, bits_->height, to.top, to.Height()};
+    if (!h.Increasing() || !v.Increasing())
+        return Region();
+    std::vector<int> columns(size_t(bits_->width) + 1);
+    for (size_t x = 0; x < columns.size(); ++x)
+        columns[x] = h(int(x));
+    const size_t perRow = bits_->wordsPerRow;
+    RegionBuilder out;
+    std::vector<int> edges;
+    const uint64_t* read = nullptr;
+    for (int y = 0; y < bits_->height; ++y) {
+        const int top = v(y);
+        const int bottom = v(y + 1);
+        if (bottom <= top)
+            continue;
+        const uint64_t* row = &bits_->words[size_t(y) * perRow];
+        if (!read || !std::equal(row, row + perRow, read))
+            RowEdges(row, perRow, columns, &edges);
+        read = row;
         out.AddBand(top, bottom, edges);
     }
     return out.Take();

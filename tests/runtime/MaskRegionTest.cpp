@@ -27,12 +27,13 @@ TEST_F(MaskRegion, DiscPictureKeepsTheDiscWithoutTheCorners) {
     auto mask = ZR_MaskRegionFromFile(file.c_str());
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, 100, 100));
+    const tb::Region region = mask->ToRegion();
     for (const tb::Point corner : {At(0, 0), At(99, 0), At(0, 99), At(99, 99), At(15, 15)})
-        EXPECT_FALSE(mask->region.Contains(corner)) << corner.h << "," << corner.v;
+        EXPECT_FALSE(region.Contains(corner)) << corner.h << "," << corner.v;
     for (const tb::Point inside : {At(50, 50), At(50, 11), At(11, 50), At(88, 50)})
-        EXPECT_TRUE(mask->region.Contains(inside)) << inside.h << "," << inside.v;
-    EXPECT_NEAR(double(mask->region.Area()), std::numbers::pi * 40 * 40, 100.0);
-    EXPECT_EQ(mask->region.Bounds(), tb::MakeRect(10, 10, 80, 80));
+        EXPECT_TRUE(region.Contains(inside)) << inside.h << "," << inside.v;
+    EXPECT_NEAR(double(region.Area()), std::numbers::pi * 40 * 40, 100.0);
+    EXPECT_EQ(region.Bounds(), tb::MakeRect(10, 10, 80, 80));
 }
 
 struct GreyCase {
@@ -56,7 +57,7 @@ TEST_P(MaskGrey, KeepsDarkPixelsOnly) {
     auto mask = ZR_MaskRegionFromFile(file.c_str());
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, 30, 20));
-    EXPECT_EQ(mask->region.Area(), GetParam().kept ? 30 * 20 : 0);
+    EXPECT_EQ(mask->ToRegion().Area(), GetParam().kept ? 30 * 20 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MaskGrey, ::testing::ValuesIn(kGreyCases),
