@@ -565,17 +565,25 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
         r);
 }
 
-// Sets the bits of the dark pixels of one row of pixels, Step bytes each with red at byte Red.
+// Sets the bits of the dark pixels of one row of pixels, Step bytes each with red at byte Red, in
+// clear words. Eight pixels like the eight before take their bits: runs and patterns that repeat
+// within eight pixels cost one comparison per eight.
 template <int Step, int Red> static void DarkBits(const uint8_t* row, int width, uint64_t* words) {
-    for (int start = 0; start < width; start += 64, row += 64 * Step) {
-        const int count = std::min(64, width - start);
-        uint64_t word = 0;
-        for (int i = 0; i < count; ++i) {
-            const uint8_t* p = row + i * Step + Red;
-            const bool dark = p[0] * 299 + p[1] * 587 + p[2] * 114 < 128 * 1000;
-            word |= uint64_t(dark) << i;
+    constexpr size_t kBlockBytes = 8 * Step;
+    uint64_t previous = 0;
+    for (int x = 0; x < width; x += 8, row += kBlockBytes) {
+        uint64_t bits = 0;
+        if (x >= 8 && x + 8 <= width && std::memcmp(row, row - kBlockBytes, kBlockBytes) == 0) {
+            bits = previous;
+        } else {
+            const int count = std::min(8, width - x);
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* p = row + i * Step + Red;
+                bits |= uint64_t(p[0] * 299 + p[1] * 587 + p[2] * 114 < 128 * 1000) << i;
+            }
         }
-        *words++ = word;
+        previous = bits;
+        words[x / 64] |= bits << (x % 64);
     }
 }
 

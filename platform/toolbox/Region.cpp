@@ -150,6 +150,29 @@ void RowEdges(const uint64_t* row, size_t words, const std::vector<int>& columns
         edges->push_back(columns.back());
 }
 
+// How many edges RowEdges finds in a row.
+size_t EdgeCount(const uint64_t* row, size_t words) {
+    size_t count = 0;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < words; ++i) {
+        count += size_t(std::popcount(row[i] ^ ((row[i] << 1) | carry)));
+        carry = row[i] >> 63;
+    }
+    return count + carry;
+}
+
+// Mapping a row's edges costs several times what sampling one column does.
+constexpr size_t kSampleRatio = 4;
+
+// The bits of a row of the result: of each column, the bit of the mask's column it shows.
+void Sample(const uint64_t* row, const std::vector<int>& shown, std::vector<uint64_t>* out) {
+    std::fill(out->begin(), out->end(), 0);
+    for (size_t column = 0; column < shown.size(); ++column) {
+        const size_t x = size_t(shown[column]);
+        (*out)[column / 64] |= ((row[x / 64] >> (x % 64)) & 1) << (column % 64);
+    }
+}
+
 } // namespace
 
 void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) {
@@ -361,33 +384,64 @@ bool PixelMask::Test(int x, int y) const {
     return (word >> (x % 64)) & 1;
 }
 
-// Each row's runs are found a word at a time and mapped as they are found; rows that shrink to
-// nothing are never read, and a row like the one read before keeps its edges.
+// Each row's runs are found a word at a time and their edges mapped; rows that shrink to nothing
+// are never read, and rows like the one read before join its band. When the result is narrower
+// than the mask, a row with many more runs than the result has columns is sampled instead: each
+// column of the result lies in the image of exactly one column of the mask, so the row costs one
+// look-up per column of the result.
 Region PixelMask::ToRegion(const Rect& to) const {
     if (!bits_)
         return Region();
-    const Axis h{0, bits_->width, to.left, to.Width()};
+    const int width = bits_->width;
+    const Axis h{0, width, to.left, to.Width()};
     const Axis v{0, bits_->height, to.top, to.Height()};
     if (!h.Increasing() || !v.Increasing())
         return Region();
-    std::vector<int> columns(size_t(bits_->width) + 1);
+    std::vector<int> columns(size_t(width) + 1);
     for (size_t x = 0; x < columns.size(); ++x)
         columns[x] = h(int(x));
+    // The mask's column shown in each column of the result, and the result's own columns.
+    std::vector<int> shown(size_t(to.Width()));
+    for (int x = 0; x < width; ++x) {
+        for (int column = h(x); column < h(x + 1); ++column)
+            shown[size_t(column - to.left)] = x;
+    }
+    std::vector<int> own(shown.size() + 1);
+    for (size_t column = 0; column < own.size(); ++column)
+        own[column] = to.left + int(column);
+    std::vector<uint64_t> sampled(WordsPerRow(int(shown.size())));
+    const bool narrower = int(shown.size()) < width;
     const size_t perRow = bits_->wordsPerRow;
     RegionBuilder out;
     std::vector<int> edges;
     const uint64_t* read = nullptr;
+    int bandTop = 0;
+    int bandBottom = 0;
     for (int y = 0; y < bits_->height; ++y) {
         const int top = v(y);
         const int bottom = v(y + 1);
         if (bottom <= top)
             continue;
+        // The rows that are not skipped follow one another without a gap.
         const uint64_t* row = &bits_->words[size_t(y) * perRow];
-        if (!read || !std::equal(row, row + perRow, read))
-            RowEdges(row, perRow, columns, &edges);
+        if (read && std::equal(row, row + perRow, read)) {
+            bandBottom = bottom;
+            continue;
+        }
+        if (read)
+            out.AddBand(bandTop, bandBottom, edges);
         read = row;
-        out.AddBand(top, bottom, edges);
+        bandTop = top;
+        bandBottom = bottom;
+        if (!narrower || EdgeCount(row, perRow) * kSampleRatio <= shown.size()) {
+            RowEdges(row, perRow, columns, &edges);
+        } else {
+            Sample(row, shown, &sampled);
+            RowEdges(sampled.data(), sampled.size(), own, &edges);
+        }
     }
+    if (read)
+        out.AddBand(bandTop, bandBottom, edges);
     return out.Take();
 }
 

@@ -341,6 +341,10 @@ const MaskCase kMaskCases[] = {
     {"column", 1, 9, [](int, int y) { return y % 3 != 1; }},
 };
 
+void PrintTo(const MaskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MaskAtSize : public testing::ToolboxTest, public ::testing::WithParamInterface<MaskCase> {
 protected:
     void SetUp() override {
