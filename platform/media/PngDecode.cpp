@@ -65,6 +65,9 @@ bool Run(png_structp png, png_infop info, PngJob* job) {
         return false;
     }
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // Every chunk's CRC already guards the compressed bytes; a second checksum over the whole
+    // inflated picture costs a quarter of a large picture's decoding.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_set_read_fn(png, &job->source, ReadFromMemory);
     png_read_info(png, info);
     png_uint_32 width = 0;
