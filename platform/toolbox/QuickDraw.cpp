@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zr::tb {
 
@@ -618,6 +619,24 @@ PixelMask RgbToPixelMask(const uint8_t* rgb, int width, int height) {
     if (!rgb || width <= 0 || height <= 0)
         return PixelMask();
     return DarkPixels<3, 0>(rgb, size_t(width) * 3, width, height);
+}
+
+RgbMaskRows::RgbMaskRows(int width, int height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      words_(PixelMask::WordsPerRow(width_) * size_t(height_)) {}
+
+void RgbMaskRows::Add(const uint8_t* rgb) {
+    if (!rgb || rows_ >= height_)
+        return;
+    DarkBits<3, 0>(rgb, width_, &words_[size_t(rows_) * PixelMask::WordsPerRow(width_)]);
+    ++rows_;
+}
+
+PixelMask RgbMaskRows::Take() {
+    if (rows_ < height_)
+        return PixelMask();
+    rows_ = 0;
+    return PixelMask(width_, height_, std::exchange(words_, {}));
 }
 
 static TextRenderer& Renderer() {

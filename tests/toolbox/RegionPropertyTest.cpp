@@ -305,6 +305,13 @@ TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
         EXPECT_TRUE(Banded(region));
         EXPECT_EQ(region, BitMapToRegion(world, bounds));
         EXPECT_EQ(BitMapToPixelMask(world, bounds).ToRegion(bounds), region);
+        // Row by row, as a reader that keeps no whole picture gives them.
+        RgbMaskRows rows(bounds.Width(), bounds.Height());
+        for (int v = 0; v < bounds.Height(); ++v) {
+            EXPECT_TRUE(rows.Take().IsEmpty()) << "before the last row";
+            rows.Add(&rgb[size_t(v) * size_t(bounds.Width()) * 3]);
+        }
+        EXPECT_EQ(rows.Take().ToRegion(bounds), region);
     }
     EXPECT_TRUE(RgbToPixelMask(nullptr, bounds.Width(), bounds.Height()).IsEmpty());
     DisposeGWorld(world);
