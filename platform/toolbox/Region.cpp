@@ -161,6 +161,21 @@ size_t EdgeCount(const uint64_t* row, size_t words) {
     return count + carry;
 }
 
+// At most how many rectangles the rows of a mask make: each row that is not skipped and differs
+// from the one before gives at most one per run, or per two columns of the result.
+size_t RectsAtMost(const uint64_t* words, size_t perRow, int height, const Axis& v,
+                   size_t columns) {
+    size_t count = 0;
+    const uint64_t* before = nullptr;
+    for (int y = 0; y < height; ++y, words += perRow) {
+        if (v(y + 1) <= v(y) || (before && std::equal(words, words + perRow, before)))
+            continue;
+        before = words;
+        count += std::min(EdgeCount(words, perRow) / 2, columns / 2 + 1);
+    }
+    return count;
+}
+
 // Mapping a row's edges costs several times what sampling one column does.
 constexpr size_t kSampleRatio = 4;
 
@@ -214,6 +229,8 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
 
 Region RegionBuilder::Take() {
     lastBand_ = 0;
+    if (rects_.capacity() > 2 * rects_.size())
+        rects_.shrink_to_fit();
     return Region(std::exchange(rects_, {}));
 }
 
@@ -413,6 +430,7 @@ Region PixelMask::ToRegion(const Rect& to) const {
     const bool narrower = int(shown.size()) < width;
     const size_t perRow = bits_->wordsPerRow;
     RegionBuilder out;
+    out.Reserve(RectsAtMost(bits_->words.data(), perRow, bits_->height, v, shown.size()));
     std::vector<int> edges;
     const uint64_t* read = nullptr;
     int bandTop = 0;

@@ -57,6 +57,9 @@ class RegionBuilder {
 public:
     // Bands must not start above the bottom of the band added before.
     void AddBand(int top, int bottom, const std::vector<int>& edges);
+    // Room for about this many rectangles, for a caller that can tell; Take gives back what a
+    // reservation far too large left unused.
+    void Reserve(size_t rects) { rects_.reserve(rects); }
     Region Take();
 
 private:
