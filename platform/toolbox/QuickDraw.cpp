@@ -635,7 +635,7 @@ void RgbMaskRows::Add(const uint8_t* rgb) {
 PixelMask RgbMaskRows::Take() {
     if (rows_ < height_)
         return PixelMask();
-    rows_ = 0;
+    // Spent: later rows are ignored and a second take gives nothing.
     return PixelMask(width_, height_, std::exchange(words_, {}));
 }
 

@@ -110,7 +110,7 @@ class RgbMaskRows {
 public:
     RgbMaskRows(int width, int height);
     void Add(const uint8_t* rgb);
-    // The mask once every row was given; none before.
+    // The mask once every row was given, once; none before. Rows past the last are ignored.
     PixelMask Take();
 
 private:

@@ -176,6 +176,27 @@ size_t RectsAtMost(const uint64_t* words, size_t perRow, int height, const Axis&
     return count;
 }
 
+// The columns of a mask of `width` columns mapped onto `to`: where each edge between them lands,
+// and for sampling, the column of the mask each column of the result shows and the result's own
+// edges.
+struct Columns {
+    Columns(int width, const Axis& h, const Rect& to)
+        : mapped(size_t(width) + 1), shown(size_t(to.Width())), own(shown.size() + 1) {
+        for (size_t x = 0; x < mapped.size(); ++x)
+            mapped[x] = h(int(x));
+        for (int x = 0; x < width; ++x) {
+            for (int column = mapped[size_t(x)]; column < mapped[size_t(x) + 1]; ++column)
+                shown[size_t(column - to.left)] = x;
+        }
+        for (size_t column = 0; column < own.size(); ++column)
+            own[column] = to.left + int(column);
+    }
+
+    std::vector<int> mapped;
+    std::vector<int> shown;
+    std::vector<int> own;
+};
+
 // Mapping a row's edges costs several times what sampling one column does.
 constexpr size_t kSampleRatio = 4;
 
@@ -414,23 +435,12 @@ Region PixelMask::ToRegion(const Rect& to) const {
     const Axis v{0, bits_->height, to.top, to.Height()};
     if (!h.Increasing() || !v.Increasing())
         return Region();
-    std::vector<int> columns(size_t(width) + 1);
-    for (size_t x = 0; x < columns.size(); ++x)
-        columns[x] = h(int(x));
-    // The mask's column shown in each column of the result, and the result's own columns.
-    std::vector<int> shown(size_t(to.Width()));
-    for (int x = 0; x < width; ++x) {
-        for (int column = h(x); column < h(x + 1); ++column)
-            shown[size_t(column - to.left)] = x;
-    }
-    std::vector<int> own(shown.size() + 1);
-    for (size_t column = 0; column < own.size(); ++column)
-        own[column] = to.left + int(column);
-    std::vector<uint64_t> sampled(WordsPerRow(int(shown.size())));
-    const bool narrower = int(shown.size()) < width;
+    const Columns columns(width, h, to);
+    std::vector<uint64_t> sampled(WordsPerRow(int(columns.shown.size())));
+    const bool narrower = int(columns.shown.size()) < width;
     const size_t perRow = bits_->wordsPerRow;
     RegionBuilder out;
-    out.Reserve(RectsAtMost(bits_->words.data(), perRow, bits_->height, v, shown.size()));
+    out.Reserve(RectsAtMost(bits_->words.data(), perRow, bits_->height, v, columns.shown.size()));
     std::vector<int> edges;
     const uint64_t* read = nullptr;
     int bandTop = 0;
@@ -451,11 +461,11 @@ Region PixelMask::ToRegion(const Rect& to) const {
         read = row;
         bandTop = top;
         bandBottom = bottom;
-        if (!narrower || EdgeCount(row, perRow) * kSampleRatio <= shown.size()) {
-            RowEdges(row, perRow, columns, &edges);
+        if (!narrower || EdgeCount(row, perRow) * kSampleRatio <= columns.shown.size()) {
+            RowEdges(row, perRow, columns.mapped, &edges);
         } else {
-            Sample(row, shown, &sampled);
-            RowEdges(sampled.data(), sampled.size(), own, &edges);
+            Sample(row, columns.shown, &sampled);
+            RowEdges(sampled.data(), sampled.size(), columns.own, &edges);
         }
     }
     if (read)

@@ -311,7 +311,11 @@ TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
             EXPECT_TRUE(rows.Take().IsEmpty()) << "before the last row";
             rows.Add(&rgb[size_t(v) * size_t(bounds.Width()) * 3]);
         }
+        rows.Add(rgb.data()); // one row too many
         EXPECT_EQ(rows.Take().ToRegion(bounds), region);
+        EXPECT_TRUE(rows.Take().IsEmpty());
+        rows.Add(rgb.data());
+        EXPECT_TRUE(rows.Take().IsEmpty());
     }
     EXPECT_TRUE(RgbToPixelMask(nullptr, bounds.Width(), bounds.Height()).IsEmpty());
     DisposeGWorld(world);
