@@ -153,7 +153,7 @@ bool CZR_Movie::DrawToGWorld(GWorldPtr* target, const Rect* box) {
     return true;
 }
 
-bool CZR_Movie::GetDarkRegion(tb::Region* out) {
+bool CZR_Movie::GetDarkMask(tb::PixelMask* out) {
     if (!movie || !out || !media::EnsureMovieFrame(*movie)) {
         return false;
     }
@@ -162,7 +162,7 @@ bool CZR_Movie::GetDarkRegion(tb::Region* out) {
         movie->box.Height() != frame.height) {
         return false;
     }
-    *out = tb::RgbToRegion(frame.pixels.get(), tb::MakeRect(0, 0, frame.width, frame.height));
+    *out = tb::RgbToPixelMask(frame.pixels.get(), frame.width, frame.height);
     return true;
 }
 

@@ -70,10 +70,10 @@ public:
     void SetProgressRange(int first, int second);
 
     bool DrawToGWorld(GWorldPtr* target, const Rect* box);
-    // The dark pixels of the frame at its own size, read from its decoded rows as BitMapToRegion
-    // reads them after DrawToGWorld. False when there is no frame, the box has another size or
-    // the frame has alpha.
-    bool GetDarkRegion(zr::tb::Region* out);
+    // The dark pixels of the frame at its own size, read from its decoded rows as
+    // BitMapToPixelMask reads them after DrawToGWorld. False when there is no frame, the box has
+    // another size or the frame has alpha.
+    bool GetDarkMask(zr::tb::PixelMask* out);
     // Then one byte per pixel of the target into the mask world: 0 for opaque white, else 255.
     bool DrawToGWorldWithMask(GWorldPtr* target, const Rect* box, GWorldPtr* mask);
     bool DrawToWindow(WindowRef window, const Rect* box);

@@ -1,7 +1,10 @@
 #include "runtime/ZR_MaskRegion.h"
 
 #include "media/ZR_Movie.h"
+#include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
+
+#include <optional>
 
 namespace tb = zr::tb;
 
@@ -21,11 +24,35 @@ public:
     tb::GWorldPtr world{};
 };
 
+// An opaque PNG goes a row at a time into its mask, without a whole decoded picture.
+std::unique_ptr<ZR_MaskRecord> MaskOfOpaquePng(const std::string& path) {
+    std::optional<tb::RgbMaskRows> rows;
+    zr::media::OpaqueRows reader;
+    reader.start = [&](int width, int height) {
+        rows.emplace(width, height);
+        return true;
+    };
+    reader.row = [&](const uint8_t* rgb) { rows->Add(rgb); };
+    if (!zr::media::ReadOpaquePngFileRows(path, reader)) {
+        return nullptr;
+    }
+    auto mask = std::make_unique<ZR_MaskRecord>();
+    mask->pixels = rows->Take();
+    mask->frame = mask->pixels.Frame();
+    return mask->pixels.IsEmpty() ? nullptr : std::move(mask);
+}
+
 } // namespace
 
 std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
+    if (path.text.empty()) {
+        return nullptr;
+    }
+    if (auto mask = MaskOfOpaquePng(path.text)) {
+        return mask;
+    }
     CZR_Movie movie;
-    if (path.text.empty() || !movie.OpenFile(path.text.c_str()))
+    if (!movie.OpenFile(path.text.c_str()))
         return nullptr;
     int width = 0;
     int height = 0;
@@ -35,12 +62,12 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
     auto mask = std::make_unique<ZR_MaskRecord>();
     mask->frame = tb::MakeRect(0, 0, width, height);
     // An opaque picture is read from its decoded rows, without drawing it first.
-    if (movie.GetDarkRegion(&mask->region))
+    if (movie.GetDarkMask(&mask->pixels))
         return mask;
     CZR_GWorldHolder picture;
     if (tb::NewGWorld(&picture.world, 32, mask->frame) != tb::noErr)
         return nullptr;
     movie.DrawToGWorld(&picture.world, &mask->frame);
-    mask->region = tb::BitMapToRegion(picture.world, mask->frame);
+    mask->pixels = tb::BitMapToPixelMask(picture.world, mask->frame);
     return mask;
 }

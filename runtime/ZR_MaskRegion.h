@@ -1,7 +1,7 @@
 #pragma once
 
-// Mask pictures of masked windows: the region of a picture's dark pixels with the picture's
-// frame, from which a window's shape is scaled.
+// Mask pictures of masked windows: a picture's dark pixels with the picture's frame, from which a
+// window's shape is made at the window's size.
 
 #include "foundation/ZR_Path.h"
 #include "platform/toolbox/Region.h"
@@ -9,8 +9,10 @@
 #include <memory>
 
 struct ZR_MaskRecord {
-    zr::tb::Region region; // in the picture's coordinates
-    zr::tb::Rect frame;    // the picture's bounds, at the origin
+    zr::tb::PixelMask pixels; // the picture's dark pixels
+    zr::tb::Rect frame;       // the picture's bounds, at the origin
+    // The dark pixels as a region in the picture's coordinates.
+    zr::tb::Region ToRegion() const { return pixels.ToRegion(frame); }
 };
 
 // The mask of a picture file in any still-image format the movie toolkit opens: every pixel that

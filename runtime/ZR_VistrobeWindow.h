@@ -184,8 +184,7 @@ protected:
     CZR_ApiFamilies families;
     std::map<int, std::unique_ptr<ZR_MaskRecord>> masks;
     int lastMask = 0;
-    zr::tb::Region currentMask;
-    zr::tb::Rect currentMaskFrame;
+    zr::tb::PixelMask currentMask;
     CZR_TransparentBuffers offscreen;
     std::unique_ptr<ZR_PLUGINLINK> link;
 };

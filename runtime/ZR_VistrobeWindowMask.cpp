@@ -73,11 +73,10 @@ bool CZR_VistrobeWindow::SetMask(int number) {
     if (it == masks.end()) {
         return false;
     }
-    currentMask = it->second->region;
-    currentMaskFrame = it->second->frame;
+    currentMask = it->second->pixels;
     // Only a masked window takes a shape; the shape scales with the window like the picture.
     if (settings && settings->window_type == kZR_WindowTypeMasked) {
-        tb::SetWindowShapeScaled(window, currentMask, currentMaskFrame);
+        tb::SetWindowShapeScaled(window, currentMask);
     }
     DrawMasked();
     return true;

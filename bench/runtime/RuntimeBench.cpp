@@ -3,6 +3,7 @@
 // masked windows of large masks.
 
 #include "platform/cf/CFBundle.h"
+#include "platform/toolbox/Region.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 #include "runtime/ZR_ScriptObjects.h"
@@ -14,12 +15,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +85,54 @@ void BM_RequestWindowGetTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestWindowGetTitle);
 
+// Mask pictures of 2048 x 2048 pixels that make few to very many rectangles.
+constexpr int kMaskSide = 2048;
+
+enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker };
+
+bool Dark(Mask mask, int x, int y) {
+    const double dx = x + 0.5 - kMaskSide / 2.0;
+    const double dy = y + 0.5 - kMaskSide / 2.0;
+    const double r2 = dx * dx + dy * dy;
+    switch (mask) {
+    case Mask::Disc:
+        return r2 <= 1000.0 * 1000.0;
+    case Mask::Ring:
+        return r2 <= 1000.0 * 1000.0 && r2 >= 600.0 * 600.0;
+    case Mask::RowStripes:
+        return (y / 2) % 2 == 0;
+    case Mask::ColumnStripes:
+        return (x / 2) % 2 == 0;
+    case Mask::Checker:
+        return (x + y) % 2 == 0;
+    case Mask::None:
+        break;
+    }
+    return false;
+}
+
+// The shape of a masked window from its mask: at the picture's size and at a smaller window's.
+void BM_MaskShape(benchmark::State& state) {
+    const Mask mask = Mask(state.range(0));
+    const int side = int(state.range(1));
+    const size_t perRow = zr::tb::PixelMask::WordsPerRow(kMaskSide);
+    std::vector<uint64_t> words(perRow * kMaskSide);
+    for (int y = 0; y < kMaskSide; ++y) {
+        for (int x = 0; x < kMaskSide; ++x)
+            words[size_t(y) * perRow + size_t(x) / 64] |= uint64_t(Dark(mask, x, y)) << (x % 64);
+    }
+    const zr::tb::PixelMask pixels(kMaskSide, kMaskSide, std::move(words));
+    for (auto _ : state) {
+        const zr::tb::Region shape = pixels.ToRegion(zr::tb::MakeRect(0, 0, side, side));
+        benchmark::DoNotOptimize(shape.Rects().data());
+    }
+}
+BENCHMARK(BM_MaskShape)
+    ->ArgNames({"mask", "side"})
+    ->ArgsProduct({benchmark::CreateDenseRange(int(Mask::Disc), int(Mask::Checker), 1),
+                   {800, kMaskSide}})
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef ZR_SAMPLE_APP
 // Whether the log shows an update event handled by the plug-in.
 bool Painted(const fs::path& log) {
@@ -136,33 +187,6 @@ BENCHMARK(BM_StartToFirstFrame)
     ->Iterations(1)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
-
-// 2048 x 2048 windows of the sample projector: plain, and masked by pictures of that size that
-// make few to very many rectangles.
-constexpr int kMaskSide = 2048;
-
-enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker };
-
-bool Dark(Mask mask, int x, int y) {
-    const double dx = x + 0.5 - kMaskSide / 2.0;
-    const double dy = y + 0.5 - kMaskSide / 2.0;
-    const double r2 = dx * dx + dy * dy;
-    switch (mask) {
-    case Mask::Disc:
-        return r2 <= 1000.0 * 1000.0;
-    case Mask::Ring:
-        return r2 <= 1000.0 * 1000.0 && r2 >= 600.0 * 600.0;
-    case Mask::RowStripes:
-        return (y / 2) % 2 == 0;
-    case Mask::ColumnStripes:
-        return (x / 2) % 2 == 0;
-    case Mask::Checker:
-        return (x + y) % 2 == 0;
-    case Mask::None:
-        break;
-    }
-    return false;
-}
 
 void BM_StartMaskedWindow(benchmark::State& state) {
     const Mask mask = Mask(state.range(0));

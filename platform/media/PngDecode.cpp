@@ -19,6 +19,7 @@ struct PngJob {
     std::vector<png_bytep> rows;
     StillImage* out = nullptr;
     bool rgbWhenOpaque = false;
+    std::vector<png_byte> row;
 };
 
 void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
@@ -58,37 +59,50 @@ private:
     png_infop info_ = nullptr;
 };
 
+// Reads the header and sets the transforms to 8-bit RGB, or RGBA for a picture with alpha or
+// when RGB is not asked for; false for a size outside the limits. Runs under the caller's
+// recovery point.
+bool ReadHeader(png_structp png, png_infop info, PngJob* job, png_uint_32* width,
+                png_uint_32* height, int* channels, int* passes) {
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // Every chunk's CRC already guards the compressed bytes; a second checksum over the whole
+    // inflated picture costs a large part of a large picture's decoding.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_set_read_fn(png, &job->source, ReadFromMemory);
+    png_read_info(png, info);
+    int depth = 0;
+    int colourType = 0;
+    png_get_IHDR(png, info, width, height, &depth, &colourType, nullptr, nullptr, nullptr);
+    if (!ImageSizeAllowed(*width, *height)) {
+        return false;
+    }
+    const bool alpha =
+        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    *channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(png);
+    }
+    if (*channels == 4) {
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    *passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == size_t(*width) * size_t(*channels);
+}
+
 // Runs under the library's recovery point: nothing here owns memory of its own, everything
 // lives in the job, so a jump back loses nothing.
 bool Run(png_structp png, png_infop info, PngJob* job) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-    png_set_read_fn(png, &job->source, ReadFromMemory);
-    png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    int depth = 0;
-    int colourType = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-    if (!ImageSizeAllowed(width, height)) {
-        return false;
-    }
-    const bool alpha =
-        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    const int channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
-    png_set_expand(png);
-    png_set_strip_16(png);
-    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
-        png_set_gray_to_rgb(png);
-    }
-    if (channels == 4) {
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * channels) {
+    int channels = 0;
+    int passes = 0;
+    if (!ReadHeader(png, info, job, &width, &height, &channels, &passes)) {
         return false;
     }
     StillImage* out = job->out;
@@ -98,6 +112,28 @@ bool Run(png_structp png, png_infop info, PngJob* job) {
         job->rows[y] = out->pixels.get() + size_t(y) * width * channels;
     }
     png_read_image(png, job->rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// The same for a picture given a row at a time; the row buffer lives in the job too.
+bool RunRows(png_structp png, png_infop info, PngJob* job, const OpaqueRows& rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int channels = 0;
+    int passes = 0;
+    if (!ReadHeader(png, info, job, &width, &height, &channels, &passes) || channels != 3 ||
+        passes != 1 || !rows.start(int(width), int(height))) {
+        return false;
+    }
+    job->row.resize(size_t(width) * 3);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, job->row.data(), nullptr);
+        rows.row(job->row.data());
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -121,6 +157,20 @@ bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaq
     }
     UpdateOpacity(out);
     return true;
+}
+
+bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows) {
+    if (SniffImageFormat(bytes) != ImageFormat::Png || !rows.start || !rows.row) {
+        return false;
+    }
+    ReadStruct read;
+    if (!read.info()) {
+        return false;
+    }
+    PngJob job;
+    job.source = {bytes.data(), bytes.size(), 0};
+    job.rgbWhenOpaque = true;
+    return RunRows(read.png(), read.info(), &job, rows);
 }
 
 } // namespace zr::media

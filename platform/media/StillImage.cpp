@@ -1,5 +1,7 @@
 #include "platform/media/StillImage.h"
 
+#include "platform/media/AvMovie.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +159,14 @@ bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out) {
     }
     *out = std::move(bytes);
     return true;
+}
+
+bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows) {
+    uint8_t head[8] = {};
+    const int64_t got = ReadFileHead(path, head);
+    std::vector<uint8_t> bytes;
+    return got > 0 && SniffImageFormat({head, size_t(got)}) == ImageFormat::Png &&
+           ReadImageFileBytes(path, &bytes) && DecodeOpaquePngRows(bytes, rows);
 }
 
 bool LoadStillImageFile(const std::string& path, StillImage* out, StillChannels channels) {

@@ -6,6 +6,7 @@
 // Dimensions are checked against the limits below before any buffer is sized from them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +58,19 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 [[nodiscard]] bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out);
 [[nodiscard]] bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out);
 [[nodiscard]] bool DecodeBmp(std::span<const uint8_t> bytes, StillImage* out);
+
+// An opaque picture a row at a time, for readers that keep no whole picture: `start` gets the
+// size first and may refuse it, then `row` each row top down as tight RGB (3 bytes a pixel; the
+// buffer is reused for the next row). PNG only, and only pictures without alpha that are not
+// interlaced: false for anything else, at once, and for damaged files, after any rows read
+// before the damage.
+struct OpaqueRows {
+    std::function<bool(int width, int height)> start;
+    std::function<void(const uint8_t* rgb)> row;
+};
+[[nodiscard]] bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows);
+// The same for a file; a file that is no PNG is refused from its first bytes.
+[[nodiscard]] bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows);
 
 // Sets `opaque` from the alpha bytes.
 void UpdateOpacity(StillImage* image);

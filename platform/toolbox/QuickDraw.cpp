@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zr::tb {
 
@@ -565,10 +566,77 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
         r);
 }
 
-Region RgbToRegion(const uint8_t* rgb, const Rect& area) {
-    if (!rgb || area.IsEmpty())
-        return Region();
-    return DarkRegion<3, 0>(rgb, size_t(area.Width()) * 3, area);
+// Sets the bits of the dark pixels of one row of pixels, Step bytes each with red at byte Red, in
+// clear words. Eight pixels like the eight before take their bits: runs and patterns that repeat
+// within eight pixels cost one comparison per eight.
+template <int Step, int Red> static void DarkBits(const uint8_t* row, int width, uint64_t* words) {
+    constexpr size_t kBlockBytes = 8 * Step;
+    uint64_t previous = 0;
+    for (int x = 0; x < width; x += 8, row += kBlockBytes) {
+        uint64_t bits = 0;
+        if (x >= 8 && x + 8 <= width && std::memcmp(row, row - kBlockBytes, kBlockBytes) == 0) {
+            bits = previous;
+        } else {
+            const int count = std::min(8, width - x);
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* p = row + i * Step + Red;
+                bits |= uint64_t(p[0] * 299 + p[1] * 587 + p[2] * 114 < 128 * 1000) << i;
+            }
+        }
+        previous = bits;
+        words[x / 64] |= bits << (x % 64);
+    }
+}
+
+// A row of the same pixels as the one above takes its bits.
+template <int Step, int Red>
+static PixelMask DarkPixels(const uint8_t* row, size_t stride, int width, int height) {
+    const size_t perRow = PixelMask::WordsPerRow(width);
+    std::vector<uint64_t> words(perRow * size_t(height));
+    const size_t rowBytes = size_t(width) * Step;
+    for (int y = 0; y < height; ++y, row += stride) {
+        uint64_t* out = &words[size_t(y) * perRow];
+        if (y > 0 && std::memcmp(row, row - stride, rowBytes) == 0)
+            std::copy_n(out - perRow, perRow, out);
+        else
+            DarkBits<Step, Red>(row, width, out);
+    }
+    return PixelMask(width, height, std::move(words));
+}
+
+PixelMask BitMapToPixelMask(GrafPtr port, const Rect& area) {
+    PortObj* p = PortById(port.Id());
+    Rect r;
+    if (!p || !SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
+        return PixelMask();
+    const size_t stride = size_t(p->width) * 4;
+    return DarkPixels<4, 1>(
+        &p->pixels[size_t(r.top - p->originV) * stride + size_t(r.left - p->originH) * 4], stride,
+        r.Width(), r.Height());
+}
+
+PixelMask RgbToPixelMask(const uint8_t* rgb, int width, int height) {
+    if (!rgb || width <= 0 || height <= 0)
+        return PixelMask();
+    return DarkPixels<3, 0>(rgb, size_t(width) * 3, width, height);
+}
+
+RgbMaskRows::RgbMaskRows(int width, int height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      words_(PixelMask::WordsPerRow(width_) * size_t(height_)) {}
+
+void RgbMaskRows::Add(const uint8_t* rgb) {
+    if (!rgb || rows_ >= height_)
+        return;
+    DarkBits<3, 0>(rgb, width_, &words_[size_t(rows_) * PixelMask::WordsPerRow(width_)]);
+    ++rows_;
+}
+
+PixelMask RgbMaskRows::Take() {
+    if (rows_ < height_)
+        return PixelMask();
+    // Spent: later rows are ignored and a second take gives nothing.
+    return PixelMask(width_, height_, std::exchange(words_, {}));
 }
 
 static TextRenderer& Renderer() {

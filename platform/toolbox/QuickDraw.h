@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zr::tb {
 
@@ -98,9 +99,26 @@ void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect& srcRect, const
               const Rect& dstRect);
 // The region of the port's pixels that are dark (luminance below one half) inside the rectangle.
 Region BitMapToRegion(GrafPtr port, const Rect& area);
-// The dark pixels of tight RGB rows (3 bytes a pixel) laid over the rectangle, as BitMapToRegion
-// finds them in a port of the same colours.
-Region RgbToRegion(const uint8_t* rgb, const Rect& area);
+// The same pixels as a mask of the part of the rectangle inside the port, that part's top left at
+// the mask's origin.
+PixelMask BitMapToPixelMask(GrafPtr port, const Rect& area);
+// The dark pixels of tight RGB rows (3 bytes a pixel), as BitMapToPixelMask finds them in a port
+// of the same colours.
+PixelMask RgbToPixelMask(const uint8_t* rgb, int width, int height);
+// The same for rows given one at a time, top down, by a reader that keeps no whole picture.
+class RgbMaskRows {
+public:
+    RgbMaskRows(int width, int height);
+    void Add(const uint8_t* rgb);
+    // The mask once every row was given, once; none before. Rows past the last are ignored.
+    PixelMask Take();
+
+private:
+    int width_;
+    int height_;
+    int rows_ = 0;
+    std::vector<uint64_t> words_;
+};
 
 // Text. The current port keeps a font family number, size and face; drawing and measuring go to
 // the installed text renderer (the backend's). Without one, text is measured at 6 pixels per byte

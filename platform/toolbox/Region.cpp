@@ -1,6 +1,7 @@
 #include "platform/toolbox/Region.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -132,6 +133,82 @@ struct Axis {
     }
 };
 
+// The edges of the set runs of one row of a mask, each mapped through columns (one entry per
+// column and one past the last). Bits past the row's width are clear.
+void RowEdges(const uint64_t* row, size_t words, const std::vector<int>& columns,
+              std::vector<int>* edges) {
+    edges->clear();
+    uint64_t carry = 0; // the last pixel of the word before
+    for (size_t i = 0; i < words; ++i) {
+        const uint64_t word = row[i];
+        uint64_t changes = word ^ ((word << 1) | carry);
+        carry = word >> 63;
+        for (; changes; changes &= changes - 1)
+            edges->push_back(columns[i * 64 + size_t(std::countr_zero(changes))]);
+    }
+    if (carry)
+        edges->push_back(columns.back());
+}
+
+// How many edges RowEdges finds in a row.
+size_t EdgeCount(const uint64_t* row, size_t words) {
+    size_t count = 0;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < words; ++i) {
+        count += size_t(std::popcount(row[i] ^ ((row[i] << 1) | carry)));
+        carry = row[i] >> 63;
+    }
+    return count + carry;
+}
+
+// At most how many rectangles the rows of a mask make: each row that is not skipped and differs
+// from the one before gives at most one per run, or per two columns of the result.
+size_t RectsAtMost(const uint64_t* words, size_t perRow, int height, const Axis& v,
+                   size_t columns) {
+    size_t count = 0;
+    const uint64_t* before = nullptr;
+    for (int y = 0; y < height; ++y, words += perRow) {
+        if (v(y + 1) <= v(y) || (before && std::equal(words, words + perRow, before)))
+            continue;
+        before = words;
+        count += std::min(EdgeCount(words, perRow) / 2, columns / 2 + 1);
+    }
+    return count;
+}
+
+// The columns of a mask of `width` columns mapped onto `to`: where each edge between them lands,
+// and for sampling, the column of the mask each column of the result shows and the result's own
+// edges.
+struct Columns {
+    Columns(int width, const Axis& h, const Rect& to)
+        : mapped(size_t(width) + 1), shown(size_t(to.Width())), own(shown.size() + 1) {
+        for (size_t x = 0; x < mapped.size(); ++x)
+            mapped[x] = h(int(x));
+        for (int x = 0; x < width; ++x) {
+            for (int column = mapped[size_t(x)]; column < mapped[size_t(x) + 1]; ++column)
+                shown[size_t(column - to.left)] = x;
+        }
+        for (size_t column = 0; column < own.size(); ++column)
+            own[column] = to.left + int(column);
+    }
+
+    std::vector<int> mapped;
+    std::vector<int> shown;
+    std::vector<int> own;
+};
+
+// Mapping a row's edges costs several times what sampling one column does.
+constexpr size_t kSampleRatio = 4;
+
+// The bits of a row of the result: of each column, the bit of the mask's column it shows.
+void Sample(const uint64_t* row, const std::vector<int>& shown, std::vector<uint64_t>* out) {
+    std::fill(out->begin(), out->end(), 0);
+    for (size_t column = 0; column < shown.size(); ++column) {
+        const size_t x = size_t(shown[column]);
+        (*out)[column / 64] |= ((row[x / 64] >> (x % 64)) & 1) << (column % 64);
+    }
+}
+
 } // namespace
 
 void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) {
@@ -150,9 +227,7 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
             rects.back().right = int16_t(std::max<int>(rects.back().right, right));
             continue;
         }
-        Rect r;
-        SetRect(&r, left, top, right, bottom);
-        rects.push_back(r);
+        rects.push_back(Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)});
     }
     if (rects.size() == start)
         return;
@@ -175,6 +250,8 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
 
 Region RegionBuilder::Take() {
     lastBand_ = 0;
+    if (rects_.capacity() > 2 * rects_.size())
+        rects_.shrink_to_fit();
     return Region(std::exchange(rects_, {}));
 }
 
@@ -317,6 +394,82 @@ Region Region::Map(const Rect& from, const Rect& to) const {
             x = columns[size_t(x - INT16_MIN)];
         out.AddBand(top, bottom, edges);
     }
+    return out.Take();
+}
+
+PixelMask::PixelMask(int width, int height, std::vector<uint64_t> words) {
+    const size_t perRow = WordsPerRow(width);
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX ||
+        words.size() != perRow * size_t(height))
+        return;
+    // Clear bits past the width, so that rows compare and scan by whole words.
+    if (const int used = width % 64) {
+        const uint64_t keep = (uint64_t(1) << used) - 1;
+        for (size_t i = perRow - 1; i < words.size(); i += perRow)
+            words[i] &= keep;
+    }
+    bits_ = std::make_shared<const Bits>(Bits{width, height, perRow, std::move(words)});
+}
+
+Rect PixelMask::Frame() const {
+    return Rect{0, 0, int16_t(Height()), int16_t(Width())};
+}
+
+bool PixelMask::Test(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return false;
+    const uint64_t word = bits_->words[size_t(y) * bits_->wordsPerRow + size_t(x) / 64];
+    return (word >> (x % 64)) & 1;
+}
+
+// Each row's runs are found a word at a time and their edges mapped; rows that shrink to nothing
+// are never read, and rows like the one read before join its band. When the result is narrower
+// than the mask, a row with many more runs than the result has columns is sampled instead: each
+// column of the result lies in the image of exactly one column of the mask, so the row costs one
+// look-up per column of the result.
+Region PixelMask::ToRegion(const Rect& to) const {
+    if (!bits_)
+        return Region();
+    const int width = bits_->width;
+    const Axis h{0, width, to.left, to.Width()};
+    const Axis v{0, bits_->height, to.top, to.Height()};
+    if (!h.Increasing() || !v.Increasing())
+        return Region();
+    const Columns columns(width, h, to);
+    std::vector<uint64_t> sampled(WordsPerRow(int(columns.shown.size())));
+    const bool narrower = int(columns.shown.size()) < width;
+    const size_t perRow = bits_->wordsPerRow;
+    RegionBuilder out;
+    out.Reserve(RectsAtMost(bits_->words.data(), perRow, bits_->height, v, columns.shown.size()));
+    std::vector<int> edges;
+    const uint64_t* read = nullptr;
+    int bandTop = 0;
+    int bandBottom = 0;
+    for (int y = 0; y < bits_->height; ++y) {
+        const int top = v(y);
+        const int bottom = v(y + 1);
+        if (bottom <= top)
+            continue;
+        // The rows that are not skipped follow one another without a gap.
+        const uint64_t* row = &bits_->words[size_t(y) * perRow];
+        if (read && std::equal(row, row + perRow, read)) {
+            bandBottom = bottom;
+            continue;
+        }
+        if (read)
+            out.AddBand(bandTop, bandBottom, edges);
+        read = row;
+        bandTop = top;
+        bandBottom = bottom;
+        if (!narrower || EdgeCount(row, perRow) * kSampleRatio <= columns.shown.size()) {
+            RowEdges(row, perRow, columns.mapped, &edges);
+        } else {
+            Sample(row, columns.shown, &sampled);
+            RowEdges(sampled.data(), sampled.size(), columns.own, &edges);
+        }
+    }
+    if (read)
+        out.AddBand(bandTop, bandBottom, edges);
     return out.Take();
 }
 

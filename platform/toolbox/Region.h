@@ -8,6 +8,8 @@
 
 #include "platform/toolbox/Types.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,11 +57,46 @@ class RegionBuilder {
 public:
     // Bands must not start above the bottom of the band added before.
     void AddBand(int top, int bottom, const std::vector<int>& edges);
+    // Room for about this many rectangles, for a caller that can tell; Take gives back what a
+    // reservation far too large left unused.
+    void Reserve(size_t rects) { rects_.reserve(rects); }
     Region Take();
 
 private:
     std::vector<Rect> rects_;
     size_t lastBand_ = 0; // index of the first rectangle of the last band
+};
+
+// A picture's mask at one bit per pixel, from which its region is made at any scale without
+// making the region at the picture's own size first. Never changed once made, so copies share it.
+class PixelMask {
+public:
+    PixelMask() = default;
+    // Rows of WordsPerRow(width) words each; pixel x of a row is bit x % 64 of word x / 64. Bits
+    // past the width are ignored.
+    PixelMask(int width, int height, std::vector<uint64_t> words);
+    static size_t WordsPerRow(int width) { return (size_t(width) + 63) / 64; }
+
+    // No pixels at all, set or clear.
+    bool IsEmpty() const { return !bits_; }
+    int Width() const { return bits_ ? bits_->width : 0; }
+    int Height() const { return bits_ ? bits_->height : 0; }
+    // The mask's bounds, at the origin.
+    Rect Frame() const;
+    bool Test(int x, int y) const;
+    // The set pixels with the frame mapped onto `to`: the same rectangles as making the region at
+    // the frame and mapping it (Region::Map), in time that grows with the rows and rectangles of
+    // the result.
+    Region ToRegion(const Rect& to) const;
+
+private:
+    struct Bits {
+        int width;
+        int height;
+        size_t wordsPerRow;
+        std::vector<uint64_t> words;
+    };
+    std::shared_ptr<const Bits> bits_;
 };
 
 // Handle-free region calls in the QuickDraw style.

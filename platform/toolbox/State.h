@@ -132,7 +132,8 @@ struct WindowObj : Object {
     uint64_t cancelButton = 0;
     uint64_t port = 0;
     Region shape;
-    Rect shapeFrame; // not empty: the shape is in these coordinates and scales with the content
+    Rect shapeFrame;     // not empty: the shape is in these coordinates and scales with the content
+    PixelMask shapeMask; // not empty: the shape's pixels, in shapeFrame
     // The shape scaled onto the content, made when first read after a change of either.
     Region scaledShape;
     Rect scaledShapeFor; // the content frame scaledShape was made for

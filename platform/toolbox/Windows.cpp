@@ -632,20 +632,30 @@ OSStatus EndUpdate(WindowRef w) {
     return noErr;
 }
 
-OSStatus SetWindowShape(WindowRef w, const Region& shape) {
-    return SetWindowShapeScaled(w, shape, Rect{});
-}
-
-OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame) {
+static OSStatus SetShape(WindowRef w, const Region& shape, const Rect& frame,
+                         const PixelMask& mask) {
     WindowObj* win = LiveWin(w);
     if (!win)
         return errInvalidWindowRef;
     win->shape = shape;
     win->shapeFrame = frame;
+    win->shapeMask = mask;
     win->scaledShapeValid = false;
     win->scaledShape = Region();
     NotifyWindow(win->id, WindowChange::Shape);
     return noErr;
+}
+
+OSStatus SetWindowShape(WindowRef w, const Region& shape) {
+    return SetWindowShapeScaled(w, shape, Rect{});
+}
+
+OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame) {
+    return SetShape(w, shape, frame, PixelMask());
+}
+
+OSStatus SetWindowShapeScaled(WindowRef w, const PixelMask& mask) {
+    return SetShape(w, Region(), mask.Frame(), mask);
 }
 
 // The backend reads the shape at every change of the window: it is scaled once per shape and
@@ -660,7 +670,8 @@ OSStatus GetWindowShape(WindowRef w, Region* out) {
     }
     const Rect content = MakeRect(0, 0, win->content.Width(), win->content.Height());
     if (!win->scaledShapeValid || win->scaledShapeFor != content) {
-        win->scaledShape = win->shape.Map(win->shapeFrame, content);
+        win->scaledShape = win->shapeMask.IsEmpty() ? win->shape.Map(win->shapeFrame, content)
+                                                    : win->shapeMask.ToRegion(content);
         win->scaledShapeFor = content;
         win->scaledShapeValid = true;
     }

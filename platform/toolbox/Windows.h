@@ -147,6 +147,9 @@ OSStatus SetWindowShape(WindowRef w, const Region& shape);
 // A shape drawn in `frame`'s coordinates: it is mapped onto the content at its current size, so
 // it scales with the window (an empty frame: the shape is in content coordinates).
 OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& frame);
+// The set pixels of a mask, its frame mapped onto the content at its current size: the content's
+// region is made from the mask at that size.
+OSStatus SetWindowShapeScaled(WindowRef w, const PixelMask& mask);
 // The shape in content coordinates at the content's current size.
 OSStatus GetWindowShape(WindowRef w, Region* out);
 

@@ -1,5 +1,5 @@
 // Mask pictures of any bytes: either no mask, or a region that lies inside the picture's frame
-// and still does when mapped onto a window.
+// and still does when made at a window's size.
 
 #include "runtime/ZR_MaskRegion.h"
 #include "tests/fuzz/FuzzScratch.h"
@@ -31,9 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Check(!mask->frame.IsEmpty());
-    Check(mask->region.Area() <= long(mask->frame.Width()) * mask->frame.Height());
-    Check(mask->region.IsEmpty() || Inside(mask->region.Bounds(), mask->frame));
-    const zr::tb::Region shape = mask->region.Map(mask->frame, zr::tb::MakeRect(0, 0, 37, 11));
-    Check(shape.IsEmpty() || Inside(shape.Bounds(), zr::tb::MakeRect(0, 0, 37, 11)));
+    Check(mask->pixels.Frame() == mask->frame);
+    const zr::tb::Region region = mask->ToRegion();
+    Check(region.Area() <= long(mask->frame.Width()) * mask->frame.Height());
+    Check(region.IsEmpty() || Inside(region.Bounds(), mask->frame));
+    // Made at a window's size straight from the pixels, or made whole and mapped: the same shape.
+    const zr::tb::Rect window = zr::tb::MakeRect(0, 0, 37, 11);
+    const zr::tb::Region shape = mask->pixels.ToRegion(window);
+    Check(shape.IsEmpty() || Inside(shape.Bounds(), window));
+    Check(shape == region.Map(mask->frame, window));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -226,6 +227,96 @@ TEST(StillImage, OnlyRegularFilesAreRead) {
         StillImage image;
         EXPECT_FALSE(zr::media::LoadStillImageFile(path, &image)) << path;
     }
+}
+
+// The rows of an opaque PNG one at a time: the rows the whole decode gives, or a refusal for
+// pictures with alpha, interlaced ones, other formats and damaged files.
+struct RowsRead {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    Bytes rgb;
+};
+
+RowsRead ReadRows(const Bytes& bytes, bool acceptSize = true) {
+    RowsRead read;
+    zr::media::OpaqueRows rows;
+    rows.start = [&](int width, int height) {
+        read.width = width;
+        read.height = height;
+        return acceptSize;
+    };
+    rows.row = [&](const uint8_t* rgb) {
+        read.rgb.insert(read.rgb.end(), rgb, rgb + size_t(read.width) * 3);
+    };
+    read.ok = zr::media::DecodeOpaquePngRows(bytes, rows);
+    return read;
+}
+
+TEST(StillImage, OpaquePngRowsAreTheRowsOfTheWholePicture) {
+    int read = 0;
+    int refused = 0;
+    for (const Variant& variant : AllVariants()) {
+        for (const Picture& picture : AllPictures()) {
+            const auto bytes = variant.encode(picture);
+            if (!bytes) {
+                continue;
+            }
+            const std::string where = variant.name + " / " + picture.name;
+            StillImage whole;
+            ASSERT_TRUE(DecodeStillImage(*bytes, &whole, zr::media::StillChannels::RgbWhenOpaque))
+                << where;
+            // Read from the header: no alpha channel, no transparent colour, not interlaced.
+            const bool png = zr::media::SniffImageFormat(*bytes) == zr::media::ImageFormat::Png;
+            const std::string text(bytes->begin(), bytes->end());
+            const bool expected = png && ((*bytes)[25] & PNG_COLOR_MASK_ALPHA) == 0 &&
+                                  (*bytes)[28] == 0 && text.find("tRNS") == std::string::npos;
+            const RowsRead rows = ReadRows(*bytes);
+            ASSERT_EQ(expected, rows.ok) << where;
+            if (!rows.ok) {
+                ++refused;
+                continue;
+            }
+            ++read;
+            ASSERT_EQ(3, whole.channels) << where;
+            EXPECT_EQ(whole.width, rows.width) << where;
+            EXPECT_EQ(whole.height, rows.height) << where;
+            EXPECT_EQ(Bytes(whole.pixels.get(), whole.pixels.get() + whole.Size()), rows.rgb)
+                << where;
+        }
+    }
+    EXPECT_GE(read, 3);
+    EXPECT_GE(refused, 3);
+}
+
+TEST(StillImage, OpaquePngRowsStopAtDamageAndAtARefusedSize) {
+    const Bytes png = *EncodePngAs(Gradient(37, 29, false), PNG_COLOR_TYPE_RGB, 8);
+    ASSERT_TRUE(ReadRows(png).ok);
+    const RowsRead refused = ReadRows(png, false);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(37, refused.width);
+    EXPECT_TRUE(refused.rgb.empty());
+    EXPECT_FALSE(ReadRows(Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2))).ok);
+    EXPECT_FALSE(ReadRows(Bytes(png.begin(), png.end() - 12)).ok) << "without its end chunk";
+    EXPECT_FALSE(ReadRows(Bytes(png.begin(), png.begin() + 8)).ok);
+    EXPECT_FALSE(ReadRows({}).ok);
+
+    zr::test::TempDir dir("rows");
+    const std::string file = (dir.path() / "picture.bin").string();
+    zr::test::writeFile(file, std::string(png.begin(), png.end()));
+    const std::string jpeg = (dir.path() / "picture.png").string();
+    const Bytes jpegBytes = *EncodeJpeg(Gradient(37, 29, false), false, false);
+    zr::test::writeFile(jpeg, std::string(jpegBytes.begin(), jpegBytes.end()));
+    int rows = 0;
+    zr::media::OpaqueRows count;
+    count.start = [](int, int) { return true; };
+    count.row = [&](const uint8_t*) { ++rows; };
+    EXPECT_TRUE(zr::media::ReadOpaquePngFileRows(file, count));
+    EXPECT_EQ(29, rows);
+    for (const std::string& path : {jpeg, (dir.path() / "missing.png").string(), dir.str()}) {
+        EXPECT_FALSE(zr::media::ReadOpaquePngFileRows(path, count)) << path;
+    }
+    EXPECT_EQ(29, rows);
 }
 
 TEST(StillImage, GifAndBmpCutToTheirCanvas) {

@@ -1,5 +1,7 @@
 // Mask pictures into window shapes: which pixels a picture keeps.
 
+#include "media/ZR_BmpImage.h"
+#include "media/ZR_PngImage.h"
 #include "platform/toolbox/Region.h"
 #include "runtime/ZR_MaskRegion.h"
 #include "tests/support/MaskPictures.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,12 +31,47 @@ TEST_F(MaskRegion, DiscPictureKeepsTheDiscWithoutTheCorners) {
     auto mask = ZR_MaskRegionFromFile(file.c_str());
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, 100, 100));
+    const tb::Region region = mask->ToRegion();
     for (const tb::Point corner : {At(0, 0), At(99, 0), At(0, 99), At(99, 99), At(15, 15)})
-        EXPECT_FALSE(mask->region.Contains(corner)) << corner.h << "," << corner.v;
+        EXPECT_FALSE(region.Contains(corner)) << corner.h << "," << corner.v;
     for (const tb::Point inside : {At(50, 50), At(50, 11), At(11, 50), At(88, 50)})
-        EXPECT_TRUE(mask->region.Contains(inside)) << inside.h << "," << inside.v;
-    EXPECT_NEAR(double(mask->region.Area()), std::numbers::pi * 40 * 40, 100.0);
-    EXPECT_EQ(mask->region.Bounds(), tb::MakeRect(10, 10, 80, 80));
+        EXPECT_TRUE(region.Contains(inside)) << inside.h << "," << inside.v;
+    EXPECT_NEAR(double(region.Area()), std::numbers::pi * 40 * 40, 100.0);
+    EXPECT_EQ(region.Bounds(), tb::MakeRect(10, 10, 80, 80));
+}
+
+// The same picture read row by row (PNG of colours or of a palette) or opened as a movie (BMP)
+// gives the same mask: its dark pixels.
+TEST_F(MaskRegion, EveryFileFormOfAPictureGivesTheSameMask) {
+    constexpr int kSide = 70;
+    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> indices;
+    std::vector<tb::Rect> dark;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int r2 = (x - 35) * (x - 35) + (y - 35) * (y - 35);
+            const bool black = (r2 <= 30 * 30 && r2 >= 15 * 15) || (x + y) % 9 == 0;
+            rgb.insert(rgb.end(), 3, black ? 0 : 255);
+            indices.push_back(black ? 0 : 1);
+            if (black)
+                dark.push_back(tb::MakeRect(x, y, 1, 1));
+        }
+    }
+    const unsigned char palette[] = {0, 0, 0, 0, 255, 255, 255, 0};
+    const std::string colours = (dir_.path() / "colours.png").string();
+    const std::string indexed = (dir_.path() / "indexed.png").string();
+    const std::string bitmap = (dir_.path() / "bitmap.bmp").string();
+    ASSERT_TRUE(ZR_SavePng(kSide, kSide, rgb.data(), colours.c_str(), nullptr, 0));
+    ASSERT_TRUE(ZR_SavePng(kSide, kSide, indices.data(), indexed.c_str(), palette, 2));
+    ASSERT_TRUE(ZR_SaveBmp(kSide, kSide, 24, rgb.data(), bitmap.c_str(), nullptr, 0));
+    const tb::Region expected = tb::Region::FromRects(dark);
+    for (const std::string& file : {colours, indexed, bitmap}) {
+        auto mask = ZR_MaskRegionFromFile(file.c_str());
+        ASSERT_TRUE(mask) << file;
+        EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, kSide, kSide)) << file;
+        EXPECT_EQ(mask->pixels.Frame(), mask->frame) << file;
+        EXPECT_EQ(mask->ToRegion(), expected) << file;
+    }
 }
 
 struct GreyCase {
@@ -56,7 +95,7 @@ TEST_P(MaskGrey, KeepsDarkPixelsOnly) {
     auto mask = ZR_MaskRegionFromFile(file.c_str());
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, 30, 20));
-    EXPECT_EQ(mask->region.Area(), GetParam().kept ? 30 * 20 : 0);
+    EXPECT_EQ(mask->ToRegion().Area(), GetParam().kept ? 30 * 20 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MaskGrey, ::testing::ValuesIn(kGreyCases),

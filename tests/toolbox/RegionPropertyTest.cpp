@@ -299,12 +299,137 @@ TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
                 rgb.insert(rgb.end(), c.begin(), c.end());
             }
         }
-        const Region region = RgbToRegion(rgb.data(), bounds);
+        const PixelMask mask = RgbToPixelMask(rgb.data(), bounds.Width(), bounds.Height());
+        EXPECT_EQ(mask.Frame(), MakeRect(0, 0, bounds.Width(), bounds.Height()));
+        const Region region = mask.ToRegion(bounds);
         EXPECT_TRUE(Banded(region));
         EXPECT_EQ(region, BitMapToRegion(world, bounds));
+        EXPECT_EQ(BitMapToPixelMask(world, bounds).ToRegion(bounds), region);
+        // Row by row, as a reader that keeps no whole picture gives them.
+        RgbMaskRows rows(bounds.Width(), bounds.Height());
+        for (int v = 0; v < bounds.Height(); ++v) {
+            EXPECT_TRUE(rows.Take().IsEmpty()) << "before the last row";
+            rows.Add(&rgb[size_t(v) * size_t(bounds.Width()) * 3]);
+        }
+        rows.Add(rgb.data()); // one row too many
+        EXPECT_EQ(rows.Take().ToRegion(bounds), region);
+        EXPECT_TRUE(rows.Take().IsEmpty());
+        rows.Add(rgb.data());
+        EXPECT_TRUE(rows.Take().IsEmpty());
     }
-    EXPECT_TRUE(RgbToRegion(nullptr, bounds).IsEmpty());
+    EXPECT_TRUE(RgbToPixelMask(nullptr, bounds.Width(), bounds.Height()).IsEmpty());
     DisposeGWorld(world);
+}
+
+// Masks made at a window's size from their pixels against the old path: the whole region read
+// from a port, then mapped.
+struct MaskCase {
+    const char* name;
+    int width;
+    int height;
+    bool (*dark)(int x, int y);
+};
+
+const MaskCase kMaskCases[] = {
+    {"disc", 70, 70,
+     [](int x, int y) { return (x - 35) * (x - 35) + (y - 35) * (y - 35) <= 30 * 30; }},
+    {"ring", 70, 70,
+     [](int x, int y) {
+         const int r2 = (x - 35) * (x - 35) + (y - 35) * (y - 35);
+         return r2 <= 30 * 30 && r2 >= 18 * 18;
+     }},
+    {"stripesAcross", 66, 40, [](int, int y) { return (y / 2) % 2 == 0; }},
+    {"stripesDown", 130, 20, [](int x, int) { return (x / 2) % 2 == 0; }},
+    {"checkerboard", 129, 33, [](int x, int y) { return (x + y) % 2 == 0; }},
+    // Runs that end on and across the edges of 64-pixel words, and the last column.
+    {"wordEdges", 193, 6,
+     [](int x, int y) {
+         return (x >= 63 - y && x < 65 + y) || (x >= 127 && x < 128 + y) || x == 192;
+     }},
+    {"full", 64, 3, [](int, int) { return true; }},
+    {"none", 65, 3, [](int, int) { return false; }},
+    {"onePixel", 1, 1, [](int, int) { return true; }},
+    {"column", 1, 9, [](int, int y) { return y % 3 != 1; }},
+};
+
+void PrintTo(const MaskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MaskAtSize : public testing::ToolboxTest, public ::testing::WithParamInterface<MaskCase> {
+protected:
+    void SetUp() override {
+        const MaskCase& c = GetParam();
+        frame = MakeRect(0, 0, c.width, c.height);
+        ASSERT_EQ(NewGWorld(&world, 32, frame), noErr);
+        SetGWorld(world);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t level = c.dark(x, y) ? 0 : 255;
+                SetCPixel(int16_t(x), int16_t(y),
+                          c.dark(x, y) ? RGBColor{0, 0, 0} : RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+                rgb.insert(rgb.end(), 3, level);
+            }
+        }
+    }
+    void TearDown() override { DisposeGWorld(world); }
+
+    Rect frame;
+    GWorldPtr world;
+    std::vector<uint8_t> rgb;
+};
+
+TEST_P(MaskAtSize, GivesTheMappedRegionOfThePort) {
+    const MaskCase& c = GetParam();
+    const PixelMask mask = RgbToPixelMask(rgb.data(), c.width, c.height);
+    const Region whole = BitMapToRegion(world, frame);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ(mask.Test(x, y), c.dark(x, y)) << x << "," << y;
+    }
+    EXPECT_FALSE(mask.Test(-1, 0));
+    EXPECT_FALSE(mask.Test(c.width, 0));
+    Rect turned;
+    SetRect(&turned, 40, 0, 0, 40);
+    const Rect targets[] = {
+        frame,
+        MakeRect(-7, 12, c.width, c.height),               // moved
+        MakeRect(3, 5, c.width * 3 + 1, c.height * 2),     // grown
+        MakeRect(0, 0, c.width / 3 + 1, c.height / 2 + 1), // shrunk
+        MakeRect(10, -4, c.width * 2, c.height / 3 + 1),   // wider and lower
+        MakeRect(0, 0, 1, 1),                              // one pixel
+        MakeRect(32700, 32700, c.width * 5, c.height * 5), // past the coordinate range
+        Rect{},                                            // nothing
+        turned,
+    };
+    for (const Rect& to : targets) {
+        const Region made = mask.ToRegion(to);
+        EXPECT_TRUE(Banded(made));
+        EXPECT_EQ(made, whole.Map(frame, to))
+            << "onto " << to.left << "," << to.top << " " << to.Width() << "x" << to.Height()
+            << ": " << Describe(made);
+    }
+    EXPECT_EQ(BitMapToPixelMask(world, frame).ToRegion(frame), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MaskAtSize, ::testing::ValuesIn(kMaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PixelMaskTest, SizesARectCannotHoldMakeNoMask) {
+    EXPECT_TRUE(PixelMask(0, 4, {}).IsEmpty());
+    EXPECT_TRUE(PixelMask(4, -1, {}).IsEmpty());
+    EXPECT_TRUE(
+        PixelMask(40000, 1, std::vector<uint64_t>(PixelMask::WordsPerRow(40000))).IsEmpty());
+    // Too few words for the rows.
+    EXPECT_TRUE(PixelMask(65, 2, std::vector<uint64_t>(3)).IsEmpty());
+    EXPECT_TRUE(PixelMask().ToRegion(MakeRect(0, 0, 5, 5)).IsEmpty());
+}
+
+TEST(PixelMaskTest, BitsPastTheWidthAreIgnored) {
+    const PixelMask mask(3, 2, {~uint64_t(0), 0b010});
+    EXPECT_EQ(mask.ToRegion(mask.Frame()),
+              Region(MakeRect(0, 0, 3, 1)).Union(Region(MakeRect(1, 1, 1, 1))));
+    EXPECT_FALSE(mask.Test(3, 0));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "ToolboxTestSupport.h"
 #include "platform/toolbox/Windows.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace zr::tb {
 namespace {
 
@@ -49,10 +52,33 @@ TEST_F(WindowShape, PlainShapeStaysAsGivenAndReplacesAScaledOne) {
     EXPECT_EQ(Shape(), cross);
 }
 
+// The cross as a mask picture: the window makes its shape from the pixels at each size.
+TEST_F(WindowShape, MaskShapeIsTheMappedCrossAtEverySize) {
+    std::vector<uint64_t> rows(10);
+    for (int y = 0; y < 10; ++y)
+        rows[size_t(y)] = y == 4 || y == 5 ? 0x3FF : 0x30;
+    const PixelMask mask(10, 10, rows);
+    ASSERT_EQ(mask.ToRegion(picture), cross);
+    EXPECT_EQ(SetWindowShapeScaled(window, mask), noErr);
+    EXPECT_EQ(Shape(), cross.Map(picture, MakeRect(0, 0, 100, 100)));
+    SizeWindow(window, 200, 50, false);
+    EXPECT_EQ(Shape(), cross.Map(picture, MakeRect(0, 0, 200, 50)));
+    // A region given afterwards replaces the mask.
+    SetWindowShape(window, cross);
+    EXPECT_EQ(Shape(), cross);
+    SetWindowShapeScaled(window, mask);
+    SetWindowShapeScaled(window, cross, MakeRect(0, 0, 20, 20));
+    EXPECT_EQ(Shape(), cross.Map(MakeRect(0, 0, 20, 20), MakeRect(0, 0, 200, 50)));
+    // A mask without pixels leaves the whole content.
+    SetWindowShapeScaled(window, PixelMask());
+    EXPECT_TRUE(Shape().IsEmpty());
+}
+
 TEST_F(WindowShape, DisposedWindowHasNoShape) {
     DisposeWindow(window);
     Region shape;
     EXPECT_EQ(SetWindowShapeScaled(window, cross, picture), errInvalidWindowRef);
+    EXPECT_EQ(SetWindowShapeScaled(window, PixelMask()), errInvalidWindowRef);
     EXPECT_EQ(GetWindowShape(window, &shape), errInvalidWindowRef);
 }
 
