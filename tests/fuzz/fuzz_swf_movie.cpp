@@ -1,7 +1,7 @@
 // Whole uncompressed movies: read into objects, written back, the written movie read again.
 // A movie read without damage must write a movie that reads without damage to the same tag
-// codes, and writing that again must give the same bytes. Records kept as bytes write the same
-// once made.
+// codes, and writing that again must give the same bytes. Tags and records kept as bytes write
+// the same once made.
 #include "tests/fuzz/SwfRecordsMade.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
