@@ -127,10 +127,29 @@ CZR_SwfTagList::value_type& CZR_SwfTagList::Made(std::size_t i) const {
 }
 
 CZR_SwfTagList::value_type CZR_SwfTagList::MakeTag(const Entry& entry) const {
-    // The tag reads the list's bytes in a reader of its own, which takes whatever the factory
-    // and the tag note; the ranges were noted when the movie was read.
+    // Building a reader costs more than reading most tags, so each thread keeps one for making
+    // tags; a tag made while it is in use gets a reader of its own.
+    struct Maker {
+        CZR_SwfReader reader;
+        bool busy = false;
+    };
+    thread_local Maker maker;
+    // The ranges were noted when the movie was read.
     const CZR_SwfPlacementRangesKept ranges;
-    CZR_SwfReader reader;
+    if (maker.busy) {
+        CZR_SwfReader own;
+        return MakeWith(own, entry);
+    }
+    maker.busy = true;
+    value_type tag = MakeWith(maker.reader, entry);
+    maker.busy = false;
+    return tag;
+}
+
+CZR_SwfTagList::value_type CZR_SwfTagList::MakeWith(CZR_SwfReader& reader,
+                                                    const Entry& entry) const {
+    // The reader takes whatever the factory and the tag note; it lends the list's bytes.
+    reader.Reset();
     reader.header = header;
     reader.data.swap(bytes);
     reader.Seek(entry.offset);

@@ -15,6 +15,7 @@
 namespace swftk {
 
 class CZR_SwfBitBuffer;
+class CZR_SwfReader;
 
 // The header of a tag record: its code, the bytes of the header (2 or 6) and the body length.
 struct CZR_SwfRecordHead {
@@ -91,6 +92,7 @@ private:
 
     value_type& Made(std::size_t i) const;
     value_type MakeTag(const Entry& entry) const;
+    value_type MakeWith(CZR_SwfReader& reader, const Entry& entry) const;
     void Forget(const Entry& entry);
 
     mutable std::vector<Entry> entries;

@@ -43,11 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<std::uint8_t> once = Rewrite(reader);
+    std::vector<int> keptCodes;
+    for (std::size_t i = 0; i < reader.tags.size(); ++i) {
+        keptCodes.push_back(reader.tags.CodeAt(i));
+    }
     for (const auto& tag : reader.tags) {
         zr::fuzz::MakeEveryRecord(*tag);
     }
+    if (Codes(reader) != keptCodes) {
+        std::abort(); // a tag made from kept bytes has another code than its record
+    }
     if (Rewrite(reader) != once) {
-        std::abort(); // records made from kept bytes write other bytes
+        std::abort(); // tags or records made from kept bytes write other bytes
     }
     if (reader.damaged) {
         return 0;
