@@ -128,21 +128,16 @@ CZR_SwfTagList::value_type& CZR_SwfTagList::Made(std::size_t i) const {
 
 CZR_SwfTagList::value_type CZR_SwfTagList::MakeTag(const Entry& entry) const {
     // Building a reader costs more than reading most tags, so each thread keeps one for making
-    // tags; a tag made while it is in use gets a reader of its own.
-    struct Maker {
-        CZR_SwfReader reader;
-        bool busy = false;
-    };
-    thread_local Maker maker;
+    // tags. It is taken out while in use: a tag made meanwhile builds a reader of its own.
+    thread_local std::unique_ptr<CZR_SwfReader> spare;
+    std::unique_ptr<CZR_SwfReader> reader = std::move(spare);
+    if (!reader) {
+        reader = std::make_unique<CZR_SwfReader>();
+    }
     // The ranges were noted when the movie was read.
     const CZR_SwfPlacementRangesKept ranges;
-    if (maker.busy) {
-        CZR_SwfReader own;
-        return MakeWith(own, entry);
-    }
-    maker.busy = true;
-    value_type tag = MakeWith(maker.reader, entry);
-    maker.busy = false;
+    value_type tag = MakeWith(*reader, entry);
+    spare = std::move(reader);
     return tag;
 }
 
