@@ -37,8 +37,8 @@ enum : int {
 // its nested reader) moves them out of GetTagList(); the reader never frees a tag it no longer
 // holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
 // with the reader. While the reader has noted no damage, each tag that writes back the bytes it
-// was read from (and whose record is at most kSwfKeptRecordMax bytes) stays those bytes in the
-// list until it is asked for.
+// was read from (its record header perhaps in the other form; the record at most
+// kSwfKeptRecordMax bytes) stays bytes in the list until it is asked for.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();

@@ -31,6 +31,22 @@ CZR_SwfRecordHead ParseRecordHead(std::span<const std::uint8_t> record) {
     return head;
 }
 
+namespace {
+
+void AppendRecordHead(std::vector<std::uint8_t>& out, int code, std::uint32_t length,
+                      bool longForm) {
+    const auto word = static_cast<std::uint16_t>(code << 6 | (longForm ? 0x3F : length));
+    out.push_back(static_cast<std::uint8_t>(word));
+    out.push_back(static_cast<std::uint8_t>(word >> 8));
+    if (longForm) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+        }
+    }
+}
+
+} // namespace
+
 CZR_SwfTagList::CZR_SwfTagList(CZR_SwfTagList&& other) noexcept
     : entries(std::move(other.entries)), bytes(std::move(other.bytes)),
       kept(std::exchange(other.kept, 0)), header(other.header), scan(other.scan) {
@@ -174,9 +190,13 @@ void CZR_SwfTagList::KeepFrom(const std::vector<std::uint8_t>& data,
         if (entry.size == 0) {
             continue;
         }
+        // The record as its tag writes it: the body read, its header in the form of the size.
+        const auto record = std::span<const std::uint8_t>(data).subspan(entry.offset);
+        const CZR_SwfRecordHead head = ParseRecordHead(record);
         const std::size_t at = bytes.size();
-        bytes.insert(bytes.end(), data.begin() + entry.offset,
-                     data.begin() + entry.offset + entry.size);
+        AppendRecordHead(bytes, head.code, head.length, entry.size - head.length == 6);
+        const auto body = record.subspan(head.headerSize, head.length);
+        bytes.insert(bytes.end(), body.begin(), body.end());
         entry.offset = static_cast<std::uint32_t>(at);
     }
 }

@@ -28,11 +28,11 @@ struct CZR_SwfRecordHead {
 CZR_SwfRecordHead ParseRecordHead(std::span<const std::uint8_t> record);
 
 // The tags of a movie or a sprite, used like a vector of owned tags. A list read from a movie
-// keeps each tag that writes back the very bytes it was read from as those bytes, all in one
-// array of the list, and makes the tag only when it is first asked for (by index, iterator,
-// front or back); until then it is written back as it was. Reading a movie so costs no object
-// per tag. Making a tag notes nothing in any reader nor in the id and depth ranges: reading the
-// movie noted it all.
+// keeps each tag that writes back the bytes it was read from (its record header perhaps in the
+// other form) as the record it writes, all in one array of the list, and makes the tag only when
+// it is first asked for (by index, iterator, front or back); until then it is written back as
+// it would be. Reading a movie so costs no object per tag. Making a tag notes nothing in any
+// reader nor in the id and depth ranges: reading the movie noted it all.
 class CZR_SwfTagList {
     template <bool Const> class Iterator;
 
@@ -75,9 +75,10 @@ public:
     // drops no tags, else the tag, made first. A null tag writes nothing.
     void Write(std::size_t i, CZR_SwfBitBuffer& buffer) const;
 
-    // Filling from a movie: KeepRecord notes a record of the data being read by its offset and
-    // size in that data; once reading is done, KeepFrom copies the noted records out of it. The
-    // list is not used in between. `scanned`: the records were read as raw tags.
+    // Filling from a movie: KeepRecord notes a record of the data being read by its offset in
+    // that data and the size of the record its tag writes, whose header may take the other form;
+    // once reading is done, KeepFrom copies the noted records out of it, each as its tag writes
+    // it. The list is not used in between. `scanned`: the records were read as raw tags.
     void KeepRecord(std::uint64_t offset, std::uint32_t size);
     void KeepFrom(const std::vector<std::uint8_t>& data, const CZR_SwfHeader& readHeader,
                   bool scanned);

@@ -80,16 +80,24 @@ bool MayKeep(const std::vector<std::uint8_t>& bytes, std::uint64_t start, std::u
            end <= std::numeric_limits<std::uint32_t>::max();
 }
 
-// Whether the tag writes back the record bytes[start, end) as it stands.
-bool WritesBack(CZR_SwfTag& tag, const std::vector<std::uint8_t>& bytes, std::uint64_t start,
-                std::uint64_t end, CZR_SwfBitBuffer& trial) {
+// The size of the record the tag writes when it writes the record bytes[start, end) back, its
+// header perhaps in the other form; 0 when it writes anything else.
+std::size_t RewrittenSize(CZR_SwfTag& tag, const std::vector<std::uint8_t>& bytes,
+                          std::uint64_t start, std::uint64_t end, CZR_SwfBitBuffer& trial) {
     const CZR_SwfPlacementRangesKept ranges;
     trial.Clear();
     tag.Write(trial);
     const std::vector<std::uint8_t>& written = trial.GetData();
-    return written.size() == end - start &&
-           std::equal(written.begin(), written.end(),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    const CZR_SwfRecordHead read = ParseRecordHead(
+        std::span<const std::uint8_t>(bytes).subspan(start, static_cast<std::size_t>(end - start)));
+    const CZR_SwfRecordHead head = ParseRecordHead(written);
+    if (head.headerSize == 0 || head.code != read.code || head.length != read.length ||
+        written.size() - head.headerSize != head.length) {
+        return 0;
+    }
+    const auto body = bytes.begin() + static_cast<std::ptrdiff_t>(start + read.headerSize);
+    const auto writtenBody = written.begin() + static_cast<std::ptrdiff_t>(head.headerSize);
+    return std::equal(writtenBody, written.end(), body) ? written.size() : 0;
 }
 
 } // namespace
@@ -106,8 +114,8 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
         tags.push_back(std::move(tag));
         return code;
     }
-    if (WritesBack(*tag, source.data, start, end, trial)) {
-        tags.KeepRecord(start, static_cast<std::uint32_t>(end - start));
+    if (const std::size_t size = RewrittenSize(*tag, source.data, start, end, trial)) {
+        tags.KeepRecord(start, static_cast<std::uint32_t>(size));
         return code;
     }
     // The trial write may have changed the tag: the list gets it as read. Reading it again

@@ -114,8 +114,34 @@ TEST(SwfTagList, KeptTagsAreMadeWhenFirstAskedFor) {
     }
 }
 
+// A tag that writes its record back with the header in the other form is kept as it writes it:
+// the list writes what the tag would, and makes the tag a single read gives.
+TEST(SwfTagList, RecordsAreKeptAsTheirTagsWriteThem) {
+    const Bytes kRecords[] = {
+        Record(1, {}, true),
+        Record(12, {0x07, 0x00}),
+        Record(87, {1, 2, 3}, true),
+        Record(26, {0x02, 3, 0, 7, 0}, true),
+    };
+    for (const Bytes& record : kRecords) {
+        auto reader = ReadBody(Concat({record, kShowFrame, kEnd}));
+        const ReadResult single = ReadRecord(record);
+        const Bytes written = WriteTag(*single.tag);
+        ASSERT_NE(written, record);
+        CZR_SwfTagList& tags = reader->tags;
+        EXPECT_EQ(AsBytes(tags.KeptRecord(0)), written);
+        EXPECT_EQ(reader->frameCount, single.tag->GetTagCode() == 1 ? 2 : 1);
+        EXPECT_EQ(WrittenList(tags, 6), Concat({written, kShowFrame, kEnd}));
+
+        const auto& made = tags[0];
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(*single.tag)));
+        EXPECT_EQ(WriteTag(*made), written);
+    }
+}
+
 // Tags that would not write back their bytes, and every tag from the first damage on, are made
-// as they are read, and read once: a ShowFrame in a long header counts one frame.
+// as they are read, and read once: a ShowFrame with a body counts one frame.
 TEST(SwfTagList, TagsThatDoNotWriteBackOrFollowDamageAreMadeAsRead) {
     struct Case {
         const char* name;
@@ -125,8 +151,8 @@ TEST(SwfTagList, TagsThatDoNotWriteBackOrFollowDamageAreMadeAsRead) {
         int frames;
     };
     const Case kCases[] = {
-        {"long header",
-         Concat({Record(1, {}, true), kShowFrame, kEnd}),
+        {"show frame with a body",
+         Concat({Record(1, {5}), kShowFrame, kEnd}),
          {false, true, true},
          false,
          2},
