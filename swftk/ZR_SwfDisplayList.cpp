@@ -2,6 +2,7 @@
 
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfSprite.h"
 #include "swftk/ZR_SwfTagFactory.h"
 
 #include <algorithm>
@@ -64,6 +65,65 @@ std::uint16_t GetWrittenDepthMin() {
 }
 std::uint16_t GetWrittenDepthMax() {
     return writtenDepths.max;
+}
+
+CZR_SwfPlacementRangesKept::CZR_SwfPlacementRangesKept() {
+    const Range* ranges[] = {&readIds, &readDepths, &writtenIds, &writtenDepths};
+    for (int i = 0; i < 4; ++i) {
+        saved[2 * i] = ranges[i]->min;
+        saved[2 * i + 1] = ranges[i]->max;
+    }
+}
+
+CZR_SwfPlacementRangesKept::~CZR_SwfPlacementRangesKept() {
+    Range* ranges[] = {&readIds, &readDepths, &writtenIds, &writtenDepths};
+    for (int i = 0; i < 4; ++i) {
+        ranges[i]->min = saved[2 * i];
+        ranges[i]->max = saved[2 * i + 1];
+    }
+}
+
+namespace {
+
+std::uint16_t BodyUI16(std::span<const std::uint8_t> body, std::size_t at) {
+    return static_cast<std::uint16_t>(body[at] | body[at + 1] << 8);
+}
+
+void NotePlacementsOf(std::span<const std::uint8_t> record, int nesting) {
+    const CZR_SwfRecordHead head = ParseRecordHead(record);
+    if (head.headerSize == 0 || record.size() - head.headerSize < head.length) {
+        return;
+    }
+    const auto body = record.subspan(head.headerSize, head.length);
+    if (head.code == 4 && body.size() >= 4) {
+        writtenIds.Note(BodyUI16(body, 0));
+        writtenDepths.Note(BodyUI16(body, 2));
+    } else if (head.code == 26 && body.size() >= 3) {
+        writtenDepths.Note(BodyUI16(body, 1));
+        if ((body[0] & 0x02) != 0 && body.size() >= 5) {
+            writtenIds.Note(BodyUI16(body, 3));
+        }
+    } else if (head.code == 39 && nesting < CZR_SwfDefineSprite::kMaxSpriteNesting) {
+        std::size_t at = 4;
+        while (at < body.size()) {
+            const CZR_SwfRecordHead nested = ParseRecordHead(body.subspan(at));
+            const std::size_t size = nested.headerSize + nested.length;
+            if (nested.headerSize == 0 || size > body.size() - at) {
+                return;
+            }
+            NotePlacementsOf(body.subspan(at, size), nesting + 1);
+            if (nested.code == 0) {
+                return;
+            }
+            at += size;
+        }
+    }
+}
+
+} // namespace
+
+void NoteWrittenPlacements(std::span<const std::uint8_t> record) {
+    NotePlacementsOf(record, 0);
 }
 
 std::int64_t CZR_SwfShowFrame::Write(CZR_SwfBitBuffer& buffer) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -158,5 +159,23 @@ std::uint16_t GetWrittenIdMin();
 std::uint16_t GetWrittenIdMax();
 std::uint16_t GetWrittenDepthMin();
 std::uint16_t GetWrittenDepthMax();
+
+// Puts the four ranges back as they were when it was made: a trial write, or a tag read again
+// from bytes kept for it, notes nothing.
+class CZR_SwfPlacementRangesKept {
+public:
+    CZR_SwfPlacementRangesKept();
+    ~CZR_SwfPlacementRangesKept();
+    CZR_SwfPlacementRangesKept(const CZR_SwfPlacementRangesKept&) = delete;
+    CZR_SwfPlacementRangesKept& operator=(const CZR_SwfPlacementRangesKept&) = delete;
+
+private:
+    std::uint16_t saved[8];
+};
+
+// Notes in the written ranges what writing the tag of `record` noted: the ids and depths of a
+// PlaceObject or PlaceObject2, or of those a sprite holds. `record` is a whole record as its tag
+// wrote it.
+void NoteWrittenPlacements(std::span<const std::uint8_t> record);
 
 } // namespace swftk

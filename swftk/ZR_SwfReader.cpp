@@ -322,8 +322,8 @@ std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
     // The movie read is what a movie written back mostly takes.
     buffer.Reserve(buffer.GetSize() + data.size());
     header.Write(buffer);
-    for (const auto& tag : tags) {
-        tag->Write(buffer);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        tags.Write(i, buffer);
     }
     return static_cast<std::int64_t>(buffer.GetByteCount());
 }

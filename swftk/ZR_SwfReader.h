@@ -2,6 +2,7 @@
 
 #include "swftk/ZR_SwfHeader.h"
 #include "swftk/ZR_SwfObj.h"
+#include "swftk/ZR_SwfTagList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,9 @@ enum : int {
 // The tags read belong to the list `tags`. Whoever takes tags over (a sprite taking the tags of
 // its nested reader) moves them out of GetTagList(); the reader never frees a tag it no longer
 // holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
-// with the reader.
+// with the reader. While the reader has noted no damage, each tag that writes back the bytes it
+// was read from (its record header perhaps in the other form; the record at most
+// kSwfKeptRecordMax bytes) stays bytes in the list until it is asked for.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
@@ -70,7 +73,7 @@ public:
     // Appends up to count bytes (fewer at the end of the data); the number appended.
     virtual std::uint64_t ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count);
 
-    using TagList = std::vector<std::unique_ptr<CZR_SwfTag>>;
+    using TagList = CZR_SwfTagList;
     TagList& GetTagList() { return tags; }
     // The header with its stored length and frame count, then every tag; the buffer's size.
     std::int64_t WriteTo(CZR_SwfBitBuffer& buffer);
@@ -131,9 +134,20 @@ protected:
     void ReadTagsOf(TagMode mode);
     // Reads one record from source; scan keeps every code raw but 9 and 43.
     std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan);
+    // Reads records from source into `tags` until End or `frames` ShowFrames (0: End).
+    void FillTags(CZR_SwfReader& source, bool scan, int frames);
+    // Reads one record from source into `tags`, kept as bytes when it may be; its code.
+    int ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial);
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
+
+    friend class CZR_SwfTagList;
 };
+
+// The largest record a tag list keeps as bytes. A larger tag costs little more than its own
+// size as an object, while the trial write that would let the list keep it costs about twice
+// that for a moment.
+inline constexpr std::uint32_t kSwfKeptRecordMax = 16 * 1024;
 
 // The longest movie header: signature, version and length, a RECT of 31-bit fields, rate, count.
 inline constexpr std::size_t kSwfMaxHeaderSize = 8 + 17 + 4;

@@ -32,6 +32,17 @@ bool IsSoundStreamCode(int code) {
     return code == 15 || code == 18 || code == 45 || code == 19;
 }
 
+// The depth of placement i (code 4 or 26), read from its bytes while it is kept as them.
+int PlacementDepth(const CZR_SwfTagList& tags, std::size_t i, int code) {
+    const auto record = tags.KeptRecord(i);
+    if (record.empty()) {
+        return static_cast<const CZR_SwfPlaceObject&>(*tags[i]).depth;
+    }
+    // A kept record was read whole and writes back as read: its depth field is there.
+    const std::size_t at = ParseRecordHead(record).headerSize + (code == 4 ? 2 : 1);
+    return record[at] | record[at + 1] << 8;
+}
+
 } // namespace
 
 bool CZR_SwfDefineSprite::IsTimelineCode(int code) {
@@ -79,12 +90,12 @@ void CZR_SwfDefineSprite::NoteDepths() {
     int low = 0xFFFF;
     int high = 0;
     bool any = false;
-    for (const auto& tag : tags) {
-        const int code = tag->GetTagCode();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const int code = tags.CodeAt(i);
         if (code != 4 && code != 26) {
             continue;
         }
-        const int depth = static_cast<const CZR_SwfPlaceObject&>(*tag).depth;
+        const int depth = PlacementDepth(tags, i, code);
         low = std::min(low, depth);
         high = std::max(high, depth);
         any = true;
@@ -98,13 +109,13 @@ std::int64_t CZR_SwfDefineSprite::Write(CZR_SwfBitBuffer& buffer, bool withHeade
     CZR_SwfBitBuffer body(buffer.version);
     body.dropSoundTags = buffer.dropSoundTags;
     body.Reserve(std::min(kReserveCap, (tags.size() + 1) * kReservePerTag));
-    for (const auto& tag : tags) {
-        if (buffer.dropSoundTags && IsSoundStreamCode(tag->GetTagCode())) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (buffer.dropSoundTags && IsSoundStreamCode(tags.CodeAt(i))) {
             continue;
         }
-        tag->Write(body);
+        tags.Write(i, body);
     }
-    if (tags.empty() || tags.back()->GetTagCode() != 0) {
+    if (tags.empty() || tags.CodeAt(tags.size() - 1) != 0) {
         CZR_SwfEnd end;
         end.Write(body);
     }
@@ -160,7 +171,7 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::InsertTag(std::unique_ptr<CZR_S
         return tag;
     }
     if (frame >= frameCount) {
-        if (!tags.empty() && tags.back()->GetTagCode() == 0) {
+        if (!tags.empty() && tags.CodeAt(tags.size() - 1) == 0) {
             tags.pop_back();
         }
         while (frameCount < frame + 1) {
@@ -172,7 +183,7 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::InsertTag(std::unique_ptr<CZR_S
     }
     int shown = 0;
     for (auto it = tags.begin(); it != tags.end(); ++it) {
-        if ((*it)->GetTagCode() == 1 && shown++ == frame) {
+        if (tags.CodeAt(it.Index()) == 1 && shown++ == frame) {
             tags.insert(it, std::move(tag));
             return nullptr;
         }
@@ -181,9 +192,9 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::InsertTag(std::unique_ptr<CZR_S
 }
 
 std::unique_ptr<CZR_SwfTag> CZR_SwfDefineSprite::AddToLastFrame(std::unique_ptr<CZR_SwfTag> tag) {
-    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
-        if ((*it)->GetTagCode() == 1) {
-            tags.insert(std::next(it).base(), std::move(tag));
+    for (std::size_t i = tags.size(); i-- > 0;) {
+        if (tags.CodeAt(i) == 1) {
+            tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(i), std::move(tag));
             return nullptr;
         }
     }
@@ -203,9 +214,9 @@ CZR_SwfDefineSprite::InsertIntoFirstFrame(std::unique_ptr<CZR_SwfTag> tag, bool 
 
 bool CZR_SwfDefineSprite::SetRetarget(const char* prefix) {
     bool ok = true;
-    for (const auto& tag : tags) {
-        if (tag->GetTagCode() == 12) {
-            ok = static_cast<CZR_SwfDoAction&>(*tag).SetRetarget(prefix) && ok;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags.CodeAt(i) == 12) {
+            ok = static_cast<CZR_SwfDoAction&>(*tags[i]).SetRetarget(prefix) && ok;
         }
     }
     return ok;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "swftk/ZR_SwfObj.h"
+#include "swftk/ZR_SwfTagList.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,7 @@ public:
     static bool IsTimelineCode(int code);
 
     std::uint16_t frameCount;
-    std::vector<std::unique_ptr<CZR_SwfTag>> tags;
+    CZR_SwfTagList tags;
     int minDepth = -1;
     int maxDepth = -1;
     std::uint8_t readVersion = 4;

@@ -1,6 +1,11 @@
 #include "swftk/ZR_SwfReader.h"
 
+#include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfControlTags.h"
+#include "swftk/ZR_SwfDisplayList.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace swftk {
 
@@ -43,31 +48,82 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadTag() {
 }
 
 void CZR_SwfReader::ReadTags(CZR_SwfReader* source, int frames) {
-    CZR_SwfReader& from = source != nullptr ? *source : *this;
-    tags.clear();
-    currentTagLength = 0;
-    int shown = 0;
-    for (;;) {
-        tags.push_back(ReadRecord(from, false));
-        const int code = tags.back()->GetTagCode();
-        if (code == 0) {
-            return;
-        }
-        if (code == 1 && frames != 0 && ++shown == frames) {
-            return;
-        }
-    }
+    FillTags(source != nullptr ? *source : *this, false, frames);
 }
 
 void CZR_SwfReader::ScanTags() {
+    FillTags(*this, true, 0);
+}
+
+void CZR_SwfReader::FillTags(CZR_SwfReader& source, bool scan, int frames) {
     tags.clear();
     currentTagLength = 0;
-    for (;;) {
-        tags.push_back(ReadRecord(*this, true));
-        if (tags.back()->GetTagCode() == 0) {
-            return;
+    int shown = 0;
+    {
+        CZR_SwfBitBuffer trial(source.header.version);
+        for (;;) {
+            const int code = ReadIntoList(source, scan, trial);
+            if (code == 0 || (code == 1 && frames != 0 && ++shown == frames)) {
+                break;
+            }
         }
     }
+    tags.KeepFrom(source.data, source.header, scan);
+}
+
+namespace {
+
+// Whether the list may keep the record bytes[start, end) as bytes: it lies within the data, is
+// not too large, and the list's 32-bit offsets reach it.
+bool MayKeep(const std::vector<std::uint8_t>& bytes, std::uint64_t start, std::uint64_t end) {
+    return end <= bytes.size() && end - start <= kSwfKeptRecordMax &&
+           end <= std::numeric_limits<std::uint32_t>::max();
+}
+
+// The size of the record the tag writes when it writes the record bytes[start, end) back, its
+// header perhaps in the other form; 0 when it writes anything else.
+std::size_t RewrittenSize(CZR_SwfTag& tag, const std::vector<std::uint8_t>& bytes,
+                          std::uint64_t start, std::uint64_t end, CZR_SwfBitBuffer& trial) {
+    const CZR_SwfPlacementRangesKept ranges;
+    trial.Clear();
+    tag.Write(trial);
+    const std::vector<std::uint8_t>& written = trial.GetData();
+    const CZR_SwfRecordHead read = ParseRecordHead(
+        std::span<const std::uint8_t>(bytes).subspan(start, static_cast<std::size_t>(end - start)));
+    const CZR_SwfRecordHead head = ParseRecordHead(written);
+    if (head.headerSize == 0 || head.code != read.code || head.length != read.length ||
+        written.size() - head.headerSize != head.length) {
+        return 0;
+    }
+    const auto body = bytes.begin() + static_cast<std::ptrdiff_t>(start + read.headerSize);
+    const auto writtenBody = written.begin() + static_cast<std::ptrdiff_t>(head.headerSize);
+    return std::equal(writtenBody, written.end(), body) ? written.size() : 0;
+}
+
+} // namespace
+
+int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial) {
+    source.AlignByte();
+    const std::uint64_t start = source.position;
+    const bool wasDamaged = source.damaged;
+    const std::uint16_t framesBefore = frameCount;
+    std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan);
+    const int code = tag->GetTagCode();
+    const std::uint64_t end = source.position;
+    if (wasDamaged || source.damaged || !MayKeep(source.data, start, end)) {
+        tags.push_back(std::move(tag));
+        return code;
+    }
+    if (const std::size_t size = RewrittenSize(*tag, source.data, start, end, trial)) {
+        tags.KeepRecord(start, static_cast<std::uint32_t>(size));
+        return code;
+    }
+    // The trial write may have changed the tag: the list gets it as read. Reading it again
+    // notes nothing new but the frame it may count.
+    frameCount = framesBefore;
+    source.Seek(start);
+    tags.push_back(ReadRecord(source, scan));
+    return code;
 }
 
 } // namespace swftk

@@ -2,7 +2,8 @@
 // over the same movies' record headers and beside the npm package swf-parser parsing the same
 // files (run with node; its own timing excludes start-up). Goals: at least 10 times the
 // package's throughput, and within 3 times of the header walk. The raw scan (every record kept
-// as its body bytes) shows what copying the bodies alone costs.
+// as its body bytes) shows what copying the bodies alone costs; reading and then asking for every
+// tag shows what making the tags kept as bytes adds.
 //
 // Command modes, for whole-process comparisons:
 //   zr_swfparse_bench --write-movies DIR     writes the movies as DIR/<name>.swf
@@ -349,6 +350,30 @@ void BM_ReadTags(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * TotalBytes());
 }
 BENCHMARK(BM_ReadTags)->Unit(benchmark::kMillisecond);
+
+// Every tag asked for once the movie is read: what a caller walking the whole list pays, the
+// tags kept as bytes made on first access.
+std::size_t ReadAndMakeAll(const Bytes& bytes) {
+    CZR_SwfReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, true)) {
+        std::abort();
+    }
+    std::size_t made = 0;
+    for (const auto& tag : reader.tags) {
+        made += tag != nullptr ? 1 : 0;
+    }
+    return made;
+}
+
+void BM_ReadAndMakeTags(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const Movie& movie : Movies()) {
+            benchmark::DoNotOptimize(ReadAndMakeAll(movie.bytes));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_ReadAndMakeTags)->Unit(benchmark::kMillisecond);
 
 // Every record kept raw, its body copied: the reader's scan.
 std::size_t ScanRaw(const Bytes& bytes) {

@@ -1,7 +1,7 @@
 // Whole uncompressed movies: read into objects, written back, the written movie read again.
 // A movie read without damage must write a movie that reads without damage to the same tag
-// codes, and writing that again must give the same bytes. Records kept as bytes write the same
-// once made.
+// codes, and writing that again must give the same bytes. Tags and records kept as bytes write
+// the same once made.
 #include "tests/fuzz/SwfRecordsMade.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
@@ -43,11 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<std::uint8_t> once = Rewrite(reader);
+    std::vector<int> keptCodes;
+    for (std::size_t i = 0; i < reader.tags.size(); ++i) {
+        keptCodes.push_back(reader.tags.CodeAt(i));
+    }
     for (const auto& tag : reader.tags) {
         zr::fuzz::MakeEveryRecord(*tag);
     }
+    if (Codes(reader) != keptCodes) {
+        std::abort(); // a tag made from kept bytes has another code than its record
+    }
     if (Rewrite(reader) != once) {
-        std::abort(); // records made from kept bytes write other bytes
+        std::abort(); // tags or records made from kept bytes write other bytes
     }
     if (reader.damaged) {
         return 0;

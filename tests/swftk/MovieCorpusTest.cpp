@@ -52,7 +52,7 @@ void WalkCodes(const Bytes& data, std::uint64_t offset, std::vector<int>& out) {
     }
 }
 
-void ModelCodes(const std::vector<std::unique_ptr<CZR_SwfTag>>& tags, std::vector<int>& out) {
+void ModelCodes(const CZR_SwfTagList& tags, std::vector<int>& out) {
     for (const auto& tag : tags) {
         out.push_back(tag->GetTagCode());
         if (const auto* sprite = dynamic_cast<const CZR_SwfDefineSprite*>(tag.get())) {

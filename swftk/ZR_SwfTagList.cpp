@@ -1,0 +1,204 @@
+#include "swftk/ZR_SwfTagList.h"
+
+#include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfDisplayList.h"
+#include "swftk/ZR_SwfReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace swftk {
+
+CZR_SwfRecordHead ParseRecordHead(std::span<const std::uint8_t> record) {
+    if (record.size() < 2) {
+        return {};
+    }
+    const auto word = static_cast<std::uint16_t>(record[0] | record[1] << 8);
+    CZR_SwfRecordHead head;
+    head.code = word >> 6;
+    head.length = word & 0x3Fu;
+    head.headerSize = 2;
+    if (head.length != 0x3F) {
+        return head;
+    }
+    if (record.size() < 6) {
+        return {};
+    }
+    head.length = std::uint32_t(record[2]) | std::uint32_t(record[3]) << 8 |
+                  std::uint32_t(record[4]) << 16 | std::uint32_t(record[5]) << 24;
+    head.headerSize = 6;
+    return head;
+}
+
+namespace {
+
+void AppendRecordHead(std::vector<std::uint8_t>& out, int code, std::uint32_t length,
+                      bool longForm) {
+    const auto word = static_cast<std::uint16_t>(code << 6 | (longForm ? 0x3F : length));
+    out.push_back(static_cast<std::uint8_t>(word));
+    out.push_back(static_cast<std::uint8_t>(word >> 8));
+    if (longForm) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+        }
+    }
+}
+
+} // namespace
+
+CZR_SwfTagList::CZR_SwfTagList(CZR_SwfTagList&& other) noexcept
+    : entries(std::move(other.entries)), bytes(std::move(other.bytes)),
+      kept(std::exchange(other.kept, 0)), header(other.header), scan(other.scan) {
+    other.entries.clear();
+    other.bytes.clear();
+}
+
+CZR_SwfTagList& CZR_SwfTagList::operator=(CZR_SwfTagList&& other) noexcept {
+    if (this != &other) {
+        entries = std::move(other.entries);
+        bytes = std::move(other.bytes);
+        kept = std::exchange(other.kept, 0);
+        header = other.header;
+        scan = other.scan;
+        other.entries.clear();
+        other.bytes.clear();
+    }
+    return *this;
+}
+
+void CZR_SwfTagList::push_back(value_type tag) {
+    entries.push_back(Entry{std::move(tag)});
+}
+
+void CZR_SwfTagList::pop_back() {
+    Forget(entries.back());
+    entries.pop_back();
+}
+
+CZR_SwfTagList::iterator CZR_SwfTagList::insert(const_iterator at, value_type tag) {
+    const std::size_t index = at.Index();
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), Entry{std::move(tag)});
+    return {this, index};
+}
+
+CZR_SwfTagList::iterator CZR_SwfTagList::erase(const_iterator at) {
+    const std::size_t index = at.Index();
+    Forget(entries[index]);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    return {this, index};
+}
+
+void CZR_SwfTagList::clear() {
+    entries.clear();
+    bytes = {};
+    kept = 0;
+}
+
+void CZR_SwfTagList::Forget(const Entry& entry) {
+    if (entry.size != 0 && --kept == 0) {
+        bytes = {};
+    }
+}
+
+int CZR_SwfTagList::CodeAt(std::size_t i) const {
+    const Entry& entry = entries[i];
+    if (entry.size != 0) {
+        return ParseRecordHead(KeptRecord(i)).code;
+    }
+    return entry.tag ? entry.tag->GetTagCode() : -1;
+}
+
+std::span<const std::uint8_t> CZR_SwfTagList::KeptRecord(std::size_t i) const {
+    const Entry& entry = entries[i];
+    if (entry.size == 0) {
+        return {};
+    }
+    return {bytes.data() + entry.offset, entry.size};
+}
+
+void CZR_SwfTagList::Write(std::size_t i, CZR_SwfBitBuffer& buffer) const {
+    const auto record = KeptRecord(i);
+    if (!record.empty() && buffer.version == header.version && !buffer.dropSoundTags) {
+        buffer.AppendBytes(record.data(), record.size());
+        NoteWrittenPlacements(record);
+        return;
+    }
+    if (const value_type& tag = Made(i)) {
+        tag->Write(buffer);
+    }
+}
+
+CZR_SwfTagList::value_type& CZR_SwfTagList::Made(std::size_t i) const {
+    Entry& entry = entries[i];
+    if (entry.size == 0) {
+        return entry.tag;
+    }
+    entry.tag = MakeTag(entry);
+    entry.size = 0;
+    if (--kept == 0) {
+        bytes = {};
+    }
+    return entry.tag;
+}
+
+CZR_SwfTagList::value_type CZR_SwfTagList::MakeTag(const Entry& entry) const {
+    // Building a reader costs more than reading most tags, so each thread keeps one for making
+    // tags. It is taken out while in use: a tag made meanwhile builds a reader of its own.
+    thread_local std::unique_ptr<CZR_SwfReader> spare;
+    std::unique_ptr<CZR_SwfReader> reader = std::move(spare);
+    if (!reader) {
+        reader = std::make_unique<CZR_SwfReader>();
+    }
+    // The ranges were noted when the movie was read.
+    const CZR_SwfPlacementRangesKept ranges;
+    value_type tag = MakeWith(*reader, entry);
+    spare = std::move(reader);
+    return tag;
+}
+
+CZR_SwfTagList::value_type CZR_SwfTagList::MakeWith(CZR_SwfReader& reader,
+                                                    const Entry& entry) const {
+    // The reader takes whatever the factory and the tag note; it lends the list's bytes.
+    reader.Reset();
+    reader.header = header;
+    reader.data.swap(bytes);
+    reader.Seek(entry.offset);
+    value_type tag = reader.ReadRecord(reader, scan);
+    reader.data.swap(bytes);
+    return tag;
+}
+
+void CZR_SwfTagList::KeepRecord(std::uint64_t offset, std::uint32_t size) {
+    Entry& entry = entries.emplace_back();
+    entry.offset = static_cast<std::uint32_t>(offset);
+    entry.size = size;
+    ++kept;
+}
+
+void CZR_SwfTagList::KeepFrom(const std::vector<std::uint8_t>& data,
+                              const CZR_SwfHeader& readHeader, bool scanned) {
+    header = readHeader;
+    scan = scanned;
+    std::size_t total = 0;
+    for (const Entry& entry : entries) {
+        total += entry.size;
+    }
+    bytes.clear();
+    bytes.reserve(total);
+    for (Entry& entry : entries) {
+        if (entry.size == 0) {
+            continue;
+        }
+        // The record as its tag writes it: the body read, its header in the form of the size.
+        const auto record = std::span<const std::uint8_t>(data).subspan(entry.offset);
+        const CZR_SwfRecordHead head = ParseRecordHead(record);
+        const std::size_t at = bytes.size();
+        AppendRecordHead(bytes, head.code, head.length, entry.size - head.length == 6);
+        const auto body = record.subspan(head.headerSize, head.length);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        entry.offset = static_cast<std::uint32_t>(at);
+    }
+}
+
+} // namespace swftk

@@ -1,0 +1,329 @@
+#include "TagSupport.h"
+
+#include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfControlTags.h"
+#include "swftk/ZR_SwfDisplayList.h"
+#include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfSprite.h"
+#include "swftk/ZR_SwfTagList.h"
+
+#include <gtest/gtest.h>
+
+#include <typeindex>
+#include <typeinfo>
+
+using namespace swftk;
+using namespace swftest;
+
+namespace {
+
+const Bytes kEnd = Record(0, {});
+const Bytes kShowFrame = Record(1, {});
+
+Bytes Place2(std::uint16_t depth, std::uint16_t id) {
+    return Record(26, {0x02, std::uint8_t(depth), std::uint8_t(depth >> 8), std::uint8_t(id),
+                       std::uint8_t(id >> 8)});
+}
+
+Bytes Sprite(std::uint16_t id, const Bytes& nested) {
+    return Record(39, Concat({{std::uint8_t(id), std::uint8_t(id >> 8), 1, 0}, nested}));
+}
+
+Bytes AsBytes(std::span<const std::uint8_t> span) {
+    return Bytes(span.begin(), span.end());
+}
+
+std::unique_ptr<CZR_SwfReader> ReadBody(const Bytes& body, int version = 6) {
+    auto reader = std::make_unique<CZR_SwfReader>();
+    LoadBytes(*reader, body, version);
+    reader->ReadAllTags();
+    return reader;
+}
+
+// The list written into a fresh buffer of the version.
+Bytes WrittenList(CZR_SwfTagList& tags, int version, bool dropSounds = false) {
+    CZR_SwfBitBuffer buffer(static_cast<std::uint8_t>(version));
+    buffer.dropSoundTags = dropSounds;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        tags.Write(i, buffer);
+    }
+    return buffer.GetData();
+}
+
+void MakeAll(CZR_SwfTagList& tags) {
+    for (const auto& tag : tags) {
+        ASSERT_NE(tag, nullptr);
+    }
+}
+
+struct Ranges {
+    std::uint16_t readIds[2], readDepths[2], writtenIds[2], writtenDepths[2];
+    bool operator==(const Ranges&) const = default;
+};
+
+Ranges CurrentRanges() {
+    return {{GetReadIdMin(), GetReadIdMax()},
+            {GetReadDepthMin(), GetReadDepthMax()},
+            {GetWrittenIdMin(), GetWrittenIdMax()},
+            {GetWrittenDepthMin(), GetWrittenDepthMax()}};
+}
+
+void ResetRanges() {
+    ResetReadIdRange();
+    ResetReadDepthRange();
+    ResetWrittenIdRange();
+    ResetWrittenDepthRange();
+}
+
+} // namespace
+
+// A tag that writes back its own bytes stays those bytes until asked for; then it is the tag a
+// single read gives, writing the same record.
+TEST(SwfTagList, KeptTagsAreMadeWhenFirstAskedFor) {
+    const Bytes kDoAction = Record(12, {0x07, 0x96, 0x02, 0x00, 0x08, 0x01, 0x00}, true);
+    const Bytes kRecords[] = {
+        kShowFrame,
+        Place2(3, 7),
+        kDoAction,
+        Record(43, Text("label")),
+        Record(9, {1, 2, 3}),
+        Sprite(4, Concat({Place2(2, 1), kShowFrame, kEnd})),
+        Record(87, {9, 8, 7}),
+    };
+    for (const Bytes& record : kRecords) {
+        auto reader = ReadBody(Concat({record, kShowFrame, kEnd}));
+        const ReadResult single = ReadRecord(record);
+        CZR_SwfTagList& tags = reader->tags;
+        ASSERT_EQ(tags.size(), 3u);
+        EXPECT_FALSE(reader->damaged);
+        EXPECT_EQ(reader->frameCount, record == kShowFrame ? 2 : 1);
+
+        EXPECT_EQ(AsBytes(tags.KeptRecord(0)), record);
+        EXPECT_EQ(tags.CodeAt(0), single.tag->GetTagCode());
+        EXPECT_FALSE(tags.KeptRecord(0).empty()) << "asking the code makes nothing";
+
+        const auto& made = tags[0];
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(tags.KeptRecord(0).empty());
+        EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(*single.tag)));
+        EXPECT_EQ(WriteTag(*made), record);
+        EXPECT_FALSE(tags.KeptRecord(1).empty()) << "only the tag asked for is made";
+        EXPECT_EQ(reader->frameCount, record == kShowFrame ? 2 : 1) << "making counts nothing";
+        EXPECT_EQ(WrittenList(tags, 6), Concat({record, kShowFrame, kEnd}));
+    }
+}
+
+// A tag that writes its record back with the header in the other form is kept as it writes it:
+// the list writes what the tag would, and makes the tag a single read gives.
+TEST(SwfTagList, RecordsAreKeptAsTheirTagsWriteThem) {
+    const Bytes kRecords[] = {
+        Record(1, {}, true),
+        Record(12, {0x07, 0x00}),
+        Record(87, {1, 2, 3}, true),
+        Record(26, {0x02, 3, 0, 7, 0}, true),
+    };
+    for (const Bytes& record : kRecords) {
+        auto reader = ReadBody(Concat({record, kShowFrame, kEnd}));
+        const ReadResult single = ReadRecord(record);
+        const Bytes written = WriteTag(*single.tag);
+        ASSERT_NE(written, record);
+        CZR_SwfTagList& tags = reader->tags;
+        EXPECT_EQ(AsBytes(tags.KeptRecord(0)), written);
+        EXPECT_EQ(reader->frameCount, single.tag->GetTagCode() == 1 ? 2 : 1);
+        EXPECT_EQ(WrittenList(tags, 6), Concat({written, kShowFrame, kEnd}));
+
+        const auto& made = tags[0];
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(*single.tag)));
+        EXPECT_EQ(WriteTag(*made), written);
+    }
+}
+
+// Tags that would not write back their bytes, and every tag from the first damage on, are made
+// as they are read, and read once: a ShowFrame with a body counts one frame.
+TEST(SwfTagList, TagsThatDoNotWriteBackOrFollowDamageAreMadeAsRead) {
+    struct Case {
+        const char* name;
+        Bytes body;
+        std::vector<bool> kept;
+        bool damaged;
+        int frames;
+    };
+    const Case kCases[] = {
+        {"show frame with a body",
+         Concat({Record(1, {5}), kShowFrame, kEnd}),
+         {false, true, true},
+         false,
+         2},
+        {"label past its record",
+         Concat({kShowFrame, Record(43, Text("abc", false)), kShowFrame, kEnd}),
+         {true, false, false, false},
+         true,
+         2},
+        {"record past the data",
+         Concat({kShowFrame, Bytes{0xFF, 0x15, 9, 0, 0, 0, 1}}),
+         {true, false, false},
+         true,
+         1},
+    };
+    for (const Case& c : kCases) {
+        auto reader = ReadBody(c.body);
+        ASSERT_EQ(reader->tags.size(), c.kept.size()) << c.name;
+        for (std::size_t i = 0; i < c.kept.size(); ++i) {
+            EXPECT_EQ(!reader->tags.KeptRecord(i).empty(), c.kept[i]) << c.name << " " << i;
+        }
+        EXPECT_EQ(reader->damaged, c.damaged) << c.name;
+        EXPECT_EQ(reader->frameCount, c.frames) << c.name;
+    }
+}
+
+// A tag whose trial write changes it is handed over as read: writing a placement marks its clip
+// action lists as headerless, which a single read leaves unmarked. The empty action record
+// writes back as an End action, so the trial fails.
+TEST(SwfTagList, ATagMadeAtReadIsTheTagAsRead) {
+    const Bytes record =
+        Record(26, {0x82, 1, 0, 5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const ReadResult single = ReadRecord(record);
+    const auto& alone = dynamic_cast<CZR_SwfPlaceObject2&>(*single.tag);
+    ASSERT_EQ(alone.clipActions.size(), 1u);
+    ASSERT_NE(alone.clipActions[0]->actions, nullptr);
+    ASSERT_FALSE(alone.clipActions[0]->actions->omitHeader);
+
+    auto reader = ReadBody(Concat({record, kEnd}));
+    ASSERT_TRUE(reader->tags.KeptRecord(0).empty());
+    const auto& place = dynamic_cast<CZR_SwfPlaceObject2&>(*reader->tags[0]);
+    ASSERT_EQ(place.clipActions.size(), 1u);
+    ASSERT_NE(place.clipActions[0]->actions, nullptr);
+    EXPECT_FALSE(place.clipActions[0]->actions->omitHeader);
+}
+
+// Kept bytes stand for the tag only as written at the version read and with every tag kept:
+// other writes make the tag and write it.
+TEST(SwfTagList, WritesTheBytesOnlyWhereTheTagWouldWriteThem) {
+    const Bytes anchored = Record(43, Concat({Text("here"), {1}}));
+    const Bytes soundSprite = Sprite(2, Concat({Record(19, {1, 2, 3}), kShowFrame, kEnd}));
+    struct Case {
+        const char* name;
+        Bytes record;
+        int version;
+        bool dropSounds;
+    };
+    const Case kCases[] = {
+        {"version read", anchored, 6, false},
+        {"older version", anchored, 5, false},
+        {"sounds kept", soundSprite, 6, false},
+        {"sounds dropped", soundSprite, 6, true},
+    };
+    for (const Case& c : kCases) {
+        auto reader = ReadBody(Concat({c.record, kEnd}));
+        ASSERT_FALSE(reader->tags.KeptRecord(0).empty()) << c.name;
+        const Bytes written = WrittenList(reader->tags, c.version, c.dropSounds);
+
+        auto made = ReadBody(Concat({c.record, kEnd}));
+        MakeAll(made->tags);
+        EXPECT_EQ(written, WrittenList(made->tags, c.version, c.dropSounds)) << c.name;
+        const bool asRead = c.version == 6 && !c.dropSounds;
+        EXPECT_EQ(written == Concat({c.record, kEnd}), asRead) << c.name;
+    }
+}
+
+// Reading notes the read ranges once; the trial writes note nothing; writing kept placements
+// notes what writing them made would; making a kept tag notes nothing.
+TEST(SwfTagList, PlacementRangesAreNotedAsWithMadeTags) {
+    const Bytes body = Concat({
+        Record(4, {3, 0, 9, 0, 0}),
+        Sprite(5, Concat({Place2(40, 12), kShowFrame, kEnd})),
+        Record(26, {0x01, 2, 0}),
+        kEnd,
+    });
+    ResetRanges();
+    auto reader = ReadBody(body);
+    const Ranges afterRead = CurrentRanges();
+    EXPECT_EQ(afterRead, (Ranges{{3, 12}, {2, 40}, {0xFFFF, 0}, {0xFFFF, 0}}));
+
+    ResetWrittenIdRange();
+    ResetWrittenDepthRange();
+    EXPECT_EQ(WrittenList(reader->tags, 6), body);
+    const Ranges afterKeptWrite = CurrentRanges();
+    EXPECT_EQ(afterKeptWrite, (Ranges{{3, 12}, {2, 40}, {3, 12}, {2, 40}}));
+
+    ResetRanges();
+    MakeAll(reader->tags);
+    EXPECT_EQ(CurrentRanges(), (Ranges{{0xFFFF, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {0xFFFF, 0}}));
+    EXPECT_EQ(WrittenList(reader->tags, 6), body);
+    EXPECT_EQ(CurrentRanges(), (Ranges{{0xFFFF, 0}, {0xFFFF, 0}, {3, 12}, {2, 40}}));
+}
+
+// A list taken from its reader keeps its own bytes: its tags are made after the reader is gone,
+// at the version of the reader they were read from.
+TEST(SwfTagList, AListOutlivesTheReaderItWasReadFrom) {
+    const Bytes body = Concat({Record(43, Concat({Text("here"), {1}})), Place2(6, 2), kEnd});
+    CZR_SwfTagList tags;
+    {
+        CZR_SwfReader source;
+        LoadBytes(source, body, 6);
+        CZR_SwfReader collector;
+        collector.header.version = 4;
+        collector.ReadTags(&source, 0);
+        tags = std::move(collector.tags);
+        EXPECT_TRUE(collector.tags.empty());
+        collector.Reset();
+    }
+    ASSERT_EQ(tags.size(), 3u);
+    const auto& label = dynamic_cast<CZR_SwfFrameLabel&>(*tags[0]);
+    EXPECT_TRUE(label.hasAnchor);
+    EXPECT_EQ(dynamic_cast<CZR_SwfPlaceObject2&>(*tags[1]).depth, 6);
+    EXPECT_EQ(WrittenList(tags, 6), body);
+}
+
+// Kept and made tags mix in one list: inserting, erasing and appending keep the order, and the
+// list writes what it holds.
+TEST(SwfTagList, EditsMixKeptAndMadeTags) {
+    auto reader = ReadBody(Concat({kShowFrame, Place2(3, 1), kShowFrame, kEnd}));
+    CZR_SwfTagList& tags = reader->tags;
+    tags.insert(tags.begin() + 1, std::make_unique<CZR_SwfRemoveObject2>(3));
+    auto after = tags.erase(tags.begin() + 2);
+    EXPECT_EQ(after - tags.begin(), 2);
+    EXPECT_EQ(tags.CodeAt(2), 1);
+    tags.pop_back();
+    tags.push_back(std::make_unique<CZR_SwfEnd>());
+    tags.push_back(nullptr);
+
+    EXPECT_EQ(tags.end() - tags.begin(), 5);
+    const std::vector<int> kCodes = {1, 28, 1, 0, -1};
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_EQ(tags.CodeAt(i), kCodes[i]) << i;
+    }
+    EXPECT_FALSE(tags.KeptRecord(0).empty());
+    EXPECT_EQ(WrittenList(tags, 6), Concat({kShowFrame, Record(28, {3, 0}), kShowFrame, kEnd}));
+
+    std::vector<int> made;
+    for (const auto& tag : tags) {
+        made.push_back(tag ? tag->GetTagCode() : -1);
+    }
+    EXPECT_EQ(made, kCodes);
+    tags.clear();
+    EXPECT_TRUE(tags.empty());
+}
+
+TEST(SwfRecordHead, ShortLongAndCutHeads) {
+    struct Case {
+        Bytes bytes;
+        int code;
+        std::size_t headerSize;
+        std::uint32_t length;
+    };
+    const Case kCases[] = {
+        {{0x43, 0x00}, 1, 2, 3},
+        {{0xFF, 0x06, 0x10, 0x00, 0x01, 0x00}, 27, 6, 0x10010},
+        {{0xFF, 0x06, 0x10}, 0, 0, 0},
+        {{0x43}, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        const CZR_SwfRecordHead head = ParseRecordHead(c.bytes);
+        EXPECT_EQ(head.code, c.code);
+        EXPECT_EQ(head.headerSize, c.headerSize);
+        EXPECT_EQ(head.length, c.length);
+    }
+}
