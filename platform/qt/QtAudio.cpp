@@ -10,6 +10,7 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +18,11 @@
 namespace zr::qt {
 
 namespace {
+
+// How soon a source that had nothing ready is asked again.
+constexpr int kRetryMs = 10;
+// How much sound the device holds ahead: a short movie's sound must not sit waiting to fill it.
+constexpr int kBufferMicros = 200000;
 
 // What the sink pulls: the engine's samples, as many whole frames as are ready.
 class SourceDevice : public QIODevice {
@@ -28,8 +34,13 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const size_t samples = size_t(std::max<qint64>(maxSize, 0)) / sizeof(int16_t);
-        return qint64(source_.ReadAudio({reinterpret_cast<int16_t*>(data), samples}) *
-                      sizeof(int16_t));
+        const size_t got = source_.ReadAudio({reinterpret_cast<int16_t*>(data), samples});
+        if (got == 0) {
+            // A sink that read nothing waits for readyRead before it reads again; the source
+            // has no signal of its own, so ask again shortly.
+            QTimer::singleShot(kRetryMs, this, &QIODevice::readyRead);
+        }
+        return qint64(got * sizeof(int16_t));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -44,6 +55,7 @@ public:
         : device_(source), sink_(device, format) {
         format_ = {format.sampleRate(), format.channelCount()};
         device_.open(QIODevice::ReadOnly);
+        sink_.setBufferSize(format.bytesForDuration(kBufferMicros));
         sink_.start(&device_);
     }
     ~QtAudioOutput() override { sink_.stop(); }

@@ -15,6 +15,8 @@ namespace zr::test {
 
 namespace {
 
+constexpr const char* kProbeName = "zr-desktop-probe";
+
 // Starts the program with the arguments; `keepFd`, when not -1, stays open in the child as fd 3.
 pid_t Start(const std::vector<std::string>& args, const std::string& display, int keepFd) {
     const pid_t pid = fork();
@@ -96,7 +98,24 @@ XDesktop::XDesktop() {
     ready_ = manager_ > 0 && waitFor([this] {
                  return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
                         std::string::npos;
-             });
+             }) &&
+             managesWindows();
+}
+
+bool XDesktop::managesWindows() const {
+    // The manager announces itself before it takes on new windows: a window it frames proves
+    // that it handles them.
+    const pid_t probe =
+        Start({"xmessage", "-name", kProbeName, "-geometry", "+0+0", "probe"}, display_, -1);
+    if (probe <= 0) {
+        return false;
+    }
+    const bool framed = waitFor([this] {
+        return run(std::string("xprop -name ") + kProbeName + " _NET_FRAME_EXTENTS").find(" = ") !=
+               std::string::npos;
+    });
+    Stop(probe);
+    return framed;
 }
 
 XDesktop::~XDesktop() {
