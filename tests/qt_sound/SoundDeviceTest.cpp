@@ -201,7 +201,13 @@ TEST_F(SoundDeviceTest, AMovieWithSoundPlaysByTheDevicesTimeToItsEnd) {
     EXPECT_TRUE(StreamsBecome(1));
     ASSERT_TRUE(PlayUntil(*movie, [&] { return movie->time > 900; }));
 
-    ASSERT_TRUE(PlayUntil(*movie, [&] { return !movie->playing; }));
+    // The device's time carries it to the end of the sound, a little short of the movie's
+    // end at most; from there the silent clock goes on.
+    ASSERT_TRUE(PlayUntil(*movie, [&] { return movie->time >= 1100; }));
+    ASSERT_TRUE(PlayUntil(*movie, [&] {
+        now += 10000;
+        return !movie->playing;
+    }));
     EXPECT_EQ(movie->duration, movie->time);
     EXPECT_TRUE(movie->playError.empty()) << movie->playError;
     EXPECT_TRUE(StreamsBecome(0));
