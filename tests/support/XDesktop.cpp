@@ -103,19 +103,28 @@ XDesktop::XDesktop() {
 }
 
 bool XDesktop::managesWindows() const {
-    // The manager announces itself before it takes on new windows: a window it frames proves
-    // that it handles them.
-    const pid_t probe =
-        Start({"xmessage", "-name", kProbeName, "-geometry", "+0+0", "probe"}, display_, -1);
-    if (probe <= 0) {
-        return false;
+    // The manager announces itself before it takes on new windows, and a window mapped in
+    // between stays unmanaged: a fresh probe is mapped until one is framed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t probe = Start(
+            {"xmessage", "-name", kProbeName, "-title", kProbeName, "-geometry", "+0+0", "probe"},
+            display_, -1);
+        if (probe <= 0) {
+            return false;
+        }
+        const bool framed = waitFor(
+            [this] {
+                return run(std::string("xprop -name ") + kProbeName + " _NET_FRAME_EXTENTS")
+                           .find(" = ") != std::string::npos;
+            },
+            std::chrono::seconds(5));
+        Stop(probe);
+        if (framed) {
+            return true;
+        }
     }
-    const bool framed = waitFor([this] {
-        return run(std::string("xprop -name ") + kProbeName + " _NET_FRAME_EXTENTS").find(" = ") !=
-               std::string::npos;
-    });
-    Stop(probe);
-    return framed;
+    return false;
 }
 
 XDesktop::~XDesktop() {

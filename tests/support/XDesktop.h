@@ -36,7 +36,7 @@ public:
                         std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
-    // Whether the window manager frames a window mapped now.
+    // Whether the window manager frames the windows mapped from now on.
     bool managesWindows() const;
 
     pid_t server_ = -1;
