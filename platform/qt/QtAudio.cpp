@@ -21,8 +21,6 @@ namespace {
 
 // How soon a source that had nothing ready is asked again.
 constexpr int kRetryMs = 10;
-// How much sound the device holds ahead: a short movie's sound must not sit waiting to fill it.
-constexpr int kBufferMicros = 200000;
 
 // What the sink pulls: the engine's samples, as many whole frames as are ready.
 class SourceDevice : public QIODevice {
@@ -54,8 +52,9 @@ public:
                   media::AudioSource& source)
         : device_(source), sink_(device, format) {
         format_ = {format.sampleRate(), format.channelCount()};
-        device_.open(QIODevice::ReadOnly);
-        sink_.setBufferSize(format.bytesForDuration(kBufferMicros));
+        // Unbuffered: samples leave the engine only as the sink takes them, so what it took is
+        // what the device was given.
+        device_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         sink_.start(&device_);
     }
     ~QtAudioOutput() override { sink_.stop(); }
