@@ -32,13 +32,25 @@ SoundServer::SoundServer(const std::filesystem::path& folder) {
     const std::string socket = (folder / "native").string();
     address_ = "unix:" + socket;
     // No configuration of the system's (-n): only the null sink and the socket. Tests run as
-    // root, which the daemon warns about but allows outside system mode.
-    daemon_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--use-pid-file=no", "--log-level=error", "--log-target=stderr", "-L",
-                     "module-null-sink sink_name=zr_null", "-L",
+    // root, which the daemon warns about but allows outside system mode. Without DISPLAY it
+    // starts no session bus of its own on the test's X server.
+    daemon_ = Spawn({"env", "-u", "DISPLAY", "pulseaudio", "-n", "--daemonize=no",
+                     "--exit-idle-time=-1", "--use-pid-file=no", "--log-level=error",
+                     "--log-target=stderr", "-L", "module-null-sink sink_name=zr_null", "-L",
                      "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-    ready_ = daemon_ > 0 &&
-             XDesktop::waitFor([this] { return !ask({"info"}).empty(); }, std::chrono::seconds(30));
+    bool answers = false;
+    XDesktop::waitFor(
+        [&] {
+            int status = 0;
+            if (daemon_ <= 0 || waitpid(daemon_, &status, WNOHANG) == daemon_) {
+                daemon_ = -1; // it could not start
+                return true;
+            }
+            answers = !ask({"info"}).empty();
+            return answers;
+        },
+        std::chrono::seconds(30));
+    ready_ = answers;
 }
 
 SoundServer::~SoundServer() {
