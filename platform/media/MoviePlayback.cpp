@@ -356,6 +356,7 @@ struct MoviePlayback::Shared : AudioSource {
     std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
     size_t ringStart = 0;
     size_t ringCount = 0;
+    uint64_t handed = 0; // samples the open device has taken
 
     std::thread thread; // last: started when everything above is in place
 
@@ -375,6 +376,7 @@ struct MoviePlayback::Shared : AudioSource {
             ringCount -= run;
             i += run;
         }
+        handed += count;
         ApplyVolume(out.first(count), volume.load());
         if (count > 0) {
             wake.notify_one();
@@ -568,6 +570,10 @@ void MoviePlayback::Seek(int64_t micros) {
     }
     // A new device starts its time at 0 with the sound from `micros`.
     output_.reset();
+    {
+        std::lock_guard lock(s.mutex);
+        s.handed = 0;
+    }
     output_ = OpenAudioOutput(format_, s);
     soundBaseMicros_ = micros;
     if (!output_ || output_->Format().rate != format_.rate ||
@@ -647,13 +653,19 @@ bool MoviePlayback::SoundClock(int64_t* micros) const {
     if (!output_ || output_->Failed()) {
         return false;
     }
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->soundWanted || (shared_->soundDone && shared_->ringCount == 0)) {
-            return false;
-        }
+    const int64_t played = output_->PlayedMicros();
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->soundWanted) {
+        return false;
     }
-    *micros = soundBaseMicros_ + output_->PlayedMicros();
+    // Past the end of the sound the silent clock goes on, but only once the device has played
+    // what it holds.
+    const int64_t handedMicros =
+        av_rescale(int64_t(shared_->handed / uint64_t(format_.channels)), 1000000, format_.rate);
+    if (shared_->soundDone && shared_->ringCount == 0 && played >= handedMicros) {
+        return false;
+    }
+    *micros = soundBaseMicros_ + played;
     return true;
 }
 

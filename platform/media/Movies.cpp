@@ -97,8 +97,9 @@ int64_t MovieClockMicros() {
 
 namespace {
 
+// Rounded up, so that the time read back from a clock started there is not one less.
 int64_t TimeMicros(const Movie& movie, int64_t time) {
-    return movie.timeScale > 0 ? time * 1000000 / movie.timeScale : 0;
+    return movie.timeScale > 0 ? (time * 1000000 + movie.timeScale - 1) / movie.timeScale : 0;
 }
 
 void EndPlaying(Movie& movie) {

@@ -10,6 +10,7 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +18,9 @@
 namespace zr::qt {
 
 namespace {
+
+// How soon a source that had nothing ready is asked again.
+constexpr int kRetryMs = 10;
 
 // What the sink pulls: the engine's samples, as many whole frames as are ready.
 class SourceDevice : public QIODevice {
@@ -28,8 +32,13 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const size_t samples = size_t(std::max<qint64>(maxSize, 0)) / sizeof(int16_t);
-        return qint64(source_.ReadAudio({reinterpret_cast<int16_t*>(data), samples}) *
-                      sizeof(int16_t));
+        const size_t got = source_.ReadAudio({reinterpret_cast<int16_t*>(data), samples});
+        if (got == 0) {
+            // A sink that read nothing waits for readyRead before it reads again; the source
+            // has no signal of its own, so ask again shortly.
+            QTimer::singleShot(kRetryMs, this, &QIODevice::readyRead);
+        }
+        return qint64(got * sizeof(int16_t));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -43,7 +52,9 @@ public:
                   media::AudioSource& source)
         : device_(source), sink_(device, format) {
         format_ = {format.sampleRate(), format.channelCount()};
-        device_.open(QIODevice::ReadOnly);
+        // Unbuffered: samples leave the engine only as the sink takes them, so what it took is
+        // what the device was given.
+        device_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         sink_.start(&device_);
     }
     ~QtAudioOutput() override { sink_.stop(); }

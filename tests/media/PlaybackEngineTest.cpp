@@ -294,6 +294,57 @@ TEST_F(PlaybackEngineTest, TheSoundDeviceIsTheClockWhileItPlays) {
     EXPECT_TRUE(movie->playing);
 }
 
+TEST_F(PlaybackEngineTest, PlayingOnFromATimeBetweenMicrosecondsDoesNotStepBack) {
+    InstallDevice();
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    // Times of 600 a second that are no whole number of microseconds.
+    for (const int32_t time : {1, 10, 599, 601}) {
+        media::SetMovieTime(*movie, time);
+        media::StartMovie(*movie);
+        device.played = 0;
+        media::MoviesTask(*movie);
+        EXPECT_EQ(time, movie->time);
+        media::StopMovie(*movie);
+        EXPECT_EQ(time, movie->time);
+    }
+}
+
+TEST_F(PlaybackEngineTest, AfterTheLastSamplesTheDevicesTimeRunsUntilItPlayedThem) {
+    const std::string path = ScratchPath("one_second.wav");
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", path}));
+    InstallDevice();
+    auto movie = Open(path);
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    ASSERT_EQ(1, device.opened);
+    // The device takes the whole sound at once, as one with a deep buffer may.
+    std::vector<int16_t> buffer(4096);
+    size_t taken = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        taken += device.source->ReadAudio({buffer.data(), buffer.size()});
+        return movie->playback->Drained();
+    }));
+    EXPECT_EQ(44100u, taken);
+    // It still plays what it holds: its time, not the silent clock's.
+    device.played = 700000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(420, movie->time);
+    now += 100000;
+    device.played = 900000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(540, movie->time);
+    // Played out, the silent clock goes on from where the device's time last stood.
+    device.played = 1000000;
+    media::MoviesTask(*movie);
+    EXPECT_EQ(540, movie->time);
+    now += 100000;
+    media::MoviesTask(*movie);
+    EXPECT_FALSE(movie->playing);
+    EXPECT_EQ(600, movie->time);
+}
+
 TEST_F(PlaybackEngineTest, WithoutADeviceOrSoundTheSilentClockPlays) {
     // No device at all, and a device for a movie without sound.
     for (const bool withDevice : {false, true}) {

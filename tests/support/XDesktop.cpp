@@ -15,6 +15,8 @@ namespace zr::test {
 
 namespace {
 
+constexpr const char* kProbeName = "zr-desktop-probe";
+
 // Starts the program with the arguments; `keepFd`, when not -1, stays open in the child as fd 3.
 pid_t Start(const std::vector<std::string>& args, const std::string& display, int keepFd) {
     const pid_t pid = fork();
@@ -96,7 +98,33 @@ XDesktop::XDesktop() {
     ready_ = manager_ > 0 && waitFor([this] {
                  return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
                         std::string::npos;
-             });
+             }) &&
+             managesWindows();
+}
+
+bool XDesktop::managesWindows() const {
+    // The manager announces itself before it takes on new windows, and a window mapped in
+    // between stays unmanaged: a fresh probe is mapped until one is framed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t probe = Start(
+            {"xmessage", "-name", kProbeName, "-title", kProbeName, "-geometry", "+0+0", "probe"},
+            display_, -1);
+        if (probe <= 0) {
+            return false;
+        }
+        const bool framed = waitFor(
+            [this] {
+                return run(std::string("xprop -name ") + kProbeName + " _NET_FRAME_EXTENTS")
+                           .find(" = ") != std::string::npos;
+            },
+            std::chrono::seconds(5));
+        Stop(probe);
+        if (framed) {
+            return true;
+        }
+    }
+    return false;
 }
 
 XDesktop::~XDesktop() {

@@ -21,7 +21,7 @@ public:
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
-    // Whether the server runs and the window manager manages it.
+    // Whether the server runs and the window manager frames the windows mapped on it.
     bool ready() const { return ready_; }
     // ":N"
     const std::string& display() const { return display_; }
@@ -36,6 +36,9 @@ public:
                         std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
+    // Whether the window manager frames the windows mapped from now on.
+    bool managesWindows() const;
+
     pid_t server_ = -1;
     pid_t manager_ = -1;
     std::string display_;
