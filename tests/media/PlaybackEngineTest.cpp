@@ -216,6 +216,14 @@ TEST_F(PlaybackEngineTest, PlayingFromInsideAGroupOfPicturesShowsTheFrameAtThatT
                 << whilePlaying << " " << time;
         }
     }
+    // Stopped, the frame drawn at each time is read on its own.
+    media::StopMovie(*movie);
+    for (const int32_t time : {264, 150, 500, 1000, 0, 696}) {
+        media::SetMovieTime(*movie, time);
+        media::DrawMovieFrame(*movie, port);
+        const int64_t micros = int64_t(time) * 1000000 / 600;
+        EXPECT_LE(LargestDifference(port, FfmpegFrame(path, int(micros / 40000))), 3) << time;
+    }
     tb::DisposeGWorld(port);
 }
 
