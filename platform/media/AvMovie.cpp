@@ -536,7 +536,13 @@ bool AvMovie::DecodeAt(int64_t micros) {
     // Where the demuxer was sent and how much further back it goes should the first frame come
     // late: some demuxers (program streams) land on any time stamp, not on a key frame.
     int64_t landed = target;
-    int64_t back = Rescale(kStepBackMicros, AV_TIME_BASE_Q, stream->time_base);
+    int64_t back =
+        std::max<int64_t>(Rescale(kStepBackMicros, AV_TIME_BASE_Q, stream->time_base), 1);
+    const auto stepBack = [&] {
+        landed -= back;
+        back *= 2;
+        SeekVideo(context, v, landed, start);
+    };
     if (!onward) {
         SeekVideo(context, v, target, start);
     }
@@ -549,18 +555,14 @@ bool AvMovie::DecodeAt(int64_t micros) {
                 if (!late) {
                     break;
                 }
-                landed -= back;
-                back *= 2;
-                SeekVideo(context, v, landed, start);
+                stepBack();
                 continue;
             }
             v.haveAhead = true;
         }
         const int64_t pts = FramePts(v.ahead.get(), v.currentPts);
         if (late && pts > target) {
-            landed -= back;
-            back *= 2;
-            SeekVideo(context, v, landed, start);
+            stepBack();
             continue;
         }
         if (v.haveCurrent && pts > target) {
