@@ -341,6 +341,23 @@ TEST_F(PlaybackEngineTest, TheSoundDeviceIsTheClockWhileItPlays) {
     EXPECT_TRUE(movie->playing);
 }
 
+TEST_F(PlaybackEngineTest, TheSoundDeviceStartsAtTheTimeSet) {
+    InstallDevice();
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    // Times that are no whole number of microseconds among them.
+    for (const int32_t time : {313, 314, 900, 1}) {
+        media::StopMovie(*movie);
+        media::SetMovieTime(*movie, time);
+        media::StartMovie(*movie);
+        media::MoviesTask(*movie);
+        EXPECT_EQ(time, movie->time);
+        device.played = 50000;
+        media::MoviesTask(*movie);
+        EXPECT_EQ(time + 30, movie->time);
+    }
+}
+
 TEST_F(PlaybackEngineTest, WithoutADeviceOrSoundTheSilentClockPlays) {
     // No device at all, and a device for a movie without sound.
     for (const bool withDevice : {false, true}) {
