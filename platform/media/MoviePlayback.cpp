@@ -221,7 +221,7 @@ struct VideoReader {
                 return haveHeld ? Hand(out, micros) : step;
             }
             // A frame without a time stamp follows the one before it; after a seek, the first
-            // is taken for the time sought.
+            // is taken for the time the demuxer was sent to.
             const int64_t next = at == INT64_MIN ? lastMicros + frameMicros : at;
             lastMicros = next;
             if (!haveHeld || next <= skipBefore) {
