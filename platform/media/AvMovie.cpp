@@ -24,6 +24,8 @@ constexpr size_t kMaxAllocation = size_t(1) << 30;
 constexpr int64_t kMaxReadSamples = int64_t(64) * 1024 * 1024;
 // A later frame closer than this is reached by decoding on rather than seeking.
 constexpr int64_t kDecodeOnMicros = 2000000;
+// How far before a time the picture is sought again when the first frame after a seek came late.
+constexpr int64_t kStepBackMicros = 1000000;
 
 void InitLibraries() {
     static std::once_flag once;
@@ -491,6 +493,21 @@ const MovieTrack* AvMovie::SoundTrack() const {
     return nullptr;
 }
 
+namespace {
+
+// Sends the demuxer to `target` and forgets what was decoded. A target before the first time
+// stamp finds the first packet; a demuxer that refuses it goes to `start`.
+void SeekVideo(AVFormatContext* context, AvVideoState& v, int64_t target, int64_t start) {
+    if (av_seek_frame(context, v.stream, target, AVSEEK_FLAG_BACKWARD) < 0 && target < start) {
+        av_seek_frame(context, v.stream, start, AVSEEK_FLAG_BACKWARD);
+    }
+    avcodec_flush_buffers(v.codec.get());
+    av_frame_unref(v.ahead.get());
+    v.haveCurrent = v.haveAhead = v.sentEnd = v.exhausted = false;
+}
+
+} // namespace
+
 bool AvMovie::DecodeAt(int64_t micros) {
     const MovieTrack* track = VideoTrack();
     if (!track) {
@@ -516,21 +533,38 @@ bool AvMovie::DecodeAt(int64_t micros) {
         start;
     const int64_t reach = Rescale(kDecodeOnMicros, AV_TIME_BASE_Q, stream->time_base);
     const bool onward = v.haveCurrent && target >= v.currentPts && target - v.currentPts <= reach;
+    // Where the demuxer was sent and how much further back it goes should the first frame come
+    // late: some demuxers (program streams) land on any time stamp, not on a key frame.
+    int64_t landed = target;
+    int64_t back =
+        std::max<int64_t>(Rescale(kStepBackMicros, AV_TIME_BASE_Q, stream->time_base), 1);
+    const auto stepBack = [&] {
+        landed -= back;
+        back *= 2;
+        SeekVideo(context, v, landed, start);
+    };
     if (!onward) {
-        av_seek_frame(context, v.stream, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(v.codec.get());
-        v.haveCurrent = v.haveAhead = v.sentEnd = v.exhausted = false;
+        SeekVideo(context, v, target, start);
     }
     for (;;) {
+        const bool late = !onward && !v.haveCurrent && landed >= start;
         if (!v.haveAhead) {
             if (v.exhausted || !NextFrame(context, v.codec.get(), v.stream, v.packet.get(),
                                           v.ahead.get(), &v.sentEnd)) {
                 v.exhausted = true;
-                break;
+                if (!late) {
+                    break;
+                }
+                stepBack();
+                continue;
             }
             v.haveAhead = true;
         }
         const int64_t pts = FramePts(v.ahead.get(), v.currentPts);
+        if (late && pts > target) {
+            stepBack();
+            continue;
+        }
         if (v.haveCurrent && pts > target) {
             break;
         }

@@ -31,6 +31,9 @@ enum class Step : uint8_t { Frame, End, Error };
 constexpr AVPixelFormat kWordFormat = AV_PIX_FMT_RGB32;
 constexpr int kBandRows = 16;
 
+// How far before the time sought the picture is sought again when the first frame came late.
+constexpr int64_t kFirstStepBackMicros = 1000000;
+
 void WordsToArgb(uint8_t* pixels, long rowBytes, int width, int rows) {
     if constexpr (std::endian::native == std::endian::big) {
         return;
@@ -89,10 +92,14 @@ struct StreamReader {
         return codec != nullptr;
     }
 
+    // A time before the start is asked for by a time stamp before the first: demuxers that compare
+    // decoding time stamps then land on the first packet. One that refuses it goes to the start.
     void Seek(int64_t micros) {
-        const int64_t target =
-            av_rescale_q(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q, timeBase) + start;
-        av_seek_frame(demuxer->Context(), stream, target, AVSEEK_FLAG_BACKWARD);
+        AVFormatContext* context = demuxer->Context();
+        const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, timeBase) + start;
+        if (av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD) < 0 && micros < 0) {
+            av_seek_frame(context, stream, start, AVSEEK_FLAG_BACKWARD);
+        }
         avcodec_flush_buffers(codec.get());
         sentEnd = false;
     }
@@ -150,6 +157,11 @@ struct VideoReader {
     int64_t lastMicros = 0;  // of the frame decoded last
     int64_t frameMicros = 0; // how long a frame shows, for frames without a time stamp
     int64_t seekMicros = 0;
+    // Where the demuxer was last sent, how far it goes back should it land late, and whether
+    // no frame came since.
+    int64_t landMicros = 0;
+    int64_t backMicros = 0;
+    bool landing = false;
 
     bool Open(const Input& input, int index, const StreamParameters& known, int64_t frame,
               const std::atomic<bool>* stop) {
@@ -159,12 +171,32 @@ struct VideoReader {
     }
 
     void Seek(int64_t micros) {
+        seekMicros = micros;
+        failed = false;
+        SeekDemuxer(micros, kFirstStepBackMicros);
+    }
+
+    void SeekDemuxer(int64_t micros, int64_t back) {
         reader.Seek(micros);
         av_frame_unref(held.get());
         haveHeld = false;
-        failed = false;
-        seekMicros = micros;
+        landMicros = micros;
+        backMicros = back;
+        landing = true;
         lastMicros = micros - frameMicros;
+    }
+
+    // Some demuxers (program streams) land on any time stamp at or before the time asked for,
+    // not on a key frame, and the decoder's first frame then starts after the time sought. Sent
+    // further back, twice as far each time, until the first frame is not late or the file starts.
+    bool LandedLate(Step step, int64_t at) {
+        const bool late = step == Step::End || (at != INT64_MIN && at > seekMicros);
+        if (!landing || !late || landMicros < 0) {
+            landing = landing && step != Step::Frame;
+            return false;
+        }
+        SeekDemuxer(landMicros - backMicros, backMicros * 2);
+        return true;
     }
 
     // The next frame to show into `out`; frames whose successor starts at or before `dueMicros`
@@ -181,12 +213,15 @@ struct VideoReader {
                 failed = true;
                 return haveHeld ? Hand(out, micros) : step;
             }
+            const int64_t at = step == Step::Frame ? reader.Micros(reader.frame.get()) : 0;
+            if (LandedLate(step, at)) {
+                continue;
+            }
             if (step == Step::End) {
                 return haveHeld ? Hand(out, micros) : step;
             }
-            const int64_t at = reader.Micros(reader.frame.get());
             // A frame without a time stamp follows the one before it; after a seek, the first
-            // is taken for the time sought.
+            // is taken for the time the demuxer was sent to.
             const int64_t next = at == INT64_MIN ? lastMicros + frameMicros : at;
             lastMicros = next;
             if (!haveHeld || next <= skipBefore) {

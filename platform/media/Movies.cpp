@@ -157,7 +157,9 @@ void MoviesTask(Movie& movie) {
     int64_t soundMicros = 0;
     int64_t time = 0;
     if (movie.playback && movie.playback->SoundClock(&soundMicros)) {
-        time = soundMicros * movie.timeScale / 1000000;
+        // Rounded: the device's start is the time set cut down to whole microseconds, and cut
+        // down again it would fall a unit short of that time until the device plays.
+        time = (soundMicros * movie.timeScale + 500000) / 1000000;
         // Should the sound end first, the silent clock goes on from here.
         movie.playStartMicros = now;
         movie.playStartTime = int32_t(std::clamp<int64_t>(time, 0, movie.duration));

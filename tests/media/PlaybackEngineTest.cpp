@@ -108,6 +108,9 @@ int64_t ShownMicros(const media::Movie& movie) {
 bool WaitForFrameAt(media::Movie& movie, int64_t micros, int64_t frameMicros) {
     return WaitFor([&] {
         media::MoviesTask(movie);
+        if (!movie.playback || !movie.playback->CurrentFrame()) {
+            return false;
+        }
         const int64_t shown = ShownMicros(movie);
         return shown <= micros && shown + frameMicros > micros;
     });
@@ -175,6 +178,50 @@ TEST_F(PlaybackEngineTest, SeekingWhilePlayingDrawsTheFrameAtTheNewTime) {
         const int64_t micros = int64_t(time) * 1000000 / 600;
         ASSERT_TRUE(WaitForFrameAt(*movie, micros, 40000)) << time;
         media::DrawMovieFrame(*movie, port);
+        EXPECT_LE(LargestDifference(port, FfmpegFrame(path, int(micros / 40000))), 3) << time;
+    }
+    tb::DisposeGWorld(port);
+}
+
+// Two seconds at 25 frames a second in a program stream, made alike on every machine. Its
+// demuxer seeks to the packet of a time stamp, not to a key frame.
+std::string ProgramStream() {
+    const std::string path = ScratchPath("program.mpg");
+    EXPECT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=2",
+                                 "-threads", "1", "-c:v", "mpeg1video", "-f", "mpeg", path}));
+    return path;
+}
+
+TEST_F(PlaybackEngineTest, PlayingFromInsideAGroupOfPicturesShowsTheFrameAtThatTime) {
+    const std::string path = ProgramStream();
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie);
+    tb::GWorldPtr port;
+    ASSERT_EQ(tb::noErr, tb::NewGWorld(&port, 32, movie->box));
+    // Started at each time, then sought to each while playing.
+    for (const bool whilePlaying : {false, true}) {
+        for (const int32_t time : {264, 150, 500, 1000, 0, 696}) {
+            if (!whilePlaying) {
+                media::StopMovie(*movie);
+            }
+            media::SetMovieTime(*movie, time);
+            if (!movie->playing) {
+                media::StartMovie(*movie);
+            }
+            const int64_t micros = int64_t(time) * 1000000 / 600;
+            ASSERT_TRUE(WaitForFrameAt(*movie, micros, 40000))
+                << whilePlaying << " " << time << " shows " << ShownMicros(*movie);
+            media::DrawMovieFrame(*movie, port);
+            EXPECT_LE(LargestDifference(port, FfmpegFrame(path, int(micros / 40000))), 3)
+                << whilePlaying << " " << time;
+        }
+    }
+    // Stopped, the frame drawn at each time is read on its own.
+    media::StopMovie(*movie);
+    for (const int32_t time : {264, 150, 500, 1000, 0, 696}) {
+        media::SetMovieTime(*movie, time);
+        media::DrawMovieFrame(*movie, port);
+        const int64_t micros = int64_t(time) * 1000000 / 600;
         EXPECT_LE(LargestDifference(port, FfmpegFrame(path, int(micros / 40000))), 3) << time;
     }
     tb::DisposeGWorld(port);
@@ -343,6 +390,23 @@ TEST_F(PlaybackEngineTest, AfterTheLastSamplesTheDevicesTimeRunsUntilItPlayedThe
     media::MoviesTask(*movie);
     EXPECT_FALSE(movie->playing);
     EXPECT_EQ(600, movie->time);
+}
+
+TEST_F(PlaybackEngineTest, TheSoundDeviceStartsAtTheTimeSet) {
+    InstallDevice();
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    // Times that are no whole number of microseconds among them.
+    for (const int32_t time : {313, 314, 900, 1}) {
+        media::StopMovie(*movie);
+        media::SetMovieTime(*movie, time);
+        media::StartMovie(*movie);
+        media::MoviesTask(*movie);
+        EXPECT_EQ(time, movie->time);
+        device.played = 50000;
+        media::MoviesTask(*movie);
+        EXPECT_EQ(time + 30, movie->time);
+    }
 }
 
 TEST_F(PlaybackEngineTest, WithoutADeviceOrSoundTheSilentClockPlays) {
