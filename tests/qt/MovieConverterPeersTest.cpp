@@ -10,6 +10,7 @@
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -33,18 +34,7 @@ using zr::media::ExportContainer;
 using zr::media::ExportStatus;
 using zr::media::MovieExportOptions;
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 constexpr int kUserValue = 32000;
-
-tb::OSType SignatureCode(const char* s) {
-    tb::OSType code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = (code << 8) | uint8_t(s[i]);
-    return code;
-}
 
 template <class T> T* PeerOf(tb::WindowRef w, const char (&sig)[5], int id = kUserValue) {
     tb::ControlRef c;
@@ -68,16 +58,10 @@ protected:
     static std::string Path(const std::string& name) { return (folder_->path() / name).string(); }
 
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         tb::SetNibResourceFolder(ZR_TEST_NIB_DIR "/../../resources");
     }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
+    void TearDown() override { StopTestBackend(); }
 
     // Runs each step once the window holding its signature's widget stands, in turn, from the
     // running loops; a step whose window never comes fails the test and stops the rest.
@@ -99,8 +83,7 @@ protected:
             for (tb::WindowRef each : tb::GetWindowList()) {
                 tb::ControlRef c;
                 if (!w &&
-                    tb::GetControlByID(each, {SignatureCode(step.signature), step.id}, &c) ==
-                        tb::noErr &&
+                    tb::GetControlByID(each, {Code(step.signature), step.id}, &c) == tb::noErr &&
                     ControlPeer(c) && ControlPeer(c)->isVisible()) {
                     w = each;
                     peer = ControlPeer(c);
