@@ -4,13 +4,13 @@
 #include "QtTestWaits.h"
 
 #include "media/ZR_MovieConverter.h"
-#include "platform/files/FileErrors.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/qt/QtTestFixture.h"
+#include "tests/support/HeldCreate.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -24,7 +24,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <future>
 
 namespace zr::qt {
 namespace {
@@ -202,26 +201,17 @@ TEST_F(MovieConverterPeersTest, CancelClickStopsTheExport) {
     CZR_MovieConverter converter;
     ASSERT_TRUE(converter.Open(Path("source.avi").c_str()));
     const std::string out = Path("cancelled.mov");
-    std::promise<void> clicked;
-    std::shared_future<void> released = clicked.get_future().share();
-    ZR_ScopedFileFault hold([released, out](ZR_FileOp op, const std::string& path) {
-        if (op == ZR_FileOp::Create && path == out)
-            released.wait();
-        return 0;
-    });
+    test::HeldCreate hold(out);
     std::string title;
-    bool released_ = false;
     WhenShown({{"not!", 0, [&](tb::WindowRef w) {
                     auto* cancel = PeerOf<QPushButton>(w, "not!", 0);
                     title = cancel ? cancel->text().toStdString() : "";
                     Click(w, "not!", 0);
                     EXPECT_TRUE(WaitUntil([&] { return converter.Cancelled(); }));
-                    released_ = true;
-                    clicked.set_value();
+                    hold.Release();
                 }}});
     EXPECT_EQ(converter.Export(out.c_str()), ExportStatus::Cancelled);
-    if (!released_)
-        clicked.set_value();
+    hold.Release();
     EXPECT_EQ(title, "Cancel");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(tb::IsValidWindowPtr(*converter.ProgressDialog().GetWindowRef()));
