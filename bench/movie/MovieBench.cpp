@@ -4,6 +4,7 @@
 
 #include "PlayThrough.h"
 #include "media/ZR_Movie.h"
+#include "ui/ZR_Draw.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,11 +43,20 @@ const std::string& Movie1080p() {
     return path;
 }
 
+// The 1080p offscreen the frames are drawn into.
+[[nodiscard]] bool NewFramePort(ZR_GWorldHolder* holder) {
+    GWorldPtr port;
+    if (zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+        return false;
+    }
+    holder->Reset(port);
+    return true;
+}
+
 void BM_EngineDecodeAndDraw(benchmark::State& state) {
     const std::string& path = Movie1080p();
-    GWorldPtr port;
-    if (path.empty() ||
-        zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+    ZR_GWorldHolder port;
+    if (path.empty() || !NewFramePort(&port)) {
         state.SkipWithError("no test movie");
         return;
     }
@@ -56,35 +66,33 @@ void BM_EngineDecodeAndDraw(benchmark::State& state) {
             state.SkipWithError("the movie does not open");
             break;
         }
+        GWorldPtr world = port.Get();
         for (int frame = 0; frame < kFrames; ++frame) {
             movie.SetTime(frame * 600 / kRate);
-            movie.DrawToGWorld(&port, nullptr);
+            movie.DrawToGWorld(&world, nullptr);
         }
-        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port)[4]);
+        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port.Get())[4]);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    zr::tb::DisposeGWorld(port);
 }
 BENCHMARK(BM_EngineDecodeAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EnginePlayAndDraw(benchmark::State& state) {
     const std::string& path = Movie1080p();
-    GWorldPtr port;
-    if (path.empty() ||
-        zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+    ZR_GWorldHolder port;
+    if (path.empty() || !NewFramePort(&port)) {
         state.SkipWithError("no test movie");
         return;
     }
     for (auto _ : state) {
         auto movie = zr::media::NewMovieFromFile(path);
-        if (!movie || zr::bench::PlayThrough(*movie, port) != kFrames) {
+        if (!movie || zr::bench::PlayThrough(*movie, port.Get()) != kFrames) {
             state.SkipWithError("the movie does not play to its end");
             break;
         }
-        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port)[4]);
+        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port.Get())[4]);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    zr::tb::DisposeGWorld(port);
 }
 BENCHMARK(BM_EnginePlayAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
