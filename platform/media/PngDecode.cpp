@@ -138,9 +138,9 @@ bool RunRows(png_structp png, png_infop info, PngJob* job, const OpaqueRows& row
     return true;
 }
 
-} // namespace
-
-bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque) {
+// Runs `run` on the job with a reader over the bytes; false when they are no PNG or no reader
+// can be made.
+template <class Runner> bool ReadPng(std::span<const uint8_t> bytes, PngJob* job, Runner run) {
     if (SniffImageFormat(bytes) != ImageFormat::Png) {
         return false;
     }
@@ -148,11 +148,17 @@ bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaq
     if (!read.info()) {
         return false;
     }
+    job->source = {bytes.data(), bytes.size(), 0};
+    return run(read.png(), read.info(), job);
+}
+
+} // namespace
+
+bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque) {
     PngJob job;
-    job.source = {bytes.data(), bytes.size(), 0};
     job.out = out;
     job.rgbWhenOpaque = rgbWhenOpaque;
-    if (!Run(read.png(), read.info(), &job)) {
+    if (!ReadPng(bytes, &job, Run)) {
         return false;
     }
     UpdateOpacity(out);
@@ -160,17 +166,14 @@ bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaq
 }
 
 bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows) {
-    if (SniffImageFormat(bytes) != ImageFormat::Png || !rows.start || !rows.row) {
-        return false;
-    }
-    ReadStruct read;
-    if (!read.info()) {
+    if (!rows.start || !rows.row) {
         return false;
     }
     PngJob job;
-    job.source = {bytes.data(), bytes.size(), 0};
     job.rgbWhenOpaque = true;
-    return RunRows(read.png(), read.info(), &job, rows);
+    return ReadPng(bytes, &job, [&rows](png_structp png, png_infop info, PngJob* each) {
+        return RunRows(png, info, each, rows);
+    });
 }
 
 } // namespace zr::media
