@@ -43,23 +43,25 @@ const std::string& Movie1080p() {
     return path;
 }
 
-// The 1080p offscreen the frames are drawn into.
-[[nodiscard]] bool NewFramePort(ZR_GWorldHolder* holder) {
-    GWorldPtr port;
-    if (zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+// The test movie and the 1080p offscreen its frames are drawn into; without them the run is
+// skipped.
+[[nodiscard]] bool Prepare(benchmark::State& state, ZR_GWorldHolder* port) {
+    GWorldPtr world;
+    if (Movie1080p().empty() ||
+        zr::tb::NewGWorld(&world, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+        state.SkipWithError("no test movie");
         return false;
     }
-    holder->Reset(port);
+    port->Reset(world);
     return true;
 }
 
 void BM_EngineDecodeAndDraw(benchmark::State& state) {
-    const std::string& path = Movie1080p();
     ZR_GWorldHolder port;
-    if (path.empty() || !NewFramePort(&port)) {
-        state.SkipWithError("no test movie");
+    if (!Prepare(state, &port)) {
         return;
     }
+    const std::string& path = Movie1080p();
     for (auto _ : state) {
         CZR_Movie movie;
         if (!movie.OpenFile(path.c_str())) {
@@ -78,12 +80,11 @@ void BM_EngineDecodeAndDraw(benchmark::State& state) {
 BENCHMARK(BM_EngineDecodeAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EnginePlayAndDraw(benchmark::State& state) {
-    const std::string& path = Movie1080p();
     ZR_GWorldHolder port;
-    if (path.empty() || !NewFramePort(&port)) {
-        state.SkipWithError("no test movie");
+    if (!Prepare(state, &port)) {
         return;
     }
+    const std::string& path = Movie1080p();
     for (auto _ : state) {
         auto movie = zr::media::NewMovieFromFile(path);
         if (!movie || zr::bench::PlayThrough(*movie, port.Get()) != kFrames) {
