@@ -127,13 +127,7 @@ bool CZR_MoviePlayerPane::CreateController() {
     if (fit) {
         movie->box = ZR_PlayerPaneBox(mw, mh, room);
     }
-    int32_t flags = 0;
-    (void)media::MCDoAction(controller.get(), media::mcActionGetFlags, &flags);
-    flags |= media::mcFlagsUseWindowPalette;
-    (void)media::MCDoAction(controller.get(), media::mcActionSetFlags, &flags);
-    bool keys = true;
-    (void)media::MCDoAction(controller.get(), media::mcActionSetKeysEnabled, &keys);
-    (void)media::MCSetVisible(controller.get(), true);
+    ZR_ShowMovieController(controller.get());
     return true;
 }
 

@@ -81,13 +81,7 @@ bool CZR_MoviePlayer::CreateController() {
         return false;
     }
     (void)media::MCEnableEditing(controller.get(), true);
-    int32_t flags = 0;
-    (void)media::MCDoAction(controller.get(), media::mcActionGetFlags, &flags);
-    flags |= media::mcFlagsUseWindowPalette;
-    (void)media::MCDoAction(controller.get(), media::mcActionSetFlags, &flags);
-    bool keys = true;
-    (void)media::MCDoAction(controller.get(), media::mcActionSetKeysEnabled, &keys);
-    (void)media::MCSetVisible(controller.get(), true);
+    ZR_ShowMovieController(controller.get());
     return true;
 }
 
@@ -210,4 +204,14 @@ bool CZR_MoviePlayer::Close() {
     timer.Stop();
     handler.Remove();
     return true;
+}
+
+void ZR_ShowMovieController(media::MovieController controller) {
+    int32_t flags = 0;
+    (void)media::MCDoAction(controller, media::mcActionGetFlags, &flags);
+    flags |= media::mcFlagsUseWindowPalette;
+    (void)media::MCDoAction(controller, media::mcActionSetFlags, &flags);
+    bool keys = true;
+    (void)media::MCDoAction(controller, media::mcActionSetKeysEnabled, &keys);
+    (void)media::MCSetVisible(controller, true);
 }

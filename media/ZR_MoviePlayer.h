@@ -62,3 +62,6 @@ private:
     zr::tb::WindowRef window;
     zr::tb::GrafPtr port; // where the movie draws
 };
+
+// Shows a new controller's bar, drawn in the window's palette and taking the keyboard.
+void ZR_ShowMovieController(zr::media::MovieController controller);

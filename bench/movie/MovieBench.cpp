@@ -4,6 +4,7 @@
 
 #include "PlayThrough.h"
 #include "media/ZR_Movie.h"
+#include "ui/ZR_Draw.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,49 +43,57 @@ const std::string& Movie1080p() {
     return path;
 }
 
-void BM_EngineDecodeAndDraw(benchmark::State& state) {
-    const std::string& path = Movie1080p();
-    GWorldPtr port;
-    if (path.empty() ||
-        zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
+// The test movie and the 1080p offscreen its frames are drawn into; without them the run is
+// skipped.
+[[nodiscard]] bool Prepare(benchmark::State& state, ZR_GWorldHolder* port) {
+    GWorldPtr world;
+    if (Movie1080p().empty() ||
+        zr::tb::NewGWorld(&world, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
         state.SkipWithError("no test movie");
+        return false;
+    }
+    port->Reset(world);
+    return true;
+}
+
+void BM_EngineDecodeAndDraw(benchmark::State& state) {
+    ZR_GWorldHolder port;
+    if (!Prepare(state, &port)) {
         return;
     }
+    const std::string& path = Movie1080p();
     for (auto _ : state) {
         CZR_Movie movie;
         if (!movie.OpenFile(path.c_str())) {
             state.SkipWithError("the movie does not open");
             break;
         }
+        GWorldPtr world = port.Get();
         for (int frame = 0; frame < kFrames; ++frame) {
             movie.SetTime(frame * 600 / kRate);
-            movie.DrawToGWorld(&port, nullptr);
+            movie.DrawToGWorld(&world, nullptr);
         }
-        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port)[4]);
+        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port.Get())[4]);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    zr::tb::DisposeGWorld(port);
 }
 BENCHMARK(BM_EngineDecodeAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EnginePlayAndDraw(benchmark::State& state) {
-    const std::string& path = Movie1080p();
-    GWorldPtr port;
-    if (path.empty() ||
-        zr::tb::NewGWorld(&port, 32, zr::tb::MakeRect(0, 0, 1920, 1080)) != zr::tb::noErr) {
-        state.SkipWithError("no test movie");
+    ZR_GWorldHolder port;
+    if (!Prepare(state, &port)) {
         return;
     }
+    const std::string& path = Movie1080p();
     for (auto _ : state) {
         auto movie = zr::media::NewMovieFromFile(path);
-        if (!movie || zr::bench::PlayThrough(*movie, port) != kFrames) {
+        if (!movie || zr::bench::PlayThrough(*movie, port.Get()) != kFrames) {
             state.SkipWithError("the movie does not play to its end");
             break;
         }
-        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port)[4]);
+        benchmark::DoNotOptimize(zr::tb::GetPixBaseAddr(port.Get())[4]);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    zr::tb::DisposeGWorld(port);
 }
 BENCHMARK(BM_EnginePlayAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The FFmpeg side of the movie toolkit, shared by this folder's readers: handle holders, where a
+// The FFmpeg side of the movie toolkit, shared by this folder's sources: handle holders, where a
 // movie's bytes come from, the demuxer over them and the decoding loop. Names FFmpeg types: for
 // platform/media's own sources only.
 
@@ -27,6 +27,10 @@ constexpr int kMaxSampleRate = 768000;
 
 struct FormatClose {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+// A context made for writing, which was never opened as input.
+struct FormatFree {
+    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
 };
 struct CodecClose {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }

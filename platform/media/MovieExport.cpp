@@ -1,17 +1,13 @@
 #include "platform/media/MovieExport.h"
 
 #include "platform/files/FileManager.h"
+#include "platform/media/AvInternal.h"
 #include "platform/media/AvMovie.h"
 #include "platform/media/StillImage.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/mem.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -27,38 +23,6 @@ namespace {
 constexpr int kIoBuffer = 1 << 16;
 // Longer than any movie: a bound on times read from damaged files.
 constexpr double kMaxSeconds = 1e7;
-
-struct FormatInputClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct FormatOutputFree {
-    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct SwrFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct AvioFree {
-    void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
 
 const AVCodec* FindEncoder(ExportVideoCodec codec) {
     switch (codec) {
@@ -189,26 +153,8 @@ private:
     int64_t position_ = 0;
     int64_t size_ = 0;
     std::unique_ptr<AVIOContext, AvioFree> io_;
-    std::unique_ptr<AVFormatContext, FormatOutputFree> format_; // freed before its I/O
+    std::unique_ptr<AVFormatContext, FormatFree> format_; // freed before its I/O
 };
-
-AVCodecContext* OpenDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        return nullptr;
-    }
-    CodecPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
-        return nullptr;
-    }
-    context->max_pixels = kMaxImagePixels;
-    context->thread_count = 0;
-    context->pkt_timebase = stream->time_base;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
-        return nullptr;
-    }
-    return context.release();
-}
 
 double Seconds(int64_t value, AVRational base) {
     return value * av_q2d(base);
@@ -295,7 +241,7 @@ private:
         if (type == AVMEDIA_TYPE_VIDEO && (in->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             return;
         }
-        stream->decoder.reset(OpenDecoder(in));
+        stream->decoder.reset(OpenDecoder(in, 0));
         if (!stream->decoder) {
             return;
         }
@@ -706,7 +652,7 @@ private:
 
     const MovieExportOptions& options_;
     const ExportProgress& progress_;
-    std::unique_ptr<AVFormatContext, FormatInputClose> input_;
+    std::unique_ptr<AVFormatContext, FormatClose> input_;
     Stream video_;
     Stream sound_;
     double duration_ = 0;
@@ -717,7 +663,7 @@ private:
         int height = 0;
         int format = -1;
     } scalerIn_;
-    std::unique_ptr<SwrContext, SwrFree> resampler_;
+    SwrPtr resampler_;
     struct {
         int format = -1;
         int rate = 0;

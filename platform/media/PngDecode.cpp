@@ -59,11 +59,17 @@ private:
     png_infop info_ = nullptr;
 };
 
+struct PngHeader {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int channels = 0;
+    int passes = 0;
+};
+
 // Reads the header and sets the transforms to 8-bit RGB, or RGBA for a picture with alpha or
 // when RGB is not asked for; false for a size outside the limits. Runs under the caller's
 // recovery point.
-bool ReadHeader(png_structp png, png_infop info, PngJob* job, png_uint_32* width,
-                png_uint_32* height, int* channels, int* passes) {
+bool ReadHeader(png_structp png, png_infop info, PngJob* job, PngHeader* header) {
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     // Every chunk's CRC already guards the compressed bytes; a second checksum over the whole
     // inflated picture costs a large part of a large picture's decoding.
@@ -72,75 +78,73 @@ bool ReadHeader(png_structp png, png_infop info, PngJob* job, png_uint_32* width
     png_read_info(png, info);
     int depth = 0;
     int colourType = 0;
-    png_get_IHDR(png, info, width, height, &depth, &colourType, nullptr, nullptr, nullptr);
-    if (!ImageSizeAllowed(*width, *height)) {
+    png_get_IHDR(png, info, &header->width, &header->height, &depth, &colourType, nullptr, nullptr,
+                 nullptr);
+    if (!ImageSizeAllowed(header->width, header->height)) {
         return false;
     }
     const bool alpha =
         (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    *channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
+    header->channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
     png_set_expand(png);
     png_set_strip_16(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
         png_set_gray_to_rgb(png);
     }
-    if (*channels == 4) {
+    if (header->channels == 4) {
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
-    *passes = png_set_interlace_handling(png);
+    header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    return png_get_rowbytes(png, info) == size_t(*width) * size_t(*channels);
+    return png_get_rowbytes(png, info) == size_t(header->width) * size_t(header->channels);
 }
 
-// Runs under the library's recovery point: nothing here owns memory of its own, everything
-// lives in the job, so a jump back loses nothing.
-bool Run(png_structp png, png_infop info, PngJob* job) {
+// Reads the header and runs `body` on it under the library's recovery point: nothing there owns
+// memory of its own, everything lives in the job, so a jump back loses nothing.
+template <class Body> bool Guarded(png_structp png, png_infop info, PngJob* job, Body body) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int channels = 0;
-    int passes = 0;
-    if (!ReadHeader(png, info, job, &width, &height, &channels, &passes)) {
+    PngHeader h;
+    if (!ReadHeader(png, info, job, &h)) {
         return false;
     }
-    StillImage* out = job->out;
-    out->Allocate(int(width), int(height), channels);
-    job->rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        job->rows[y] = out->pixels.get() + size_t(y) * width * channels;
-    }
-    png_read_image(png, job->rows.data());
-    png_read_end(png, nullptr);
-    return true;
+    return body(h);
+}
+
+bool Run(png_structp png, png_infop info, PngJob* job) {
+    return Guarded(png, info, job, [png, job](const PngHeader& h) {
+        StillImage* out = job->out;
+        out->Allocate(int(h.width), int(h.height), h.channels);
+        job->rows.resize(h.height);
+        for (png_uint_32 y = 0; y < h.height; ++y) {
+            job->rows[y] = out->pixels.get() + size_t(y) * h.width * h.channels;
+        }
+        png_read_image(png, job->rows.data());
+        png_read_end(png, nullptr);
+        return true;
+    });
 }
 
 // The same for a picture given a row at a time; the row buffer lives in the job too.
 bool RunRows(png_structp png, png_infop info, PngJob* job, const OpaqueRows& rows) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int channels = 0;
-    int passes = 0;
-    if (!ReadHeader(png, info, job, &width, &height, &channels, &passes) || channels != 3 ||
-        passes != 1 || !rows.start(int(width), int(height))) {
-        return false;
-    }
-    job->row.resize(size_t(width) * 3);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, job->row.data(), nullptr);
-        rows.row(job->row.data());
-    }
-    png_read_end(png, nullptr);
-    return true;
+    return Guarded(png, info, job, [png, job, &rows](const PngHeader& h) {
+        if (h.channels != 3 || h.passes != 1 || !rows.start(int(h.width), int(h.height))) {
+            return false;
+        }
+        job->row.resize(size_t(h.width) * 3);
+        for (png_uint_32 y = 0; y < h.height; ++y) {
+            png_read_row(png, job->row.data(), nullptr);
+            rows.row(job->row.data());
+        }
+        png_read_end(png, nullptr);
+        return true;
+    });
 }
 
-} // namespace
-
-bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque) {
+// Runs `run` on the job with a reader over the bytes; false when they are no PNG or no reader
+// can be made.
+template <class Runner> bool ReadPng(std::span<const uint8_t> bytes, PngJob* job, Runner run) {
     if (SniffImageFormat(bytes) != ImageFormat::Png) {
         return false;
     }
@@ -148,11 +152,17 @@ bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaq
     if (!read.info()) {
         return false;
     }
+    job->source = {bytes.data(), bytes.size(), 0};
+    return run(read.png(), read.info(), job);
+}
+
+} // namespace
+
+bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque) {
     PngJob job;
-    job.source = {bytes.data(), bytes.size(), 0};
     job.out = out;
     job.rgbWhenOpaque = rgbWhenOpaque;
-    if (!Run(read.png(), read.info(), &job)) {
+    if (!ReadPng(bytes, &job, Run)) {
         return false;
     }
     UpdateOpacity(out);
@@ -160,17 +170,14 @@ bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaq
 }
 
 bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows) {
-    if (SniffImageFormat(bytes) != ImageFormat::Png || !rows.start || !rows.row) {
-        return false;
-    }
-    ReadStruct read;
-    if (!read.info()) {
+    if (!rows.start || !rows.row) {
         return false;
     }
     PngJob job;
-    job.source = {bytes.data(), bytes.size(), 0};
     job.rgbWhenOpaque = true;
-    return RunRows(read.png(), read.info(), &job, rows);
+    return ReadPng(bytes, &job, [&rows](png_structp png, png_infop info, PngJob* each) {
+        return RunRows(png, info, each, rows);
+    });
 }
 
 } // namespace zr::media

@@ -6,6 +6,7 @@
 
 #include "platform/toolbox/FontMenu.h"
 #include "platform/toolbox/Toolbox.h"
+#include "tests/fuzz/FuzzText.h"
 #include "tests/support/toolbox/FakeFontEngine.h"
 #include "ui/ZR_ControlFontButton.h"
 #include "ui/ZR_Font.h"
@@ -22,21 +23,8 @@ namespace tb = zr::tb;
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    for (size_t start = 0; start <= text.size();) {
-        const size_t end = std::min(text.find(separator, start), text.size());
-        pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
+using zr::fuzz::Check;
+using zr::fuzz::Split;
 
 std::vector<tb::FontFamilyFaces> Families(std::string_view input) {
     std::vector<tb::FontFamilyFaces> families;

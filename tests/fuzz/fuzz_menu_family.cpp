@@ -9,6 +9,7 @@
 #include "runtime/ZR_ApiMenu.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
+#include "tests/fuzz/FuzzText.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,21 +20,8 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    for (size_t start = 0; start <= text.size();) {
-        const size_t end = std::min(text.find(separator, start), text.size());
-        pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
+using zr::fuzz::Check;
+using zr::fuzz::Split;
 
 void Run(CZR_VistrobeWindow& window, const std::string& line) {
     const std::vector<std::string> pieces = Split(line, ',');

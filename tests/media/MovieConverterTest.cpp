@@ -9,6 +9,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/HeldCreate.h"
 #include "tests/support/toolbox/TestHarness.h"
 
 #include <cerrno>
@@ -273,14 +274,8 @@ TEST_F(ConverterTest, CancelStopsTheExport) {
     CZR_MovieConverter converter;
     ASSERT_TRUE(converter.Open(source.c_str()));
     const std::string out = ScratchPath("cancelled.mov");
-    std::promise<void> clicked;
-    std::shared_future<void> released = clicked.get_future().share();
-    ZR_ScopedFileFault hold([released, out](ZR_FileOp op, const std::string& path) {
-        if (op == ZR_FileOp::Create && path == out)
-            released.wait();
-        return 0;
-    });
-    harness.Click(kCancel).Do([&] { clicked.set_value(); });
+    test::HeldCreate hold(out);
+    harness.Click(kCancel).Do([&] { hold.Release(); });
     EXPECT_EQ(converter.Export(out.c_str()), ExportStatus::Cancelled);
     EXPECT_TRUE(converter.Cancelled());
     EXPECT_FALSE(Alive(*converter.ProgressDialog().GetWindowRef()));

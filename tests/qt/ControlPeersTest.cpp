@@ -10,6 +10,7 @@
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/qt/QtTestWaits.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlButton.h"
@@ -37,17 +38,6 @@ namespace zr::qt {
 namespace {
 
 constexpr int kUser = 90;
-
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-tb::OSType Code(const char* s) {
-    tb::OSType code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = (code << 8) | uint8_t(s[i]);
-    return code;
-}
 
 class PeerDialog : public CZR_Dialog {
 public:
@@ -87,10 +77,7 @@ public:
 class ControlPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         savedNibFolder = tb::GetNibResourceFolder();
         tb::SetNibResourceFolder(ZR_TEST_NIB_DIR);
         ASSERT_TRUE(nib.Open("qt_kinds")) << tb::GetLastNibError();
@@ -112,12 +99,7 @@ protected:
         return {{&push, "bPsh"}, {&check, "bChk"}, {&radio, "bRad"}, {&group, "bGrp"},
                 {&text, "sTxt"}, {&link, "uLnk"},  {&field, "eFld"}};
     }
-    void Pump() {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
+    static void Pump() { PumpEvents(6); }
     template <class T> T* Peer(CZR_Control& control) {
         return dynamic_cast<T*>(ControlPeer(*control.GetControlRef()));
     }

@@ -5,6 +5,7 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/EventLoop.h"
+#include "tests/qt/QtTestFixture.h"
 #include "ui/ZR_Dialog.h"
 
 #include <QApplication>
@@ -17,10 +18,6 @@
 
 namespace zr::qt {
 namespace {
-
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
 
 class DropDialog : public CZR_Dialog {
 public:
@@ -38,22 +35,14 @@ public:
 class FileDropTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         ASSERT_TRUE(dialog.Create(60, 80, 300, 200, 0, nullptr, 72));
         w = *dialog.GetWindowRef();
         dialog.Show(true);
         Pump();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowPeer(w)));
     }
-    void Pump() {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
+    static void Pump() { PumpEvents(6); }
     // A desktop file manager's drag: enter, a move, then the drop at `at` (window widget).
     bool DragAndDrop(const QList<QUrl>& urls, QPoint at) {
         QWidget* target = WindowPeer(w);

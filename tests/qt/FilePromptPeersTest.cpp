@@ -5,6 +5,7 @@
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "ui/ZR_FileReplaceDialog.h"
 
 #include <QApplication>
@@ -23,21 +24,6 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-constexpr tb::OSType Code(const char (&s)[5]) {
-    return tb::FourCC(s);
-}
-
-tb::OSType CodeOf(const char* s) {
-    tb::OSType code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = (code << 8) | uint8_t(s[i]);
-    return code;
-}
-
 // Notes the prompt's window once it is made.
 template <typename Base> class Seen : public Base {
 public:
@@ -52,18 +38,12 @@ public:
 class FilePromptPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         tb::SetNibResourceFolder(ZR_TEST_NIB_DIR "/../../resources");
         tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 500, 300), &parent);
         tb::ShowWindow(parent);
     }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
+    void TearDown() override { StopTestBackend(); }
     // Runs `act` once the prompt's peers stand; gives up (ending the prompt) after a while.
     template <typename Prompt> void WhenShown(Prompt& prompt, std::function<void()> act) {
         auto* timer = new QTimer(QApplication::instance());
@@ -120,7 +100,7 @@ TEST_F(FilePromptPeersTest, ReplaceSheetIsAnsweredByClickingItsWidgets) {
             if (c.check && check)
                 QTest::mouseClick(check, Qt::LeftButton);
             tb::ControlRef button;
-            tb::GetControlByID(sheet.seen, {CodeOf(c.button), kZR_PromptUserValue}, &button);
+            tb::GetControlByID(sheet.seen, {Code(c.button), kZR_PromptUserValue}, &button);
             if (auto* push = dynamic_cast<QPushButton*>(ControlPeer(button)))
                 QTest::mouseClick(push, Qt::LeftButton);
         });
@@ -152,7 +132,7 @@ TEST_F(FilePromptPeersTest, ReplaceSheetIsAFramedTitledDialogWhoseTextsFit) {
         framed = window->isWindow() && !(window->windowFlags() & Qt::FramelessWindowHint);
         for (const char* sig : {"sMsg", "cAll", "bDnt", "bStp", "ok  "}) {
             tb::ControlRef c;
-            tb::GetControlByID(sheet.seen, {CodeOf(sig), kZR_PromptUserValue}, &c);
+            tb::GetControlByID(sheet.seen, {Code(sig), kZR_PromptUserValue}, &c);
             QWidget* peer = ControlPeer(c);
             const bool fits =
                 peer && TextFits(peer) &&

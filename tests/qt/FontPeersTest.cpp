@@ -8,6 +8,7 @@
 #include "platform/toolbox/FontMenu.h"
 #include "platform/toolbox/FontPanel.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/qt/QtTestWaits.h"
 #include "ui/ZR_CarbonFunctions.h"
 #include "ui/ZR_ControlFontButton.h"
@@ -32,24 +33,10 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-tb::OSType Code(const char* s) {
-    tb::OSType code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = (code << 8) | uint8_t(s[i]);
-    return code;
-}
-
 class FontPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         ZR_RegisterToolboxFontPanel();
         ASSERT_TRUE(host.Create(60, 80, 360, 120, 0, nullptr, 0));
         const tb::Rect r = tb::MakeRect(20, 40, 300, 28);

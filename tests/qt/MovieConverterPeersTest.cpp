@@ -4,12 +4,13 @@
 #include "QtTestWaits.h"
 
 #include "media/ZR_MovieConverter.h"
-#include "platform/files/FileErrors.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
+#include "tests/support/HeldCreate.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -23,7 +24,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <future>
 
 namespace zr::qt {
 namespace {
@@ -33,18 +33,7 @@ using zr::media::ExportContainer;
 using zr::media::ExportStatus;
 using zr::media::MovieExportOptions;
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 constexpr int kUserValue = 32000;
-
-tb::OSType SignatureCode(const char* s) {
-    tb::OSType code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = (code << 8) | uint8_t(s[i]);
-    return code;
-}
 
 template <class T> T* PeerOf(tb::WindowRef w, const char (&sig)[5], int id = kUserValue) {
     tb::ControlRef c;
@@ -68,16 +57,10 @@ protected:
     static std::string Path(const std::string& name) { return (folder_->path() / name).string(); }
 
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         tb::SetNibResourceFolder(ZR_TEST_NIB_DIR "/../../resources");
     }
-    void TearDown() override {
-        StopQtBackend();
-        tb::ResetToolbox();
-    }
+    void TearDown() override { StopTestBackend(); }
 
     // Runs each step once the window holding its signature's widget stands, in turn, from the
     // running loops; a step whose window never comes fails the test and stops the rest.
@@ -99,8 +82,7 @@ protected:
             for (tb::WindowRef each : tb::GetWindowList()) {
                 tb::ControlRef c;
                 if (!w &&
-                    tb::GetControlByID(each, {SignatureCode(step.signature), step.id}, &c) ==
-                        tb::noErr &&
+                    tb::GetControlByID(each, {Code(step.signature), step.id}, &c) == tb::noErr &&
                     ControlPeer(c) && ControlPeer(c)->isVisible()) {
                     w = each;
                     peer = ControlPeer(c);
@@ -219,26 +201,17 @@ TEST_F(MovieConverterPeersTest, CancelClickStopsTheExport) {
     CZR_MovieConverter converter;
     ASSERT_TRUE(converter.Open(Path("source.avi").c_str()));
     const std::string out = Path("cancelled.mov");
-    std::promise<void> clicked;
-    std::shared_future<void> released = clicked.get_future().share();
-    ZR_ScopedFileFault hold([released, out](ZR_FileOp op, const std::string& path) {
-        if (op == ZR_FileOp::Create && path == out)
-            released.wait();
-        return 0;
-    });
+    test::HeldCreate hold(out);
     std::string title;
-    bool released_ = false;
     WhenShown({{"not!", 0, [&](tb::WindowRef w) {
                     auto* cancel = PeerOf<QPushButton>(w, "not!", 0);
                     title = cancel ? cancel->text().toStdString() : "";
                     Click(w, "not!", 0);
                     EXPECT_TRUE(WaitUntil([&] { return converter.Cancelled(); }));
-                    released_ = true;
-                    clicked.set_value();
+                    hold.Release();
                 }}});
     EXPECT_EQ(converter.Export(out.c_str()), ExportStatus::Cancelled);
-    if (!released_)
-        clicked.set_value();
+    hold.Release();
     EXPECT_EQ(title, "Cancel");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(tb::IsValidWindowPtr(*converter.ProgressDialog().GetWindowRef()));

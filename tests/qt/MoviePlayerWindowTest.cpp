@@ -10,6 +10,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/qt/QtTestWaits.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -25,20 +26,13 @@ namespace {
 
 namespace media = zr::media;
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 constexpr int64_t kSecond = 1000000;
 int64_t now = 0;
 
 class MoviePlayerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         savedNibFolder = tb::GetNibResourceFolder();
         tb::SetNibResourceFolder(ZR_TEST_MEDIA_NIB_DIR);
         now = 0;
@@ -57,8 +51,7 @@ protected:
         player.Close();
         media::SetMovieClockSource(nullptr);
         tb::SetNibResourceFolder(savedNibFolder);
-        StopQtBackend();
-        tb::ResetToolbox();
+        StopTestBackend();
     }
 
     media::MovieController Controller() const { return player.GetController(); }

@@ -45,28 +45,38 @@ inline std::string Sig(tb::ControlRef c) {
     return tb::FourCCString(id.signature);
 }
 
+// Starts the Qt backend on a fresh toolbox model, offscreen unless QT_QPA_PLATFORM names a
+// platform.
+[[nodiscard]] inline bool StartTestBackend() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tb::ResetToolbox();
+    return StartQtBackend(g_qtArgc, g_qtArgv);
+}
+
+inline void StopTestBackend() {
+    StopQtBackend();
+    tb::ResetToolbox();
+}
+
+// Lets Qt and the model catch up with each other.
+inline void PumpEvents(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        tb::RunPendingEvents();
+    }
+}
+
 class QtTestFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_qtArgc, g_qtArgv));
-    }
+    void SetUp() override { ASSERT_TRUE(StartTestBackend()); }
     void TearDown() override {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        StopQtBackend();
-        tb::ResetToolbox();
+        StopTestBackend();
     }
 
-    // Lets Qt and the model catch up with each other.
-    static void Pump() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
+    static void Pump() { PumpEvents(4); }
 
     // A shown window.
     static tb::WindowRef NewWindow(tb::WindowClass cls = tb::kDocumentWindowClass,

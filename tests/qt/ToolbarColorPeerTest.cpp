@@ -8,6 +8,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Services.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlColorButton.h"
 #include "ui/ZR_ControlToolbar.h"
@@ -25,10 +26,6 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
 class RecordingDialog : public CZR_Dialog {
 public:
     bool OnInitDialog() override { return true; }
@@ -42,10 +39,7 @@ public:
 class ToolbarColorPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         namespace fs = std::filesystem;
         const fs::path resources = dir.path() / "Peers.app/Contents/Resources";
         fs::create_directories(resources);
@@ -66,12 +60,7 @@ protected:
         cf::setMainBundleFolder("");
         tb::SetNibResourceFolder(savedNibFolder);
     }
-    void Pump() {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
+    static void Pump() { PumpEvents(6); }
     template <class T> T* Peer(CZR_Control& control) {
         return dynamic_cast<T*>(ControlPeer(*control.GetControlRef()));
     }

@@ -8,6 +8,7 @@
 #include "platform/toolbox/Mouse.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/QuickDraw.h"
+#include "tests/qt/QtTestFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_ControlBevelButton.h"
 #include "ui/ZR_ControlComboBox.h"
@@ -43,35 +44,16 @@
 namespace zr::qt {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "zr_qt_tests";
-char* g_argv[] = {g_name, nullptr};
-
-tb::OSType Code(const char* s) {
-    tb::OSType code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = (code << 8) | uint8_t(s[i]);
-    return code;
-}
-
 class ToolkitPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        tb::ResetToolbox();
-        ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
+        ASSERT_TRUE(StartTestBackend());
         ASSERT_TRUE(dialog.Create(60, 80, 420, 320, 0, nullptr, 70));
         w = *dialog.GetWindowRef();
         dialog.Show(true);
         Pump();
     }
-    void Pump() {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            tb::RunPendingEvents();
-        }
-    }
+    static void Pump() { PumpEvents(6); }
     void Shown() {
         Pump();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowPeer(w)));
