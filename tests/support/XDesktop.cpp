@@ -78,9 +78,22 @@ std::string ReadDisplayNumber(int fd) {
 } // namespace
 
 XDesktop::XDesktop() {
+    // A server that loses a race for its display number, or a manager that cannot reach it,
+    // is not worth failing a test for: such a desktop is torn down and started afresh.
+    for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+        ready_ = startOnce();
+        if (!ready_) {
+            Stop(manager_);
+            Stop(server_);
+            manager_ = server_ = -1;
+        }
+    }
+}
+
+bool XDesktop::startOnce() {
     int fds[2];
     if (pipe(fds) != 0) {
-        return;
+        return false;
     }
     server_ = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                     "", fds[1]);
@@ -88,18 +101,30 @@ XDesktop::XDesktop() {
     const std::string number = ReadDisplayNumber(fds[0]);
     close(fds[0]);
     if (server_ <= 0 || number.empty()) {
-        return;
+        return false;
     }
     display_ = ":" + number;
     // The system's configuration and theme: the test's own XDG folders hold neither.
     manager_ = Start({"env", "XDG_CONFIG_DIRS=/etc/xdg",
                       "XDG_DATA_DIRS=/usr/local/share:/usr/share", "openbox", "--sm-disable"},
                      display_, -1);
-    ready_ = manager_ > 0 && waitFor([this] {
-                 return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                        std::string::npos;
-             }) &&
-             managesWindows();
+    if (manager_ <= 0) {
+        return false;
+    }
+    bool managerEnded = false;
+    const bool announced = waitFor(
+        [&] {
+            int status = 0;
+            managerEnded = waitpid(manager_, &status, WNOHANG) == manager_;
+            return managerEnded || run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                                       std::string::npos;
+        },
+        std::chrono::seconds(20));
+    if (managerEnded) {
+        manager_ = -1;
+        return false;
+    }
+    return announced && managesWindows();
 }
 
 bool XDesktop::managesWindows() const {

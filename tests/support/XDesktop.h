@@ -36,6 +36,8 @@ public:
                         std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
+    // One server and manager; false leaves them for the caller to stop.
+    bool startOnce();
     // Whether the window manager frames the windows mapped from now on.
     bool managesWindows() const;
 
