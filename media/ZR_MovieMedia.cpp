@@ -41,15 +41,16 @@ void CopyName(const std::string& text, char* name, size_t size) {
     name[count] = '\0';
 }
 
+// Fields wider than the value (runs of zero bytes) take zeros above its eight bytes.
 void PutBig(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(uint8_t(value >> (8 * i)));
+        out.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
     }
 }
 
 void PutLittle(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
-        out.push_back(uint8_t(value >> (8 * i)));
+        out.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
     }
 }
 
