@@ -178,6 +178,19 @@ void BM_CorpusSwfParserPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusSwfParserPackage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// An uncompressed version 8 movie at 24 fps holding the tags written to `body`.
+Bytes UncompressedMovie(CZR_SwfBitBuffer& body, std::uint8_t frameCount) {
+    Bytes movie = {'F',  'W',  'S',  8,    0,    0,    0,    0,    0x78,       0x00, 0x05,
+                   0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x18, frameCount, 0};
+    const Bytes& tags = body.GetData();
+    movie.insert(movie.end(), tags.begin(), tags.end());
+    const auto length = static_cast<std::uint32_t>(movie.size());
+    for (int i = 0; i < 4; ++i) {
+        movie[4 + i] = std::uint8_t(length >> (8 * i));
+    }
+    return movie;
+}
+
 // About 20 MiB of bitmaps, sound and video blocks, sprites with their timelines and frames.
 Bytes LargeMovie() {
     CZR_SwfBitBuffer body(8);
@@ -210,15 +223,7 @@ Bytes LargeMovie() {
     }
     CZR_SwfEnd end;
     end.Write(body);
-    Bytes movie = {'F',  'W',  'S',  8,    0,    0,    0,    0,    0x78, 0x00, 0x05,
-                   0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x18, 0,    0};
-    const Bytes& tags = body.GetData();
-    movie.insert(movie.end(), tags.begin(), tags.end());
-    const auto length = static_cast<std::uint32_t>(movie.size());
-    for (int i = 0; i < 4; ++i) {
-        movie[4 + i] = std::uint8_t(length >> (8 * i));
-    }
-    return movie;
+    return UncompressedMovie(body, 0);
 }
 
 void BM_LargeMoviePeakMemory(benchmark::State& state) {
@@ -261,15 +266,7 @@ Bytes OneLargeTagMovie(bool bitmap) {
     }
     CZR_SwfEnd end;
     end.Write(body);
-    Bytes movie = {'F',  'W',  'S',  8,    0,    0,    0,    0,    0x78, 0x00, 0x05,
-                   0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x18, 1,    0};
-    const Bytes& tags = body.GetData();
-    movie.insert(movie.end(), tags.begin(), tags.end());
-    const auto length = static_cast<std::uint32_t>(movie.size());
-    for (int i = 0; i < 4; ++i) {
-        movie[4 + i] = std::uint8_t(length >> (8 * i));
-    }
-    return movie;
+    return UncompressedMovie(body, 1);
 }
 
 void BM_OneLargeTagRead(benchmark::State& state) {
