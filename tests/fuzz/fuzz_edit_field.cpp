@@ -5,6 +5,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/fuzz/FuzzEditWindow.h"
 #include "ui/ZR_ControlEditBox.h"
 
 #include <algorithm>
@@ -53,18 +54,9 @@ bool Allowed(int mode, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    tb::ResetToolbox();
     int mode = data[0] % 8;
-    tb::WindowRef w;
     tb::ControlRef field;
-    if (tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(10, 40, 300, 100), &w) !=
-            tb::noErr ||
-        tb::CreateEditTextControl(w, tb::MakeRect(10, 10, 200, 22), "", false, true, nullptr,
-                                  &field) != tb::noErr)
-        std::abort();
-    tb::SetControlID(field, tb::ControlID{tb::FourCC("eFld"), 1});
-    tb::ShowWindow(w);
-    tb::SelectWindow(w);
+    tb::WindowRef w = zr::fuzz::NewEditWindow(tb::FourCC("eFld"), &field);
     {
         CZR_ControlEditBox box;
         if (!box.Attach(tb::FourCC("eFld"), &w, 1))

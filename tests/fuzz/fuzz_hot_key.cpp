@@ -4,6 +4,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/fuzz/FuzzEditWindow.h"
 #include "ui/ZR_ControlHotKeyEditBox.h"
 #include "ui/ZR_Keys.h"
 
@@ -19,17 +20,8 @@ namespace tb = zr::tb;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tb::ResetToolbox();
-    tb::WindowRef w;
     tb::ControlRef field;
-    if (tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(10, 40, 300, 100), &w) !=
-            tb::noErr ||
-        tb::CreateEditTextControl(w, tb::MakeRect(10, 10, 200, 22), "", false, true, nullptr,
-                                  &field) != tb::noErr)
-        std::abort();
-    tb::SetControlID(field, tb::ControlID{tb::FourCC("hKey"), 1});
-    tb::ShowWindow(w);
-    tb::SelectWindow(w);
+    tb::WindowRef w = zr::fuzz::NewEditWindow(tb::FourCC("hKey"), &field);
     {
         CZR_ControlHotKeyEditBox box;
         if (!box.Attach(tb::FourCC("hKey"), &w, 1))

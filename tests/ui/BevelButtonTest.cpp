@@ -9,16 +9,6 @@ namespace {
 
 constexpr int kUser = 62;
 
-class CommandDialog : public CZR_Dialog {
-public:
-    bool OnInitDialog() override { return true; }
-    bool OnCommand(tb::UInt32 command, tb::EventRef*) override {
-        heard.push_back(tb::FourCCString(command));
-        return true;
-    }
-    std::vector<std::string> heard;
-};
-
 class BevelButtonTest : public UiTest {
 protected:
     void SetUp() override {
@@ -51,7 +41,7 @@ protected:
         harness.Run();
     }
     CZR_Nib toolkit;
-    CommandDialog dialog;
+    CommandRecordingDialog dialog;
     tb::WindowRef w;
     tb::MenuRef top;
     std::vector<std::string> fired;
@@ -77,12 +67,12 @@ TEST_F(BevelButtonTest, AChoiceFiresTheCommandFoundInTheMenuItWasMadeIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fired.clear();
-        dialog.heard.clear();
+        dialog.commands.clear();
         harness.AnswerPopUp(c.choice);
         harness.Click(*button.GetControlRef());
         RunScript();
         EXPECT_EQ(fired, c.fired);
-        EXPECT_EQ(dialog.heard, (std::vector<std::string>{"bMnu"})); // the hit goes on
+        EXPECT_EQ(dialog.commands, (std::vector<std::string>{"bMnu"})); // the hit goes on
     }
     EXPECT_EQ(harness.PopUps().size(), 5u);
 }
@@ -109,7 +99,7 @@ TEST_F(BevelButtonTest, MenuCommandsReachingTheButtonFireAndEndThere) {
     for (tb::UInt32 attributes : {tb::kHICommandFromMenu, tb::kHICommandFromControl}) {
         SCOPED_TRACE(attributes);
         fired.clear();
-        dialog.heard.clear();
+        dialog.commands.clear();
         tb::HICommand command;
         command.attributes = attributes;
         command.commandID = tb::FourCC("open");
@@ -118,7 +108,7 @@ TEST_F(BevelButtonTest, MenuCommandsReachingTheButtonFireAndEndThere) {
         tb::SendEventToEventTarget(&e, tb::GetControlEventTarget(*button.GetControlRef()));
         const bool fromMenu = attributes == tb::kHICommandFromMenu;
         EXPECT_EQ(fired, fromMenu ? std::vector<std::string>{"open"} : std::vector<std::string>{});
-        EXPECT_EQ(dialog.heard,
+        EXPECT_EQ(dialog.commands,
                   fromMenu ? std::vector<std::string>{} : std::vector<std::string>{"open"});
     }
 }
@@ -134,7 +124,7 @@ TEST_F(BevelButtonTest, AGoneButtonMenuLeavesNoHandlerBehind) {
     harness.Click(tb::ControlID{Code("bMnu"), kUser});
     RunScript();
     EXPECT_TRUE(fired.empty());
-    EXPECT_EQ(dialog.heard, (std::vector<std::string>{"bMnu"}));
+    EXPECT_EQ(dialog.commands, (std::vector<std::string>{"bMnu"}));
 }
 
 TEST_F(BevelButtonTest, SetMenuAnswersTheMenuItReplaces) {

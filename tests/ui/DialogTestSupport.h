@@ -5,11 +5,14 @@
 
 #include "platform/toolbox/Nib.h"
 #include "tests/support/toolbox/TestHarness.h"
+#include "ui/ZR_Dialog.h"
 #include "ui/ZR_Nib.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zr::ui_test {
 
@@ -27,6 +30,17 @@ inline tb::OSType Code(std::string_view s) {
 inline std::string TestNibFolder() {
     return ZR_SOURCE_DIR "/tests/ui";
 }
+
+// A dialog that records the commands it hears, as four-character strings.
+class CommandRecordingDialog : public CZR_Dialog {
+public:
+    bool OnInitDialog() override { return true; }
+    bool OnCommand(tb::UInt32 command, tb::EventRef*) override {
+        commands.push_back(tb::FourCCString(command));
+        return true;
+    }
+    std::vector<std::string> commands;
+};
 
 class UiTest : public ::testing::Test {
 protected:

@@ -10,16 +10,6 @@ namespace {
 
 constexpr int kUser = 62;
 
-class KeyDialog : public CZR_Dialog {
-public:
-    bool OnInitDialog() override { return true; }
-    bool OnCommand(tb::UInt32 command, tb::EventRef*) override {
-        heard.push_back(tb::FourCCString(command));
-        return true;
-    }
-    std::vector<std::string> heard;
-};
-
 tb::ControlKeyFilterResult NibFilter(tb::ControlRef, tb::SInt16*, tb::SInt16*,
                                      tb::EventModifiers*) {
     return tb::kControlKeyFilterPassKey;
@@ -51,7 +41,7 @@ protected:
         harness.Run();
     }
     CZR_Nib toolkit;
-    KeyDialog dialog;
+    CommandRecordingDialog dialog;
     tb::WindowRef w;
     CZR_ControlHotKeyEditBox box;
 };
@@ -72,12 +62,12 @@ TEST_F(HotKeyEditBoxTest, EachKeyIsKeptByItsCodeAndShownByName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialog.heard.clear();
+        dialog.commands.clear();
         harness.Key(c.keyCode, c.charCode);
         RunScript();
         EXPECT_EQ(box.GetKey(), int(c.keyCode));
         EXPECT_EQ(Text(), c.shown); // the whole text replaced, the key never typed
-        EXPECT_EQ(dialog.heard, c.heard);
+        EXPECT_EQ(dialog.commands, c.heard);
     }
 }
 

@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr int kUser = 61;
 
-// Records the commands the dialog hears.
-class CommandDialog : public CZR_Dialog {
-public:
-    std::vector<std::string> commands;
-    bool OnInitDialog() override { return true; }
-    bool OnCommand(tb::UInt32 command, tb::EventRef*) override {
-        commands.push_back(tb::FourCCString(command));
-        return true;
-    }
-};
-
 // A bundle whose string table knows 1037 and 1038 only, for the duration of a test.
 class StringsBundle {
 public:
@@ -58,7 +47,7 @@ protected:
         tb::GetControlByID(w, tb::ControlID{Code(sig), id}, &c);
         return c;
     }
-    CommandDialog dialog;
+    CommandRecordingDialog dialog;
     tb::WindowRef w;
 };
 
