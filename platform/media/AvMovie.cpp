@@ -310,43 +310,8 @@ int64_t FramePts(const AVFrame* frame, int64_t previous) {
 AvMovie::AvMovie() = default;
 AvMovie::~AvMovie() = default;
 
-bool LooksLikeSwf(std::span<const uint8_t> bytes) {
-    return bytes.size() >= 3 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') &&
-           bytes[1] == 'W' && bytes[2] == 'S';
-}
-
 const char* MovieDemuxerNames() {
     return kDemuxers;
-}
-
-int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {
-    struct Descriptor {
-        int fd;
-        ~Descriptor() {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    } file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    struct stat info {};
-    if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return -1;
-    }
-    size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t got = read(file.fd, head.data() + done, head.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += size_t(got);
-    }
-    return int64_t(done);
 }
 
 std::unique_ptr<AvMovie> AvMovie::OpenFile(const std::string& path) {

@@ -1,0 +1,48 @@
+// The file sniffing shared by the still-picture readers and the movie engine; no codec library
+// is needed to tell what a file is.
+
+#include "platform/media/AvMovie.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zr::media {
+
+bool LooksLikeSwf(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') &&
+           bytes[1] == 'W' && bytes[2] == 'S';
+}
+
+int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    } file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat info {};
+    if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    size_t done = 0;
+    while (done < head.size()) {
+        const ssize_t got = read(file.fd, head.data() + done, head.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += size_t(got);
+    }
+    return int64_t(done);
+}
+
+} // namespace zr::media

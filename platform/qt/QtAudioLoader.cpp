@@ -1,0 +1,54 @@
+// The backend's sound device: Qt Multimedia and the sound server it brings are loaded with the
+// sound module (QtAudioModule.cpp) when a movie first plays sound, not when the program starts.
+
+#include "QtServices.h"
+
+#include "platform/media/AudioOutput.h"
+#include "platform/media/MovieEngine.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+
+namespace zr::qt {
+
+namespace {
+
+constexpr const char* kAudioModule = "libzr_qt_audio.so";
+
+using OpenFunction = media::AudioOutput* (*)(const media::AudioFormat*, media::AudioSource*);
+
+// Null when the module cannot be loaded: movies then play by the silent clock.
+OpenFunction LoadAudioModule() {
+    static const OpenFunction open = [] {
+        std::string error;
+        void* module = media::OpenOwnModule(kAudioModule, &error);
+        auto entry = module ? reinterpret_cast<OpenFunction>(dlsym(module, "zr_qt_audio_open"))
+                            : nullptr;
+        if (!entry) {
+            std::fprintf(stderr, "No sound device: %s\n",
+                         module ? "the sound module has no entry" : error.c_str());
+        }
+        return entry;
+    }();
+    return open;
+}
+
+std::unique_ptr<media::AudioOutput> OpenQtAudio(const media::AudioFormat& wanted,
+                                                media::AudioSource& source) {
+    const OpenFunction open = LoadAudioModule();
+    return std::unique_ptr<media::AudioOutput>(open ? open(&wanted, &source) : nullptr);
+}
+
+} // namespace
+
+void InstallQtAudio() {
+    media::SetAudioOutputMaker(OpenQtAudio);
+}
+
+void UninstallQtAudio() {
+    media::SetAudioOutputMaker(nullptr);
+}
+
+} // namespace zr::qt
