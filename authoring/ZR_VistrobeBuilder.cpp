@@ -6,6 +6,7 @@
 #include "foundation/ZR_String.h"
 #include "media/ZR_Movie.h"
 #include "platform/files/SpecialFolders.h"
+#include "platform/media/MovieEngine.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
 #include <ctime>
@@ -373,7 +374,18 @@ bool CZR_VistrobeBuilder::WritePkgInfo(const CZR_Path& contents) {
 
 bool CZR_VistrobeBuilder::CopyRuntimeExecutable(const CZR_Path& macOS, int kind) {
     const CZR_Path folder = folderForm(childPath(template_folder, kMacTargets[kind].folder));
-    return CopyInto(childPath(folder, kRuntimeName), macOS);
+    if (!CopyInto(childPath(folder, kRuntimeName), macOS)) {
+        return false;
+    }
+    // The modules the runtime loads when a movie or sound first plays; a template without them
+    // gives a projector that shows no movie files.
+    for (const char* module : zr::media::kProgramModules) {
+        const CZR_Path path = childPath(folder, module);
+        if (itemExists(path) && !CopyInto(path, macOS)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CZR_VistrobeBuilder::FillResources(const CZR_Path& resources, const ResourcePlan& plan) {

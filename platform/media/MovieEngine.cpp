@@ -52,17 +52,24 @@ struct Engine {
 
 const MovieEngineHost kHost{kMovieEngineVersion, &OpenAudioOutput};
 
+struct ModuleClose {
+    void operator()(void* module) const { dlclose(module); }
+};
+
 Engine LoadEngine() {
     Engine engine;
-    void* module = OpenOwnModule(kMovieEngineModule, &engine.error);
+    // Closed again unless it proves to be the engine; once it is, it stays for good.
+    std::unique_ptr<void, ModuleClose> module(OpenOwnModule(kMovieEngineModule, &engine.error));
     if (!module) {
         return engine;
     }
-    auto entry = reinterpret_cast<MovieEngineEntry>(dlsym(module, kMovieEngineEntry));
+    auto entry = reinterpret_cast<MovieEngineEntry>(dlsym(module.get(), kMovieEngineEntry));
     engine.table = entry ? entry(&kHost) : nullptr;
     if (!engine.table) {
         engine.error = std::string(kMovieEngineModule) + " is no movie engine of this version";
+        return engine;
     }
+    (void)module.release();
     return engine;
 }
 

@@ -11,8 +11,11 @@
 
 namespace zr::media {
 
-// The module's file name, which bundles carry beside their executable.
+// The modules' file names; bundles carry them beside their executable.
 constexpr const char* kMovieEngineModule = "libzr_movie_engine.so";
+// The Qt backend's sound device (platform/qt), loaded when a movie first plays sound.
+constexpr const char* kQtAudioModule = "libzr_qt_audio.so";
+constexpr const char* kProgramModules[] = {kMovieEngineModule, kQtAudioModule};
 
 // Loads the engine once; true when it is there. Later calls answer at once.
 [[nodiscard]] bool LoadMovieEngine();

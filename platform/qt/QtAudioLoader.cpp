@@ -15,20 +15,21 @@ namespace zr::qt {
 
 namespace {
 
-constexpr const char* kAudioModule = "libzr_qt_audio.so";
-
 using OpenFunction = media::AudioOutput* (*)(const media::AudioFormat*, media::AudioSource*);
 
 // Null when the module cannot be loaded: movies then play by the silent clock.
 OpenFunction LoadAudioModule() {
     static const OpenFunction open = [] {
         std::string error;
-        void* module = media::OpenOwnModule(kAudioModule, &error);
+        void* module = media::OpenOwnModule(media::kQtAudioModule, &error);
         auto entry = module ? reinterpret_cast<OpenFunction>(dlsym(module, "zr_qt_audio_open"))
                             : nullptr;
         if (!entry) {
             std::fprintf(stderr, "No sound device: %s\n",
                          module ? "the sound module has no entry" : error.c_str());
+        }
+        if (module && !entry) {
+            dlclose(module);
         }
         return entry;
     }();
