@@ -9,6 +9,7 @@
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,8 @@ int MakeBundle(const fs::path& dest, int count) {
     fs::remove_all(dest, error);
     fs::copy(ZR_SAMPLE_APP, dest, fs::copy_options::recursive, error);
     if (error) {
-        std::fprintf(stderr, "zr_first_frame: cannot copy the sample: %s\n", error.message().c_str());
+        std::fprintf(stderr, "zr_first_frame: cannot copy the sample: %s\n",
+                     error.message().c_str());
         return 1;
     }
     CZR_VistrobeDataList project;
@@ -97,7 +99,8 @@ int Run(int count, char** program) {
     }
     fs::remove_all(folder);
     if (!painted) {
-        std::fprintf(stderr, "zr_first_frame: %s painted fewer than %d windows\n", program[0], count);
+        std::fprintf(stderr, "zr_first_frame: %s painted fewer than %d windows\n", program[0],
+                     count);
         return 1;
     }
     return 0;

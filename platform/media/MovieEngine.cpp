@@ -50,7 +50,7 @@ struct Engine {
     std::string error;
 };
 
-const MovieEngineHost kHost{kMovieEngineVersion, &OpenAudioOutput};
+const MovieEngineHost kHost{kMovieEngineVersion, &OpenAudioOutput, &zr::files::injectedFault};
 
 struct ModuleClose {
     void operator()(void* module) const { dlclose(module); }

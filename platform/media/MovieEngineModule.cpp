@@ -24,7 +24,9 @@ MovieEngineTable MakeTable() {
         return movie.FrameAt(micros, out);
     };
     t.drawArgbAt = [](AvMovie& movie, int64_t micros, uint8_t* pixels, long rowBytes, int width,
-                      int height) { return movie.DrawArgbAt(micros, pixels, rowBytes, width, height); };
+                      int height) {
+        return movie.DrawArgbAt(micros, pixels, rowBytes, width, height);
+    };
     t.readSound = [](AvMovie& movie, int64_t first, int64_t count, int rate, int channels,
                      std::vector<int16_t>* out) {
         return movie.ReadSound(first, count, rate, channels, out);
@@ -70,6 +72,9 @@ zr_movie_engine_table(const zr::media::MovieEngineHost* host) {
     // The playback opens the program's sound device, not this module's unset one.
     gHost = host;
     SetAudioOutputMaker(&OpenHostAudio);
+    if (host->injectedFault) {
+        ZR_SetFileFaultHook(host->injectedFault);
+    }
     static const MovieEngineTable table = MakeTable();
     return &table;
 }

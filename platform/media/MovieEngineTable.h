@@ -1,9 +1,11 @@
 #pragma once
 
 // The narrow interface between programs and the movie engine module: the module fills a table of
-// the engine's entry points, the program gives it its sound device. Both sides are built together;
-// the version refuses a module left over from another build of the interface.
+// the engine's entry points, the program gives it its sound device and its file layer's injected
+// faults (the module's own copy of the file layer asks the program's). Both sides are built
+// together; the version refuses a module left over from another build of the interface.
 
+#include "platform/files/FileErrors.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvMovie.h"
 #include "platform/media/MovieExport.h"
@@ -26,6 +28,8 @@ struct MovieEngineHost {
     // The program's sound device (AudioOutput.h), which the engine's playback opens.
     std::unique_ptr<AudioOutput> (*openAudioOutput)(const AudioFormat& wanted,
                                                     AudioSource& source) = nullptr;
+    // The program's file fault hook (FileErrors.h), which the export's writes go through.
+    int (*injectedFault)(ZR_FileOp op, const std::string& path) = nullptr;
 };
 
 struct MovieEngineTable {

@@ -22,8 +22,8 @@ OpenFunction LoadAudioModule() {
     static const OpenFunction open = [] {
         std::string error;
         void* module = media::OpenOwnModule(media::kQtAudioModule, &error);
-        auto entry = module ? reinterpret_cast<OpenFunction>(dlsym(module, "zr_qt_audio_open"))
-                            : nullptr;
+        auto entry =
+            module ? reinterpret_cast<OpenFunction>(dlsym(module, "zr_qt_audio_open")) : nullptr;
         if (!entry) {
             std::fprintf(stderr, "No sound device: %s\n",
                          module ? "the sound module has no entry" : error.c_str());

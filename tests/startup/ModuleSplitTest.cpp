@@ -1,12 +1,14 @@
-// The programs start without the codec libraries, Qt Multimedia or the sound server: those come
-// with the movie engine and sound modules, loaded when a movie or its sound is first opened; and
-// when a module cannot be loaded, movie files fail to open instead of crashing the program.
+// The programs start without the codec libraries, Qt Multimedia, the sound server or libcurl:
+// those come with the movie engine and sound modules, loaded when a movie or its sound is first
+// opened, and with the first network transfer; when a module cannot be loaded, movie files fail
+// to open instead of crashing the program.
 // Every case runs in a child process, which starts with nothing loaded yet.
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/MovieEngine.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
+#include "platform/net/Http.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/Backend.h"
 #include "tests/support/TestEnvironment.h"
@@ -29,10 +31,12 @@ namespace fs = std::filesystem;
 using namespace zr::media;
 
 // Libraries that only movies and sound need.
-constexpr const char* kMovieLibraries[] = {"libavformat", "libavcodec", "libswscale",
-                                           "libswresample", "libavutil", "libzr_movie_engine"};
+constexpr const char* kMovieLibraries[] = {"libavformat",   "libavcodec", "libswscale",
+                                           "libswresample", "libavutil",  "libzr_movie_engine"};
 constexpr const char* kSoundLibraries[] = {"libQt6Multimedia", "libzr_qt_audio", "libpulse",
                                            "libpipewire"};
+
+constexpr const char* kNetworkLibraries[] = {"libcurl", "libssl", "libnghttp2", "libgnutls"};
 
 std::vector<std::string> LoadedLibraries() {
     std::vector<std::string> names;
@@ -135,6 +139,7 @@ TEST(ModuleSplit, MoviesLoadTheEngineOnlyWhenAMovieFileOpens) {
     InChild([] {
         ExpectNoneLoaded(kMovieLibraries);
         ExpectNoneLoaded(kSoundLibraries);
+        ExpectNoneLoaded(kNetworkLibraries);
         const std::vector<uint8_t> picture = BmpBytes();
         const auto still = NewMovieFromBytes(picture);
         ASSERT_TRUE(still);
@@ -167,6 +172,18 @@ TEST(ModuleSplit, PlayingAMovieRunsInTheModule) {
         EXPECT_TRUE(movie->playError.empty()) << movie->playError;
         StopMovie(*movie);
         EXPECT_FALSE(movie->playback);
+    });
+}
+
+TEST(ModuleSplit, TheFirstTransferLoadsTheNetworkLibraries) {
+    InChild([] {
+        ExpectNoneLoaded(kNetworkLibraries);
+        // Port 1 on this machine refuses the connection.
+        zr::net::HttpRequestSpec request;
+        request.url = "http://127.0.0.1:1/";
+        const zr::net::HttpResponse response = zr::net::Fetch(request);
+        EXPECT_EQ(response.error, zr::net::HttpError::Connect) << response.message;
+        EXPECT_TRUE(Loaded("libcurl"));
     });
 }
 
