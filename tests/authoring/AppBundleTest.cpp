@@ -1,6 +1,8 @@
 // The template folder the build assembles inside Vintrel.app, and projectors built from it.
 #include "tests/authoring/BuilderScene.h"
 
+#include "platform/media/MovieEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,7 +47,18 @@ TEST(VintrelApp, TemplateFolderHoldsWhatProjectorsAreMadeOf) {
         EXPECT_TRUE(fs::is_directory(kTemplate / kind));
         if (hasRuntime()) {
             EXPECT_TRUE(executable(kTemplate / kind / "Vistrobe"));
+            for (const char* module : zr::media::kProgramModules) {
+                EXPECT_TRUE(fs::is_regular_file(kTemplate / kind / module)) << module;
+            }
         }
+    }
+}
+
+TEST(VintrelApp, TheProgramCarriesItsModules) {
+    const fs::path macOS = fs::path(ZR_VINTREL_APP) / "Contents" / "MacOS";
+    EXPECT_TRUE(executable(macOS / "Vintrel"));
+    for (const char* module : zr::media::kProgramModules) {
+        EXPECT_TRUE(fs::is_regular_file(macOS / module)) << module;
     }
 }
 
@@ -66,6 +79,11 @@ TEST(VintrelApp, EveryMacTargetBuildsFromTheAssembledTemplate) {
         const auto problems =
             zr::test::checkMacBundle(scene.project, {scene.output / name, kTemplate, kind});
         EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        // Movies in the built projector find the engine beside its executable.
+        for (const char* module : zr::media::kProgramModules) {
+            EXPECT_TRUE(fs::is_regular_file(scene.output / name / "Contents" / "MacOS" / module))
+                << module;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/authoring/BundleChecker.h"
 
+#include "platform/media/MovieEngine.h"
 #include "platform/media/Movies.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 #include "tests/support/TestEnvironment.h"
@@ -246,8 +247,16 @@ std::vector<std::string> checkMacBundle(const CZR_VistrobeDataList& project,
     if (namesIn(contents) != std::set<std::string>{"Info.plist", "PkgInfo", "MacOS", "Resources"}) {
         problems.push_back("Contents holds other items than expected");
     }
-    if (namesIn(contents / "MacOS") != std::set<std::string>{"Vistrobe"}) {
-        problems.push_back("MacOS holds other items than the runtime");
+    // The runtime, and the modules the template holds beside it.
+    const fs::path runtimeFolder = expected.templateFolder / expected.runtimeFolder;
+    std::set<std::string> runtimeNames = {"Vistrobe"};
+    for (const char* module : zr::media::kProgramModules) {
+        if (fs::exists(runtimeFolder / module)) {
+            runtimeNames.insert(module);
+        }
+    }
+    if (namesIn(contents / "MacOS") != runtimeNames) {
+        problems.push_back("MacOS holds other items than the runtime and its modules");
     }
 
     const std::string fileName = bundle.filename().string();
@@ -267,8 +276,9 @@ std::vector<std::string> checkMacBundle(const CZR_VistrobeDataList& project,
         const auto found = compareTrees(want, have);
         problems.insert(problems.end(), found.begin(), found.end());
     };
-    same(expected.templateFolder / expected.runtimeFolder / "Vistrobe",
-         contents / "MacOS" / "Vistrobe");
+    for (const std::string& item : runtimeNames) {
+        same(runtimeFolder / item, contents / "MacOS" / item);
+    }
     same(expected.templateFolder / "English.lproj", resources / "English.lproj");
     same(expected.templateFolder / "Flash Player.plugin", resources / "Flash Player.plugin");
     same(iconSource, resources / iconName);
