@@ -3,7 +3,13 @@
 // here and call the library opened on first use. When it cannot be opened, transfers fail the way
 // libcurl reports a failed start-up.
 
+// The two variadic functions are defined below with an int option: va_start needs a last named
+// parameter that is not promoted, which the header's enum types are. Same ABI.
+#define curl_easy_setopt zr_curl_easy_setopt_as_declared
+#define curl_easy_getinfo zr_curl_easy_getinfo_as_declared
 #include <curl/curl.h>
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,8 +25,8 @@ struct Curl {
     decltype(&::curl_global_init) globalInit = nullptr;
     decltype(&::curl_easy_init) easyInit = nullptr;
     decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
-    decltype(&::curl_easy_setopt) easySetopt = nullptr;
-    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+    CURLcode (*easySetopt)(CURL* easy, int option, ...) = nullptr;
+    CURLcode (*easyGetinfo)(CURL* easy, int info, ...) = nullptr;
     decltype(&::curl_easy_perform) easyPerform = nullptr;
     decltype(&::curl_easy_strerror) easyStrerror = nullptr;
     decltype(&::curl_free) free = nullptr;
@@ -90,7 +96,7 @@ void curl_easy_cleanup(CURL* easy) {
 }
 
 // The one value after the option is a long, a curl_off_t or a pointer, by the option's range.
-CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
+CURLcode curl_easy_setopt(CURL* easy, int option, ...) {
     va_list args;
     va_start(args, option);
     CURLcode result;
@@ -106,7 +112,7 @@ CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
 }
 
 // Every query takes a pointer to where its answer goes.
-CURLcode curl_easy_getinfo(CURL* easy, CURLINFO info, ...) {
+CURLcode curl_easy_getinfo(CURL* easy, int info, ...) {
     va_list args;
     va_start(args, info);
     const CURLcode result = Lib().easyGetinfo(easy, info, va_arg(args, void*));
