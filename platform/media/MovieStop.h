@@ -15,7 +15,8 @@ enum class MovieStop : uint8_t {
     SoundDamaged,   // the sound could not be decoded on
 };
 
-// The string table number of a stop's text; 0 for none.
+// The string table numbers of the title of the message and of each stop's text; 0 for none.
+constexpr int kMovieStopTitleMessage = 3019;
 constexpr int kMovieStopFirstMessage = 3020;
 constexpr int MovieStopMessage(MovieStop stop) {
     return stop == MovieStop::None ? 0 : kMovieStopFirstMessage + int(stop) - 1;
