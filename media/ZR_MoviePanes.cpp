@@ -137,10 +137,11 @@ void CZR_MoviePlayerPane::Idle() {
     }
     if (!controller) {
         media::MoviesTask(*movie);
-        return;
+    } else {
+        const tb::EventRecord null;
+        (void)media::MCIsPlayerEvent(controller.get(), &null);
     }
-    const tb::EventRecord null;
-    (void)media::MCIsPlayerEvent(controller.get(), &null);
+    ZR_ReportMovieStop(GetWindow(), movie);
 }
 
 bool CZR_MoviePlayerPane::StartTimer() {

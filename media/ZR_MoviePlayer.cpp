@@ -3,6 +3,7 @@
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
+#include "ui/ZR_MessageBox.h"
 #include "ui/ZR_Nib.h"
 #include "ui/ZR_Window.h"
 
@@ -151,6 +152,7 @@ void CZR_MoviePlayer::Idle() {
     tb::Event moved = tb::CreateEvent(tb::kEventClassMouse, tb::kEventMouseMoved);
     moved.SetTime(0);
     (void)HandleEvent(&moved);
+    ZR_ReportMovieStop(window, movie);
 }
 
 bool CZR_MoviePlayer::HandleEvent(tb::EventRef event) {
@@ -214,4 +216,15 @@ void ZR_ShowMovieController(media::MovieController controller) {
     bool keys = true;
     (void)media::MCDoAction(controller, media::mcActionSetKeysEnabled, &keys);
     (void)media::MCSetVisible(controller, true);
+}
+
+void ZR_ReportMovieStop(zr::tb::WindowRef window, zr::media::Movie* movie) {
+    if (!movie || movie->playStop == zr::media::MovieStop::None) {
+        return;
+    }
+    // Cleared first: the message's own event loop may give the movie time again.
+    const zr::media::MovieStop stop = movie->playStop;
+    movie->playStop = zr::media::MovieStop::None;
+    (void)ZR_ErrorBoxFromIds(window, zr::media::kMovieStopTitleMessage,
+                             zr::media::MovieStopMessage(stop));
 }

@@ -65,3 +65,7 @@ private:
 
 // Shows a new controller's bar, drawn in the window's palette and taking the keyboard.
 void ZR_ShowMovieController(zr::media::MovieController controller);
+
+// A movie that stopped playing before its end says why, once, in the string table's words, in
+// a message over `window`.
+void ZR_ReportMovieStop(zr::tb::WindowRef window, zr::media::Movie* movie);

@@ -1,6 +1,8 @@
 // Decoding and drawing a 1080p H.264 movie frame by frame through the movie wrapper, and playing
 // it through the engine (decoded ahead on its thread, each frame drawn as it comes), against
-// `ffmpeg -i movie -f null -` decoding the same file on the same cores.
+// `ffmpeg -i movie -f null -` decoding the same file on the same cores, and ffmpeg decoding and
+// converting each frame to 32-bit pixels as drawing does. Every run counts its frames and fails
+// when one is missing.
 
 #include "PlayThrough.h"
 #include "media/ZR_Movie.h"
@@ -8,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -87,7 +91,7 @@ void BM_EnginePlayAndDraw(benchmark::State& state) {
     const std::string& path = Movie1080p();
     for (auto _ : state) {
         auto movie = zr::media::NewMovieFromFile(path);
-        if (!movie || zr::bench::PlayThrough(*movie, port.Get()) != kFrames) {
+        if (!movie || zr::bench::PlayThrough(*movie, port.Get()).drawn != kFrames) {
             state.SkipWithError("the movie does not play to its end");
             break;
         }
@@ -97,21 +101,48 @@ void BM_EnginePlayAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_EnginePlayAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FfmpegNullDecode(benchmark::State& state) {
+// The frames the ffmpeg program reports it wrote with these output options; -1 when it failed.
+int FfmpegFrames(const std::string& path, const std::string& output) {
+    const std::string command =
+        "ffmpeg -v error -nostdin -i '" + path + "' " + output + " -f null - -progress pipe:1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    int frames = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        if (std::strncmp(line, "frame=", 6) == 0) {
+            frames = std::atoi(line + 6);
+        }
+    }
+    return pclose(pipe) == 0 ? frames : -1;
+}
+
+void RunFfmpeg(benchmark::State& state, const std::string& output) {
     const std::string& path = Movie1080p();
     if (path.empty()) {
         state.SkipWithError("no test movie");
         return;
     }
-    const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' -f null -";
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("ffmpeg failed");
+        if (FfmpegFrames(path, output) != kFrames) {
+            state.SkipWithError("ffmpeg failed or lost frames");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
+
+void BM_FfmpegNullDecode(benchmark::State& state) {
+    RunFfmpeg(state, "");
+}
 BENCHMARK(BM_FfmpegNullDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoded and converted to 32-bit A,R,G,B words, the engine's drawing.
+void BM_FfmpegDecodeAndConvert(benchmark::State& state) {
+    RunFfmpeg(state, "-pix_fmt argb");
+}
+BENCHMARK(BM_FfmpegDecodeAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

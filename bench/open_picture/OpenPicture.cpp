@@ -5,7 +5,8 @@
 //   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
 //   zr_open_picture movie-play FILE   the whole movie played through the engine, each frame drawn
 //                                     into a 32-bit world as soon as it is decoded
-// Prints the size; exits 1 when the picture does not open (or the movie does not play through).
+// Prints the size; exits 1 when the picture does not open (or the movie does not play through
+// with every frame drawn).
 
 #include "bench/movie/PlayThrough.h"
 #include "media/ZR_BmpImage.h"
@@ -56,9 +57,13 @@ bool MoviePlay(const char* path, int* width, int* height) {
     if (tb::NewGWorld(&world, 32, movie->box) != tb::noErr) {
         return false;
     }
-    const int drawn = zr::bench::PlayThrough(*movie, world);
+    const zr::bench::PlayedFrames played = zr::bench::PlayThrough(*movie, world);
     tb::DisposeGWorld(world);
-    return drawn > 0 && movie->playError.empty();
+    if (!played.Complete()) {
+        std::fprintf(stderr, "%d of %lld frames drawn\n", played.drawn,
+                     static_cast<long long>(played.frames));
+    }
+    return played.Complete() && movie->playStop == zr::media::MovieStop::None;
 }
 
 bool JpegImage(const char* path, int* width, int* height) {

@@ -20,6 +20,7 @@ struct MovieControllerObject {
     bool suspended = false;
     // What the port shows, so idle draws only what changed.
     int32_t shownTime = -1;
+    uint32_t shownFrames = 0; // the movie's framesTaken when it was drawn
     int32_t shownBarTime = -1;
     bool shownPlaying = false;
     int16_t shownVolume = -1;
@@ -176,6 +177,7 @@ void DrawMovie(MovieControllerObject& mc) {
     }
     Movie& movie = *mc.movie;
     mc.shownTime = movie.time;
+    mc.shownFrames = movie.framesTaken;
     if (movie.box.IsEmpty()) {
         return;
     }
@@ -186,7 +188,8 @@ void DrawMovie(MovieControllerObject& mc) {
 
 void DrawChanges(MovieControllerObject& mc) {
     const Movie& movie = *mc.movie;
-    if (movie.time != mc.shownTime) {
+    // A frame that came while the time stood still shows as it comes.
+    if (movie.time != mc.shownTime || movie.framesTaken != mc.shownFrames) {
         DrawMovie(mc);
     }
     if (movie.time != mc.shownBarTime || movie.playing != mc.shownPlaying ||

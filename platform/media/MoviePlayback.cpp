@@ -20,11 +20,11 @@ namespace zr::media {
 
 namespace {
 
-constexpr const char* kReadFailed = "The movie file could not be read.";
-constexpr const char* kPictureFailed = "The movie's picture could not be decoded.";
-constexpr const char* kSoundFailed = "The movie's sound could not be decoded.";
-
 enum class Step : uint8_t { Frame, End, Error };
+
+// Damaged packets are skipped; this many in a row without a frame between them and the stream
+// cannot go on.
+constexpr int kDamagedInARow = 256;
 
 // Pictures convert to 32-bit words 0xAARRGGBB, the libraries' fast conversion, a band of rows at
 // a time, each band then put into the ports' A,R,G,B byte order while it is still in the cache.
@@ -68,7 +68,7 @@ struct StreamReader {
     int64_t start = 0; // the stream's first time stamp
     AVRational timeBase{1, 1};
     bool sentEnd = false;
-    const char* failure = nullptr;
+    MovieStop failure = MovieStop::None;
 
     // Opens the file again without probing what the movie's first reader already found.
     bool Open(const Input& input, int index, const StreamParameters& known, int threads,
@@ -110,11 +110,16 @@ struct StreamReader {
                                      : av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
     }
 
-    // The next frame into `frame`. Unlike the still-frame reader, a packet the decoder refuses or
-    // a read error is the end of playing, with its message in `failure`.
-    Step Decode(const char* decodeFailure) {
+    // The next frame into `frame`. A packet the decoder refuses is skipped, as the other
+    // readers of the file do; a read error, or damage that goes on and on, ends the stream with
+    // its reason in `failure`.
+    Step Decode(MovieStop decodeFailure) {
         AVFormatContext* context = demuxer->Context();
-        for (;;) {
+        for (int damaged = 0;;) {
+            if (damaged >= kDamagedInARow) {
+                failure = decodeFailure;
+                return Step::Error;
+            }
             const int received = avcodec_receive_frame(codec.get(), frame.get());
             if (received == 0) {
                 return Step::Frame;
@@ -123,8 +128,8 @@ struct StreamReader {
                 return Step::End;
             }
             if (received != AVERROR(EAGAIN)) {
-                failure = decodeFailure;
-                return Step::Error;
+                ++damaged;
+                continue;
             }
             const int read = av_read_frame(context, packet.get());
             if (read == AVERROR_EOF) {
@@ -133,15 +138,14 @@ struct StreamReader {
                 continue;
             }
             if (read < 0) {
-                failure = kReadFailed;
+                failure = MovieStop::FileUnreadable;
                 return Step::Error;
             }
             const int sent =
                 packet->stream_index == stream ? avcodec_send_packet(codec.get(), packet.get()) : 0;
             av_packet_unref(packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                failure = decodeFailure;
-                return Step::Error;
+                ++damaged;
             }
         }
     }
@@ -207,7 +211,7 @@ struct VideoReader {
             return Step::Error;
         }
         for (;;) {
-            const Step step = reader.Decode(kPictureFailed);
+            const Step step = reader.Decode(MovieStop::PictureDamaged);
             // The frame before the damage still shows; the error ends the next call.
             if (step == Step::Error) {
                 failed = true;
@@ -305,7 +309,7 @@ struct SoundReader {
 
     // The samples of the next frame appended to `out`.
     Step Next(std::vector<int16_t>* out) {
-        const Step step = reader.Decode(kSoundFailed);
+        const Step step = reader.Decode(MovieStop::SoundDamaged);
         if (step == Step::End) {
             if (flushed || !resampler) {
                 return Step::End;
@@ -317,11 +321,11 @@ struct SoundReader {
             return step;
         }
         const AVFrame* frame = reader.frame.get();
-        if (!resampler && !StartResampler(frame)) {
-            return Fail();
-        }
-        if (frame->sample_rate != inRate || frame->format != inFormat ||
-            frame->ch_layout.nb_channels != inChannels) {
+        // A stream whose format changes on the way (a second sound description) goes on
+        // through a resampler for the new one.
+        const bool changed = frame->sample_rate != inRate || frame->format != inFormat ||
+                             frame->ch_layout.nb_channels != inChannels;
+        if ((!resampler || changed) && !StartResampler(frame)) {
             return Fail();
         }
         const int64_t at = reader.Micros(frame);
@@ -342,7 +346,7 @@ struct SoundReader {
     }
 
     Step Fail() {
-        reader.failure = kSoundFailed;
+        reader.failure = MovieStop::SoundDamaged;
         return Step::Error;
     }
 };
@@ -356,8 +360,8 @@ Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
         (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
         step = Step::Error;
     }
-    if (step == Step::Error && !video.reader.failure) {
-        video.reader.failure = kPictureFailed;
+    if (step == Step::Error && video.reader.failure == MovieStop::None) {
+        video.reader.failure = MovieStop::PictureDamaged;
     }
     return step;
 }
@@ -365,7 +369,7 @@ Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
 } // namespace
 
 struct MoviePlayback::Shared : AudioSource {
-    // Set before the thread starts (the sound's under the mutex: the device may read already).
+    // Set before the workers start (the sound's under the mutex: the device may read already).
     Input input;
     int videoStream = -1;
     int soundStream = -1;
@@ -375,25 +379,28 @@ struct MoviePlayback::Shared : AudioSource {
     AudioFormat format;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake; // both workers wait on it
     std::atomic<bool> stop{false};
     std::atomic<int64_t> dueMicros{INT64_MIN};
     std::atomic<int16_t> volume{0x100};
     // Under the mutex:
     uint64_t generation = 0; // counts seeks; work started before one is dropped
-    bool seekPending = false;
+    bool videoSeek = false;  // a seek to seekMicros the picture's worker has yet to make
+    bool soundSeek = false;  // and the sound's
     int64_t seekMicros = 0;
     bool soundWanted = false;
     bool videoDone = false;
     bool soundDone = false;
-    std::string failure;
+    MovieStop failure = MovieStop::None;
     std::deque<std::unique_ptr<PlaybackFrame>> queue;
     std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
     size_t ringStart = 0;
     size_t ringCount = 0;
     uint64_t handed = 0; // samples the open device has taken
 
-    std::thread thread; // last: started when everything above is in place
+    // Last: started when everything above is in place.
+    std::thread videoThread;
+    std::thread soundThread;
 
     size_t SoundHighWater() const {
         return size_t(av_rescale(kSoundAheadMicros, format.rate, 1000000)) * format.channels;
@@ -414,7 +421,7 @@ struct MoviePlayback::Shared : AudioSource {
         handed += count;
         ApplyVolume(out.first(count), volume.load());
         if (count > 0) {
-            wake.notify_one();
+            wake.notify_all();
         }
         return count;
     }
@@ -429,98 +436,116 @@ struct MoviePlayback::Shared : AudioSource {
         pending->erase(pending->begin(), pending->begin() + std::ptrdiff_t(count));
     }
 
-    void Fail(const char* message) {
-        std::lock_guard lock(mutex);
-        if (failure.empty()) {
-            failure = message;
+    // Under the mutex: the first reason stands, and neither stream decodes on.
+    void FailLocked(MovieStop reason) {
+        if (failure == MovieStop::None) {
+            failure = reason;
         }
         videoDone = soundDone = true;
+        wake.notify_all();
+    }
+    void Fail(MovieStop reason) {
+        std::lock_guard lock(mutex);
+        FailLocked(reason);
     }
 
-    void Run(int64_t fromMicros);
-    bool Work(VideoReader* video, SoundReader* sound, std::vector<int16_t>* pendingSound);
+    void RunVideo(int64_t fromMicros);
+    void RunSound(int64_t fromMicros);
+    bool WorkVideo(VideoReader* video);
+    bool WorkSound(SoundReader* sound, std::vector<int16_t>* pending);
 };
 
-void MoviePlayback::Shared::Run(int64_t fromMicros) {
+// Each stream has a worker and a reader of the file of its own, so a slow picture never holds
+// the sound back.
+void MoviePlayback::Shared::RunVideo(int64_t fromMicros) {
     VideoReader video;
-    SoundReader sound;
-    const Input source = input;
-    if (videoStream >= 0 && !video.Open(source, videoStream, videoKnown, videoFrameMicros, &stop)) {
-        Fail(kReadFailed);
+    if (!video.Open(input, videoStream, videoKnown, videoFrameMicros, &stop)) {
+        Fail(MovieStop::FileUnreadable);
         return;
     }
-    if (soundStream >= 0 && !sound.Open(source, soundStream, soundKnown, format, &stop)) {
-        Fail(kSoundFailed);
-        return;
-    }
-    if (videoStream >= 0) {
-        video.Seek(fromMicros);
-    }
-    if (soundStream >= 0) {
-        sound.Seek(fromMicros);
-    }
-    std::vector<int16_t> pendingSound;
-    while (Work(videoStream >= 0 ? &video : nullptr, soundStream >= 0 ? &sound : nullptr,
-                &pendingSound)) {
+    video.Seek(fromMicros);
+    while (WorkVideo(&video)) {
     }
 }
 
-// One step: waits for room, then decodes a frame of sound and of picture as there is room for
-// them. False when the thread is to end.
-bool MoviePlayback::Shared::Work(VideoReader* video, SoundReader* sound,
-                                 std::vector<int16_t>* pendingSound) {
+void MoviePlayback::Shared::RunSound(int64_t fromMicros) {
+    SoundReader sound;
+    if (!sound.Open(input, soundStream, soundKnown, format, &stop)) {
+        Fail(MovieStop::SoundDamaged);
+        return;
+    }
+    sound.Seek(fromMicros);
+    std::vector<int16_t> pending;
+    while (WorkSound(&sound, &pending)) {
+    }
+}
+
+// One step of the picture: waits for room in the queue or a seek, then decodes a frame. False
+// when the worker is to end.
+bool MoviePlayback::Shared::WorkVideo(VideoReader* video) {
     std::unique_lock lock(mutex);
-    const auto soundRoom = [&] {
-        return sound && soundWanted && !soundDone && ringCount < SoundHighWater();
-    };
-    const auto videoRoom = [&] { return video && !videoDone && queue.size() < kQueueFrames; };
-    wake.wait(lock, [&] { return stop || seekPending || soundRoom() || videoRoom(); });
+    wake.wait(lock,
+              [&] { return stop || videoSeek || (!videoDone && queue.size() < kQueueFrames); });
     if (stop) {
         return false;
     }
-    if (seekPending) {
+    if (videoSeek) {
         const int64_t micros = seekMicros;
-        seekPending = false;
-        videoDone = soundDone = !failure.empty();
-        pendingSound->clear();
+        videoSeek = false;
+        videoDone = failure != MovieStop::None;
         lock.unlock();
-        if (video) {
-            video->Seek(micros);
-        }
-        if (sound) {
-            sound->Seek(micros);
-        }
+        video->Seek(micros);
         return true;
     }
     const uint64_t started = generation;
-    const bool wantSound = soundRoom();
-    std::unique_ptr<PlaybackFrame> frame =
-        videoRoom() ? std::make_unique<PlaybackFrame>() : nullptr;
     lock.unlock();
-
-    Step soundStep = Step::Frame;
-    if (wantSound && pendingSound->empty()) {
-        soundStep = sound->Next(pendingSound);
-    }
-    const Step videoStep = frame ? NextPicture(*video, dueMicros.load(), frame.get()) : Step::Frame;
-
+    auto frame = std::make_unique<PlaybackFrame>();
+    const Step step = NextPicture(*video, dueMicros.load(), frame.get());
     lock.lock();
     if (started != generation) {
         return true;
     }
-    if (soundStep == Step::Error || videoStep == Step::Error) {
-        failure = soundStep == Step::Error ? sound->reader.failure : video->reader.failure;
-        videoDone = soundDone = true;
-        return true;
-    }
-    soundDone = soundDone || soundStep == Step::End;
-    videoDone = videoDone || (frame && videoStep == Step::End);
-    if (sound) {
-        PushSound(pendingSound);
-    }
-    if (frame && videoStep == Step::Frame) {
+    if (step == Step::Error) {
+        FailLocked(video->reader.failure);
+    } else if (step == Step::End) {
+        videoDone = true;
+    } else {
         queue.push_back(std::move(frame));
     }
+    return true;
+}
+
+// One step of the sound: waits for room in the circle or a seek, then decodes a frame of it.
+bool MoviePlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>* pending) {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] {
+        return stop || soundSeek || (soundWanted && !soundDone && ringCount < SoundHighWater());
+    });
+    if (stop) {
+        return false;
+    }
+    if (soundSeek) {
+        const int64_t micros = seekMicros;
+        soundSeek = false;
+        soundDone = failure != MovieStop::None;
+        pending->clear();
+        lock.unlock();
+        sound->Seek(micros);
+        return true;
+    }
+    const uint64_t started = generation;
+    lock.unlock();
+    const Step step = pending->empty() ? sound->Next(pending) : Step::Frame;
+    lock.lock();
+    if (started != generation) {
+        return true;
+    }
+    if (step == Step::Error) {
+        FailLocked(sound->reader.failure);
+        return true;
+    }
+    soundDone = soundDone || step == Step::End;
+    PushSound(pending);
     return true;
 }
 
@@ -551,7 +576,12 @@ std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_
     if (const MovieTrack* track = movie.SoundTrack()) {
         playback->OpenSound(movie, *track, micros);
     }
-    raw->thread = std::thread([raw, micros] { raw->Run(micros); });
+    if (raw->videoStream >= 0) {
+        raw->videoThread = std::thread([raw, micros] { raw->RunVideo(micros); });
+    }
+    if (raw->soundStream >= 0) {
+        raw->soundThread = std::thread([raw, micros] { raw->RunSound(micros); });
+    }
     return playback;
 }
 
@@ -585,7 +615,11 @@ MoviePlayback::~MoviePlayback() {
         shared_->stop = true;
     }
     shared_->wake.notify_all();
-    shared_->thread.join();
+    for (std::thread* worker : {&shared_->videoThread, &shared_->soundThread}) {
+        if (worker->joinable()) {
+            worker->join();
+        }
+    }
 }
 
 void MoviePlayback::Seek(int64_t micros) {
@@ -593,7 +627,8 @@ void MoviePlayback::Seek(int64_t micros) {
     {
         std::lock_guard lock(s.mutex);
         ++s.generation;
-        s.seekPending = true;
+        s.videoSeek = s.videoStream >= 0;
+        s.soundSeek = s.soundStream >= 0;
         s.seekMicros = micros;
         s.dueMicros = micros;
         s.queue.clear();
@@ -693,23 +728,25 @@ bool MoviePlayback::SoundClock(int64_t* micros) const {
     if (!shared_->soundWanted) {
         return false;
     }
-    // Past the end of the sound the silent clock goes on, but only once the device has played
-    // what it holds.
-    const int64_t handedMicros =
-        av_rescale(int64_t(shared_->handed / uint64_t(format_.channels)), 1000000, format_.rate);
-    if (shared_->soundDone && shared_->ringCount == 0 && played >= handedMicros) {
+    // Past the end of the sound the silent clock goes on, once the device has played what it
+    // took. Devices count whole microseconds however they round, so within a sample frame of
+    // it is all of it.
+    const int64_t handedFrames = int64_t(shared_->handed / uint64_t(format_.channels));
+    const int64_t handedMicros = handedFrames * 1000000 / format_.rate;
+    const int64_t frameMicros = (1000000 + format_.rate - 1) / format_.rate;
+    if (shared_->soundDone && shared_->ringCount == 0 && played + frameMicros > handedMicros) {
         return false;
     }
     *micros = soundBaseMicros_ + played;
     return true;
 }
 
-std::string MoviePlayback::Failure() const {
+MovieStop MoviePlayback::Failure() const {
     std::lock_guard lock(shared_->mutex);
     // The last good frame shows its time out first.
     const int64_t shownUntil = current_ ? current_->micros + frameMicros_ : INT64_MIN;
     if (!shared_->queue.empty() || shared_->dueMicros.load() < shownUntil) {
-        return {};
+        return MovieStop::None;
     }
     return shared_->failure;
 }

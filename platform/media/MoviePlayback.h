@@ -1,21 +1,22 @@
 #pragma once
 
-// A movie file playing: a decoder thread reads the file on its own and decodes the picture ahead
-// into a small queue of decoded frames (no copies: the decoder's own buffers); it
-// decodes the sound and resamples it to 16-bit samples for the sound device. The main thread takes
+// A movie file playing: a worker per stream, each with its own reader of the file, so a slow
+// picture never holds the sound back. The picture's decodes ahead into a small queue of decoded
+// frames (no copies: the decoder's own buffers); the sound's decodes and resamples to 16-bit
+// samples for the sound device. The main thread takes
 // the frame due by the movie's time and draws it. While the device plays the sound its time sets
 // the movie's; a movie without sound or a machine without a device plays by the silent clock
 // (Movies.h).
 //
 // Memory stays bounded: at most kQueueFrames frames wait, and at most kSoundAheadMicros of sound.
-// A file that turns out damaged while playing ends the decoding with a message.
+// Damaged packets are skipped; a stream that cannot go on ends the decoding with its reason.
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/MovieStop.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 // FFmpeg's, kept opaque here.
 struct AVFrame;
@@ -45,7 +46,7 @@ public:
     // one.
     static std::unique_ptr<MoviePlayback> Start(const AvMovie& movie, int64_t micros,
                                                 int16_t volume);
-    // Closes the sound device, then ends the decoder thread and waits for it.
+    // Closes the sound device, then ends the workers and waits for them.
     ~MoviePlayback();
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
@@ -53,7 +54,7 @@ public:
     // Drops what was decoded ahead and decodes on from `micros`; the sound starts again there.
     void Seek(int64_t micros);
     // The latest waiting frame that starts at or before `micros` becomes the current one (those
-    // before it are dropped); true when the current frame changed. The thread stops converting
+    // before it are dropped); true when the current frame changed. The worker stops converting
     // frames that are already past.
     bool TakeFrameDue(int64_t micros);
     // Null until the first frame is taken.
@@ -66,10 +67,10 @@ public:
     // True while the device plays the movie's sound, with the movie time it has reached.
     [[nodiscard]] bool SoundClock(int64_t* micros) const;
     // Why the decoding ended early, once every frame decoded before that has shown for its
-    // time; empty while it goes on or when it reached the end of the file.
-    std::string Failure() const;
+    // time; None while it goes on or when it reached the end of the file.
+    MovieStop Failure() const;
     size_t WaitingFrames() const;
-    // True once the thread has decoded all it will (the end of the file or a failure) and
+    // True once the workers have decoded all it will (the end of the file or a failure) and
     // everything it decoded was taken.
     bool Drained() const;
 

@@ -95,6 +95,23 @@ int64_t MovieClockMicros() {
         .count();
 }
 
+void MovieClock::Start(int64_t micros) {
+    startClock_ = MovieClockMicros();
+    startMicros_ = micros;
+}
+
+int64_t MovieClock::Now(const MoviePlayback* playback) {
+    const int64_t now = MovieClockMicros();
+    int64_t sound = 0;
+    if (playback && playback->SoundClock(&sound)) {
+        // Should the sound end first, the silent clock goes on from here.
+        startClock_ = now;
+        startMicros_ = sound;
+        return sound;
+    }
+    return startMicros_ + std::max<int64_t>(now - startClock_, 0);
+}
+
 namespace {
 
 // Rounded up, so that the time read back from a clock started there is not one less.
@@ -111,14 +128,13 @@ void EndPlaying(Movie& movie) {
 
 void StartMovie(Movie& movie) {
     movie.playing = true;
-    movie.playError.clear();
-    movie.playStartMicros = MovieClockMicros();
-    movie.playStartTime = movie.time;
+    movie.playStop = MovieStop::None;
+    const int64_t micros = TimeMicros(movie, movie.time);
+    movie.clock.Start(micros);
     if (!movie.av || movie.time >= movie.duration) {
         movie.playback.reset();
         return;
     }
-    const int64_t micros = TimeMicros(movie, movie.time);
     if (movie.playback) {
         movie.playback->Seek(micros);
         return;
@@ -153,21 +169,9 @@ void MoviesTask(Movie& movie) {
     if (!movie.playing || movie.timeScale <= 0) {
         return;
     }
-    const int64_t now = MovieClockMicros();
-    int64_t soundMicros = 0;
-    int64_t time = 0;
-    if (movie.playback && movie.playback->SoundClock(&soundMicros)) {
-        // Rounded: the device's start is the time set cut down to whole microseconds, and cut
-        // down again it would fall a unit short of that time until the device plays.
-        time = (soundMicros * movie.timeScale + 500000) / 1000000;
-        // Should the sound end first, the silent clock goes on from here.
-        movie.playStartMicros = now;
-        movie.playStartTime = int32_t(std::clamp<int64_t>(time, 0, movie.duration));
-    } else {
-        const int64_t elapsed = std::max<int64_t>(now - movie.playStartMicros, 0);
-        time = movie.playStartTime + elapsed * movie.timeScale / 1000000;
-    }
-    movie.time = int32_t(std::clamp<int64_t>(time, 0, movie.duration));
+    const int64_t micros = std::max<int64_t>(movie.clock.Now(movie.playback.get()), 0);
+    const int64_t time = micros * movie.timeScale / 1000000;
+    movie.time = int32_t(std::min<int64_t>(time, movie.duration));
     if (movie.time >= movie.duration) {
         EndPlaying(movie);
         return;
@@ -175,10 +179,14 @@ void MoviesTask(Movie& movie) {
     if (!movie.playback) {
         return;
     }
-    movie.playback->TakeFrameDue(TimeMicros(movie, movie.time));
-    std::string failure = movie.playback->Failure();
-    if (!failure.empty()) {
-        movie.playError = std::move(failure);
+    // The frame due by the clock itself: the time cut down to the time scale would fall short
+    // of a frame that starts between two of its units.
+    if (movie.playback->TakeFrameDue(micros)) {
+        ++movie.framesTaken;
+    }
+    const MovieStop stop = movie.playback->Failure();
+    if (stop != MovieStop::None) {
+        movie.playStop = stop;
         EndPlaying(movie);
     }
 }

@@ -11,7 +11,7 @@
 // A playing movie file decodes ahead on a thread of its own (MoviePlayback.h) until it stops or
 // reaches its end; MoviesTask takes the frame due, which drawing into a port shows. While its
 // sound plays on a device, the device's time is the clock; volume is 8.8 fixed, applied to the
-// samples. A file found damaged while playing stops it at that time with `playError` set.
+// samples. A file that cannot be decoded on stops playing at that time with `playStop` set.
 
 #include "platform/media/AvMovie.h"
 #include "platform/media/MoviePlayback.h"
@@ -29,6 +29,26 @@ void EnterMovies();
 void ExitMovies();
 int MoviesEntered();
 
+// The silent clock playback runs by when no sound device sets the pace: microseconds of a
+// monotonic clock. Tests put their own source in place (null: the steady clock again).
+using MovieClockSource = int64_t (*)();
+void SetMovieClockSource(MovieClockSource source);
+int64_t MovieClockMicros();
+
+// The time of a playing movie in microseconds, to the microsecond: the sound device's while it
+// plays the movie's sound, else the silent clock, which goes on from where the device's stood.
+class MovieClock {
+public:
+    // From `micros` of movie time, now.
+    void Start(int64_t micros);
+    // The movie time now by the playback's device, or by the silent clock without one.
+    int64_t Now(const MoviePlayback* playback);
+
+private:
+    int64_t startClock_ = 0; // the silent clock when the movie time was startMicros_
+    int64_t startMicros_ = 0;
+};
+
 // The decoded frame is RGB for an opaque picture. Handing the frame over (TakeWholeFrame) keeps
 // the file's bytes (or the opened movie file), from which the frame is decoded again when it is
 // next needed.
@@ -44,17 +64,13 @@ struct Movie {
     bool active = false;
     bool playing = false;
     int16_t volume = 0x100;
-    int64_t playStartMicros = 0; // the clock when playing started from playStartTime
-    int32_t playStartTime = 0;
-    std::unique_ptr<MoviePlayback> playback; // the decoder thread while a movie file plays
-    std::string playError; // why playing last ended before the end; empty otherwise
+    MovieClock clock;                        // while playing
+    std::unique_ptr<MoviePlayback> playback; // the decoder while a movie file plays
+    // Counts the frames MoviesTask took, so that one that came while the time stood still is
+    // drawn too.
+    uint32_t framesTaken = 0;
+    MovieStop playStop = MovieStop::None; // why playing last ended before the end
 };
-
-// The silent clock playback runs by when no sound device sets the pace: microseconds of a
-// monotonic clock. Tests put their own source in place (null: the steady clock again).
-using MovieClockSource = int64_t (*)();
-void SetMovieClockSource(MovieClockSource source);
-int64_t MovieClockMicros();
 
 // Plays from the movie's time at normal rate; SetMovieTime while playing plays on from there.
 void StartMovie(Movie& movie);

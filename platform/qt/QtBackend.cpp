@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -38,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,20 +60,25 @@ tb::Point ModelPoint(const QPointF& global) {
     return tb::Point{int16_t(global.y()), int16_t(global.x())};
 }
 
-QImage ImageOfPort(tb::GrafPtr port) {
-    tb::Rect bounds = tb::GetPortBounds(port);
-    int width = bounds.Width();
-    int height = bounds.Height();
+// The part `area` of the port (all of it when null) as a Qt image. The port's A,R,G,B bytes are
+// one byte swap from Qt's 0xAARRGGBB words on a little-endian machine.
+QImage ImageOfPort(tb::GrafPtr port, QRect area = {}) {
+    const tb::Rect bounds = tb::GetPortBounds(port);
+    const QRect whole(0, 0, bounds.Width(), bounds.Height());
+    area = area.isNull() ? whole : area.intersected(whole);
     const uint8_t* pixels = tb::GetPixBaseAddr(port);
-    if (!pixels || width <= 0 || height <= 0)
+    if (!pixels || area.isEmpty())
         return {};
-    long rowBytes = tb::GetPixRowBytes(port);
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = pixels + y * rowBytes;
+    const long rowBytes = tb::GetPixRowBytes(port);
+    QImage image(area.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        const uint8_t* src = pixels + (area.top() + y) * rowBytes + area.left() * 4;
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, src += 4)
-            dst[x] = qRgba(src[1], src[2], src[3], src[0]);
+        for (int x = 0; x < area.width(); ++x, src += 4) {
+            uint32_t word;
+            std::memcpy(&word, src, 4);
+            dst[x] = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? __builtin_bswap32(word) : word;
+        }
     }
     return image;
 }
@@ -88,7 +95,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    // Only the part to paint is converted: a movie playing changes a small part of a window
+    // many times a second.
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         tb::RGBColor c{0xFFFF, 0xFFFF, 0xFFFF};
         tb::GetWindowContentColor(window_, &c);
@@ -97,10 +106,10 @@ protected:
         if (cls == tb::kOverlayWindowClass)
             painter.setCompositionMode(QPainter::CompositionMode_Source);
         else
-            painter.fillRect(rect(), QColor(c.red >> 8, c.green >> 8, c.blue >> 8));
-        QImage port = ImageOfPort(tb::GetWindowPort(window_));
+            painter.fillRect(event->rect(), QColor(c.red >> 8, c.green >> 8, c.blue >> 8));
+        const QImage port = ImageOfPort(tb::GetWindowPort(window_), event->rect());
         if (!port.isNull())
-            painter.drawImage(0, 0, port);
+            painter.drawImage(event->rect().topLeft(), port);
     }
     void mousePressEvent(QMouseEvent* e) override {
         tb::input::MouseDown(window_, ModelPoint(e->globalPosition()), Button(e),

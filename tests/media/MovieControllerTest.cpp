@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace zr::media_test {
 namespace {
 
@@ -319,6 +323,52 @@ TEST_F(ControllerTest, TheBarShowsTheStateAndIdleRedrawsOnlyWhatChanged) {
     EXPECT_EQ(kMarkPixel, Pixel(slider.right - 4, v)); // the thumb at the end
     EXPECT_EQ(kBarPixel, Pixel(slider.left + 3, v));
     EXPECT_FALSE(movie.movie->playing);
+}
+
+TEST_F(ControllerTest, AFrameThatComesWhileTheTimeStandsStillIsDrawnAsItComes) {
+    const media::MovieController mc = Make();
+    const media::Movie& m = *movie.movie;
+    const tb::Rect box = m.box;
+    ASSERT_EQ(160, box.Width());
+    media::Fixed rate = media::GetMoviePreferredRate(m);
+    ASSERT_EQ(tb::noErr, media::MCDoAction(mc, media::mcActionPlay, &rate));
+    // The model's clock stands still throughout: only frames arrive.
+    auto idleUntilFrameAt = [&](int64_t micros) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            Idle();
+            const media::PlaybackFrame* frame = m.playback ? m.playback->CurrentFrame() : nullptr;
+            if ((frame && frame->micros == micros) || std::chrono::steady_clock::now() > giveUp) {
+                return frame && frame->micros == micros;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    ASSERT_TRUE(idleUntilFrameAt(0));
+    // Sent to 1 s while playing, the frame there comes after the seek.
+    int32_t second = 600;
+    ASSERT_EQ(tb::noErr, media::MCDoAction(mc, media::mcActionGoToTime, &second));
+    ASSERT_TRUE(idleUntilFrameAt(1000000));
+    EXPECT_EQ(600, Time());
+    // What the port shows is that frame, not the one before the seek.
+    const long rowBytes = long(box.Width()) * 4;
+    std::vector<uint8_t> expected(size_t(rowBytes) * size_t(box.Height()));
+    ASSERT_TRUE(m.av->DrawArgbAt(1000000, expected.data(), rowBytes, box.Width(), box.Height()));
+    int off = 0;
+    for (int y = 0; y < box.Height(); ++y) {
+        for (int x = 0; x < box.Width(); ++x) {
+            const uint32_t shown = Pixel(box.left + x, box.top + y);
+            const uint8_t* want = &expected[size_t(y) * size_t(rowBytes) + size_t(x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const int channel = int(shown >> (16 - 8 * c)) & 0xFF;
+                if (std::abs(channel - int(want[1 + c])) > 8) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LT(off, box.Width() * box.Height() / 100);
 }
 
 TEST_F(ControllerTest, ASuspendedControllerNeitherDrawsNorTakesInput) {

@@ -4,6 +4,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -113,6 +114,32 @@ std::map<std::string, std::string> Probe(const std::string& path, const std::str
         }
     }
     return entries;
+}
+
+std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {
+    const std::string path = ScratchPath(name);
+    EXPECT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i",
+                                 "testsrc=size=64x48:rate=10:duration=" + std::to_string(seconds),
+                                 "-c:v", "mjpeg", path}));
+    std::istringstream packets(test::ffprobeOutput(
+        {"-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "default=nw=1", path}));
+    std::vector<std::pair<long, long>> where; // position, size
+    long size = 0;
+    for (std::string line; std::getline(packets, line);) {
+        if (line.rfind("size=", 0) == 0) {
+            size = std::stol(line.substr(5));
+        } else if (line.rfind("pos=", 0) == 0) {
+            where.emplace_back(std::stol(line.substr(4)), size);
+        }
+    }
+    EXPECT_EQ(size_t(seconds) * 10, where.size());
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (size_t i = 15; i < std::min(where.size(), 15 + damaged); ++i) {
+        file.seekp(where[i].first);
+        const std::string zeros(size_t(where[i].second), '\0');
+        file.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    return path;
 }
 
 } // namespace zr::media_test

@@ -23,6 +23,10 @@ std::string MoviePath(const std::string& name);
 // A scratch folder for the test's own outputs.
 std::string ScratchPath(const std::string& name);
 
+// An MJPEG movie of 10 frames a second, `seconds` long, in the scratch folder, whose frames from
+// the 16th on, `damaged` of them, are overwritten with zeros.
+std::string DamagedMovie(const std::string& name, int seconds, size_t damaged);
+
 // ffprobe's entries ("width" → "160") of the file's first stream of a type ("video", "audio"),
 // and of the format ("format").
 std::map<std::string, std::string> Probe(const std::string& path, const std::string& type);

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace zr::media_test {
 namespace {
 
@@ -114,6 +117,26 @@ TEST_F(PlayerTest, PlayRunsTheMovieToItsEndFromTheTimer) {
     harness.RunFor(1.5);
     EXPECT_EQ(1200, player.GetMovie()->time);
     EXPECT_FALSE(player.GetMovie()->playing);
+}
+
+TEST_F(PlayerTest, AMovieThatStopsBeforeItsEndSaysWhyOnce) {
+    CZR_MoviePlayer player;
+    ASSERT_TRUE(player.CreateWindow("IDD_MOVIE_PLAYER"));
+    ASSERT_TRUE(player.Open(DamagedMovie("ruined_player.avi", 40, 400).c_str()));
+    EXPECT_TRUE(player.Play());
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+    // The workers run on real time, the timer on the model's: tick until the damage is met.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (player.GetMovie()->playing && std::chrono::steady_clock::now() < giveUp) {
+        harness.RunFor(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    harness.RunFor(0.5);
+    ASSERT_FALSE(player.GetMovie()->playing);
+    EXPECT_LT(player.GetMovie()->time, player.GetMovie()->duration);
+    ASSERT_EQ(1u, harness.Alerts().size());
+    EXPECT_EQ(tb::kAlertStopAlert, harness.Alerts()[0].type);
+    EXPECT_EQ(media::MovieStop::None, player.GetMovie()->playStop);
 }
 
 TEST_F(PlayerTest, OnlyASizeChangeResizesTheController) {

@@ -244,42 +244,33 @@ TEST_F(PlaybackEngineTest, StoppingOrDisposingWhileDecodingEndsTheThreadAndKeeps
         media::StopMovie(*movie);
         EXPECT_FALSE(movie->playing);
         EXPECT_FALSE(movie->playback);
-        EXPECT_TRUE(movie->playError.empty());
+        EXPECT_EQ(media::MovieStop::None, movie->playStop);
         EXPECT_EQ(660, movie->time);
         // Stopped, the frame drawn is the one at the time it stopped.
         EXPECT_TRUE(media::EnsureMovieFrame(*movie));
     }
 }
 
-// An MJPEG movie of 30 frames at 10 per second whose 16th frame is overwritten with zeros.
-std::string DamagedMovie() {
-    const std::string path = ScratchPath("damaged.avi");
-    EXPECT_TRUE(test::runFfmpeg(
-        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3", "-c:v", "mjpeg", path}));
-    std::istringstream packets(test::ffprobeOutput(
-        {"-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "default=nw=1", path}));
-    std::vector<std::pair<long, long>> where; // position, size
-    long size = 0;
-    for (std::string line; std::getline(packets, line);) {
-        if (line.rfind("size=", 0) == 0) {
-            size = std::stol(line.substr(5));
-        } else if (line.rfind("pos=", 0) == 0) {
-            where.emplace_back(std::stol(line.substr(4)), size);
-        }
+TEST_F(PlaybackEngineTest, ADamagedFrameIsSkippedAndTheMoviePlaysOnToItsEnd) {
+    auto movie = media::NewMovieFromFile(DamagedMovie("damaged.avi", 3, 1));
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    // The frame before the damage shows on in its place; the frames after it come.
+    for (int frame = 0; frame < 30; ++frame) {
+        now = 5000000 + frame * 100000;
+        const int shown = frame == 15 ? 14 : frame;
+        ASSERT_TRUE(WaitForFrameAt(*movie, shown * 100000, frame == 15 ? 200000 : 100000)) << frame;
+        ASSERT_TRUE(movie->playing);
     }
-    EXPECT_EQ(30u, where.size());
-    if (where.size() < 16) {
-        return path;
-    }
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(where[15].first);
-    const std::string zeros(size_t(where[15].second), '\0');
-    file.write(zeros.data(), std::streamsize(zeros.size()));
-    return path;
+    now = 5000000 + 3000000;
+    media::MoviesTask(*movie);
+    EXPECT_FALSE(movie->playing);
+    EXPECT_EQ(movie->duration, movie->time);
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
 }
 
-TEST_F(PlaybackEngineTest, AMovieDamagedMidStreamStopsAtTheDamageWithAMessage) {
-    auto movie = media::NewMovieFromFile(DamagedMovie());
+TEST_F(PlaybackEngineTest, DamageThatGoesOnStopsPlayingThereWithItsReason) {
+    auto movie = media::NewMovieFromFile(DamagedMovie("ruined.avi", 40, 400));
     ASSERT_TRUE(movie);
     media::StartMovie(*movie);
     // The clock runs on frame by frame; the frames before the damage all show.
@@ -292,19 +283,19 @@ TEST_F(PlaybackEngineTest, AMovieDamagedMidStreamStopsAtTheDamageWithAMessage) {
     now = 5000000 + 1450000;
     media::MoviesTask(*movie);
     EXPECT_TRUE(movie->playing);
-    EXPECT_TRUE(movie->playError.empty());
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
     now = 5000000 + 2000000;
     ASSERT_TRUE(WaitFor([&] {
         media::MoviesTask(*movie);
         return !movie->playing;
     }));
-    EXPECT_EQ("The movie's picture could not be decoded.", movie->playError);
+    EXPECT_EQ(media::MovieStop::PictureDamaged, movie->playStop);
     EXPECT_FALSE(movie->playback);
     EXPECT_EQ(1200, movie->time); // where the clock was when the damage was met
-    // Playing again clears the message.
+    // Playing again clears the reason.
     media::SetMovieTime(*movie, 0);
     media::StartMovie(*movie);
-    EXPECT_TRUE(movie->playError.empty());
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
 }
 
 TEST_F(PlaybackEngineTest, TheSoundDeviceIsTheClockWhileItPlays) {
@@ -478,7 +469,7 @@ TEST_F(PlaybackEngineTest, EveryKindOfTestMovieGivesItsPictureAndSoundWhilePlayi
                 EXPECT_EQ(64u, device.Read(64).size()) << file.name << " " << time;
             }
             media::StopMovie(*movie);
-            EXPECT_TRUE(movie->playError.empty()) << file.name << " " << movie->playError;
+            EXPECT_EQ(media::MovieStop::None, movie->playStop) << file.name;
         }
     }
 }

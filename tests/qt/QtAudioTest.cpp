@@ -105,7 +105,7 @@ TEST_F(QtAudioTest, WithoutADeviceAMovieWithSoundPlaysByTheSilentClock) {
     media::MoviesTask(*movie);
     EXPECT_EQ(1200, movie->time);
     EXPECT_FALSE(movie->playing);
-    EXPECT_TRUE(movie->playError.empty());
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
 }
 
 } // namespace

@@ -365,6 +365,34 @@ TEST_F(QtBackendTest, PortDrawingShowsInTheWindow) {
     EXPECT_EQ(QColor(shown.pixel(50, 50)), QColor(255, 255, 255));
 }
 
+TEST_F(QtBackendTest, APartOfTheWindowPaintsThePortsPixelsThere) {
+    tb::WindowRef w = NewWindow();
+    tb::SetPortWindowPort(w);
+    // A pattern of colours whose channels all differ, so a byte out of place shows.
+    for (int16_t y = 0; y < 40; y += 4) {
+        for (int16_t x = 0; x < 60; x += 4) {
+            const tb::RGBColor colour{uint16_t(x * 1000), uint16_t(y * 1500), uint16_t(0x1234)};
+            tb::FillRect(tb::MakeRect(x, y, int16_t(x + 4), int16_t(y + 4)), colour);
+        }
+    }
+    Pump();
+    const QImage port = PortImage(w);
+    // Parts at odd places and of odd sizes, each painted on its own.
+    for (const QRect part : {QRect(0, 0, 60, 40), QRect(7, 5, 13, 9), QRect(1, 33, 58, 1)}) {
+        const QImage shown =
+            ContentPeer(w)->grab(part).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), part.size());
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                ASSERT_EQ(QColor(shown.pixel(x, y)),
+                          QColor(port.pixel(part.left() + x, part.top() + y)))
+                    << part.x() << "," << part.y() << " at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(QColor(port.pixel(9, 6)), QColor(8000 >> 8, 6000 >> 8, 0x12));
+}
+
 TEST_F(QtBackendTest, WindowStateIsMirrored) {
     tb::WindowRef w = NewWindow();
     Pump();

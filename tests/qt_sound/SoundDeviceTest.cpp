@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace zr::qt {
@@ -209,8 +211,50 @@ TEST_F(SoundDeviceTest, AMovieWithSoundPlaysByTheDevicesTimeToItsEnd) {
         return !movie->playing;
     }));
     EXPECT_EQ(movie->duration, movie->time);
-    EXPECT_TRUE(movie->playError.empty()) << movie->playError;
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
     EXPECT_TRUE(StreamsBecome(0));
+}
+
+// Sound that ends before the picture (a sample frame past a whole microsecond by more than a
+// half), sound with samples skipped at its start, and sound with a damaged frame: each plays to
+// the end, by the device's time and then the silent clock.
+TEST_F(SoundDeviceTest, MoviesShapedLikeTheFilesPeopleHavePlayToTheirEnd) {
+    const std::string tone = "sine=frequency=440:sample_rate=48000:duration=2";
+    const std::string picture = "testsrc=size=48x32:rate=10:duration=2";
+    const std::string shortSound = (movies.path() / "short_sound.mkv").string();
+    const std::string opus = (movies.path() / "opus.webm").string();
+    const std::string mp3 = (movies.path() / "whole.mp3").string();
+    const std::string damaged = (movies.path() / "bad_join.mp3").string();
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050",
+         "-af", "atrim=end_sample=22052", "-c:v", "mjpeg", "-c:a", "pcm_s16le", shortSound}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone, "-c:v",
+                                 "libvpx", "-c:a", "libopus", opus}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", tone, "-c:a", "libmp3lame", mp3}));
+    {
+        std::ifstream in(mp3, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(bytes.size(), 4000u);
+        bytes.erase(bytes.size() / 2, 200);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    for (const std::string& path : {shortSound, opus, damaged}) {
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie) << path;
+        media::StartMovie(*movie);
+        EXPECT_TRUE(StreamsBecome(1)) << path;
+        ASSERT_TRUE(PlayUntil(*movie, [&] { return movie->time > 0; })) << path;
+        // The silent clock moves only once the device has played all it took.
+        ASSERT_TRUE(PlayUntil(*movie,
+                              [&] {
+                                  now += 5000;
+                                  return !movie->playing;
+                              }))
+            << path << " stood at " << movie->time;
+        EXPECT_EQ(movie->duration, movie->time) << path;
+        EXPECT_EQ(media::MovieStop::None, movie->playStop) << path;
+        EXPECT_TRUE(StreamsBecome(0)) << path;
+    }
 }
 
 // Last: the server is gone afterwards.
@@ -226,7 +270,7 @@ TEST_F(SoundDeviceTest, WhenTheDeviceGoesAwayTheMoviePlaysOnByTheSilentClock) {
         return !movie->playing;
     }));
     EXPECT_EQ(movie->duration, movie->time);
-    EXPECT_TRUE(movie->playError.empty()) << movie->playError;
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
 }
 
 } // namespace

@@ -1,0 +1,270 @@
+// Movies shaped like the files people have, played to their end: every frame at its own time
+// whatever the frame rate (or none), a sound that ends before the picture whatever way the
+// device rounds its time, a sound with samples to skip at its start, and a sound with a damaged
+// frame. The silent clock is the test's; the sound device is a fake that takes every sample.
+
+#include "MovieFiles.h"
+
+#include "platform/media/Movies.h"
+#include "tests/support/MediaTools.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace zr::media_test {
+namespace {
+
+namespace media = zr::media;
+
+int64_t now = 0;
+
+// Asks again until the condition holds; false after a bound no healthy run comes near.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// How a device turns the sample frames it played into microseconds.
+enum class Rounding { Down, Nearest, Up };
+
+// A device that takes every sample as soon as it is there and has played all it took.
+struct FakeDevice {
+    media::AudioSource* source = nullptr;
+    media::AudioFormat format;
+    Rounding rounding = Rounding::Down;
+    std::vector<int16_t> taken;
+
+    void TakeAll() {
+        int16_t buffer[4096];
+        while (source) {
+            const size_t got = source->ReadAudio(buffer);
+            if (got == 0) {
+                return;
+            }
+            taken.insert(taken.end(), buffer, buffer + got);
+        }
+    }
+    int64_t PlayedMicros() const {
+        const int64_t frames = int64_t(taken.size()) / std::max(format.channels, 1);
+        const int64_t whole = frames * 1000000;
+        switch (rounding) {
+        case Rounding::Down:
+            return whole / format.rate;
+        case Rounding::Nearest:
+            return (whole + format.rate / 2) / format.rate;
+        case Rounding::Up:
+            return (whole + format.rate - 1) / format.rate;
+        }
+        return 0;
+    }
+};
+
+class FakeOutput : public media::AudioOutput {
+public:
+    explicit FakeOutput(FakeDevice& device) : device_(device) {}
+    ~FakeOutput() override { device_.source = nullptr; }
+    media::AudioFormat Format() const override { return device_.format; }
+    int64_t PlayedMicros() const override { return device_.PlayedMicros(); }
+    bool Failed() const override { return false; }
+
+private:
+    FakeDevice& device_;
+};
+
+class PlayToEndTest : public ::testing::Test {
+protected:
+    PlayToEndTest() {
+        now = 5000000;
+        media::SetMovieClockSource([] { return now; });
+        media::SetAudioOutputMaker(
+            [this](const media::AudioFormat& wanted, media::AudioSource& source) {
+                device.source = &source;
+                device.format = wanted;
+                device.taken.clear();
+                return std::make_unique<FakeOutput>(device);
+            });
+    }
+    ~PlayToEndTest() override {
+        media::SetMovieClockSource(nullptr);
+        media::SetAudioOutputMaker(nullptr);
+    }
+
+    // Made once per test program by ffmpeg; empty when that failed.
+    static std::string Make(const std::string& name, const std::vector<std::string>& arguments) {
+        const std::string path = ScratchPath(name);
+        std::vector<std::string> all = arguments;
+        all.push_back(path);
+        EXPECT_TRUE(test::runFfmpeg(all)) << name;
+        return path;
+    }
+
+    // Plays the movie to its end: the device takes the sound as it comes and the silent clock
+    // moves 10 ms a step. False when it has not ended after far more steps than it needs.
+    bool PlayToEnd(media::Movie& movie) {
+        media::StartMovie(movie);
+        const int steps = int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400;
+        for (int step = 0; step < steps && movie.playing; ++step) {
+            device.TakeAll();
+            now += 10000;
+            media::MoviesTask(movie);
+            // The workers decode on in the meantime.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !movie.playing;
+    }
+
+    FakeDevice device;
+};
+
+// The movie time of each frame, by ffprobe, to the microsecond.
+std::vector<int64_t> FrameMicros(const std::string& path) {
+    std::istringstream times(
+        test::ffprobeOutput({"-select_streams", "v", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", path}));
+    std::vector<int64_t> micros;
+    for (std::string line; std::getline(times, line);) {
+        if (!line.empty()) {
+            micros.push_back(std::llround(std::stod(line) * 1e6));
+        }
+    }
+    return micros;
+}
+
+struct FrameRateCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+TEST_F(PlayToEndTest, EveryFrameShowsAtItsOwnTimeWhateverTheFrameRate) {
+    auto pattern = [](const std::string& rate) {
+        return std::vector<std::string>{
+            "-f",   "lavfi", "-i",   "testsrc=size=48x32:duration=1:rate=" + rate,
+            "-c:v", "mjpeg", "-q:v", "5"};
+    };
+    std::vector<FrameRateCase> cases = {
+        {"rate24.mov", pattern("24")},
+        {"rate25.mov", pattern("25")},
+        {"rate30.mov", pattern("30")},
+        {"rate2997.mov", pattern("30000/1001")},
+        {"rate60.mov", pattern("60")},
+        {"rate30.mkv", pattern("30")},
+        // Variable: a tenth of a second apart, then a third.
+        {"vfr.mkv",
+         {"-f", "lavfi", "-i", "testsrc=size=48x32:duration=1:rate=10", "-vf",
+          "setpts='if(lt(N,5),N*0.1,0.5+(N-5)/3)/TB'", "-fps_mode", "vfr", "-c:v", "mjpeg"}},
+    };
+    for (const FrameRateCase& test : cases) {
+        const std::string path = Make(test.name, test.arguments);
+        const std::vector<int64_t> frames = FrameMicros(path);
+        ASSERT_GE(frames.size(), 10u) << test.name;
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie) << test.name;
+        now = 5000000;
+        media::StartMovie(*movie);
+        // At each frame's own time, that frame shows.
+        for (size_t i = 0; i < frames.size(); ++i) {
+            now = 5000000 + frames[i];
+            const bool shown = WaitFor([&] {
+                media::MoviesTask(*movie);
+                const media::PlaybackFrame* frame =
+                    movie->playback ? movie->playback->CurrentFrame() : nullptr;
+                return frame && frame->micros == frames[i];
+            });
+            ASSERT_TRUE(shown) << test.name << " frame " << i << " at " << frames[i];
+            ASSERT_TRUE(movie->playing) << test.name;
+        }
+        EXPECT_EQ(media::MovieStop::None, movie->playStop);
+    }
+}
+
+TEST_F(PlayToEndTest, ASoundThatEndsBeforeThePictureEndsWhateverWayTheDeviceRounds) {
+    // 44101 sample frames at 44100 a second: 1000022.68 µs, a fraction above the half.
+    const std::string path =
+        Make("short_sound.mkv", {"-f", "lavfi", "-i", "testsrc=size=48x32:rate=10:duration=2", "-f",
+                                 "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-af",
+                                 "atrim=end_sample=44101", "-c:v", "mjpeg", "-c:a", "pcm_s16le"});
+    for (const Rounding rounding : {Rounding::Down, Rounding::Nearest, Rounding::Up}) {
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie);
+        device.rounding = rounding;
+        ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time << " of " << movie->duration
+                                       << ", rounding " << int(rounding);
+        EXPECT_EQ(movie->duration, movie->time);
+        EXPECT_EQ(media::MovieStop::None, movie->playStop);
+        EXPECT_EQ(44101u, device.taken.size());
+    }
+}
+
+// The samples ffmpeg decodes from the file, as 16-bit mono at `rate`.
+std::vector<int16_t> FfmpegSamples(const std::string& path, int rate) {
+    const std::string bytes = test::ffmpegOutput(
+        {"-i", path, "-vn", "-ac", "1", "-ar", std::to_string(rate), "-f", "s16le", "-"});
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// The largest difference between two runs of samples of the same length.
+int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    int largest = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    }
+    return largest;
+}
+
+TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped) {
+    // Opus starts with samples the decoder skips, stamped before 0; the damaged MP3 has half a
+    // frame cut out where two were joined.
+    const std::string tone = "sine=frequency=440:sample_rate=48000:duration=2";
+    const std::string opus =
+        Make("preskip.opus", {"-f", "lavfi", "-i", tone, "-c:a", "libopus", "-ac", "1"});
+    const std::string webm =
+        Make("opus.webm", {"-f", "lavfi", "-i", "testsrc=size=48x32:rate=10:duration=2", "-f",
+                           "lavfi", "-i", tone, "-c:v", "libvpx", "-c:a", "libopus", "-ac", "1"});
+    const std::string mp3 =
+        Make("whole.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3",
+                           "-c:a", "libmp3lame", "-ac", "1"});
+    // Cut from the middle without decoding: its first packets are stamped before 0.
+    const std::string cut = ScratchPath("cut.opus");
+    ASSERT_TRUE(test::runFfmpeg({"-ss", "1.2", "-i", opus, "-c", "copy", cut}));
+    const std::string cutWebm = ScratchPath("cut.webm");
+    ASSERT_TRUE(test::runFfmpeg({"-ss", "0.5", "-i", webm, "-c", "copy", cutWebm}));
+    const std::string damaged = ScratchPath("bad_join.mp3");
+    {
+        std::ifstream in(mp3, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(bytes.size(), 4000u);
+        bytes.erase(bytes.size() / 2, 200);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    for (const std::string& path : {opus, webm, cut, cutWebm, damaged}) {
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie) << path;
+        ASSERT_TRUE(PlayToEnd(*movie)) << path << " stood at " << movie->time;
+        EXPECT_EQ(media::MovieStop::None, movie->playStop) << path;
+        ASSERT_EQ(1, device.format.channels) << path;
+        const std::vector<int16_t> expected = FfmpegSamples(path, device.format.rate);
+        ASSERT_FALSE(expected.empty()) << path;
+        // Every sample, from the first, as ffmpeg decodes it.
+        EXPECT_EQ(expected.size(), device.taken.size()) << path;
+        EXPECT_LE(LargestDifference(expected, device.taken), 2) << path;
+    }
+}
+
+} // namespace
+} // namespace zr::media_test
