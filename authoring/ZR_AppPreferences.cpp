@@ -99,6 +99,7 @@ bool CZR_AppPreferences::Save() {
     if (project_command >= 0 && project_command < int(std::size(kProjectCommandWords)))
         written &= store.SetString(kProjectCommandKey, kProjectCommandWords[project_command]);
     const bool synchronized = store.Close();
+    damaged_file_kept_as = zr::prefs::TakeSetAsideFile(kDomain, zr::prefs::User::Current);
     return written && synchronized;
 }
 

@@ -5,6 +5,8 @@
 
 #include "authoring/ZR_RecentList.h"
 
+#include <string>
+
 class CZR_AppPreferences {
 public:
     // project_command values.
@@ -36,6 +38,9 @@ public:
     bool warn_tiger_version = true;
     // Not stored: whether Load found the settings window's place, which the user chose.
     bool settings_window_placed = false;
+    // Not stored: where the last Save kept a damaged settings file it replaced; empty when
+    // there was none.
+    std::string damaged_file_kept_as;
 };
 
 // The one record of the running program (built on first use).

@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kWorkFolderName = "_vintrel";
 constexpr int kErrorTitle = 10000;
 constexpr int kWorkFolderMessage = 10510;
+constexpr int kSettingsNotSaved = 10540;
+constexpr int kDamagedSettingsKept = 10541;
 constexpr int kSystemMessage = 10019;
 constexpr int kCarbonLibMessage = 10018;
 constexpr int kQuickTimeMessage = 10020;
@@ -350,7 +352,12 @@ bool AppRunHook() {
 
 bool AppQuitHook() {
     CZR_AppPreferences& preferences = ZR_GetAppPreferences();
-    (void)preferences.Save();
+    if (!preferences.Save()) {
+        ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, kSettingsNotSaved);
+    } else if (!preferences.damaged_file_kept_as.empty()) {
+        ZR_WarningBoxFromIds(tb::WindowRef{}, kErrorTitle, kDamagedSettingsKept,
+                             preferences.damaged_file_kept_as.c_str());
+    }
     preferences.ClearRecentLists();
     return true;
 }

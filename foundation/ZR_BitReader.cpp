@@ -2,6 +2,7 @@
 
 #include "foundation/ZR_Files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -118,14 +119,23 @@ void CZR_BitReader::Seek(int newPosition) {
     position = newPosition;
 }
 
+void CZR_BitReader::MoveBy(std::int64_t count) {
+    // In 64 bits, so moving from near either end of int cannot overflow.
+    const std::int64_t target = std::int64_t{position} + count;
+    if (target < 0 || target > size) {
+        overran = true;
+    }
+    position = static_cast<int>(std::clamp<std::int64_t>(target, 0, size));
+}
+
 int CZR_BitReader::Skip(int count) {
-    position += count;
+    MoveBy(count);
     return count;
 }
 
 void CZR_BitReader::AlignToByte() {
     if (bitIndex != 0) {
-        ++position;
+        MoveBy(1);
         bitIndex = 0;
     }
 }
@@ -155,8 +165,8 @@ int CZR_BitReader::ReadBits(unsigned short count, bool isSigned) {
 }
 
 int CZR_BitReader::PeekByte() {
-    const int at = position + (bitIndex != 0 ? 1 : 0);
-    return at >= 0 && at < static_cast<int>(data.size()) ? data[at] : 0;
+    const std::int64_t at = std::int64_t{position} + (bitIndex != 0 ? 1 : 0);
+    return at >= 0 && at < static_cast<std::int64_t>(data.size()) ? data[at] : 0;
 }
 
 bool CZR_BitReader::TakeBytes(unsigned char* out, int count) {
@@ -250,18 +260,18 @@ void CZR_BitFileReader::Seek(int newPosition) {
 }
 
 int CZR_BitFileReader::Skip(int count) {
-    position += count;
+    MoveBy(count);
     stream.clear();
-    stream.seekg(count, std::ios::cur);
+    stream.seekg(position, std::ios::beg);
     return count;
 }
 
 void CZR_BitFileReader::AlignToByte() {
     if (bitIndex != 0) {
-        ++position;
+        MoveBy(1);
         bitIndex = 0;
         stream.clear();
-        stream.seekg(1, std::ios::cur);
+        stream.seekg(position, std::ios::beg);
     }
 }
 

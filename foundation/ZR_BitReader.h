@@ -8,6 +8,7 @@
 
 #include "foundation/ZR_Path.h"
 
+#include <cstdint>
 #include <fstream>
 #include <vector>
 
@@ -44,8 +45,10 @@ public:
     CZR_BitReader& operator=(const CZR_BitReader&) = delete;
 
     virtual void Seek(int position);
+    // A move that would leave the data (before its start or past its end) stops at that end and
+    // sets the overrun flag.
     virtual int Skip(int count);
-    // Moves to the next byte when bits of the current one were read.
+    // Moves to the next byte when bits of the current one were read; past the end, as Skip.
     virtual void AlignToByte();
     // 1 to 32 bits; with isSigned the field is sign-extended. Other counts give 0.
     virtual int ReadBits(unsigned short count, bool isSigned);
@@ -74,6 +77,8 @@ protected:
     // Bytes from the current position on, for the integer readers; false when too few remain.
     virtual bool TakeBytes(unsigned char* out, int count);
     void Reset();
+    // The position moved by `count`, kept within 0 to size.
+    void MoveBy(std::int64_t count);
 
     std::vector<unsigned char> data;
     std::fstream stream;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -338,11 +339,21 @@ void ZR_BitRotationTest(const char* text, std::FILE* report, bool invert) {
     std::fwrite(lines.data(), 1, lines.size(), report);
 }
 
-void ZR_BitRotationTestRun() {
+bool ZR_BitRotationTestRun() {
     std::string report = "***********************\n";
     for (const char* text : {"ab", "abc", "abcd", "abcde"}) {
         report += RotationReport(text, true);
     }
-    const CZR_Path path(ZR_GetCurrentFolder().text + "bitstest.txt");
-    (void)ZR_FileSaveAtomically(path, report.data(), report.size(), nullptr, true);
+    // Before the program chose a current folder, the process's own is the current one.
+    std::string folder = ZR_GetCurrentFolder().text;
+    if (folder.empty()) {
+        std::error_code error;
+        folder = std::filesystem::current_path(error).string();
+        if (error) {
+            return false;
+        }
+        folder += '/';
+    }
+    const CZR_Path path(folder + "bitstest.txt");
+    return ZR_FileSaveAtomically(path, report.data(), report.size(), nullptr, true);
 }

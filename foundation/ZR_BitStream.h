@@ -104,5 +104,6 @@ void ZR_RotateAndInvert(unsigned char* buffer, int length, int bits);
 // Rotates the text (cut to 255 characters) by every amount from 1 to its bit count - 1 and
 // back, writing one report line for each to `report`.
 void ZR_BitRotationTest(const char* text, std::FILE* report, bool invert);
-// Runs the self-test on "ab" to "abcde" into "bitstest.txt" in the current folder.
-void ZR_BitRotationTestRun();
+// Runs the self-test on "ab" to "abcde" into "bitstest.txt" in the current folder (the
+// process's own until the program sets one); false when the report could not be written.
+[[nodiscard]] bool ZR_BitRotationTestRun();

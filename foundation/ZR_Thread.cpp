@@ -32,15 +32,24 @@ std::atomic<ZR_ThreadID> nextThreadID{1};
 struct CZR_Thread::Control {
     State state = State::Ready;
     bool disposed = false;
+    // Set once the thread first took the baton: from then on it can only end holding it.
+    bool ran = false;
+    std::thread::id runner;
+    // A disposer that held the baton lent it to the thread, which hands it back as it ends.
+    bool lent = false;
+    std::thread::id lender;
+    int lenderDepth = 0;
     zr::platform::NativeThread native;
 };
 
 namespace {
 
-// Takes the baton for the calling thread once it is free; the lock is held.
+// Takes the baton for the calling thread once it is free, or once a disposer lent it to the
+// thread; the lock is held.
 void TakeBaton(std::unique_lock<std::mutex>& held, int depth) {
     Baton& baton = TheBaton();
-    baton.changed.wait(held, [&] { return !baton.held; });
+    const auto self = std::this_thread::get_id();
+    baton.changed.wait(held, [&] { return !baton.held || baton.holder == self; });
     baton.held = true;
     baton.holder = std::this_thread::get_id();
     baton.depth = depth;
@@ -52,6 +61,11 @@ void GiveBatonBack() {
     baton.holder = {};
     baton.depth = 0;
     baton.changed.notify_all();
+}
+
+bool HoldsBaton() {
+    const Baton& baton = TheBaton();
+    return baton.held && baton.holder == std::this_thread::get_id();
 }
 
 } // namespace
@@ -82,12 +96,7 @@ bool CZR_Thread::Create(Entry function, void* parameter, const ZR_ThreadOptions*
     if (function == nullptr) {
         return false;
     }
-    const bool premade = options != nullptr && (options->flags & kZRThreadPremade) != 0;
-    if (!Launch(function, parameter, options, true)) {
-        return false;
-    }
-    recycle = premade;
-    return true;
+    return Launch(function, parameter, options, true);
 }
 
 bool CZR_Thread::Start(const ZR_ThreadOptions* options) {
@@ -107,7 +116,8 @@ bool CZR_Thread::Launch(Entry function, void* parameter, const ZR_ThreadOptions*
     }
     {
         const std::lock_guard<std::mutex> held(TheBaton().lock);
-        if (control && !control->disposed) {
+        // The thread that disposed of itself cannot drop the record it still runs on.
+        if (control && (!control->disposed || control->native.IsCurrent())) {
             return false;
         }
     }
@@ -125,27 +135,41 @@ bool CZR_Thread::Launch(Entry function, void* parameter, const ZR_ThreadOptions*
         if (!record->disposed) {
             TakeBaton(held, 1);
             record->state = State::Running;
+            record->ran = true;
+            record->runner = std::this_thread::get_id();
             held.unlock();
             function(parameter);
             if (terminator) {
                 TerminationProc();
             }
             held.lock();
-            GiveBatonBack();
+            if (record->lent) {
+                // Back to the disposer, who waits for this end with the lock given up.
+                TakeBaton(held, 0);
+                baton.holder = record->lender;
+                baton.depth = record->lenderDepth;
+            } else if (HoldsBaton()) {
+                GiveBatonBack();
+            }
         }
         record->state = State::Ended;
         baton.changed.notify_all();
     };
     const std::size_t stackSize =
         (flags & kZRThreadStackSize) != 0 ? static_cast<std::size_t>(options->stackSize) : 0;
+    // Everything the new thread may read is written before it starts.
     entry = function;
+    if (terminator) {
+        recycle = (flags & kZRThreadPremade) != 0;
+    }
     control = std::move(made);
+    thread = nextThreadID++;
     if (!control->native.Start(body, stackSize)) {
         control.reset();
+        thread = 0;
         entry = EntryProc;
         return false;
     }
-    thread = nextThreadID++;
     return true;
 }
 
@@ -154,19 +178,33 @@ bool CZR_Thread::Dispose() {
         entry = EntryProc;
         return false;
     }
-    {
-        const std::lock_guard<std::mutex> held(TheBaton().lock);
-        if (control->disposed) {
-            return false;
-        }
-        control->disposed = true;
-        TheBaton().changed.notify_all();
+    Baton& baton = TheBaton();
+    std::unique_lock<std::mutex> held(baton.lock);
+    Control& record = *control;
+    if (record.disposed) {
+        return false;
     }
+    record.disposed = true;
     thread = 0;
-    // From the thread itself the record stays until the thread is joined by a later call.
-    if (!control->native.IsCurrent()) {
-        control->native.Join();
+    // From the thread itself the record stays until a later call joins the thread; once the
+    // lock is given up, the owner may already be making a new record.
+    if (record.native.IsCurrent()) {
+        baton.changed.notify_all();
+        return true;
     }
+    // A thread that ran and now waits inside Suspend can only end holding the baton. When the
+    // caller keeps it, waiting would never end: lend it to the thread until the thread ends.
+    if (record.ran && record.state != State::Ended && HoldsBaton()) {
+        record.lent = true;
+        record.lender = baton.holder;
+        record.lenderDepth = baton.depth;
+        baton.holder = record.runner;
+        baton.changed.notify_all();
+        baton.changed.wait(held, [&] { return record.state == State::Ended; });
+    }
+    baton.changed.notify_all();
+    held.unlock();
+    record.native.Join();
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     bool operator==(const CZR_Font& other) const;
     bool IsSameFace(const CZR_Font& other) const;
 
+    // The family's name is kept in this many bytes with its NUL.
+    static constexpr int kNameSize = 256;
+
     void SetFamily(int family);
     int GetFamily() const { return family; }
     // False (nothing changed) when no installed family has that name.
@@ -80,7 +83,7 @@ private:
 
     int size = 12;
     int family = 0;
-    char name[256] = {};
+    char name[kNameSize] = {};
     short style = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "foundation/ZR_System.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Windows.h"
+#include "ui/ZR_ControlText.h"
+#include "ui/ZR_Font.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,14 +63,16 @@ tb::FMFontFamily FamilyOfText(const std::string& text) {
     return family;
 }
 
-// The family's name as the lists show it: transliterated to ASCII where it can be.
+// The family's name as the lists show it: as a font keeps it, cut to its buffer and
+// transliterated to ASCII where it can be.
 std::string FamilyName(tb::FMFontFamily family) {
     std::string name;
     if (!tb::FMGetFontFamilyName(family, &name) || name.empty())
         return name;
-    std::string buffer = name;
-    ZR_TransliterateName(buffer.data(), int(buffer.size()) + 1);
-    return std::string(buffer.c_str());
+    char buffer[CZR_Font::kNameSize];
+    ZR_CopyTextCut(name, buffer, int(sizeof buffer));
+    ZR_TransliterateName(buffer, int(sizeof buffer));
+    return buffer;
 }
 
 // The system font has no item of its own: it is found under its family's name.

@@ -8,7 +8,8 @@
 // (what Apply wrote stays). While the font panel is in use (system version above 0x101F and
 // ZR_GetUseFontPanel) DoModal shows nothing and sends the parent window the 'shfp' command
 // instead. The dialog remembers where it was and how large when it closed (GetFrame), for the
-// caller to pass to the next DoModal. Family and face names are kept whole, never cut to a buffer.
+// caller to pass to the next DoModal. Face names are kept whole; family names are
+// shown as a font keeps them.
 //
 // CZR_FillDialog holds a drop list, a colour button and a gradient control that it never creates.
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zr::prefs {
 namespace {
@@ -292,11 +293,13 @@ std::string userFolder(User user) {
     return home.empty() ? std::string() : home + "/.config";
 }
 
-// What a domain's file holds. A file that is there but cannot be read or parsed is `damaged`
-// and reads as empty.
+// What a domain's file holds. A regular file whose text cannot be read whole or parsed (an
+// empty, cut-off or foreign one) is `damaged`; one that cannot be opened or is no regular file
+// is `unreadable`. Both read as empty.
 struct FileContents {
     Dictionary values;
     bool damaged = false;
+    bool unreadable = false;
 };
 
 FileContents readFile(const std::string& path) {
@@ -304,13 +307,16 @@ FileContents readFile(const std::string& path) {
     // Non-blocking: a FIFO in the file's place is refused instead of waiting for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        contents.damaged = errno != ENOENT;
+        contents.unreadable = errno != ENOENT;
         return contents;
     }
     std::string text;
     struct stat st;
-    contents.damaged = true;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxFileSize) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        contents.unreadable = true;
+    } else if (size_t(st.st_size) > kMaxFileSize) {
+        contents.damaged = true;
+    } else {
         text.resize(size_t(st.st_size));
         size_t done = 0;
         while (done < text.size()) {
@@ -323,16 +329,31 @@ FileContents readFile(const std::string& path) {
             }
             done += size_t(n);
         }
-        contents.damaged = done != text.size();
+        contents.damaged = done != text.size() || !ParsePropertyList(text, contents.values);
     }
     close(fd);
-    if (!contents.damaged && !ParsePropertyList(text, contents.values)) {
-        contents.damaged = true;
-    }
-    if (contents.damaged) {
+    if (contents.damaged || contents.unreadable) {
         contents.values.clear();
     }
     return contents;
+}
+
+// Moves a damaged file to a free name beside it ("<file>.damaged", then "<file>.damaged-2"
+// and on), never over another file; the new name, or empty when it could not be moved.
+std::string setAside(const std::string& path) {
+    for (int n = 1; n <= 100; ++n) {
+        std::string backup = path + ".damaged";
+        if (n > 1) {
+            backup += "-" + std::to_string(n);
+        }
+        if (link(path.c_str(), backup.c_str()) == 0) {
+            return unlink(path.c_str()) == 0 ? backup : std::string();
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
 }
 
 bool makeFolders(const std::string& path) {
@@ -353,6 +374,8 @@ struct Domain {
     bool loaded = false;
     Dictionary values;
     std::map<std::string, std::optional<Value>, std::less<>> pending;
+    // Where the last damaged file went, until someone asks.
+    std::string setAside;
 };
 
 std::mutex gMutex;
@@ -435,8 +458,16 @@ bool Synchronize(std::string_view domain, User user, Host) {
     Domain& d = domainFor(path);
     FileContents file = readFile(path);
     // Saving over a file that could not be read would lose every key in it.
-    if (file.damaged && !d.pending.empty()) {
+    if (file.unreadable && !d.pending.empty()) {
         return false;
+    }
+    // A damaged file is kept beside the new one, so its keys can still be recovered by hand.
+    if (file.damaged && !d.pending.empty()) {
+        std::string backup = setAside(path);
+        if (backup.empty()) {
+            return false;
+        }
+        d.setAside = std::move(backup);
     }
     Dictionary merged = std::move(file.values);
     for (const auto& [key, value] : d.pending) {
@@ -456,6 +487,15 @@ bool Synchronize(std::string_view domain, User user, Host) {
     }
     d.values = std::move(merged);
     return true;
+}
+
+std::string TakeSetAsideFile(std::string_view domain, User user) {
+    const std::string path = DomainFilePath(domain, user);
+    if (path.empty()) {
+        return {};
+    }
+    std::lock_guard lock(gMutex);
+    return std::exchange(domainFor(path).setAside, std::string());
 }
 
 bool ParsePropertyList(std::string_view text, Dictionary& out) {

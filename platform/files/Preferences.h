@@ -45,9 +45,14 @@ std::optional<Value> CopyValue(std::string_view key, std::string_view domain, Us
                             std::string_view domain, User user, Host host);
 // Re-reads the domain's file, applies the pending changes key by key and, when there were any,
 // saves the file. False for a refused domain or a failed save (the changes stay pending).
-// A file that is there but cannot be read or parsed reads as empty and is never saved over:
-// with changes pending, the synchronisation fails and leaves it as it is.
+// A file that is there but cannot be read reads as empty and is never saved over: with changes
+// pending, the synchronisation fails and leaves it as it is. A regular file that is empty, cut
+// off or no property list reads as empty too; with changes pending it is first renamed to
+// "<file>.damaged" (or "-2", "-3"... after it) and the new file holds the pending keys only.
 [[nodiscard]] bool Synchronize(std::string_view domain, User user, Host host);
+// The name a synchronisation gave the domain's damaged file, once: empty when none was set
+// aside since the last call.
+std::string TakeSetAsideFile(std::string_view domain, User user);
 
 // The property-list text: a "plist" root holding one "dict" of keys and values. False for
 // anything else, including unknown value kinds, duplicate keys and texts over kMaxFileSize.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <pthread.h>
+#include <semaphore>
 
 namespace zr::platform {
 
@@ -11,14 +12,18 @@ struct NativeThread::State {
     bool started = false;
     std::size_t stackSize = 0;
     std::function<void()> body;
+    // Opened once the handle and the started flag are written, so the body sees them.
+    std::binary_semaphore written{0};
 };
 
-namespace {
-
-void* RunBody(void* argument) {
-    static_cast<std::function<void()>*>(argument)->operator()();
+void* NativeThread::RunBody(void* argument) {
+    auto* record = static_cast<State*>(argument);
+    record->written.acquire();
+    record->body();
     return nullptr;
 }
+
+namespace {
 
 // The attribute object, destroyed whatever happens.
 class Attributes {
@@ -44,6 +49,11 @@ private:
 NativeThread::NativeThread() : state(std::make_unique<State>()) {}
 
 NativeThread::~NativeThread() {
+    // A thread that drops its own record cannot wait for itself: the system reclaims it.
+    if (IsCurrent()) {
+        pthread_detach(state->thread);
+        return;
+    }
     Join();
 }
 
@@ -65,12 +75,13 @@ bool NativeThread::Start(std::function<void()> body, std::size_t stackSize) {
         return false;
     }
     state->body = std::move(body);
-    if (pthread_create(&state->thread, attributes.get(), RunBody, &state->body) != 0) {
+    if (pthread_create(&state->thread, attributes.get(), RunBody, state.get()) != 0) {
         state->body = nullptr;
         state->stackSize = 0;
         return false;
     }
     state->started = true;
+    state->written.release();
     return true;
 }
 

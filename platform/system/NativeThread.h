@@ -29,6 +29,9 @@ public:
 
 private:
     struct State;
+    // The new thread's entry: waits until the creator has written the record, then runs it.
+    static void* RunBody(void* state);
+
     std::unique_ptr<State> state;
 };
 

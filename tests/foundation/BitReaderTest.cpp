@@ -97,6 +97,47 @@ TEST_P(BitReaderTest, SeekAndSkipMoveThePosition) {
     EXPECT_EQ(bytes.GetSize(), 6);
 }
 
+// Moves near either end of int are worked out in 64 bits; leaving the data stops at its edge
+// and sets the sticky flag.
+TEST_P(BitReaderTest, MovesOutsideTheDataStopAtItsEdgeAndSetTheStickyFlag) {
+    struct Case {
+        const char* name;
+        int seek;
+        int skip;
+        int bitsBefore; // bits read before the skip; 0 for none
+        int position;
+        bool overran;
+    };
+    const Case cases[] = {
+        {"inside", 1, 2, 0, 3, false},
+        {"to the end", 0, 6, 0, 6, false},
+        {"one past the end", 0, 7, 0, 6, true},
+        {"back before the start", 2, -3, 0, 0, true},
+        {"from the largest position", INT_MAX, 1, 0, 6, true},
+        {"the largest skip", 1, INT_MAX, 0, 6, true},
+        {"the smallest skip", 1, INT_MIN, 0, 0, true},
+        {"from the smallest position", INT_MIN, -1, 0, 0, true},
+        {"aligning at the largest position", INT_MAX, 0, 9, 6, true},
+        {"aligning onto the end", 5, 0, 8, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZR_BitReader& bytes = Over({1, 2, 3, 4, 5, 6});
+        bytes.Seek(c.seek);
+        if (c.bitsBefore > 0) {
+            (void)bytes.ReadBits(static_cast<unsigned short>(c.bitsBefore), false);
+            bytes.AlignToByte();
+        } else {
+            EXPECT_EQ(bytes.Skip(c.skip), c.skip);
+        }
+        EXPECT_EQ(bytes.GetPosition(), c.position);
+        EXPECT_EQ(bytes.Overran(), c.overran);
+        // Reading goes on from where the move stopped.
+        const int expected = c.position < 6 ? c.position + 1 : 0;
+        EXPECT_EQ(bytes.ReadUI8(), expected);
+    }
+}
+
 TEST_P(BitReaderTest, BitsPastTheEndSetTheStickyFlag) {
     CZR_BitReader& one = Over({0xFF});
     EXPECT_EQ(one.ReadBits(8, false), 0xFF);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -284,7 +286,7 @@ TEST(ByteTransformTest, SelfTestRunWritesItsReportInTheCurrentFolder) {
     zr::test::TempDir folder;
     const CZR_Path previous = ZR_GetCurrentFolder();
     ZR_SetCurrentFolder(CZR_Path(folder.str(true)));
-    ZR_BitRotationTestRun();
+    EXPECT_TRUE(ZR_BitRotationTestRun());
     ZR_SetCurrentFolder(previous);
     const std::string text = zr::test::readFile(folder.path() / "bitstest.txt");
     EXPECT_EQ(text.rfind("***********************\nTEST - ab\n", 0), 0u);
@@ -293,6 +295,38 @@ TEST(ByteTransformTest, SelfTestRunWritesItsReportInTheCurrentFolder) {
     }
     EXPECT_NE(text.find("\n39: abcde -> "), std::string::npos);
     EXPECT_EQ(text.find("FAILED"), std::string::npos);
+}
+
+TEST(ByteTransformTest, SelfTestRunReportsAFolderItCannotWriteIn) {
+    zr::test::TempDir folder;
+    ASSERT_TRUE(zr::test::writeFile(folder.path() / "file", "x"));
+    const CZR_Path previous = ZR_GetCurrentFolder();
+    ZR_SetCurrentFolder(CZR_Path((folder.path() / "file" / "below").string()));
+    EXPECT_FALSE(ZR_BitRotationTestRun());
+    ZR_SetCurrentFolder(previous);
+}
+
+// A new process has chosen no current folder yet: the report goes to the process's own.
+TEST(ByteTransformTest, SelfTestRunBeforeAFolderIsChosenWritesInTheProcesssFolder) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test afresh: it finds the parent's folder in the environment.
+    constexpr const char* kFolderVariable = "ZR_TEST_BITSTEST_FOLDER";
+    zr::test::TempDir folder;
+    const char* given = std::getenv(kFolderVariable);
+    const std::string where = given != nullptr ? given : folder.str(false);
+    ASSERT_EQ(setenv(kFolderVariable, where.c_str(), 1), 0);
+    const auto runInFolder = [&] {
+        if (!ZR_GetCurrentFolder().text.empty() || chdir(where.c_str()) != 0) {
+            std::_Exit(2);
+        }
+        std::_Exit(ZR_BitRotationTestRun() ? 0 : 1);
+    };
+    EXPECT_EXIT(runInFolder(), ::testing::ExitedWithCode(0), "");
+    unsetenv(kFolderVariable);
+    GTEST_FLAG_SET(death_test_style, style);
+    const std::string text = zr::test::readFile(folder.path() / "bitstest.txt");
+    EXPECT_EQ(text.rfind("***********************\nTEST - ab\n", 0), 0u);
 }
 
 } // namespace

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -249,5 +255,195 @@ TEST(ThreadTest, ARunningThreadIsSuspendedOnlyByItself) {
     ASSERT_TRUE(WaitFor([&] { return state.finished.load(); }));
     EXPECT_TRUE(state.suspendAnswer);
 }
+
+// Runs the action on a thread of its own; a hang would stall every later test behind the
+// baton, so the program stops with a message instead.
+void FinishesWithin20Seconds(const char* what, const std::function<void()>& action) {
+    std::packaged_task<void()> task(action);
+    auto done = task.get_future();
+    std::thread runner(std::move(task));
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s never returned\n", what);
+        std::abort();
+    }
+    runner.join();
+}
+
+// Suspends itself once and notes what Suspend answered and that it ran to its end.
+class SuspendingThread : public CZR_Thread {
+public:
+    ~SuspendingThread() override { (void)Dispose(); }
+    void Run() override {
+        suspendAnswer = Suspend() ? 1 : 0;
+        // Still alone after being woken, whoever holds the baton otherwise.
+        ended = true;
+    }
+
+    std::atomic<int> suspendAnswer{-1};
+    std::atomic<bool> ended{false};
+};
+
+enum class Disposer { Plain, Critical, NestedCritical, Destructor, CooperativeThread };
+
+struct DisposeCase {
+    const char* name;
+    Disposer disposer;
+    bool resumedFirst; // resumed, but waiting for the baton the disposer holds
+};
+
+void PrintTo(const DisposeCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class ThreadDisposeTest : public ::testing::TestWithParam<DisposeCase> {};
+
+void* DisposeOther(void* thread) {
+    (void)static_cast<CZR_Thread*>(thread)->Dispose();
+    return nullptr;
+}
+
+TEST_P(ThreadDisposeTest, DisposeReturnsAndTheThreadEnds) {
+    const DisposeCase& test = GetParam();
+    auto thread = std::make_unique<SuspendingThread>();
+    ASSERT_TRUE(thread->Start(nullptr));
+    ASSERT_TRUE(WaitFor([&] { return thread->IsStopped(); }));
+    SuspendingThread* raw = thread.get();
+    FinishesWithin20Seconds(test.name, [&] {
+        const int depth = test.disposer == Disposer::NestedCritical ? 2
+                          : test.disposer == Disposer::Plain        ? 0
+                                                                    : 1;
+        for (int i = 0; i < depth; ++i) {
+            ASSERT_TRUE(ZR_BeginCritical());
+        }
+        if (test.resumedFirst) {
+            ASSERT_TRUE(raw->Resume());
+        }
+        switch (test.disposer) {
+        case Disposer::Destructor:
+            thread.reset();
+            break;
+        case Disposer::CooperativeThread: {
+            // Waits for the baton behind this caller, then disposes of the suspended one.
+            CZR_Thread disposer;
+            ASSERT_TRUE(disposer.Create(DisposeOther, raw, nullptr));
+            ASSERT_TRUE(ZR_EndCritical());
+            ASSERT_TRUE(WaitFor([&] { return raw->ended.load(); }));
+            ASSERT_TRUE(ZR_BeginCritical());
+            EXPECT_TRUE(disposer.Dispose());
+            break;
+        }
+        default:
+            EXPECT_TRUE(raw->Dispose());
+            EXPECT_TRUE(raw->ended);
+            // Woken by the disposal, Suspend tells the thread to stop.
+            EXPECT_EQ(raw->suspendAnswer, 0);
+            EXPECT_FALSE(raw->IsStopped());
+            EXPECT_FALSE(raw->IsRunning());
+        }
+        // The caller holds the baton as deeply as before, and only that deeply.
+        for (int i = 0; i < depth; ++i) {
+            EXPECT_TRUE(ZR_EndCritical());
+        }
+        EXPECT_FALSE(ZR_EndCritical());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disposers, ThreadDisposeTest,
+    ::testing::Values(DisposeCase{"Plain", Disposer::Plain, false},
+                      DisposeCase{"InCritical", Disposer::Critical, false},
+                      DisposeCase{"InCriticalAfterResume", Disposer::Critical, true},
+                      DisposeCase{"InNestedCritical", Disposer::NestedCritical, false},
+                      DisposeCase{"DestructorInCritical", Disposer::Destructor, false},
+                      DisposeCase{"ByCooperativeThread", Disposer::CooperativeThread, false}),
+    [](const ::testing::TestParamInfo<DisposeCase>& info) { return std::string(info.param.name); });
+
+constexpr int kRounds = 200;
+
+// Notes its identity as it starts, may suspend itself at once and may dispose of itself.
+class RestartedThread : public CZR_Thread {
+public:
+    RestartedThread(bool suspendAtOnce, bool disposeSelf)
+        : suspendAtOnce(suspendAtOnce), disposeSelf(disposeSelf) {}
+    ~RestartedThread() override { (void)Dispose(); }
+    void Run() override {
+        const int round = starts++;
+        idsInside[round] = GetThreadID();
+        if (suspendAtOnce && !Suspend()) {
+            ++refusals;
+        }
+        if (disposeSelf && !Dispose()) {
+            ++refusals;
+        }
+        ++runs;
+    }
+
+    const bool suspendAtOnce;
+    const bool disposeSelf;
+    std::atomic<int> starts{0};
+    std::atomic<int> runs{0};
+    std::atomic<int> refusals{0};
+    std::vector<ZR_ThreadID> idsInside = std::vector<ZR_ThreadID>(kRounds, 0);
+};
+
+struct RestartCase {
+    const char* name;
+    bool suspendAtOnce;
+    bool disposeSelf;
+    bool suspendedStart;
+};
+
+void PrintTo(const RestartCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class ThreadRestartTest : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(ThreadRestartTest, EveryRoundRunsOnceWithItsOwnIdentity) {
+    const RestartCase& test = GetParam();
+    RestartedThread thread(test.suspendAtOnce, test.disposeSelf);
+    const ZR_ThreadOptions suspended{kZRThreadSuspended, 0};
+    const ZR_ThreadOptions* options = test.suspendedStart ? &suspended : nullptr;
+    std::vector<ZR_ThreadID> idsOutside;
+    for (int round = 1; round <= kRounds; ++round) {
+        if (test.disposeSelf) {
+            // Starts again the moment the thread has disposed of itself, while it still runs.
+            ASSERT_TRUE(WaitFor([&] { return thread.Start(options); })) << "round " << round;
+        } else {
+            ASSERT_TRUE(thread.Start(options)) << "round " << round;
+            idsOutside.push_back(thread.GetThreadID());
+        }
+        if (test.suspendedStart) {
+            ASSERT_TRUE(thread.Resume());
+        }
+        if (test.suspendAtOnce) {
+            ASSERT_TRUE(WaitFor([&] { return thread.IsStopped(); })) << "round " << round;
+            ASSERT_TRUE(thread.Resume());
+        }
+        if (!test.disposeSelf) {
+            ASSERT_TRUE(WaitFor([&] { return thread.runs == round; })) << "round " << round;
+            EXPECT_TRUE(thread.Dispose());
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] { return thread.runs == kRounds; }));
+    EXPECT_EQ(thread.refusals, 0);
+    std::vector<ZR_ThreadID> ids = thread.idsInside;
+    if (!test.disposeSelf) {
+        EXPECT_EQ(ids, idsOutside);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_NE(ids.front(), 0u);
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "an identity was reused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, ThreadRestartTest,
+    ::testing::Values(RestartCase{"RunToEnd", false, false, false},
+                      RestartCase{"SuspendedStart", false, false, true},
+                      RestartCase{"SuspendsAtOnce", true, false, false},
+                      RestartCase{"DisposesOfItself", false, true, false},
+                      RestartCase{"SuspendsThenDisposesOfItself", true, true, false},
+                      RestartCase{"SuspendedStartDisposesOfItself", false, true, true}),
+    [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // The authoring program's preferences file as another program or a hand edit may have left it:
-// loading must keep each recent list within its limit and free of duplicates, and what was
-// loaded must come back the same after a save.
+// loading must keep each recent list within its limit and free of duplicates, what was loaded
+// must come back the same after a save, and a file that could not be read is kept aside.
 #include "authoring/ZR_AppPreferences.h"
 #include "platform/files/Preferences.h"
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdlib.h>
 #include <string>
 #include <strings.h>
@@ -89,8 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     CheckList(loaded.recent_projects);
     CheckList(loaded.recent_swf);
+    // A damaged file is never saved over: it is kept, byte for byte, beside the new one.
     if (!loaded.Save())
         std::abort();
+    if (!loaded.damaged_file_kept_as.empty()) {
+        std::ifstream kept(loaded.damaged_file_kept_as, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(kept)),
+                                std::istreambuf_iterator<char>());
+        if (bytes != std::string(reinterpret_cast<const char*>(data), size))
+            std::abort();
+        std::filesystem::remove(loaded.damaged_file_kept_as);
+    }
     CZR_AppPreferences again;
     if (!again.Load() || !SameFields(loaded, again))
         std::abort();

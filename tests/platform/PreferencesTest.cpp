@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 
@@ -192,38 +193,82 @@ TEST(PreferencesStore, SynchronizeMergesKeysWrittenByAnotherProcess) {
     EXPECT_EQ(CopyValue("theirs", domain, kMe, kAnyHost), Value(int32_t(2)));
 }
 
-TEST(PreferencesStore, DamagedFileReadsEmptyAndIsNeverSavedOver) {
-    const std::string domain = "test.damaged";
-    const fs::path file = configHome() / "test.damaged.plist";
-    const std::string damaged = "<plist><dict><key>a</key><true/>";
+struct DamagedCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const DamagedCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class PreferencesDamagedFile : public ::testing::TestWithParam<DamagedCase> {};
+
+// A damaged file reads as empty; the first save keeps it beside the new file, byte for byte.
+TEST_P(PreferencesDamagedFile, IsKeptBesideTheNewFile) {
+    const std::string domain = std::string("test.damaged.") + GetParam().name;
+    const fs::path file = configHome() / (domain + ".plist");
+    const fs::path backup = file.string() + ".damaged";
+    const std::string& damaged = GetParam().text;
     ASSERT_TRUE(writeFile(file, damaged));
+    // Reading alone changes nothing.
     ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
     EXPECT_FALSE(CopyValue("a", domain, kMe, kAnyHost));
     EXPECT_EQ(readFile(file), damaged);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(TakeSetAsideFile(domain, kMe), "");
 
     ASSERT_TRUE(SetValue("b", Value(false), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    EXPECT_EQ(readFile(backup), damaged);
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, (Dictionary{{"b", false}}));
+    // Told once.
+    EXPECT_EQ(TakeSetAsideFile(domain, kMe), backup.string());
+    EXPECT_EQ(TakeSetAsideFile(domain, kMe), "");
+
+    // Damaged again: an earlier backup is never replaced.
+    ASSERT_TRUE(writeFile(file, damaged + "x"));
+    ASSERT_TRUE(SetValue("c", Value(true), domain, kMe, kAnyHost));
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    EXPECT_EQ(readFile(backup), damaged);
+    EXPECT_EQ(readFile(file.string() + ".damaged-2"), damaged + "x");
+    EXPECT_EQ(TakeSetAsideFile(domain, kMe), file.string() + ".damaged-2");
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored, (Dictionary{{"c", true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreferencesDamagedFile,
+    ::testing::Values(
+        DamagedCase{"Empty", ""}, DamagedCase{"CutOff", "<plist><dict><key>a</key><true/>"},
+        DamagedCase{"CutInsideAValue", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n"
+                                       "<dict>\n\t<key>a</key>\n\t<integer>12"},
+        DamagedCase{"OtherXml", "<html><body>a</body></html>"},
+        DamagedCase{"Binary", std::string("bplist00\xD1\x01\x02\0\xFF", 13)},
+        DamagedCase{"Oversized",
+                    WritePropertyList({{"a", std::string(kMaxFileSize, 'x')}, {"other", 1}})}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+TEST(PreferencesStore, AFileThatCannotBeOpenedIsNeverReplaced) {
+    const std::string domain = "test.unreadable";
+    const fs::path file = configHome() / "test.unreadable.plist";
+    fs::create_directories(file / "inside");
+    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    ASSERT_TRUE(SetValue("b", Value(false), domain, kMe, kAnyHost));
     EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
-    EXPECT_EQ(readFile(file), damaged);
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
+    EXPECT_EQ(TakeSetAsideFile(domain, kMe), "");
     EXPECT_EQ(CopyValue("b", domain, kMe, kAnyHost), Value(false));
 
-    // Once the file is out of the way, the pending change is saved.
-    fs::remove(file);
+    // Once the folder is out of the way, the pending change is saved.
+    fs::remove_all(file);
     ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
     Dictionary stored;
     ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
     EXPECT_EQ(stored, (Dictionary{{"b", false}}));
-}
-
-TEST(PreferencesStore, OversizedFileIsNeverSavedOver) {
-    const std::string domain = "test.oversized";
-    const fs::path file = configHome() / "test.oversized.plist";
-    const std::string large =
-        WritePropertyList({{"kept", std::string(kMaxFileSize, 'x')}, {"other", 1}});
-    ASSERT_TRUE(writeFile(file, large));
-    EXPECT_FALSE(CopyValue("other", domain, kMe, kAnyHost));
-    ASSERT_TRUE(SetValue("new", Value(true), domain, kMe, kAnyHost));
-    EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
-    EXPECT_EQ(readFile(file), large);
 }
 
 // Every value SetValue accepts comes back from the file as it was set.

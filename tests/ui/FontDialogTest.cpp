@@ -144,6 +144,26 @@ TEST_F(FontDialogTest, ListsShowFamiliesFacesAndSizesAndKeepLongFaceNamesWhole) 
     EXPECT_EQ(font.GetSize(), 18);
 }
 
+TEST_F(FontDialogTest, AFamilyNameLongerThanAFontKeepsShowsAsTheFontKeepsIt) {
+    const std::string longName = "Long " + std::string(252, 'n');
+    ASSERT_EQ(longName.size(), 257u);
+    tb::FakeFontEngine longNames{{{"Alpha", {}}, {longName, {}}}, "Alpha"};
+    CZR_Font kept;
+    ASSERT_TRUE(kept.SetFamilyByName(longName.c_str()));
+    const std::string shown = kept.GetFamilyName();
+    ASSERT_EQ(shown, longName.substr(0, CZR_Font::kNameSize - 1));
+    CZR_FontDialog dialog;
+    CZR_Font font;
+    harness.Do([&] {
+        EXPECT_EQ(Rows(dialog.FamilyList()), (std::vector<std::string>{"Alpha", shown}));
+    });
+    harness.ClickRow(Id("lFnt"), 2).Do([&] { EXPECT_EQ(dialog.FamilyEdit().GetString(), shown); });
+    harness.Click(Id("ok  "));
+    EXPECT_EQ(dialog.DoModal(&font, nullptr, nullptr), kOk);
+    EXPECT_EQ(font.GetFamily(), kept.GetFamily());
+    EXPECT_EQ(font.GetFamilyName(), shown);
+}
+
 TEST_F(FontDialogTest, SelectFontShowsTheFontsRowsOrItsSizeInTheBox) {
     struct Case {
         const char* family; // null: the system font

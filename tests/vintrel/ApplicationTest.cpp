@@ -6,6 +6,7 @@
 #include "authoring/ZR_Application.h"
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/files/Preferences.h"
 #include "platform/system/Gestalt.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
@@ -377,6 +378,73 @@ TEST(QuitHook, SavesThePreferencesBeforeClearingTheRecentLists) {
     ASSERT_EQ(stored.recent_swf.GetCount(), 1u);
     EXPECT_EQ(stored.recent_swf.GetAt(0)->text, movie);
     preferences = CZR_AppPreferences{};
+}
+
+// What the quit tells about the settings file it found: nothing when all is well, once about a
+// damaged file it kept aside, and a failed save every time.
+TEST(QuitHook, TellsWhatBecameOfTheSettingsFile) {
+    enum class Found { Nothing, EmptyFile, CutFile, Folder };
+    struct Case {
+        const char* name;
+        Found found;
+        int alerts;
+        tb::AlertType type;
+        const char* text;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"no file yet", Found::Nothing, 0, tb::kAlertNoteAlert, "", true},
+        {"empty file", Found::EmptyFile, 1, tb::kAlertCautionAlert, ".plist.damaged\"", true},
+        {"cut-off file", Found::CutFile, 1, tb::kAlertCautionAlert, ".plist.damaged\"", true},
+        {"a folder in its place", Found::Folder, 1, tb::kAlertStopAlert, "could not be saved",
+         false},
+    };
+    const std::filesystem::path file =
+        zr::prefs::DomainFilePath("com.orvane.vintrel", zr::prefs::User::Current);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        std::filesystem::remove_all(file, error);
+        std::filesystem::remove(file.string() + ".damaged", error);
+        std::filesystem::create_directories(file.parent_path());
+        if (c.found == Found::EmptyFile) {
+            ASSERT_TRUE(zr::test::writeFile(file, ""));
+        }
+        if (c.found == Found::CutFile) {
+            ASSERT_TRUE(
+                zr::test::writeFile(file, "<?xml version=\"1.0\"?>\n<plist><dict><key>rec"));
+        }
+        if (c.found == Found::Folder)
+            std::filesystem::create_directories(file / "inside");
+        for (int quit = 0; quit < 2; ++quit) {
+            tb::TestHarness harness;
+            harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+            CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+            preferences = CZR_AppPreferences{};
+            preferences.project_command = CZR_AppPreferences::kOpen;
+            EXPECT_TRUE(AppQuitHook());
+            // A damaged file is told about once; a save that fails, every time.
+            const int expected = quit == 0 || !c.saved ? c.alerts : 0;
+            ASSERT_EQ(int(harness.Alerts().size()), expected) << "quit " << quit;
+            if (expected > 0) {
+                EXPECT_EQ(harness.Alerts()[0].type, c.type);
+                EXPECT_NE(harness.Alerts()[0].text.find(c.text), std::string::npos)
+                    << harness.Alerts()[0].text;
+            }
+        }
+        CZR_AppPreferences stored;
+        if (c.saved) {
+            ASSERT_TRUE(stored.Load());
+            EXPECT_EQ(stored.project_command, CZR_AppPreferences::kOpen);
+        }
+        EXPECT_EQ(std::filesystem::exists(file.string() + ".damaged"), c.alerts == 1 && c.saved);
+        if (c.found == Found::Folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+        }
+        std::filesystem::remove_all(file, error);
+        std::filesystem::remove(file.string() + ".damaged", error);
+    }
+    ZR_GetAppPreferences() = CZR_AppPreferences{};
 }
 
 // Every file under the configuration folder with its bytes.
