@@ -3,6 +3,9 @@
 // CRC-32 (the IEEE 802.3 one, as zlib computes it) and MD5 (RFC 1321), both computed by the
 // libraries that keep them: zlib and OpenSSL's libcrypto.
 
+#include "foundation/ZR_Path.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +21,14 @@ bool ZR_Crc32Init(std::uint32_t* crc);
 [[nodiscard]] bool ZR_Crc32(const unsigned char* data, int length, std::uint32_t* crc);
 // The CRC-32 of the text's bytes before its NUL; false for a null text or output.
 [[nodiscard]] bool ZR_Crc32String(const char* text, std::uint32_t* crc);
+// Carries a running CRC-32 over `length` more bytes: `crc` holds the CRC-32 of what came before
+// (0 for nothing) and takes that of everything so far, so a source fed in pieces gives what
+// ZR_Crc32 gives for it whole. False for null data or output; nothing is stored then.
+[[nodiscard]] bool ZR_Crc32Update(const unsigned char* data, std::size_t length,
+                                  std::uint32_t* crc);
+// The CRC-32 of a whole file, read in blocks through ZR_Crc32Update, so memory stays flat
+// whatever the file's size. False when it cannot be opened or a read fails; nothing is stored.
+[[nodiscard]] bool ZR_Crc32File(const CZR_Path& file, std::uint32_t* crc);
 
 struct evp_md_ctx_st;
 

@@ -125,7 +125,7 @@ public:
 private:
     friend class CZR_XmlNode;
 
-    const std::map<std::string_view, std::string_view, std::less<>>* attributes = nullptr;
+    const zr::cf::XmlAttributeList* attributes = nullptr;
     const zr::cf::XmlTreeNode* node = nullptr;
     CZR_Path basePath;
 };

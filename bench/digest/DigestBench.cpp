@@ -1,5 +1,5 @@
-// The file CRC-32 and MD5 beside zlib's crc32 over the same mapped file and `md5sum` over the
-// same 512 MiB file.
+// The file CRC-32 and MD5 beside zlib's crc32 streamed over the same file in blocks and `md5sum`
+// over the same 512 MiB file; the buffer CRC-32 over the file mapped whole, beside zlib's.
 #include "foundation/ZR_Digest.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +66,35 @@ const BigFile& File() {
 
 void BM_Crc32File(benchmark::State& state) {
     const BigFile& file = File();
+    const CZR_Path path(file.path());
+    for (auto _ : state) {
+        std::uint32_t crc = 0;
+        if (!ZR_Crc32File(path, &crc)) {
+            state.SkipWithError("crc failed");
+        }
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_ZlibCrc32Streamed(benchmark::State& state) {
+    const BigFile& file = File();
+    std::vector<unsigned char> block(std::size_t{128} << 10);
+    for (auto _ : state) {
+        const int fd = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        uLong crc = ::crc32(0L, Z_NULL, 0);
+        ssize_t got = 0;
+        while ((got = read(fd, block.data(), block.size())) > 0) {
+            crc = ::crc32(crc, block.data(), static_cast<uInt>(got));
+        }
+        close(fd);
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_Crc32Mapped(benchmark::State& state) {
+    const BigFile& file = File();
     for (auto _ : state) {
         std::uint32_t crc = 0;
         if (!ZR_Crc32(file.bytes(), static_cast<int>(kFileSize), &crc)) {
@@ -76,7 +105,7 @@ void BM_Crc32File(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-void BM_ZlibCrc32File(benchmark::State& state) {
+void BM_ZlibCrc32Mapped(benchmark::State& state) {
     const BigFile& file = File();
     for (auto _ : state) {
         benchmark::DoNotOptimize(::crc32(::crc32(0L, Z_NULL, 0), file.bytes(), kFileSize));
@@ -116,6 +145,8 @@ void BM_Md5sum(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Crc32File)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ZlibCrc32File)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ZlibCrc32Streamed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Crc32Mapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ZlibCrc32Mapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Md5File)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

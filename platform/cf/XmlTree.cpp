@@ -53,23 +53,62 @@ public:
             return nullptr;
         }
         tree_.reset(new XmlTree);
+        // Every attribute has its "=" and every node but a text its "<": growing by copies
+        // would touch twice the memory the tree ends up in.
+        tree_->attributes_.reserve(static_cast<size_t>(std::count(in_.begin(), in_.end(), '=')));
+        const auto marks = static_cast<size_t>(std::count(in_.begin(), in_.end(), '<'));
+        tree_->nodes_.reserve(marks + 1);
+        parents_.reserve(marks + 1);
         open_.push_back(NewNode(XmlNodeKind::Document, {}));
         if (!ReadProlog() || !ReadContent() || open_.size() != 1 || !rootSeen_) {
             return nullptr;
         }
+        Link();
         return std::move(tree_);
     }
 
 private:
-    XmlTreeNode* NewNode(XmlNodeKind kind, std::string_view string) {
-        tree_->nodes_.push_back(std::make_unique<XmlTreeNode>());
-        XmlTreeNode* node = tree_->nodes_.back().get();
-        node->kind = kind;
-        node->string = string;
-        if (!open_.empty()) {
-            open_.back()->children.push_back(node);
+    // Elements whose attributes start at `first` in the shared array; views are made once the
+    // array has stopped growing.
+    struct AttributeRun {
+        size_t node;
+        size_t first;
+        size_t count;
+    };
+
+    size_t NewNode(XmlNodeKind kind, std::string_view string) {
+        const size_t index = tree_->nodes_.size();
+        XmlTreeNode& node = tree_->nodes_.emplace_back();
+        node.kind = kind;
+        node.string = string;
+        parents_.push_back(open_.empty() ? index : open_.back());
+        return index;
+    }
+
+    // Points every node at its children and its attributes. Nodes were made in document order,
+    // so placing each after its parent's earlier children keeps that order.
+    void Link() {
+        std::vector<XmlTreeNode>& nodes = tree_->nodes_;
+        std::vector<size_t> next(nodes.size() + 1, 0);
+        for (size_t i = 1; i < nodes.size(); ++i) {
+            ++next[parents_[i] + 1];
         }
-        return node;
+        for (size_t i = 1; i < next.size(); ++i) {
+            next[i] += next[i - 1];
+        }
+        std::vector<const XmlTreeNode*>& links = tree_->children_;
+        links.resize(nodes.size() - 1);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i].children =
+                std::span<const XmlTreeNode* const>(links.data() + next[i], next[i + 1] - next[i]);
+        }
+        for (size_t i = 1; i < nodes.size(); ++i) {
+            links[next[parents_[i]]++] = &nodes[i];
+        }
+        for (const AttributeRun& run : runs_) {
+            nodes[run.node].attributes.first_ = tree_->attributes_.data() + run.first;
+            nodes[run.node].attributes.count_ = run.count;
+        }
     }
 
     bool AtTopLevel() const { return open_.size() == 1; }
@@ -221,7 +260,7 @@ private:
     bool ReadEndTag() {
         pos_ += 2;
         std::string_view name;
-        if (!ReadName(name) || AtTopLevel() || name != open_.back()->string) {
+        if (!ReadName(name) || AtTopLevel() || name != tree_->nodes_[open_.back()].string) {
             return false;
         }
         SkipSpace();
@@ -240,27 +279,47 @@ private:
             return false;
         }
         rootSeen_ = true;
-        XmlTreeNode* element = NewNode(XmlNodeKind::Element, name);
+        const size_t element = NewNode(XmlNodeKind::Element, name);
+        const size_t first = tree_->attributes_.size();
         while (true) {
             const size_t before = pos_;
             SkipSpace();
-            if (StartsWith("/>")) {
-                pos_ += 2;
-                return true;
-            }
-            if (StartsWith(">")) {
-                ++pos_;
-                open_.push_back(element);
+            if (StartsWith("/>") || StartsWith(">")) {
+                const bool empty = in_[pos_] == '/';
+                pos_ += empty ? 2 : 1;
+                if (!KeepAttributes(element, first)) {
+                    return false;
+                }
+                if (!empty) {
+                    open_.push_back(element);
+                }
                 return true;
             }
             // Attributes are separated from the name and from each other by white space.
-            if (pos_ == before || !ReadAttribute(*element)) {
+            if (pos_ == before || !ReadAttribute()) {
                 return false;
             }
         }
     }
 
-    bool ReadAttribute(XmlTreeNode& element) {
+    // Sorts the element's attributes by name for lookup; a name given twice fails the text.
+    bool KeepAttributes(size_t element, size_t first) {
+        auto& all = tree_->attributes_;
+        if (all.size() == first) {
+            return true;
+        }
+        const auto begin = all.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(begin, all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto twice = std::adjacent_find(
+            begin, all.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+        if (twice != all.end()) {
+            return false;
+        }
+        runs_.push_back({element, first, all.size() - first});
+        return true;
+    }
+
+    bool ReadAttribute() {
         std::string_view name;
         if (!ReadName(name)) {
             return false;
@@ -280,16 +339,26 @@ private:
             value.find('<') != std::string_view::npos) {
             return false;
         }
-        return element.attributes.emplace(name, value).second;
+        tree_->attributes_.emplace_back(name, value);
+        return true;
     }
 
     std::string_view in_;
     size_t pos_ = 0;
     std::unique_ptr<XmlTree> tree_;
-    std::vector<XmlTreeNode*> open_;
+    // Indices into the tree's nodes: the open elements, innermost last, and each node's parent.
+    std::vector<size_t> open_;
+    std::vector<size_t> parents_;
+    std::vector<AttributeRun> runs_;
     bool rootSeen_ = false;
     bool doctypeSeen_ = false;
 };
+
+XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name) const {
+    const const_iterator found = std::lower_bound(
+        begin(), end(), name, [](const value_type& a, std::string_view b) { return a.first < b; });
+    return found != end() && found->first == name ? found : end();
+}
 
 std::unique_ptr<XmlTree> XmlTree::Parse(std::string_view bytes) {
     return XmlTreeParser(bytes).Run();

@@ -159,4 +159,46 @@ TEST(DigestTest, Crc32RefusesMissingArgumentsAndStoresNothing) {
     EXPECT_FALSE(ZR_Crc32(reinterpret_cast<const unsigned char*>("abc"), 3, nullptr));
 }
 
+TEST(DigestTest, Crc32RunningValueOverPiecesEqualsTheWhole) {
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t split = 0; split <= text.size(); ++split) {
+        std::uint32_t crc = 0;
+        ASSERT_TRUE(ZR_Crc32Update(bytes, split, &crc));
+        ASSERT_TRUE(ZR_Crc32Update(bytes + split, text.size() - split, &crc));
+        EXPECT_EQ(crc, 0x414FA339u) << "split at " << split;
+    }
+    std::uint32_t crc = 0x12345678;
+    EXPECT_FALSE(ZR_Crc32Update(nullptr, 0, &crc));
+    EXPECT_EQ(crc, 0x12345678u);
+    EXPECT_FALSE(ZR_Crc32Update(bytes, 1, nullptr));
+}
+
+// Sizes around the file reader's 128 KiB block, and the fixture's million bytes and a tail.
+TEST_F(DigestFileTest, Crc32OfAFileEqualsTheCrcOfItsBytes) {
+    constexpr std::size_t kBlock = std::size_t{128} << 10;
+    const std::size_t sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock, content.size()};
+    for (const std::size_t size : sizes) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(i * 131 + (i >> 9));
+        }
+        ASSERT_TRUE(zr::test::writeFile(file(), bytes));
+        std::uint32_t expected = 0;
+        ASSERT_TRUE(ZR_Crc32(reinterpret_cast<const unsigned char*>(bytes.data()),
+                             static_cast<int>(size), &expected));
+        std::uint32_t crc = ~expected;
+        ASSERT_TRUE(ZR_Crc32File(CZR_Path(file()), &crc)) << size;
+        EXPECT_EQ(crc, expected) << size;
+    }
+}
+
+TEST_F(DigestFileTest, Crc32OfAMissingFileOrAFolderFailsAndStoresNothing) {
+    std::uint32_t crc = 0x12345678;
+    EXPECT_FALSE(ZR_Crc32File(CZR_Path((folder.path() / "missing").string()), &crc));
+    EXPECT_FALSE(ZR_Crc32File(CZR_Path(folder.path().string()), &crc));
+    EXPECT_EQ(crc, 0x12345678u);
+    EXPECT_FALSE(ZR_Crc32File(CZR_Path(file()), nullptr));
+}
+
 } // namespace

@@ -17,7 +17,8 @@ std::string Attribute(const XmlTreeNode& node, std::string_view name) {
 }
 
 const XmlTreeNode& Root(const XmlTree& tree) {
-    return *tree.Document().children.at(0);
+    EXPECT_FALSE(tree.Document().children.empty());
+    return *tree.Document().children[0];
 }
 
 TEST(XmlTreeTest, PseudoRootWithNestedElementsAndRawValues) {
@@ -104,6 +105,8 @@ TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
         "<a b=1/>",
         "<a b/>",
         "<a b='1' b='2'/>",
+        "<a b='1' c='2' d='3' b='4'/>",
+        "<a><w z='1' y='2' x='3' y='4'></w></a>",
         "<a b='1'c='2'/>",
         "<a b='<'/>",
         "<a b='1/>",
@@ -188,6 +191,69 @@ TEST(XmlTreeTest, DeepNestingNeedsNoDeepStack) {
         ++levels;
     }
     EXPECT_EQ(levels, depth);
+}
+
+// A window's element carries some thirty attributes; every one is found by its name, the list reads
+// back sorted by name, and a name that is a prefix of another stays apart from it.
+TEST(XmlTreeTest, ManyAttributesAreFoundByNameAndListedInNameOrder) {
+    std::string text = "<xml>";
+    for (int window = 0; window < 3; ++window) {
+        text += "<w";
+        for (int i = 29; i >= 0; --i) {
+            text += " window_" + std::to_string(i) + "='" + std::to_string(window * 100 + i) + "'";
+        }
+        text += " window='plain' w='" + std::to_string(window) + "'><c n='" +
+                std::to_string(window) + "'/></w>";
+    }
+    text += "</xml>";
+    const auto tree = XmlTree::Parse(text);
+    ASSERT_TRUE(tree);
+    const XmlTreeNode& root = Root(*tree);
+    EXPECT_TRUE(root.attributes.empty());
+    ASSERT_EQ(root.children.size(), 3u);
+    for (int window = 0; window < 3; ++window) {
+        const XmlTreeNode& node = *root.children[static_cast<size_t>(window)];
+        ASSERT_EQ(node.attributes.size(), 32u);
+        for (int i = 0; i < 30; ++i) {
+            EXPECT_EQ(Attribute(node, "window_" + std::to_string(i)),
+                      std::to_string(window * 100 + i));
+        }
+        EXPECT_EQ(Attribute(node, "window"), "plain");
+        EXPECT_EQ(Attribute(node, "w"), std::to_string(window));
+        EXPECT_EQ(Attribute(node, "window_"), "<none>");
+        EXPECT_EQ(Attribute(node, "window_30"), "<none>");
+        EXPECT_EQ(node.attributes.count("window_7"), 1u);
+        EXPECT_EQ(node.attributes.count("Window_7"), 0u);
+        std::string previous;
+        for (const auto& [name, value] : node.attributes) {
+            EXPECT_LT(previous, std::string(name));
+            previous = std::string(name);
+        }
+        ASSERT_EQ(node.children.size(), 1u);
+        EXPECT_EQ(Attribute(*node.children[0], "n"), std::to_string(window));
+    }
+}
+
+// Children interleave with their parents' later siblings in the text; each element still lists
+// exactly its own, in document order.
+TEST(XmlTreeTest, ChildrenKeepDocumentOrderAcrossLevels) {
+    const auto tree =
+        XmlTree::Parse("<r><a><a1/>t<a2><x/></a2><!--c--></a><b/><c><c1/></c>tail</r>");
+    ASSERT_TRUE(tree);
+    const auto names = [](const XmlTreeNode& node) {
+        std::string out;
+        for (const XmlTreeNode* child : node.children) {
+            out += std::string(child->string) + ",";
+        }
+        return out;
+    };
+    const XmlTreeNode& root = Root(*tree);
+    EXPECT_EQ(names(root), "a,b,c,tail,");
+    EXPECT_EQ(names(*root.children[0]), "a1,t,a2,c,");
+    EXPECT_EQ(names(*root.children[0]->children[2]), "x,");
+    EXPECT_EQ(names(*root.children[1]), "");
+    EXPECT_EQ(names(*root.children[2]), "c1,");
+    EXPECT_EQ(root.children[3]->kind, XmlNodeKind::Text);
 }
 
 } // namespace
