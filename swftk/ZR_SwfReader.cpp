@@ -46,6 +46,7 @@ CZR_SwfReader::CZR_SwfReader() {
 }
 
 CZR_SwfReader::~CZR_SwfReader() {
+    TakeBackData();
     if (stream.is_open()) {
         stream.close();
     }
@@ -57,7 +58,25 @@ void CZR_SwfReader::Close() {
     }
 }
 
+std::shared_ptr<const CZR_SwfLentBytes> CZR_SwfReader::LendData() {
+    if (!lentData) {
+        lentData = std::make_shared<CZR_SwfLentBytes>();
+        lentData->bytes = &data;
+    }
+    return lentData;
+}
+
+void CZR_SwfReader::TakeBackData() {
+    if (lentData && lentData.use_count() > 1) {
+        lentData->own = std::move(data);
+        lentData->bytes = &lentData->own;
+        data = {};
+    }
+    lentData.reset();
+}
+
 void CZR_SwfReader::Reset() {
+    TakeBackData();
     data.clear();
     tags.clear();
     position = 0;
