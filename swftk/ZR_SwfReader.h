@@ -115,10 +115,12 @@ public:
 
 protected:
     // Loads the movie after its signature: the length field, then the declared bytes or as many
-    // of them as the source still holds (`available`).
+    // of them as the source still holds (`available`). A source in memory gives `inMemory`, the
+    // bytes from its length field on, which are then copied once, straight into the data.
     using ByteSource = std::function<bool(std::uint8_t* into, std::uint64_t count)>;
     [[nodiscard]] bool LoadMovie(const ByteSource& source, std::uint64_t available,
-                                 std::uint32_t lengthOverride);
+                                 std::uint32_t lengthOverride,
+                                 const std::uint8_t* inMemory = nullptr);
     // Parses the header of the loaded data; fails when it does not fit.
     [[nodiscard]] bool ParseLoadedHeader(bool checkSignature);
     // Parses a header held in `size` bytes into `header` (whose version stays when there is no
