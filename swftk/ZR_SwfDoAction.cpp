@@ -5,6 +5,7 @@
 #include "swftk/ZR_SwfTagFactory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace swftk {
@@ -114,37 +115,142 @@ bool ReadsFaithfully(CZR_SwfReader& reader, CZR_SwfActionRecord& record, std::ui
            encoded == 2 + declared + TrailingBytes(record);
 }
 
-// Records that note what they read in the reader: paths (pushes, pools and targets) and the
-// zero after a GotoFrame2, read into these instead of new records.
-struct ScanRecords {
-    CZR_SwfActionRecord* For(std::uint8_t code, std::uint64_t tagEnd, bool notePaths) {
-        switch (code) {
-        case 0x96:
-            return notePaths ? &push : nullptr;
-        case 0x88:
-            pool.strings.clear();
-            return notePaths ? &pool : nullptr;
-        case 0x8B:
-            return notePaths ? &target : nullptr;
-        case 0x9F:
-            gotoFrame.SetTagEnd(tagEnd);
-            return tagEnd != 0 ? &gotoFrame : nullptr;
-        default:
-            return nullptr;
+// The scan over a list's records notes in the reader what reading them would: a path in a
+// string of a push, a constant pool or a target, read as those records read their strings but
+// without making them, and a GotoFrame2's length, which its zero after may extend.
+class ListScan {
+public:
+    ListScan(CZR_SwfReader& reader, std::uint64_t tagEnd)
+        : reader(reader), data(reader.data.data()), size(reader.data.size()) {
+        gotoFrame.SetTagEnd(tagEnd);
+        readsGotoFrame = tagEnd != 0;
+    }
+
+    // Where the record with a length field at `at` (after its code) ends.
+    std::uint64_t Record(std::uint8_t code, std::uint64_t at, std::uint32_t declared) {
+        const std::uint64_t next = at + 2 + declared;
+        if (code == 0x9F && readsGotoFrame) {
+            reader.Seek(at);
+            return ReadsFaithfully(reader, gotoFrame, at, declared) ? reader.position : next;
+        }
+        if (reader.usesAbsolutePaths) {
+            return next;
+        }
+        if (code == 0x96) {
+            Push(at);
+        } else if (code == 0x88) {
+            Pool(at);
+        } else if (code == 0x8B) {
+            String(at + 2);
+        }
+        return next;
+    }
+
+private:
+    // As CZR_SwfReader::ReadString from `at` with its path check: the position after, and in
+    // `length` the length of the string read.
+    std::uint64_t String(std::uint64_t at, std::uint64_t& length) {
+        length = 0;
+        if (at >= size) {
+            return at;
+        }
+        const std::uint64_t left = size - at;
+        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data + at, 0, left));
+        // Unterminated at the end of the data, the last byte is consumed, not kept.
+        length = nul != nullptr ? std::uint64_t(nul - (data + at)) : left - 1;
+        if (length != 0 && (data[at] == '/' || StartsWithRoot(data + at, length))) {
+            reader.usesAbsolutePaths = true;
+        }
+        return nul != nullptr ? at + length + 1 : size;
+    }
+    std::uint64_t String(std::uint64_t at) {
+        std::uint64_t length = 0;
+        return String(at, length);
+    }
+
+    static bool StartsWithRoot(const std::uint8_t* text, std::uint64_t length) {
+        static constexpr char kRoot[] = "_root";
+        if (length < 5) {
+            return false;
+        }
+        for (int i = 0; i < 5; ++i) {
+            const int c = text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i];
+            if (c != kRoot[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The reader's fixed-size reads: a read that does not fit moves nothing.
+    std::uint64_t Skip(std::uint64_t at, std::uint64_t count) const {
+        return at < size && size - at >= count ? at + count : at;
+    }
+    std::uint16_t UI16(std::uint64_t at) const {
+        return at < size && size - at >= 2 ? std::uint16_t(data[at] | data[at + 1] << 8) : 0;
+    }
+
+    void Pool(std::uint64_t at) {
+        const std::uint64_t end = at + 2 + UI16(at);
+        std::uint64_t position = Skip(Skip(at, 2), 2);
+        while (position < end && position < size && !reader.usesAbsolutePaths) {
+            position = String(position);
         }
     }
 
-    CZR_SwfActionPush push;
-    CZR_SwfActionConstantPool pool;
-    CZR_SwfActionSetTarget target;
+    void Push(std::uint64_t at) {
+        std::int64_t budget = UI16(at);
+        std::uint64_t position = Skip(at, 2);
+        while (budget > 0 && position < size && !reader.usesAbsolutePaths) {
+            const std::uint8_t type = data[position++];
+            switch (type) {
+            case CZR_SwfPushValue::kString: {
+                std::uint64_t length = 0;
+                position = String(position, length);
+                budget -= std::int64_t(length) + 2;
+                if (budget < 0) {
+                    return;
+                }
+                continue;
+            }
+            case CZR_SwfPushValue::kFloat:
+            case CZR_SwfPushValue::kInteger:
+                position = Skip(position, 4);
+                budget -= 5;
+                continue;
+            case CZR_SwfPushValue::kRegister:
+            case CZR_SwfPushValue::kBoolean:
+            case CZR_SwfPushValue::kConstant8:
+                position = Skip(position, 1);
+                budget -= 2;
+                continue;
+            case CZR_SwfPushValue::kConstant16:
+                position = Skip(position, 2);
+                budget -= 3;
+                continue;
+            case CZR_SwfPushValue::kDouble:
+                position = Skip(Skip(position, 4), 4);
+                budget -= 9;
+                continue;
+            default:
+                budget -= 1;
+                continue;
+            }
+        }
+    }
+
+    CZR_SwfReader& reader;
+    const std::uint8_t* data;
+    std::uint64_t size;
     CZR_SwfActionGotoFrame2 gotoFrame;
+    bool readsGotoFrame = false;
 };
 
 // The scan of ScanWholeList, the reader left where it stopped.
 bool FindListEnd(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd) {
     const std::uint8_t* data = reader.data.data();
     const bool wasDamaged = reader.damaged;
-    ScanRecords scan;
+    ListScan scan(reader, tagEnd);
     std::uint64_t at = reader.position;
     while (at < end) {
         const std::uint8_t code = data[at++];
@@ -162,13 +268,7 @@ bool FindListEnd(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd)
         if (end - at - 2 < declared) {
             return false;
         }
-        CZR_SwfActionRecord* typed = scan.For(code, tagEnd, !reader.usesAbsolutePaths);
-        if (typed == nullptr) {
-            at += 2 + declared;
-            continue;
-        }
-        reader.Seek(at);
-        at = ReadsFaithfully(reader, *typed, at, declared) ? reader.position : at + 2 + declared;
+        at = scan.Record(code, at, declared);
         // As in ReadActionRecords, a record that is kept raw does not count what its typed read
         // ran into; a whole list's records end before its End action.
         reader.damaged = wasDamaged;

@@ -46,6 +46,7 @@ CZR_SwfReader::CZR_SwfReader() {
 }
 
 CZR_SwfReader::~CZR_SwfReader() {
+    TakeBackData();
     if (stream.is_open()) {
         stream.close();
     }
@@ -57,7 +58,25 @@ void CZR_SwfReader::Close() {
     }
 }
 
+std::shared_ptr<const CZR_SwfLentBytes> CZR_SwfReader::LendData() {
+    if (!lentData) {
+        lentData = std::make_shared<CZR_SwfLentBytes>();
+        lentData->bytes = &data;
+    }
+    return lentData;
+}
+
+void CZR_SwfReader::TakeBackData() {
+    if (lentData && lentData.use_count() > 1) {
+        lentData->own = std::move(data);
+        lentData->bytes = &lentData->own;
+        data = {};
+    }
+    lentData.reset();
+}
+
 void CZR_SwfReader::Reset() {
+    TakeBackData();
     data.clear();
     tags.clear();
     position = 0;
@@ -79,7 +98,7 @@ bool CZR_SwfReader::LoadFromBuffer(CZR_SwfBitBuffer& buffer) {
 }
 
 bool CZR_SwfReader::LoadMovie(const ByteSource& source, std::uint64_t available,
-                              std::uint32_t lengthOverride) {
+                              std::uint32_t lengthOverride, const std::uint8_t* inMemory) {
     std::uint8_t lengthBytes[4];
     if (available < 4 || !source(lengthBytes, 4)) {
         lastError = kSwfErrorNotSwf;
@@ -95,6 +114,11 @@ bool CZR_SwfReader::LoadMovie(const ByteSource& source, std::uint64_t available,
     const std::uint64_t target = lengthOverride != 0 ? lengthOverride : length;
     const std::uint64_t more = std::min(target > 8 ? target - 8 : 0, available);
     const std::size_t start = data.size();
+    if (inMemory != nullptr) {
+        data.reserve(start + more);
+        data.insert(data.end(), inMemory + 4, inMemory + 4 + more);
+        return true;
+    }
     data.resize(start + more);
     if (more != 0 && !source(data.data() + start, more)) {
         lastError = kSwfErrorNotSwf;
@@ -155,7 +179,9 @@ bool CZR_SwfReader::OpenMemory(const std::uint8_t* bytes, std::size_t size, bool
         offset += count;
         return true;
     };
-    if (!LoadMovie(source, size - offset, lengthOverride) || !ParseLoadedHeader(checkSignature)) {
+    const std::uint8_t* inMemory = bytes != nullptr ? bytes + offset : nullptr;
+    if (!LoadMovie(source, size - offset, lengthOverride, inMemory) ||
+        !ParseLoadedHeader(checkSignature)) {
         return false;
     }
     if (readTags) {

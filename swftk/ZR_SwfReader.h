@@ -38,7 +38,10 @@ enum : int {
 // holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
 // with the reader. While the reader has noted no damage, each tag that writes back the bytes it
 // was read from (its record header perhaps in the other form; the record at most
-// kSwfKeptRecordMax bytes) stays bytes in the list until it is asked for.
+// kSwfKeptRecordMax bytes, or of any size for a code kept raw) stays bytes in the list until it
+// is asked for. Those bytes are the reader's data, shared with the list: the data must not be
+// changed in place while the list keeps records of it; a new open, Reset or the reader's end
+// hands them over to the list instead of freeing them.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
@@ -112,10 +115,12 @@ public:
 
 protected:
     // Loads the movie after its signature: the length field, then the declared bytes or as many
-    // of them as the source still holds (`available`).
+    // of them as the source still holds (`available`). A source in memory gives `inMemory`, the
+    // bytes from its length field on, which are then copied once, straight into the data.
     using ByteSource = std::function<bool(std::uint8_t* into, std::uint64_t count)>;
     [[nodiscard]] bool LoadMovie(const ByteSource& source, std::uint64_t available,
-                                 std::uint32_t lengthOverride);
+                                 std::uint32_t lengthOverride,
+                                 const std::uint8_t* inMemory = nullptr);
     // Parses the header of the loaded data; fails when it does not fit.
     [[nodiscard]] bool ParseLoadedHeader(bool checkSignature);
     // Parses a header held in `size` bytes into `header` (whose version stays when there is no
@@ -132,14 +137,23 @@ protected:
     // `available` is what the file still holds.
     [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride, std::uint64_t available);
     void ReadTagsOf(TagMode mode);
-    // Reads one record from source; scan keeps every code raw but 9 and 43.
-    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan);
+    // Reads one record from source; scan keeps every code raw but 9 and 43. With bodyLeft, a raw
+    // tag whose body lies within the data is not read: the reader steps over it and sets
+    // *bodyLeft.
+    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan,
+                                           bool* bodyLeft = nullptr);
+    // The data, for tag lists to refer to; it stays theirs when the reader lets it go.
+    std::shared_ptr<const CZR_SwfLentBytes> LendData();
+    // Hands lent data over to the lists that hold it; the reader's data is then empty.
+    void TakeBackData();
     // Reads records from source into `tags` until End or `frames` ShowFrames (0: End).
     void FillTags(CZR_SwfReader& source, bool scan, int frames);
     // Reads one record from source into `tags`, kept as bytes when it may be; its code.
     int ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial);
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
+
+    std::shared_ptr<CZR_SwfLentBytes> lentData;
 
     friend class CZR_SwfTagList;
 };

@@ -362,43 +362,114 @@ std::int64_t CZR_SwfShape::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
+    const std::uint8_t bitsBefore = reader.bitPosition;
     // Records start on a byte boundary, which the reader may not have stepped over yet.
     const bool aligned = reader.bitPosition == 0 || reader.bitPosition == 8;
     const std::uint64_t first = reader.bitPosition == 8 ? before + 1 : before;
-    ParseRecords(reader);
-    if (aligned && !reader.damaged && reader.position > first) {
-        KeepWhenFaithful(reader.data.data() + first, reader.position - first);
+    if (aligned && !reader.damaged) {
+        std::uint64_t bits = 0;
+        if (StreamsFaithfully(reader, first, bits) && reader.position > first) {
+            records.KeepBytes(reader.data.data() + first, reader.position - first);
+            kept = CurrentForm();
+            kept.bits = bits;
+            return BytesSince(reader, before);
+        }
+        // Read again as objects, noting what reading them notes.
+        reader.position = before;
+        reader.bitPosition = bitsBefore;
+        reader.damaged = false;
     }
+    ParseRecords(reader);
     return BytesSince(reader, before);
+}
+
+std::unique_ptr<CZR_SwfShapeRecord> CZR_SwfShape::ReadRecord(CZR_SwfReader& reader) {
+    std::unique_ptr<CZR_SwfShapeRecord> record;
+    if (reader.ReadBits(1, false) != 0) {
+        if (reader.ReadBits(1, false) != 0) {
+            record = std::make_unique<CZR_SwfStraightEdgeShapeRecord>();
+        } else {
+            record = std::make_unique<CZR_SwfCurvedEdgeShapeRecord>();
+        }
+    } else {
+        const auto flags = static_cast<std::uint8_t>(reader.ReadBits(5, false));
+        if (flags == 0) {
+            return nullptr;
+        }
+        record = std::make_unique<CZR_SwfStyleChangeShapeRecord>(flags, this);
+        record->hasAlpha = hasAlpha ? 1 : 0;
+    }
+    record->Read(reader);
+    return record;
 }
 
 void CZR_SwfShape::ParseRecords(CZR_SwfReader& reader) {
     fillBits = numFillBits;
     lineBits = numLineBits;
     // Every record takes at least six bits, and past the data the bits read as the end record.
-    for (;;) {
-        std::unique_ptr<CZR_SwfShapeRecord> record;
-        if (reader.ReadBits(1, false) != 0) {
-            if (reader.ReadBits(1, false) != 0) {
-                record = std::make_unique<CZR_SwfStraightEdgeShapeRecord>();
-            } else {
-                record = std::make_unique<CZR_SwfCurvedEdgeShapeRecord>();
-            }
-        } else {
-            const auto flags = static_cast<std::uint8_t>(reader.ReadBits(5, false));
-            if (flags == 0) {
-                break;
-            }
-            record = std::make_unique<CZR_SwfStyleChangeShapeRecord>(flags, this);
-            record->hasAlpha = hasAlpha ? 1 : 0;
-        }
-        record->Read(reader);
+    while (std::unique_ptr<CZR_SwfShapeRecord> record = ReadRecord(reader)) {
         records.push_back(std::move(record));
     }
     records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
     reader.AlignByte();
     fillBits = numFillBits;
     lineBits = numLineBits;
+}
+
+namespace {
+
+// Compares the bytes the buffer completed with the data from `at` on, then lets them go, so the
+// buffer holds at most one record's bytes.
+bool WrittenMatches(CZR_SwfBitBuffer& written, const std::vector<std::uint8_t>& data,
+                    std::uint64_t& at) {
+    const std::vector<std::uint8_t>& bytes = written.data;
+    if (at > data.size() || data.size() - at < bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), data.begin() + std::ptrdiff_t(at))) {
+        return false;
+    }
+    at += bytes.size();
+    written.data.clear();
+    return true;
+}
+
+} // namespace
+
+// Each record is written back as soon as it is read and compared with the bits it came from, so
+// that checking a shape of many records never holds them all. Reading and writing keep their
+// own style widths: a record with new styles changes the widths of those after it on both sides.
+bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
+                                     std::uint64_t& bits) {
+    std::uint8_t writeFill = numFillBits, writeLine = numLineBits;
+    fillBits = numFillBits;
+    lineBits = numLineBits;
+    CZR_SwfBitBuffer written;
+    std::uint64_t compared = first;
+    bool faithful = true;
+    while (std::unique_ptr<CZR_SwfShapeRecord> record = ReadRecord(reader)) {
+        const std::uint8_t readFill = fillBits, readLine = lineBits;
+        fillBits = writeFill;
+        lineBits = writeLine;
+        record->Write(written);
+        writeFill = fillBits;
+        writeLine = lineBits;
+        fillBits = readFill;
+        lineBits = readLine;
+        if (reader.damaged || !WrittenMatches(written, reader.data, compared)) {
+            faithful = false;
+            break;
+        }
+    }
+    fillBits = numFillBits;
+    lineBits = numLineBits;
+    if (!faithful) {
+        return false;
+    }
+    reader.AlignByte();
+    written.WriteBits(0, 6);
+    bits = written.GetBitCount();
+    written.Align();
+    return !reader.damaged && WrittenMatches(written, reader.data, compared) &&
+           compared == reader.position;
 }
 
 CZR_SwfShape::Form CZR_SwfShape::CurrentForm() const {
@@ -410,23 +481,6 @@ bool CZR_SwfShape::WritesKeptBytes() const {
     return records.KeptBytes() != nullptr && now.fillBits == kept.fillBits &&
            now.lineBits == kept.lineBits && now.hasAlpha == kept.hasAlpha &&
            now.extendedCounts == kept.extendedCounts;
-}
-
-// Records that write back the bytes they were read from need not be held as objects.
-void CZR_SwfShape::KeepWhenFaithful(const std::uint8_t* read, std::size_t size) {
-    CZR_SwfBitBuffer written;
-    written.Reserve(size);
-    WriteRecords(written);
-    const std::uint64_t bits = written.GetBitCount();
-    const std::vector<std::uint8_t>& bytes = written.GetData();
-    const bool faithful = bytes.size() == size && std::equal(bytes.begin(), bytes.end(), read);
-    records.KeepBytes(read, size);
-    kept = CurrentForm();
-    kept.bits = bits;
-    if (!faithful) {
-        // Writing may have changed the records: they are made again as read.
-        (void)records.size();
-    }
 }
 
 void CZR_SwfShape::MakeRecords(std::vector<std::uint8_t>& bytes) {

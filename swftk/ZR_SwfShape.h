@@ -180,8 +180,12 @@ private:
         std::uint64_t bits = 0;
     };
 
+    // The next record, or null at the end record.
+    std::unique_ptr<CZR_SwfShapeRecord> ReadRecord(CZR_SwfReader& reader);
     void ParseRecords(CZR_SwfReader& reader);
-    void KeepWhenFaithful(const std::uint8_t* read, std::size_t size);
+    // Reads the records without keeping them; true when they write back the bits they were read
+    // from, which number `bits` from `first`. The reader is then after them.
+    bool StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first, std::uint64_t& bits);
     void MakeRecords(std::vector<std::uint8_t>& bytes);
     Form CurrentForm() const;
 

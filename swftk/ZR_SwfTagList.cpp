@@ -5,7 +5,6 @@
 #include "swftk/ZR_SwfReader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace swftk {
@@ -48,21 +47,22 @@ void AppendRecordHead(std::vector<std::uint8_t>& out, int code, std::uint32_t le
 } // namespace
 
 CZR_SwfTagList::CZR_SwfTagList(CZR_SwfTagList&& other) noexcept
-    : entries(std::move(other.entries)), bytes(std::move(other.bytes)),
+    : entries(std::move(other.entries)), lent(std::move(other.lent)), own(std::move(other.own)),
       kept(std::exchange(other.kept, 0)), header(other.header), scan(other.scan) {
     other.entries.clear();
-    other.bytes.clear();
+    other.own.clear();
 }
 
 CZR_SwfTagList& CZR_SwfTagList::operator=(CZR_SwfTagList&& other) noexcept {
     if (this != &other) {
         entries = std::move(other.entries);
-        bytes = std::move(other.bytes);
+        lent = std::move(other.lent);
+        own = std::move(other.own);
         kept = std::exchange(other.kept, 0);
         header = other.header;
         scan = other.scan;
         other.entries.clear();
-        other.bytes.clear();
+        other.own.clear();
     }
     return *this;
 }
@@ -91,13 +91,15 @@ CZR_SwfTagList::iterator CZR_SwfTagList::erase(const_iterator at) {
 
 void CZR_SwfTagList::clear() {
     entries.clear();
-    bytes = {};
+    lent.reset();
+    own = {};
     kept = 0;
 }
 
-void CZR_SwfTagList::Forget(const Entry& entry) {
+void CZR_SwfTagList::Forget(const Entry& entry) const {
     if (entry.size != 0 && --kept == 0) {
-        bytes = {};
+        lent.reset();
+        own = {};
     }
 }
 
@@ -114,7 +116,8 @@ std::span<const std::uint8_t> CZR_SwfTagList::KeptRecord(std::size_t i) const {
     if (entry.size == 0) {
         return {};
     }
-    return {bytes.data() + entry.offset, entry.size};
+    const std::uint8_t* from = entry.inOwn ? own.data() : lent->bytes->data();
+    return {from + entry.offset, entry.size};
 }
 
 void CZR_SwfTagList::Write(std::size_t i, CZR_SwfBitBuffer& buffer) const {
@@ -135,10 +138,8 @@ CZR_SwfTagList::value_type& CZR_SwfTagList::Made(std::size_t i) const {
         return entry.tag;
     }
     entry.tag = MakeTag(entry);
+    Forget(entry);
     entry.size = 0;
-    if (--kept == 0) {
-        bytes = {};
-    }
     return entry.tag;
 }
 
@@ -153,20 +154,22 @@ CZR_SwfTagList::value_type CZR_SwfTagList::MakeTag(const Entry& entry) const {
     // The ranges were noted when the movie was read.
     const CZR_SwfPlacementRangesKept ranges;
     value_type tag = MakeWith(*reader, entry);
-    spare = std::move(reader);
+    // A spare reader holds no more than a small record.
+    if (reader->data.capacity() <= kSwfKeptRecordMax) {
+        spare = std::move(reader);
+    }
     return tag;
 }
 
 CZR_SwfTagList::value_type CZR_SwfTagList::MakeWith(CZR_SwfReader& reader,
                                                     const Entry& entry) const {
-    // The reader takes whatever the factory and the tag note; it lends the list's bytes.
+    // The reader takes whatever the factory and the tag note, reading a copy of the record.
     reader.Reset();
     reader.header = header;
-    reader.data.swap(bytes);
-    reader.Seek(entry.offset);
-    value_type tag = reader.ReadRecord(reader, scan);
-    reader.data.swap(bytes);
-    return tag;
+    const auto record = std::span<const std::uint8_t>(
+        (entry.inOwn ? own.data() : lent->bytes->data()) + entry.offset, entry.size);
+    reader.data.assign(record.begin(), record.end());
+    return reader.ReadRecord(reader, scan);
 }
 
 void CZR_SwfTagList::KeepRecord(std::uint64_t offset, std::uint32_t size) {
@@ -176,28 +179,33 @@ void CZR_SwfTagList::KeepRecord(std::uint64_t offset, std::uint32_t size) {
     ++kept;
 }
 
-void CZR_SwfTagList::KeepFrom(const std::vector<std::uint8_t>& data,
-                              const CZR_SwfHeader& readHeader, bool scanned) {
-    header = readHeader;
+void CZR_SwfTagList::KeepFrom(CZR_SwfReader& source, bool scanned) {
+    header = source.header;
     scan = scanned;
-    std::size_t total = 0;
-    for (const Entry& entry : entries) {
-        total += entry.size;
-    }
-    bytes.clear();
-    bytes.reserve(total);
+    own.clear();
+    const std::vector<std::uint8_t>& data = source.data;
+    bool refers = false;
     for (Entry& entry : entries) {
         if (entry.size == 0) {
             continue;
         }
-        // The record as its tag writes it: the body read, its header in the form of the size.
         const auto record = std::span<const std::uint8_t>(data).subspan(entry.offset);
         const CZR_SwfRecordHead head = ParseRecordHead(record);
-        const std::size_t at = bytes.size();
-        AppendRecordHead(bytes, head.code, head.length, entry.size - head.length == 6);
+        if (head.headerSize + head.length == entry.size) {
+            refers = true;
+            continue;
+        }
+        // The record as its tag writes it: the body read, its header in the other form.
+        const std::size_t at = own.size();
+        AppendRecordHead(own, head.code, head.length, entry.size - head.length == 6);
         const auto body = record.subspan(head.headerSize, head.length);
-        bytes.insert(bytes.end(), body.begin(), body.end());
+        own.insert(own.end(), body.begin(), body.end());
         entry.offset = static_cast<std::uint32_t>(at);
+        entry.inOwn = true;
+    }
+    own.shrink_to_fit();
+    if (refers) {
+        lent = source.LendData();
     }
 }
 

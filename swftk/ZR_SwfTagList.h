@@ -27,12 +27,22 @@ struct CZR_SwfRecordHead {
 // The head of the record at the start of `record`; a head that does not fit gives headerSize 0.
 CZR_SwfRecordHead ParseRecordHead(std::span<const std::uint8_t> record);
 
+// A reader's data as tag lists refer to it: the reader's own bytes while it holds them; when the
+// reader lets them go (a new open, Reset, its end) it moves them here, so the lists' records
+// stay valid for as long as a list holds them.
+struct CZR_SwfLentBytes {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::vector<std::uint8_t> own;
+};
+
 // The tags of a movie or a sprite, used like a vector of owned tags. A list read from a movie
 // keeps each tag that writes back the bytes it was read from (its record header perhaps in the
-// other form) as the record it writes, all in one array of the list, and makes the tag only when
-// it is first asked for (by index, iterator, front or back); until then it is written back as
-// it would be. Reading a movie so costs no object per tag. Making a tag notes nothing in any
-// reader nor in the id and depth ranges: reading the movie noted it all.
+// other form) as the record it writes, and makes the tag only when it is first asked for (by
+// index, iterator, front or back); until then it is written back as it would be. A kept record
+// is the reader's own bytes, shared with the reader (CZR_SwfLentBytes), unless its header takes
+// the other form: those few are copied into the list. Reading a movie so costs no object per tag
+// and no copy of its records. Making a tag notes nothing in any reader nor in the id and depth
+// ranges: reading the movie noted it all.
 class CZR_SwfTagList {
     template <bool Const> class Iterator;
 
@@ -77,27 +87,30 @@ public:
 
     // Filling from a movie: KeepRecord notes a record of the data being read by its offset in
     // that data and the size of the record its tag writes, whose header may take the other form;
-    // once reading is done, KeepFrom copies the noted records out of it, each as its tag writes
-    // it. The list is not used in between. `scanned`: the records were read as raw tags.
+    // once reading is done, KeepFrom refers to the noted records in the reader's data, or copies
+    // out those whose header its tag writes in the other form. The list is not used in between.
+    // `scanned`: the records were read as raw tags.
     void KeepRecord(std::uint64_t offset, std::uint32_t size);
-    void KeepFrom(const std::vector<std::uint8_t>& data, const CZR_SwfHeader& readHeader,
-                  bool scanned);
+    void KeepFrom(CZR_SwfReader& source, bool scanned);
 
 private:
     struct Entry {
         value_type tag;
-        // The record in `bytes` while the tag is kept; size 0 once it is made.
+        // The record while the tag is kept, in `own` or else in the lent bytes; size 0 once it
+        // is made.
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
+        bool inOwn = false;
     };
 
     value_type& Made(std::size_t i) const;
     value_type MakeTag(const Entry& entry) const;
     value_type MakeWith(CZR_SwfReader& reader, const Entry& entry) const;
-    void Forget(const Entry& entry);
+    void Forget(const Entry& entry) const;
 
     mutable std::vector<Entry> entries;
-    mutable std::vector<std::uint8_t> bytes;
+    mutable std::shared_ptr<const CZR_SwfLentBytes> lent;
+    mutable std::vector<std::uint8_t> own;
     mutable std::size_t kept = 0;
     CZR_SwfHeader header;
     bool scan = false;

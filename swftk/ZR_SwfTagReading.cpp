@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 namespace swftk {
 
-std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, bool scan) {
+std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, bool scan,
+                                                      bool* bodyLeft) {
     const std::uint16_t word = source.ReadUI16();
     const auto code = static_cast<std::uint16_t>(word >> 6);
     std::uint32_t length = word & 0x3F;
@@ -28,6 +30,13 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
         tag = std::make_unique<CZR_SwfFrameLabel>();
     } else {
         tag = std::make_unique<CZR_SwfTagUnknown>(code, length);
+    }
+    // Positions are 64-bit, so the declared end never wraps before the record's start.
+    if (bodyLeft != nullptr && start + length <= source.data.size() &&
+        typeid(*tag) == typeid(CZR_SwfTagUnknown)) {
+        source.Seek(start + length);
+        *bodyLeft = true;
+        return tag;
     }
     tag->Read(source);
     source.AlignByte();
@@ -68,15 +77,16 @@ void CZR_SwfReader::FillTags(CZR_SwfReader& source, bool scan, int frames) {
             }
         }
     }
-    tags.KeepFrom(source.data, source.header, scan);
+    tags.KeepFrom(source, scan);
 }
 
 namespace {
 
 // Whether the list may keep the record bytes[start, end) as bytes: it lies within the data, is
-// not too large, and the list's 32-bit offsets reach it.
-bool MayKeep(const std::vector<std::uint8_t>& bytes, std::uint64_t start, std::uint64_t end) {
-    return end <= bytes.size() && end - start <= kSwfKeptRecordMax &&
+// not too large (unless it is kept raw), and the list's 32-bit offsets reach it.
+bool MayKeep(const std::vector<std::uint8_t>& bytes, std::uint64_t start, std::uint64_t end,
+             bool raw) {
+    return end <= bytes.size() && (raw || end - start <= kSwfKeptRecordMax) &&
            end <= std::numeric_limits<std::uint32_t>::max();
 }
 
@@ -107,11 +117,22 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     const std::uint64_t start = source.position;
     const bool wasDamaged = source.damaged;
     const std::uint16_t framesBefore = frameCount;
-    std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan);
+    bool bodyLeft = false;
+    std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan, wasDamaged ? nullptr : &bodyLeft);
     const int code = tag->GetTagCode();
     const std::uint64_t end = source.position;
-    if (wasDamaged || source.damaged || !MayKeep(source.data, start, end)) {
+    if (wasDamaged || source.damaged || !MayKeep(source.data, start, end, bodyLeft)) {
+        if (bodyLeft) {
+            source.Seek(start);
+            tag = ReadRecord(source, scan);
+        }
         tags.push_back(std::move(tag));
+        return code;
+    }
+    if (bodyLeft) {
+        // A raw tag writes its body back after a header of the form its length takes.
+        const std::uint32_t length = static_cast<CZR_SwfTagUnknown&>(*tag).length;
+        tags.KeepRecord(start, (length <= 62 ? 2 : 6) + length);
         return code;
     }
     if (const std::size_t size = RewrittenSize(*tag, source.data, start, end, trial)) {

@@ -1,11 +1,13 @@
-// Every movie on its own, corpus and made movies alike: the toolkit reading all its tags beside
-// the npm package swf-parser parsing it (run once with node; its own timing excludes start-up),
-// and the heap the reading holds at its peak. Goals, on every movie: the toolkit ahead of the
-// package (toolkit_per_package below 1), and a heap peak of at most 4 times the movie for movies
-// of 100 KB or more (below that, the reader's fixed share dominates). The last row gives the
-// worst movie of each.
+// Every movie on its own, corpus and made movies alike: the toolkit reading all its tags, and
+// reading them and writing the movie back, each beside the npm package swf-parser parsing it
+// (run once with node; its own timing excludes start-up), and the heap the reading holds at its
+// peak. Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
+// rewrite_per_package below 1), and a heap peak of at most 4 times the movie for movies of
+// 100 KB or more (below that, the reader's fixed share dominates). The last row gives the worst
+// movie of each.
 #include "BenchMovies.h"
 
+#include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfReader.h"
 
 #include <benchmark/benchmark.h>
@@ -75,8 +77,32 @@ std::size_t ReadAllTags(const Bytes& bytes) {
     return reader.tags.size();
 }
 
+std::size_t ReadAndWrite(const Bytes& bytes) {
+    swftk::CZR_SwfReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, true)) {
+        std::abort();
+    }
+    swftk::CZR_SwfBitBuffer out(reader.header.version);
+    return static_cast<std::size_t>(reader.WriteTo(out));
+}
+
+// Mean nanoseconds of one run of work over at least 20 ms.
+template <class Work> double MeanNanoseconds(const Work& work) {
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t runs = 0;
+    double elapsed = 0;
+    do {
+        work();
+        ++runs;
+        elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                      .count();
+    } while (elapsed < 20e6 || runs < 3);
+    return elapsed / double(runs);
+}
+
 struct Result {
     double ratio = 0;
+    double rewriteRatio = 0;
     double heap = 0;
     std::size_t bytes = 0;
 };
@@ -104,14 +130,19 @@ void BM_EachMovie(benchmark::State& state, const Movie* movie) {
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         double(state.iterations());
     const double ratio = toolkit / found->second;
+    const double rewrite =
+        MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(movie->bytes)); });
+    const double rewriteRatio = rewrite / found->second;
     const double heap =
         double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAllTags(movie->bytes)); })) /
         double(movie->bytes.size());
-    Results()[movie->name] = {ratio, heap, movie->bytes.size()};
+    Results()[movie->name] = {ratio, rewriteRatio, heap, movie->bytes.size()};
     state.counters["bytes"] = double(movie->bytes.size());
     state.counters["toolkit_us"] = toolkit / 1000;
     state.counters["package_us"] = found->second / 1000;
     state.counters["toolkit_per_package"] = ratio;
+    state.counters["rewrite_us"] = rewrite / 1000;
+    state.counters["rewrite_per_package"] = rewriteRatio;
     state.counters["heap_per_movie_byte"] = heap;
     state.SetBytesProcessed(state.iterations() * std::int64_t(movie->bytes.size()));
 }
@@ -128,8 +159,11 @@ void BM_EachMovieWorst(benchmark::State& state) {
     double largeHeap = 0;
     std::string slowest, largest;
     int slower = 0;
+    int slowerRewrite = 0;
     for (const auto& [name, result] : results) {
         slower += result.ratio >= 1 ? 1 : 0;
+        slowerRewrite += result.rewriteRatio >= 1 ? 1 : 0;
+        worst.rewriteRatio = std::max(worst.rewriteRatio, result.rewriteRatio);
         if (result.bytes >= kLargeMovie) {
             largeHeap = std::max(largeHeap, result.heap);
         }
@@ -146,6 +180,8 @@ void BM_EachMovieWorst(benchmark::State& state) {
     state.counters["movies"] = double(results.size());
     state.counters["slower_than_package"] = slower;
     state.counters["worst_toolkit_per_package"] = worst.ratio;
+    state.counters["rewrite_slower_than_package"] = slowerRewrite;
+    state.counters["worst_rewrite_per_package"] = worst.rewriteRatio;
     state.counters["worst_heap_per_movie_byte"] = worst.heap;
     state.counters["worst_heap_per_large_movie_byte"] = largeHeap;
 }

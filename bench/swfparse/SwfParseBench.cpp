@@ -12,6 +12,7 @@
 
 #include "swftk/ZR_SwfActionRecords.h"
 #include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfBitmap.h"
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
@@ -19,6 +20,7 @@
 #include "swftk/ZR_SwfMorph.h"
 #include "swftk/ZR_SwfReader.h"
 #include "swftk/ZR_SwfShape.h"
+#include "swftk/ZR_SwfSound.h"
 #include "swftk/ZR_SwfText.h"
 
 #include <benchmark/benchmark.h>
@@ -300,6 +302,73 @@ Movie Library() {
     return {"library", Finish(body, kGroups / 10)};
 }
 
+// One shape of a heavy tessellation: about 334 KB of edges in a single DefineShape3.
+Movie LargeShape() {
+    CZR_SwfBitBuffer body(8);
+    CZR_SwfSetBackgroundColor background(0xFFFFFFu);
+    Put(body, background);
+    CZR_SwfDefineShape3 shape;
+    shape.SetCharacterId(1);
+    shape.CreateCircle(0, 0, 4000, SolidFill(7, true),
+                       std::make_unique<CZR_SwfLineStyle>(20, nullptr, true));
+    AddEdges(*shape.shape, 64000, 11);
+    Put(body, shape);
+    CZR_SwfPlaceObject2 place;
+    place.depth = 1;
+    place.SetCharacterId(1);
+    Put(body, place);
+    CZR_SwfShowFrame show;
+    Put(body, show);
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"large-shape", Finish(body, 1)};
+}
+
+// Script-heavy: a few frames whose scripts are each far larger than a frame script, one of
+// them an init script.
+Movie LongScripts() {
+    constexpr int kFrames = 4;
+    CZR_SwfBitBuffer body(8);
+    CZR_SwfDoInitAction init;
+    init.spriteId = 1;
+    for (int i = 0; i < 3000; ++i) {
+        init.AddRecord(Action<CZR_SwfActionPush>(std::string("init") + std::to_string(i)));
+        init.AddRecord(Action<CZR_SwfActionUnknown>(std::uint8_t(0x1D)));
+    }
+    Put(body, init);
+    for (int i = 0; i < kFrames; ++i) {
+        CZR_SwfDoAction script;
+        AddScript(script, i, 1500);
+        Put(body, script);
+        CZR_SwfShowFrame show;
+        Put(body, show);
+    }
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"long-scripts", Finish(body, kFrames)};
+}
+
+// Large blocks: a binary data block, a lossless bitmap and a sound of 1 MiB each.
+Movie LargeBlocks() {
+    CZR_SwfBitBuffer body(8);
+    const Bytes payload(1u << 20, 0xA5);
+    CZR_SwfTagUnknown binary(87, static_cast<std::uint32_t>(payload.size()));
+    binary.body = payload;
+    Put(body, binary);
+    CZR_SwfDefineBitsLossless bitmap(5);
+    bitmap.SetCharacterId(2);
+    bitmap.SetData(payload.data(), payload.size());
+    Put(body, bitmap);
+    CZR_SwfDefineSound sound(3, 0x2E, 44100);
+    sound.SetData(payload.data(), payload.size(), false);
+    Put(body, sound);
+    CZR_SwfShowFrame show;
+    Put(body, show);
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"large-blocks", Finish(body, 1)};
+}
+
 const std::vector<Movie>& Movies() {
     return swfbench::SyntheticMovies();
 }
@@ -463,7 +532,8 @@ int ParseFiles(int repeat, char** files, int count) {
 } // namespace
 
 const std::vector<Movie>& swfbench::SyntheticMovies() {
-    static const std::vector<Movie> movies = {Timeline(), Scripted(), Library()};
+    static const std::vector<Movie> movies = {Timeline(),   Scripted(),    Library(),
+                                              LargeShape(), LongScripts(), LargeBlocks()};
     return movies;
 }
 

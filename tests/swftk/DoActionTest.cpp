@@ -425,3 +425,58 @@ TEST(DoAction, UnreadListsWriteWhatTheirRecordsWrite) {
         EXPECT_EQ(list.records.size(), records.size());
     }
 }
+
+// A whole list kept as bytes notes a path where reading its records would: in any string of a
+// push (after values of every size), of a constant pool while its strings start within its
+// length, or of a target; and not in a string that only begins like one, nor in a label.
+TEST(DoAction, KeptListsNoteThePathsTheirRecordsWould) {
+    struct Row {
+        const char* what;
+        Bytes body;
+        bool paths;
+    };
+    const Row rows[] = {
+        {"push after every value size",
+         {0x96, 34, 0, 1, 0, 0, 0, 0, 2, 3, 4, 9, 5, 1, 6, 0,   0,   0, 0,
+          0,    0,  0, 0, 7, 1, 2, 3, 4, 8, 1, 9, 1, 0, 0, '/', 'a', 0, 0},
+         true},
+        {"push of a root in capitals", {0x96, 8, 0, 0, '_', 'R', 'o', 'O', 't', '.', 0, 0}, true},
+        {"push of a short root", {0x96, 6, 0, 0, '_', 'r', 'o', 'o', 0, 0}, false},
+        {"push of an unknown type then a path", {0x96, 5, 0, 0x0C, 0, '/', 'x', 0, 0}, true},
+        {"push whose string runs past its length",
+         {0x96, 2, 0, 0, 'a', '/', 'b', 0, 0x07, 0},
+         false},
+        {"two pushes, the second a path", {0x96, 3, 0, 0, 'a', 0, 0x96, 3, 0, 0, '/', 0, 0}, true},
+        {"pool whose length ends inside a path",
+         {0x88, 9, 0, 2, 0, 'a', 'b', 0, '_', 'r', 'o', 'o', 't', 0, 0},
+         true},
+        {"pool whose length stops before a path",
+         {0x88, 4, 0, 2, 0, 'a', 0, '/', 0, 0x96, 0, 0, 0},
+         false},
+        {"target", {0x8B, 3, 0, '/', 'a', 0, 0}, true},
+        {"targets without a path", {0x8B, 2, 0, 'a', 0, 0x8B, 1, 0, 0, 0}, false},
+        {"label", {0x8C, 3, 0, '/', 'a', 0, 0}, false},
+        {"goto with its zero, then a path", {0x9F, 1, 0, 0, 0, 0x96, 3, 0, 0, '/', 0, 0}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CZR_SwfReader kept;
+        LoadBytes(kept, row.body);
+        kept.currentTagLength = static_cast<std::uint32_t>(row.body.size());
+        CZR_SwfDoAction list;
+        list.Read(kept);
+        EXPECT_NE(list.records.KeptBytes(), nullptr);
+        CZR_SwfReader each;
+        LoadBytes(each, row.body);
+        ActionRecordList records;
+        ReadActionRecords(each, row.body.size(), row.body.size(), records);
+        EXPECT_EQ(each.usesAbsolutePaths, row.paths);
+        EXPECT_EQ(kept.usesAbsolutePaths, row.paths);
+        EXPECT_EQ(kept.damaged, each.damaged);
+        // Asked for, the records are those an eager read gives, and write what the bytes do.
+        const Bytes unread = Body(list);
+        ASSERT_EQ(list.records.size(), records.size());
+        EXPECT_EQ(list.records.KeptBytes(), nullptr);
+        EXPECT_EQ(Body(list), unread);
+    }
+}

@@ -478,3 +478,105 @@ TEST(SwfShapes, RecordsAskedForAfterReadingTakeChanges) {
     ASSERT_FALSE(ReadFrom(back, BodyOf(WriteTag(shape))).damaged);
     EXPECT_EQ(static_cast<CZR_SwfStraightEdgeShapeRecord&>(*back.shape->records[0]).deltaX, 5);
 }
+
+namespace {
+
+// A DefineShape3 of many edges over 16 KiB, whose second half draws with a fill of a new style
+// array wide enough to widen the fill indexes.
+void MakeLargeShape(CZR_SwfDefineShape3& built) {
+    built.SetCharacterId(3);
+    built.CreateCircle(0, 0, 3000, Solid(9), std::make_unique<CZR_SwfLineStyle>(20));
+    CZR_SwfShape& shape = *built.shape;
+    auto at = shape.records.end() - 1;
+    for (int e = 0; e < 6000; ++e) {
+        if (e == 3000) {
+            auto change =
+                std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleNewStyles, &shape);
+            change->newFillStyles = std::make_unique<CZR_SwfFillStyleArray>(true);
+            for (int i = 0; i < 5; ++i) {
+                auto fill = std::make_unique<CZR_SwfFillStyle>(true);
+                fill->color = std::make_unique<CZR_SwfColorAlpha>(std::uint8_t(i), 2, 3, 4);
+                change->newFillStyles->Add(std::move(fill));
+            }
+            change->newLineStyles = std::make_unique<CZR_SwfLineStyleArray>(true);
+            change->newLineStyles->Add(std::make_unique<CZR_SwfLineStyle>(
+                40, std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4), true));
+            at = shape.records.insert(at, std::move(change)) + 1;
+            auto pick = std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleFill1, &shape);
+            pick->fillStyle1 = 5;
+            at = shape.records.insert(at, std::move(pick)) + 1;
+        }
+        const int d = (e * 37) % 4000 - 2000;
+        if (e % 3 == 0) {
+            at = shape.records.insert(at, std::make_unique<CZR_SwfStraightEdgeShapeRecord>(
+                                              d, -d / 2, kSwfLineGeneral)) +
+                 1;
+        } else {
+            at = shape.records.insert(at, std::make_unique<CZR_SwfCurvedEdgeShapeRecord>(
+                                              d, e % 50, -d / 3, 40 - e % 80)) +
+                 1;
+        }
+    }
+}
+
+std::size_t RecordCount(const Bytes& record) {
+    ReadResult read = ReadRecord(record);
+    return dynamic_cast<CZR_SwfDefineShape&>(*read.tag).shape->records.size();
+}
+
+} // namespace
+
+// A shape too large for the tag list to keep is checked record by record: its records stay the
+// bytes they were read from, and asking for them gives the records an eager read gives. One
+// record that does not write back its bits (an index wider than needed) makes them all.
+TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
+    CZR_SwfDefineShape3 built;
+    MakeLargeShape(built);
+    const std::size_t builtRecords = built.shape->records.size();
+    const Bytes record = Written(built);
+    ASSERT_GT(record.size(), std::size_t(kSwfKeptRecordMax));
+
+    ReadResult unread = ReadRecord(record);
+    EXPECT_FALSE(unread.reader->damaged);
+    auto& shape = dynamic_cast<CZR_SwfDefineShape&>(*unread.tag);
+    ASSERT_NE(shape.shape->records.KeptBytes(), nullptr);
+    EXPECT_TRUE(shape.shape->WritesKeptBytes());
+    EXPECT_EQ(WriteTag(shape), record);
+    // Asked for, the records are those built, and write the same bytes.
+    EXPECT_EQ(shape.shape->records.size(), builtRecords);
+    EXPECT_EQ(shape.shape->records.KeptBytes(), nullptr);
+    int widened = 0;
+    for (const auto& made : shape.shape->records) {
+        const auto* change = dynamic_cast<const CZR_SwfStyleChangeShapeRecord*>(made.get());
+        widened += change != nullptr && change->fillStyle1 == 5 && change->fillBits == 3 ? 1 : 0;
+    }
+    EXPECT_EQ(widened, 1) << "the fill index after the new styles reads three bits wide";
+    EXPECT_EQ(WriteTag(shape), record);
+    EXPECT_EQ(shape.shape->fillBits, shape.shape->numFillBits);
+
+    // A vertical edge of 1 stored eight bits wide before the first record (16 bits, so the
+    // records after it keep their bytes) reads as an edge the writer writes narrower.
+    CZR_SwfDefineShape3 styles;
+    MakeLargeShape(styles);
+    styles.shape->records.clear();
+    const Bytes head = Written(styles);
+    ASSERT_LE(head.size(), 64u) << "a short record header";
+    const std::size_t recordsAt = head.size() - 1 + 4;
+    Bytes wide = record;
+    wide.insert(wide.begin() + static_cast<std::ptrdiff_t>(recordsAt), {0xD9, 0x01});
+    wide[2] = static_cast<std::uint8_t>(wide[2] + 2);
+    ReadResult eager = ReadRecord(wide);
+    EXPECT_FALSE(eager.reader->damaged);
+    auto& eagerShape = dynamic_cast<CZR_SwfDefineShape&>(*eager.tag);
+    EXPECT_EQ(eagerShape.shape->records.KeptBytes(), nullptr);
+    EXPECT_EQ(eagerShape.shape->records.size(), builtRecords + 1);
+    const auto& edge =
+        dynamic_cast<const CZR_SwfStraightEdgeShapeRecord&>(*eagerShape.shape->records[0]);
+    EXPECT_EQ(edge.deltaY, 1);
+    const Bytes narrow = WriteTag(eagerShape);
+    EXPECT_NE(narrow, wide);
+    EXPECT_LE(narrow.size(), wide.size());
+    ReadResult back = ReadRecord(narrow);
+    EXPECT_NE(dynamic_cast<CZR_SwfDefineShape&>(*back.tag).shape->records.KeptBytes(), nullptr);
+    EXPECT_EQ(RecordCount(narrow), builtRecords + 1);
+}

@@ -307,6 +307,80 @@ TEST(SwfTagList, EditsMixKeptAndMadeTags) {
     EXPECT_TRUE(tags.empty());
 }
 
+// A raw tag of any size is kept as the reader's own bytes, not a copy, whether the movie's tags
+// are read or scanned; one that runs past the data is read as a damaged raw tag.
+TEST(SwfTagList, LargeRawTagsReferToTheReadersBytes) {
+    Bytes block(100000);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const Bytes record = Record(87, block);
+    const Bytes body = Concat({kShowFrame, record, Record(999, {1, 2}), kShowFrame, kEnd});
+    for (const bool scan : {false, true}) {
+        SCOPED_TRACE(scan);
+        CZR_SwfReader reader;
+        LoadBytes(reader, body, 6);
+        if (scan) {
+            reader.ScanTags();
+        } else {
+            reader.ReadAllTags();
+        }
+        CZR_SwfTagList& tags = reader.tags;
+        ASSERT_EQ(tags.size(), 5u);
+        EXPECT_FALSE(reader.damaged);
+        EXPECT_EQ(reader.frameCount, scan ? 0 : 2);
+        EXPECT_EQ(reader.hasPrivateTag999, !scan);
+        const auto kept = tags.KeptRecord(1);
+        ASSERT_EQ(kept.size(), record.size());
+        EXPECT_EQ(kept.data(), reader.data.data() + 2) << "the reader's bytes, not a copy";
+        EXPECT_EQ(AsBytes(kept), record);
+        EXPECT_EQ(WrittenList(tags, 6), body);
+        const auto& made = dynamic_cast<CZR_SwfTagUnknown&>(*tags[1]);
+        EXPECT_EQ(made.body, block);
+        EXPECT_EQ(WrittenList(tags, 6), body);
+    }
+    // Cut inside the block: read as far as the data goes, and damaged.
+    const Bytes cut(body.begin(), body.begin() + 2 + 6 + 5000);
+    auto reader = ReadBody(cut);
+    ASSERT_EQ(reader->tags.size(), 3u);
+    EXPECT_TRUE(reader->damaged);
+    EXPECT_TRUE(reader->tags.KeptRecord(1).empty());
+    EXPECT_EQ(dynamic_cast<CZR_SwfTagUnknown&>(*reader->tags[1]).body.size(), 5000u);
+}
+
+// Records kept as the reader's bytes stay valid while a list holds them: after the list is taken
+// from the reader and the reader opens other data, is reset or is gone, and through edits that
+// mix kept and made tags.
+TEST(SwfTagList, KeptRecordsOutliveTheReadersData) {
+    const Bytes block(40000, 0x5A);
+    const Bytes body =
+        Concat({Record(87, block), Place2(3, 1), Record(43, Text("a")), kShowFrame, kEnd});
+    enum class Then { Reopen, Reset, Gone };
+    for (const Then then : {Then::Reopen, Then::Reset, Then::Gone}) {
+        CZR_SwfTagList tags;
+        {
+            auto reader = ReadBody(body);
+            tags = std::move(reader->tags);
+            if (then == Then::Reopen) {
+                const Bytes other = Concat({Record(87, Bytes(40000, 0x11)), kEnd});
+                LoadBytes(*reader, other, 6);
+                reader->ReadAllTags();
+                EXPECT_EQ(WrittenList(reader->tags, 6), other);
+            } else if (then == Then::Reset) {
+                reader->Reset();
+            }
+        }
+        ASSERT_EQ(tags.size(), 5u);
+        EXPECT_EQ(WrittenList(tags, 6), body);
+        tags.erase(tags.begin() + 2);
+        tags.insert(tags.begin(), std::make_unique<CZR_SwfRemoveObject2>(3));
+        EXPECT_EQ(dynamic_cast<CZR_SwfPlaceObject2&>(*tags[2]).depth, 3);
+        EXPECT_EQ(WrittenList(tags, 6),
+                  Concat({Record(28, {3, 0}), Record(87, block), Place2(3, 1), kShowFrame, kEnd}));
+        EXPECT_EQ(dynamic_cast<CZR_SwfTagUnknown&>(*tags[1]).body, block);
+    }
+}
+
 TEST(SwfRecordHead, ShortLongAndCutHeads) {
     struct Case {
         Bytes bytes;
