@@ -1,0 +1,37 @@
+#pragma once
+
+// Small movie and sound files shaped like the ones people have, made by the ffmpeg program
+// (MediaTools.h) once per test program into a temporary folder: every picture width from 1 to
+// 64 and widths that make frame converters write past tight rows, odd sizes, rotation and pixel
+// aspect metadata, a variable frame rate with a long last frame, files whose header holds no
+// duration, Opus with pre-skip, an MP3 with a damaged frame, sound that ends before the
+// picture, and the sound and movie formats beyond the usual few. Tests compare what they read
+// with what ffprobe and ffmpeg report about the same files.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zr::test {
+
+struct CorpusMovie {
+    std::string name;  // the file name in the corpus folder
+    std::string shape; // what it is made to show: "width", "rotation", "no-duration", ...
+    int width = 0;     // the coded picture size (0 for sound only)
+    int height = 0;
+    bool sound = false;   // has a sound track
+    bool duration = true; // the header says how long it is
+    int rotation = 0;     // degrees of the display matrix, counterclockwise as ffprobe says
+};
+
+// Every corpus movie; they are made on the first call (a few seconds). A movie ffmpeg could not
+// make is left out and counted as a test failure.
+const std::vector<CorpusMovie>& movieCorpus();
+// The corpus folder (made first when it is not yet).
+std::filesystem::path movieCorpusFolder();
+// The path of one corpus movie.
+std::filesystem::path corpusMoviePath(const std::string& name);
+// The corpus movies of one shape.
+std::vector<CorpusMovie> corpusMovies(const std::string& shape);
+
+} // namespace zr::test
