@@ -7,6 +7,7 @@
 
 #include "platform/media/Movies.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/MovieCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,24 @@ TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped)
         EXPECT_EQ(expected.size(), device.taken.size()) << path;
         EXPECT_LE(LargestDifference(expected, device.taken), 2) << path;
     }
+}
+
+TEST_F(PlayToEndTest, EveryCorpusMovieThatOpensPlaysToItsEnd) {
+    int played = 0;
+    for (const test::CorpusMovie& file : test::movieCorpus()) {
+        auto movie = media::NewMovieFromFile(test::corpusMoviePath(file.name).string());
+        if (!movie || movie->duration <= 0) {
+            continue; // what opens, and how long it is, the readers' own tests show
+        }
+        ASSERT_TRUE(PlayToEnd(*movie)) << file.name << " stood at " << movie->time;
+        EXPECT_EQ(movie->duration, movie->time) << file.name;
+        EXPECT_EQ(media::MovieStop::None, movie->playStop) << file.name;
+        if (file.sound) {
+            EXPECT_FALSE(device.taken.empty()) << file.name;
+        }
+        ++played;
+    }
+    EXPECT_GT(played, 60);
 }
 
 } // namespace
