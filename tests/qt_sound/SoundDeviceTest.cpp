@@ -8,6 +8,7 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/Backend.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/MovieCorpus.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -255,6 +256,28 @@ TEST_F(SoundDeviceTest, MoviesShapedLikeTheFilesPeopleHavePlayToTheirEnd) {
         EXPECT_EQ(media::MovieStop::None, movie->playStop) << path;
         EXPECT_TRUE(StreamsBecome(0)) << path;
     }
+}
+
+TEST_F(SoundDeviceTest, EveryCorpusMovieWithSoundPlaysToItsEnd) {
+    int played = 0;
+    for (const test::CorpusMovie& file : test::movieCorpus()) {
+        auto movie =
+            file.sound ? media::NewMovieFromFile(test::corpusMoviePath(file.name)) : nullptr;
+        if (!movie || movie->duration <= 0) {
+            continue;
+        }
+        media::StartMovie(*movie);
+        ASSERT_TRUE(PlayUntil(*movie,
+                              [&] {
+                                  now += 5000;
+                                  return !movie->playing;
+                              }))
+            << file.name << " stood at " << movie->time;
+        EXPECT_EQ(movie->duration, movie->time) << file.name;
+        EXPECT_EQ(media::MovieStop::None, movie->playStop) << file.name;
+        ++played;
+    }
+    EXPECT_GT(played, 3);
 }
 
 // Last: the server is gone afterwards.
