@@ -296,11 +296,19 @@ bool CZR_ControlTree::SortItems() {
 }
 
 int CZR_ControlTree::GetItemCount() {
-    tb::UInt32 count = 0;
-    if (tb::GetDataBrowserItemCount(control, 0, true, tb::kDataBrowserItemAnyState, &count) !=
+    // The rows shown, with each open container counted once more.
+    std::vector<tb::DataBrowserItemID> shown;
+    if (tb::GetDataBrowserItems(control, 0, true, tb::kDataBrowserItemAnyState, &shown) !=
         tb::noErr)
         return 0;
-    return int(count);
+    int count = int(shown.size());
+    for (tb::DataBrowserItemID item : shown) {
+        tb::DataBrowserItemState state = 0;
+        if (tb::GetDataBrowserItemState(control, item, &state) == tb::noErr &&
+            (state & tb::kDataBrowserContainerIsOpen) != 0)
+            ++count;
+    }
+    return count;
 }
 
 tb::OSStatus CZR_ControlTree::ItemData(tb::ControlRef c, tb::DataBrowserItemID item,

@@ -79,6 +79,7 @@ public:
     bool IsExpanded(ZR_TVITEM* item);
     bool SortItems();
     // The rows the list shows, open containers' included.
+    // The rows shown plus one for each open container; 0 when the list cannot tell.
     int GetItemCount();
 
     virtual bool OnReserved28() { return true; }

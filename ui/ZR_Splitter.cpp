@@ -60,7 +60,7 @@ bool CZR_Splitter::Init(int x_, int y_, int length_, bool horizontal_, tb::Windo
     window = window_;
     allocatedLength = -1;
     SetLength(length_);
-    return CanDrag();
+    return true;
 }
 
 void CZR_Splitter::SetPosition(int x_, int y_) {

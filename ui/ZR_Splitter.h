@@ -12,8 +12,8 @@ class CZR_Splitter {
 public:
     static constexpr int kThickness = 7;
 
-    // False when the world that keeps the pixels under the bar cannot be made (a length below 1):
-    // such a bar draws but never drags.
+    // Always true: a bar whose world for the pixels under it cannot be made (a length below 1)
+    // still draws but never drags, which CanDrag tells.
     [[nodiscard]] bool Init(int x, int y, int length, bool horizontal, zr::tb::WindowRef window);
     void SetPosition(int x, int y);
     // A new length remakes the world; one that cannot be made leaves the bar without drags.

@@ -101,7 +101,7 @@ TEST_F(SplitterTest, AHorizontalBarTakesTheMouseRow) {
 }
 
 TEST_F(SplitterTest, ABarWithoutItsWorldDrawsButNeverDrags) {
-    EXPECT_FALSE(bar.Init(100, 20, 0, false, w));
+    EXPECT_TRUE(bar.Init(100, 20, 0, false, w));
     EXPECT_FALSE(bar.CanDrag());
     EXPECT_FALSE(bar.TrackDrag(103, 20));
     bar.SetLength(-5);

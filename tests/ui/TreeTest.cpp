@@ -113,13 +113,17 @@ TEST_F(TreeTest, ContainersOpenAndCloseTheirChildrenInTheList) {
         EXPECT_EQ(tree.Expand(s.item, s.action), s.answer);
         EXPECT_EQ(Rows(), s.rows);
     }
-    EXPECT_EQ(tree.GetItemCount(), 4);
+    // The rows shown and the open containers: four rows, Fruit open.
+    EXPECT_EQ(tree.GetItemCount(), 5);
     // A child added under an open node shows at once, under a closed one when it opens.
     tree.AddItem("Banana", fruit, nullptr, 0, 0);
     tree.AddItem("Dark", cherry, nullptr, 0, 0);
     EXPECT_EQ(Rows(), (Rows_{"Bread", "Fruit", ".Apple", ".Banana", ".Cherry"}));
     ASSERT_TRUE(tree.Expand(cherry, kZR_TVE_Expand));
     EXPECT_EQ(Rows(), (Rows_{"Bread", "Fruit", ".Apple", ".Banana", ".Cherry", "..Dark", "..Red"}));
+    EXPECT_EQ(tree.GetItemCount(), 9);
+    ASSERT_TRUE(tree.Expand(fruit, kZR_TVE_Collapse));
+    EXPECT_EQ(tree.GetItemCount(), 2);
     EXPECT_TRUE(tree.SortItems());
 }
 
