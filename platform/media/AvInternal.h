@@ -175,6 +175,10 @@ private:
     int strides_[4] = {};
 };
 
+// Sets the scaler's YUV coefficients and ranges from what the frame is tagged with (HD movies:
+// BT.709); untagged frames keep the scaler's default (BT.601).
+void UseFrameColours(SwsContext* scaler, const AVFrame* frame);
+
 // Converts the whole frame with `scaler` into `rows` (reserved for `rowLength` × `height`) and
 // copies it out into `pixels`, rows `rowBytes` apart.
 [[nodiscard]] bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,

@@ -108,8 +108,29 @@ void ScalerRows::CopyOut(int first, int rows, uint8_t* to, long rowBytes) const 
     }
 }
 
+void UseFrameColours(SwsContext* scaler, const AVFrame* frame) {
+    int* inTable = nullptr;
+    int* outTable = nullptr;
+    int inFull = 0;
+    int outFull = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(scaler, &inTable, &inFull, &outTable, &outFull, &brightness,
+                                 &contrast, &saturation) < 0) {
+        return; // no YUV input
+    }
+    const int space =
+        frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(frame->colorspace);
+    const int* table = sws_getCoefficients(space);
+    const bool full = frame->color_range == AVCOL_RANGE_JPEG || inFull;
+    (void)sws_setColorspaceDetails(scaler, table, full, outTable, outFull, brightness, contrast,
+                                   saturation);
+}
+
 bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows, size_t rowLength,
                int height, uint8_t* pixels, long rowBytes) {
+    UseFrameColours(scaler, frame);
     if (!rows.Reserve(rowLength, height) ||
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows.Planes(),
                   rows.Strides()) != height) {

@@ -667,6 +667,7 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
     if (!scaler_ || !format || !rows_->Reserve(size_t(width) * 4, height)) {
         return false;
     }
+    UseFrameColours(scaler_.get(), frame);
     // A palette is no plane to step through: one pass.
     const int band = format->flags & AV_PIX_FMT_FLAG_PAL ? frame->height : kBandRows;
     int made = 0;

@@ -106,6 +106,23 @@ TEST(MovieCorpus, DrawingIntoAPortWritesNothingPastIt) {
     }
 }
 
+// An HD movie tagged BT.709 converts with those coefficients, as ffmpeg converts it.
+TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
+    const std::string path = test::corpusMoviePath("bt709.mp4").string();
+    auto av = media::AvMovie::OpenFile(path);
+    ASSERT_TRUE(av);
+    media::StillImage frame;
+    ASSERT_TRUE(av->FrameAt(0, &frame));
+    const std::string want = test::ffmpegOutput(
+        {"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(frame.Size(), want.size());
+    long worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        worst = std::max(worst, std::labs(long(uint8_t(want[i])) - long(frame.pixels[i])));
+    }
+    EXPECT_LE(worst, 6);
+}
+
 // A sound of ten samples lasts a unit of movie time, not none.
 TEST(MovieCorpus, TenSamplesHaveADuration) {
     CZR_Movie movie;
