@@ -10,6 +10,7 @@ constexpr int kEOI = 0xD9;
 constexpr int kSOS = 0xDA;
 constexpr int kAPP0 = 0xE0;
 constexpr int kAPP1 = 0xE1;
+constexpr int kAPP14 = 0xEE;
 constexpr int kCOM = 0xFE;
 constexpr int kMaxMarkerBytes = 7;
 
@@ -24,6 +25,14 @@ bool IsKnown(int type) {
     return (type >= 0xC0 && type <= 0xCF && type != 0xC8 && type != 0xCC) ||
            (type >= 0xD8 && type <= 0xDB) || type == 0xDD || type == kAPP0 || type == kAPP1 ||
            type == kCOM;
+}
+
+// An Adobe APP14 section says how the colours are coded (RGB, YCbCr or YCCK): the picture's
+// colours depend on it, so it is kept, and no JFIF header (which means YCbCr) goes in front.
+bool IsAdobeColour(const ZR_JpegSection& section) {
+    static constexpr unsigned char kAdobe[] = {'A', 'd', 'o', 'b', 'e'};
+    return section.type == kAPP14 && section.data.size() >= 2 + sizeof kAdobe &&
+           std::equal(std::begin(kAdobe), std::end(kAdobe), section.data.begin() + 2);
 }
 
 void RemoveAt(ZR_JpegFileInfo* info, int index) {
@@ -193,14 +202,23 @@ unsigned char* ZR_JpegStripMetadata(ZR_JpegFileInfo* info, const unsigned char* 
     }
     while (ZR_JpegDropSectionType(info, kAPP1)) {
     }
-    ZR_JpegDropUnknownSections(info);
+    bool adobe = false;
+    for (int i = 0; i + 1 < info->sectionCount;) {
+        const ZR_JpegSection& section = info->sections[size_t(i)];
+        if (IsKnown(section.type) || (!adobe && IsAdobeColour(section))) {
+            adobe = adobe || IsAdobeColour(section);
+            ++i;
+            continue;
+        }
+        RemoveAt(info, i);
+    }
     if (!info->haveImage) {
         ZR_JpegFreeSections(info);
         return nullptr;
     }
     const int count = info->sectionCount;
     const int firstType = info->sections[0].type;
-    const bool addJfif = firstType != kAPP0 && firstType != kAPP1;
+    const bool addJfif = !adobe && firstType != kAPP0 && firstType != kAPP1;
     size_t total = 2 + (addJfif ? sizeof kJfifHeader : 0);
     for (int i = 0; i < count; ++i) {
         total += size_t(info->sections[size_t(i)].size) + (i + 1 < count ? 2 : 0);

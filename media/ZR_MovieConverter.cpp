@@ -218,6 +218,9 @@ ExportStatus CZR_MovieConverter::Export(const char* destination) {
 ExportStatus CZR_MovieConverter::ExportWithProgress(const std::string& destination,
                                                     const MovieExportOptions& options) {
     const ZR_MovieProgressProc proc = installedProc;
+    // A cancel belongs to the export it stopped; the progress procedure refuses every message
+    // while it stands.
+    cancelled = false;
     if (proc(movie.get(), kZR_MovieProgressOpen, 0, 0, this) != tb::noErr)
         return ExportStatus::Cancelled;
     const tb::WindowRef window = *progressDialog.GetWindowRef();

@@ -279,10 +279,21 @@ bool CZR_Movie::PrepareSoundExport(const ZR_SoundFormat* format) {
 
 unsigned char* CZR_Movie::ReadSoundChunk(unsigned start, unsigned length, long* size,
                                          long* position) {
-    if (!movie || !movie->av || !soundExport || movie->duration < int64_t(start)) {
+    if (!movie || !movie->av || !movie->av->SoundTrack() || !soundExport ||
+        movie->duration < int64_t(start)) {
         return nullptr;
     }
     exportPosition = TimeValue(start);
+    if (movie->duration == int64_t(start)) {
+        // Nothing is left: the chunk of no samples a read at the end gives.
+        if (size) {
+            *size = 0;
+        }
+        if (position) {
+            *position = exportPosition;
+        }
+        return new unsigned char[1];
+    }
     unsigned char* chunk = ReadNextSoundChunk(length, size);
     if (position) {
         *position = exportPosition;
@@ -314,8 +325,11 @@ unsigned char* CZR_Movie::ReadNextSoundChunk(unsigned length, long* size) {
     std::vector<uint8_t> bytes;
     bytes.reserve(samples.size() * 2);
     PutSamples(samples, *soundExport, bytes);
+    // The sound may end before the movie: a chunk past its last sample holds nothing.
     auto* out = new unsigned char[std::max<size_t>(bytes.size(), 1)];
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty()) {
+        std::memcpy(out, bytes.data(), bytes.size());
+    }
     if (size) {
         *size = long(bytes.size());
     }

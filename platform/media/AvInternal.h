@@ -58,6 +58,10 @@ struct ParametersFree {
     void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
 };
 
+struct AvBufferFree {
+    void operator()(uint8_t* p) const { av_free(p); }
+};
+
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
@@ -146,6 +150,39 @@ private:
     std::unique_ptr<AVIOContext, AvioFree> io;
     std::unique_ptr<AVFormatContext, FormatClose> context; // closed before its reader
 };
+
+// Where swscale writes a packed picture: it stores whole vectors, so up to a vector's width past
+// the end of a row, and wants aligned rows. The rows here are aligned and each has that slack, so
+// a picture is converted here and copied out into tight rows.
+class ScalerRows {
+public:
+    // Room for `height` rows of `rowLength` bytes; false when it cannot be had.
+    [[nodiscard]] bool Reserve(size_t rowLength, int height);
+    uint8_t* const* Planes() { return planes_; }
+    const int* Strides() const { return strides_; }
+    const uint8_t* Row(int y) const { return planes_[0] + ptrdiff_t(y) * strides_[0]; }
+    // Copies `rows` rows from row `first` into rows `rowBytes` apart at `to`.
+    void CopyOut(int first, int rows, uint8_t* to, long rowBytes) const;
+
+    static constexpr size_t kAlign = 64;
+    static constexpr size_t kSlack = 128;
+
+private:
+    std::unique_ptr<uint8_t, AvBufferFree> buffer_;
+    size_t size_ = 0;
+    size_t rowLength_ = 0;
+    uint8_t* planes_[4] = {};
+    int strides_[4] = {};
+};
+
+// Sets the scaler's YUV coefficients and ranges from what the frame is tagged with (HD movies:
+// BT.709); untagged frames keep the scaler's default (BT.601).
+void UseFrameColours(SwsContext* scaler, const AVFrame* frame);
+
+// Converts the whole frame with `scaler` into `rows` (reserved for `rowLength` × `height`) and
+// copies it out into `pixels`, rows `rowBytes` apart.
+[[nodiscard]] bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
+                             size_t rowLength, int height, uint8_t* pixels, long rowBytes);
 
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);

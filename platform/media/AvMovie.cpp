@@ -14,10 +14,51 @@ namespace zr::media {
 
 namespace {
 
-// Demuxers of ordinary movie and sound files. Playlist and script demuxers (which open other
-// files or addresses) and the loose-probing raw ones stay out.
-constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,avi,matroska,webm,mp3,wav,aiff,mpeg,"
-                                  "mpegvideo,mpegts,flv,ogg,flac,asf,au,caf,w64";
+// Demuxers a movie file never opens with: playlists, manifests and scripts that name other files
+// or addresses, device and network inputs, numbered image sequences, generated sources, and
+// SWF files (which are no movies here).
+constexpr const char* kRefusedDemuxers[] = {
+    "hls",      "applehttp",    "dash",     "concat",     "webm_dash_manifest",
+    "imf",      "ffmetadata",   "sdp",      "rtsp",       "rtp",
+    "sap",      "srtp",         "image2",   "image2pipe", "lavfi",
+    "avisynth", "vapoursynth",  "alsa",     "fbdev",      "jack",
+    "kmsgrab",  "openal",       "oss",      "pulse",      "sndio",
+    "v4l2",     "video4linux2", "x11grab",  "xcbgrab",    "libdc1394",
+    "libcdio",  "iec61883",     "decklink", "swf",
+};
+
+bool Refused(const char* name) {
+    for (const char* refused : kRefusedDemuxers) {
+        if (std::strcmp(refused, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every installed demuxer but the refused ones, as the libraries' comma-separated list.
+const std::string& AllowedDemuxers() {
+    static const std::string names = [] {
+        std::string list;
+        void* at = nullptr;
+        while (const AVInputFormat* format = av_demuxer_iterate(&at)) {
+            // A demuxer of several names ("mov,mp4,m4a") is refused when any of them is.
+            std::string all = format->name;
+            bool refused = false;
+            for (size_t start = 0; start <= all.size();) {
+                const size_t comma = std::min(all.find(',', start), all.size());
+                refused = refused || Refused(all.substr(start, comma - start).c_str());
+                start = comma + 1;
+            }
+            if (!refused) {
+                list += (list.empty() ? "" : ",") + all;
+            }
+        }
+        return list;
+    }();
+    return names;
+}
+
 // No single allocation of the libraries may be larger.
 constexpr size_t kMaxAllocation = size_t(1) << 30;
 // A sound read of more samples than this is refused rather than allocated.
@@ -41,6 +82,63 @@ int Interrupted(void* stop) {
 }
 
 } // namespace
+
+bool ScalerRows::Reserve(size_t rowLength, int height) {
+    if (height <= 0 || rowLength == 0 || rowLength > size_t(INT32_MAX) - 2 * kAlign) {
+        return false;
+    }
+    const size_t stride = (rowLength + kSlack + kAlign - 1) / kAlign * kAlign;
+    const size_t size = stride * size_t(height) + kSlack;
+    if (size_ < size) {
+        buffer_.reset(static_cast<uint8_t*>(av_malloc(size)));
+        size_ = buffer_ ? size : 0;
+        if (!buffer_) {
+            return false;
+        }
+    }
+    rowLength_ = rowLength;
+    planes_[0] = buffer_.get();
+    strides_[0] = int(stride);
+    return true;
+}
+
+void ScalerRows::CopyOut(int first, int rows, uint8_t* to, long rowBytes) const {
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(to + ptrdiff_t(y) * rowBytes, Row(first + y), rowLength_);
+    }
+}
+
+void UseFrameColours(SwsContext* scaler, const AVFrame* frame) {
+    int* inTable = nullptr;
+    int* outTable = nullptr;
+    int inFull = 0;
+    int outFull = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(scaler, &inTable, &inFull, &outTable, &outFull, &brightness,
+                                 &contrast, &saturation) < 0) {
+        return; // no YUV input
+    }
+    const int space =
+        frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(frame->colorspace);
+    const int* table = sws_getCoefficients(space);
+    const bool full = frame->color_range == AVCOL_RANGE_JPEG || inFull;
+    (void)sws_setColorspaceDetails(scaler, table, full, outTable, outFull, brightness, contrast,
+                                   saturation);
+}
+
+bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows, size_t rowLength,
+               int height, uint8_t* pixels, long rowBytes) {
+    UseFrameColours(scaler, frame);
+    if (!rows.Reserve(rowLength, height) ||
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows.Planes(),
+                  rows.Strides()) != height) {
+        return false;
+    }
+    rows.CopyOut(0, height, pixels, rowBytes);
+    return true;
+}
 
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
     return OpenDecoder(stream->codecpar, stream->time_base, threads);
@@ -206,7 +304,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
     if (!raw) {
         return nullptr;
     }
-    raw->format_whitelist = av_strdup(kDemuxers);
+    raw->format_whitelist = av_strdup(AllowedDemuxers().c_str());
     raw->protocol_whitelist = av_strdup("file");
     raw->max_streams = kMaxTracks;
     if (stop) {
@@ -250,6 +348,7 @@ struct AvVideoState {
     CodecPtr codec;
     std::unique_ptr<SwsContext, SwsFree> scaler;     // to RGB frames
     std::unique_ptr<SwsContext, SwsFree> portScaler; // to A,R,G,B ports
+    ScalerRows rows;
     FramePtr current{av_frame_alloc()};
     FramePtr ahead{av_frame_alloc()};
     PacketPtr packet{av_packet_alloc()};
@@ -311,7 +410,7 @@ AvMovie::AvMovie() = default;
 AvMovie::~AvMovie() = default;
 
 const char* MovieDemuxerNames() {
-    return kDemuxers;
+    return AllowedDemuxers().c_str();
 }
 
 std::unique_ptr<AvMovie> AvMovie::OpenFile(const std::string& path) {
@@ -565,10 +664,9 @@ bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
         out->Allocate(frame->width, frame->height, 3);
     }
     out->opaque = true;
-    uint8_t* planes[4] = {out->pixels.get(), nullptr, nullptr, nullptr};
-    const int strides[4] = {frame->width * 3, 0, 0, 0};
-    return sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                     strides) == frame->height;
+    const size_t row = size_t(frame->width) * 3;
+    return ScaleInto(v.scaler.get(), frame, v.rows, row, frame->height, out->pixels.get(),
+                     long(row));
 }
 
 bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width, int height) {
@@ -584,10 +682,8 @@ bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int wid
     if (!v.portScaler) {
         return false;
     }
-    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {int(rowBytes), 0, 0, 0};
-    return sws_scale(v.portScaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                     strides) == height;
+    return ScaleInto(v.portScaler.get(), frame, v.rows, size_t(width) * 4, height, pixels,
+                     rowBytes);
 }
 
 namespace {

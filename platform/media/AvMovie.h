@@ -4,8 +4,9 @@
 // a media handler type, a sample description in the toolkit's record layouts, a time scale and a
 // duration; video frames decode at a time into RGB; sound decodes into 16-bit samples.
 //
-// Only the demuxers of ordinary movie and sound files are allowed, reading only the file named
-// (no playlists, no other files, no network). Picture sizes are checked before anything is sized
+// Every installed demuxer is allowed but those that open other files, addresses or devices
+// (playlists, manifests, scripts, image sequences, network and device inputs), reading only the
+// file named. Picture sizes are checked before anything is sized
 // from them, allocations are capped, and a damaged file fails or ends its decoding.
 
 #include "platform/media/StillImage.h"
@@ -143,7 +144,8 @@ private:
 int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head);
 // True for bytes that start like a SWF file, which never opens as a movie.
 bool LooksLikeSwf(std::span<const uint8_t> bytes);
-// The demuxers movie files are opened with, as a comma-separated list.
+// The demuxers movie files are opened with (every installed one but the refused), as a
+// comma-separated list.
 const char* MovieDemuxerNames();
 
 } // namespace zr::media

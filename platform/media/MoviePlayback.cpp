@@ -34,24 +34,28 @@ constexpr int kBandRows = 16;
 // How far before the time sought the picture is sought again when the first frame came late.
 constexpr int64_t kFirstStepBackMicros = 1000000;
 
-void WordsToArgb(uint8_t* pixels, long rowBytes, int width, int rows) {
+// Copies the scaler's rows into the port, swapping each word into A,R,G,B on the way.
+void CopyWordsToArgb(const ScalerRows& from, int first, uint8_t* pixels, long rowBytes, int width,
+                     int rows) {
     if constexpr (std::endian::native == std::endian::big) {
+        from.CopyOut(first, rows, pixels, rowBytes);
         return;
     }
     for (int y = 0; y < rows; ++y) {
+        const uint8_t* in = from.Row(first + y);
         uint8_t* p = pixels + ptrdiff_t(y) * rowBytes;
         int x = 0;
 #if defined(__SSE2__)
-        for (; x + 4 <= width; x += 4, p += 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        for (; x + 4 <= width; x += 4, p += 16, in += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
             v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
             v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
         }
 #endif
-        for (; x < width; ++x, p += 4) {
+        for (; x < width; ++x, p += 4, in += 4) {
             uint32_t word;
-            std::memcpy(&word, p, 4);
+            std::memcpy(&word, in, 4);
             word = __builtin_bswap32(word);
             std::memcpy(p, &word, 4);
         }
@@ -557,6 +561,10 @@ void AvScalerFree::operator()(SwsContext* scaler) const {
     sws_freeContext(scaler);
 }
 
+void ScalerRowsFree::operator()(ScalerRows* rows) const {
+    delete rows;
+}
+
 std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros,
                                                     int16_t volume) {
     auto playback = std::unique_ptr<MoviePlayback>(new MoviePlayback);
@@ -688,11 +696,13 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
                                        AVPixelFormat(frame->format), width, height, kWordFormat,
                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-    if (!scaler_ || !format) {
+    if (!rows_) {
+        rows_.reset(new ScalerRows);
+    }
+    if (!scaler_ || !format || !rows_->Reserve(size_t(width) * 4, height)) {
         return false;
     }
-    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {int(rowBytes), 0, 0, 0};
+    UseFrameColours(scaler_.get(), frame);
     // A palette is no plane to step through: one pass.
     const int band = format->flags & AV_PIX_FMT_FLAG_PAL ? frame->height : kBandRows;
     int made = 0;
@@ -704,12 +714,12 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
             source[i] = frame->data[i] + ptrdiff_t(row) * frame->linesize[i];
         }
         const int rows = std::min(band, frame->height - top);
-        const int out =
-            sws_scale(scaler_.get(), source, frame->linesize, top, rows, planes, strides);
+        const int out = sws_scale(scaler_.get(), source, frame->linesize, top, rows,
+                                  rows_->Planes(), rows_->Strides());
         if (out < 0 || made + out > height) {
             return false;
         }
-        WordsToArgb(pixels + ptrdiff_t(made) * rowBytes, rowBytes, width, out);
+        CopyWordsToArgb(*rows_, made, pixels + ptrdiff_t(made) * rowBytes, rowBytes, width, out);
         made += out;
     }
     return made == height;

@@ -30,6 +30,10 @@ struct AvFrameFree {
 struct AvScalerFree {
     void operator()(SwsContext* scaler) const;
 };
+class ScalerRows;
+struct ScalerRowsFree {
+    void operator()(ScalerRows* rows) const;
+};
 
 // A decoded frame as the decoder gave it.
 struct PlaybackFrame {
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<PlaybackFrame> current_;
     std::unique_ptr<SwsContext, AvScalerFree> scaler_;
+    std::unique_ptr<ScalerRows, ScalerRowsFree> rows_; // what the scaler writes, then copied out
     std::unique_ptr<AudioOutput> output_;
     AudioFormat format_;
     int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate

@@ -220,7 +220,8 @@ std::unique_ptr<Movie> FileMovie(std::unique_ptr<AvMovie> av) {
     auto movie = std::make_unique<Movie>();
     const int64_t longest = int64_t(INT32_MAX) / kStillTimeScale * 1000000;
     const int64_t micros = std::clamp<int64_t>(av->DurationMicros(), 0, longest);
-    movie->duration = int32_t(micros * kStillTimeScale / 1000000);
+    // A sound of a few samples still lasts: at least one unit.
+    movie->duration = int32_t(std::max<int64_t>(micros * kStillTimeScale / 1000000, micros > 0));
     movie->box = tb::MakeRect(0, 0, av->Width(), av->Height());
     movie->av = std::move(av);
     return movie;

@@ -36,6 +36,9 @@ const Bytes kExif = Section(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 1,
 const Bytes kXmp = Section(0xE1, {'h', 't', 't', 'p', ':', '/', '/'});
 const Bytes kApp2 = Section(0xE2, {'I', 'C', 'C', 0, 9, 9});
 const Bytes kComment = Section(0xFE, {'h', 'i'});
+// Adobe's colour transform section; transform 0: the components are R, G and B.
+const Bytes kAdobeRgb = Section(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0});
+const Bytes kOtherApp14 = Section(0xEE, {'O', 't', 'h', 'e', 'r'});
 const Bytes kDqt = Section(0xDB, Bytes(65, 1));
 const Bytes kSof0 =
     Section(0xC0, {8, 0x01, 0xE0, 0x02, 0x80, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
@@ -95,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({kSoi, kJfif, kDqt, kDri, kSof0, kDht, kSos, kScanData})},
         StripCase{"FillBytesBeforeMarker",
                   Join({kSoi, {0xFF, 0xFF}, kDqt, kSof0, kDht, kSos, kScanData}),
+                  Join({kSoi, kJfif, kTables, kSos, kScanData})},
+        StripCase{"AdobeColourSectionStaysWithoutJfif",
+                  Join({kSoi, kAdobeRgb, kExif, kTables, kSos, kScanData}),
+                  Join({kSoi, kAdobeRgb, kTables, kSos, kScanData})},
+        StripCase{"AdobeColourSectionAfterApp0",
+                  Join({kSoi, kApp0, kAdobeRgb, kTables, kSos, kScanData}),
+                  Join({kSoi, kAdobeRgb, kTables, kSos, kScanData})},
+        StripCase{"OtherApp14Goes", Join({kSoi, kOtherApp14, kTables, kSos, kScanData}),
                   Join({kSoi, kJfif, kTables, kSos, kScanData})},
         StripCase{"NoStartOfScan", Join({kSoi, kApp0, kTables}), {}},
         StripCase{"EndBeforeScan", Join({kSoi, kTables, {0xFF, 0xD9}}), {}},
@@ -263,6 +274,20 @@ TEST_F(JpegToolFiles, StrippedStreamsDecodeToTheSamePixels) {
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(want, Decode(stripped, "got.jpg"));
     }
+}
+
+// An RGB-coded JPEG keeps its colour transform section, so its colours stay.
+TEST_F(JpegToolFiles, RgbCodedStreamsKeepTheirColours) {
+    const std::string ppm = WritePicture();
+    const std::string rgb = Run({"cjpeg", "-rgb", "-quality", "90", ppm}, "rgb.jpg");
+    ASSERT_NE(std::string::npos, rgb.find("Adobe"));
+    const std::string withMeta = WithMetadata(rgb);
+    const Stripped out = Strip(Bytes(withMeta.begin(), withMeta.end()));
+    ASSERT_NE(nullptr, out.bytes);
+    const std::string stripped(out.bytes.get(), out.bytes.get() + out.length);
+    EXPECT_NE(std::string::npos, stripped.find("Adobe"));
+    EXPECT_EQ(std::string::npos, stripped.find("JFIF"));
+    EXPECT_EQ(Decode(rgb, "want.jpg"), Decode(stripped, "got.jpg"));
 }
 
 } // namespace

@@ -282,6 +282,20 @@ TEST_F(ConverterTest, CancelStopsTheExport) {
     EXPECT_FALSE(fs::exists(out));
     for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".zrsave"), std::string::npos);
+
+    // The same converter exports again afterwards.
+    const std::string again = ScratchPath("after-cancel.mov");
+    std::promise<void> renamed;
+    ZR_ScopedFileFault watch([&renamed, again](ZR_FileOp op, const std::string& path) {
+        if (op == ZR_FileOp::Rename && path == again)
+            renamed.set_value();
+        return 0;
+    });
+    std::shared_future<void> placed = renamed.get_future().share();
+    harness.Do([placed] { placed.wait(); });
+    EXPECT_EQ(converter.Export(again.c_str()), ExportStatus::Done);
+    EXPECT_TRUE(fs::exists(again));
+    EXPECT_FALSE(converter.Cancelled());
 }
 
 TEST_F(ConverterTest, FailedExportClosesTheWindow) {

@@ -198,6 +198,12 @@ TEST(SoundExport, ChunkEdgesAndFormats) {
     EXPECT_EQ(900, position);
     EXPECT_EQ(nullptr, movie.ReadNextSoundChunk(100, &size));
     EXPECT_EQ(nullptr, movie.ReadSoundChunk(901, 0, &size, &position));
+    // At exactly the end: a chunk of nothing.
+    size = -1;
+    std::unique_ptr<unsigned char[]> atEnd(movie.ReadSoundChunk(900, 0, &size, &position));
+    EXPECT_NE(nullptr, atEnd);
+    EXPECT_EQ(0, size);
+    EXPECT_EQ(900, position);
 
     const ZR_SoundFormat eightBit{0, 8, 0, kTwos};
     ASSERT_TRUE(movie.PrepareSoundExport(&eightBit));

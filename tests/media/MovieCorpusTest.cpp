@@ -1,0 +1,191 @@
+// The movie corpus (tests/support/MovieCorpus.h) opened, drawn and exported through the movie
+// engine, against what ffprobe and ffmpeg read from the same files.
+
+#include "tests/support/MovieCorpus.h"
+#include "media/ZR_Movie.h"
+#include "platform/media/AvMovie.h"
+#include "tests/support/MediaTools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace zr::media_test {
+namespace {
+
+std::map<std::string, std::string> Entries(const std::vector<std::string>& arguments) {
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(test::ffprobeOutput(arguments));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            entries.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return entries;
+}
+
+// The frame converter is not built with the sanitizers, so what it writes past a buffer shows
+// only in bytes set aside after it.
+constexpr size_t kGuard = 256;
+constexpr uint8_t kGuardByte = 0xA5;
+
+struct Guarded {
+    explicit Guarded(size_t size) : bytes(size + kGuard, 0), size(size) {
+        std::fill(bytes.begin() + std::ptrdiff_t(size), bytes.end(), kGuardByte);
+    }
+    uint8_t* data() { return bytes.data(); }
+    bool Intact() const {
+        return std::all_of(bytes.begin() + std::ptrdiff_t(size), bytes.end(),
+                           [](uint8_t b) { return b == kGuardByte; });
+    }
+    std::vector<uint8_t> bytes;
+    size_t size;
+};
+
+std::vector<test::CorpusMovie> Pictures() {
+    std::vector<test::CorpusMovie> movies;
+    for (const auto& movie : test::movieCorpus()) {
+        if (movie.width > 0) {
+            movies.push_back(movie);
+        }
+    }
+    return movies;
+}
+
+std::unique_ptr<media::AvMovie> Open(const test::CorpusMovie& movie) {
+    return media::AvMovie::OpenFile(test::corpusMoviePath(movie.name).string());
+}
+
+// The frame as RGB into a buffer the reader keeps (it is the size of the picture), with a guard.
+TEST(MovieCorpus, FrameAtWritesNothingPastItsRows) {
+    for (const auto& movie : Pictures()) {
+        SCOPED_TRACE(movie.name);
+        auto av = Open(movie);
+        ASSERT_TRUE(av);
+        media::StillImage frame;
+        const size_t size = size_t(movie.width) * size_t(movie.height) * 3;
+        auto* raw = new uint8_t[size + kGuard];
+        std::fill(raw + size, raw + size + kGuard, kGuardByte);
+        frame.pixels.reset(raw);
+        frame.width = movie.width;
+        frame.height = movie.height;
+        frame.channels = 3;
+        ASSERT_TRUE(av->FrameAt(0, &frame));
+        ASSERT_EQ(raw, frame.pixels.get()) << "the frame's buffer was not kept";
+        EXPECT_TRUE(std::all_of(raw + size, raw + size + kGuard,
+                                [](uint8_t b) { return b == kGuardByte; }));
+    }
+}
+
+// Into a port of every narrow width and the wide ones, tight rows, and rows with a little room.
+TEST(MovieCorpus, DrawingIntoAPortWritesNothingPastIt) {
+    std::vector<int> widths;
+    for (int width = 1; width <= 64; ++width) {
+        widths.push_back(width);
+    }
+    widths.insert(widths.end(), {200, 268, 360, 1080});
+    for (const char* name : {"wide360x640.mp4", "odd75x51.avi"}) {
+        auto av = Open({name, "", 1, 1});
+        ASSERT_TRUE(av) << name;
+        for (const int width : widths) {
+            for (const long extra : {0L, 4L}) {
+                SCOPED_TRACE(std::string(name) + " into " + std::to_string(width) + " +" +
+                             std::to_string(extra));
+                const int height = width % 5 + 1;
+                const long rowBytes = width * 4L + extra;
+                Guarded port(size_t(rowBytes) * size_t(height));
+                ASSERT_TRUE(av->DrawArgbAt(0, port.data(), rowBytes, width, height));
+                EXPECT_TRUE(port.Intact());
+            }
+        }
+    }
+}
+
+// An HD movie tagged BT.709 converts with those coefficients, as ffmpeg converts it.
+TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
+    const std::string path = test::corpusMoviePath("bt709.mp4").string();
+    auto av = media::AvMovie::OpenFile(path);
+    ASSERT_TRUE(av);
+    media::StillImage frame;
+    ASSERT_TRUE(av->FrameAt(0, &frame));
+    const std::string want = test::ffmpegOutput(
+        {"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(frame.Size(), want.size());
+    long worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        worst = std::max(worst, std::labs(long(uint8_t(want[i])) - long(frame.pixels[i])));
+    }
+    EXPECT_LE(worst, 6);
+}
+
+// A sound of ten samples lasts a unit of movie time, not none.
+TEST(MovieCorpus, TenSamplesHaveADuration) {
+    CZR_Movie movie;
+    ASSERT_TRUE(movie.OpenFile(test::corpusMoviePath("ten.wav").c_str()));
+    EXPECT_EQ(1, movie.GetDuration());
+}
+
+// What FFmpeg reads opens, but nothing that names other files or reaches devices or addresses.
+TEST(MovieCorpus, DemuxersAreEveryInstalledOneButTheUnsafe) {
+    std::set<std::string> names;
+    std::istringstream list(media::MovieDemuxerNames());
+    for (std::string name; std::getline(list, name, ',');) {
+        names.insert(name);
+    }
+    for (const char* wanted : {"mov", "mp4", "matroska", "webm", "avi", "mpeg", "mpegts", "aac",
+                               "ac3", "amr", "wv", "mxf", "rm", "gif", "mp3", "ogg", "wav"}) {
+        EXPECT_TRUE(names.count(wanted)) << wanted;
+    }
+    for (const char* refused : {"hls", "concat", "dash", "imf", "image2", "lavfi", "sdp", "rtsp",
+                                "rtp", "v4l2", "x11grab", "webm_dash_manifest", "swf"}) {
+        EXPECT_FALSE(names.count(refused)) << refused;
+    }
+    for (const auto& movie : test::corpusMovies("format")) {
+        EXPECT_TRUE(Open(movie)) << movie.name;
+    }
+}
+
+TEST(MovieCorpus, MoviesAreMadeAsDescribed) {
+    const auto& corpus = test::movieCorpus();
+    EXPECT_GE(corpus.size(), 64u + 20u);
+    for (const auto& movie : corpus) {
+        SCOPED_TRACE(movie.name);
+        const std::string path = test::corpusMoviePath(movie.name).string();
+        const auto format = Entries({"-of", "default=nw=1", "-show_entries",
+                                     "format=duration:stream=width,height,codec_type", path});
+        ASSERT_FALSE(format.empty());
+        if (movie.width > 0) {
+            EXPECT_EQ(std::to_string(movie.width), format.at("width"));
+            EXPECT_EQ(std::to_string(movie.height), format.at("height"));
+        }
+        const auto sound = Entries({"-of", "default=nw=1", "-select_streams", "a", "-show_entries",
+                                    "stream=codec_type", path});
+        EXPECT_EQ(movie.sound, !sound.empty());
+        if (movie.rotation != 0) {
+            const auto side = Entries({"-of", "default=nw=1", "-select_streams", "v",
+                                       "-show_entries", "stream_side_data=rotation", path});
+            EXPECT_EQ(std::to_string(movie.rotation), side.at("rotation"));
+        }
+    }
+}
+
+TEST(MovieCorpus, NoDurationMoviesHaveNoneInTheirHeader) {
+    for (const auto& movie : test::corpusMovies("no-duration")) {
+        SCOPED_TRACE(movie.name);
+        const std::string path = test::corpusMoviePath(movie.name).string();
+        if (movie.name.ends_with(".webm") || movie.name.ends_with(".mkv") ||
+            movie.name.ends_with(".mpv")) {
+            const auto format =
+                Entries({"-of", "default=nw=1", "-show_entries", "format=duration", path});
+            EXPECT_EQ("N/A", format.at("duration"));
+        }
+    }
+}
+
+} // namespace
+} // namespace zr::media_test
