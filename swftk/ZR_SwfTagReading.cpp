@@ -31,9 +31,10 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
     } else {
         tag = std::make_unique<CZR_SwfTagUnknown>(code, length);
     }
-    // Positions are 64-bit, so the declared end never wraps before the record's start.
+    // A raw body within the data is left for the list to keep as the reader's own bytes.
+    const CZR_SwfTag& made = *tag;
     if (bodyLeft != nullptr && start + length <= source.data.size() &&
-        typeid(*tag) == typeid(CZR_SwfTagUnknown)) {
+        typeid(made) == typeid(CZR_SwfTagUnknown)) {
         source.Seek(start + length);
         *bodyLeft = true;
         return tag;
