@@ -4,6 +4,8 @@
 #include "foundation/ZR_ResourceFile.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "media/ZR_PngImage.h"
+#include "platform/toolbox/Input.h"
+#include "ui/ZR_Window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -127,6 +129,19 @@ bool CZR_AboutBox::OnPaint() {
 bool CZR_AboutBox::OnLButtonDown(int, int, tb::UInt32) {
     EndDialog(int(tb::FourCC("ok  ")));
     return true;
+}
+
+// The box has no button, so the keys that answer a box end it as a click does.
+bool CZR_AboutBox::OnKeyDown(tb::EventRef* event) {
+    switch (event ? ZR_GetEventKeyCode(*event) : 0) {
+    case tb::input::kVK_Escape:
+    case tb::input::kVK_Return:
+    case tb::input::kVK_ANSI_KeypadEnter:
+        EndDialog(int(tb::FourCC("ok  ")));
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- CZR_SplashWindow ----------------------------------------------------------------------

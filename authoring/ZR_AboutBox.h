@@ -36,6 +36,7 @@ public:
     bool OnInitDialog() override;
     bool OnPaint() override;
     bool OnLButtonDown(int x, int y, zr::tb::UInt32 modifiers) override;
+    bool OnKeyDown(zr::tb::EventRef* event) override;
 
     // Null until OnInitDialog built it.
     zr::tb::GWorldPtr GetBuffer() const { return buffer.Get(); }

@@ -207,6 +207,39 @@ bool CZR_XmlReader::Load(const CZR_Path& filePath) {
     return true;
 }
 
+bool CZR_XmlReader::IsUtf8() const {
+    const auto* byte = reinterpret_cast<const unsigned char*>(fileData.data());
+    const auto* end = byte + fileData.size();
+    while (byte < end) {
+        const unsigned lead = *byte++;
+        if (lead < 0x80)
+            continue;
+        int more = 0;
+        unsigned low = 0x80;  // the least the second byte may be (no overlong forms)
+        unsigned high = 0xBF; // the most (nothing above U+10FFFF, no surrogates)
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - byte < more || *byte < low || *byte > high)
+            return false;
+        for (++byte, --more; more > 0; ++byte, --more) {
+            if ((*byte & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
 // --- Node ----------------------------------------------------------------------------------
 
 bool CZR_XmlNode::GetChildren(CZR_XmlNodeList& list) const {

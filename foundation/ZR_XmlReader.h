@@ -46,6 +46,9 @@ public:
     // LoadFile, then the root element's "encoding" attribute: 1 for "UTF-8", 2 for "UTF-16".
     [[nodiscard]] bool Load(const CZR_Path& filePath);
     [[nodiscard]] bool GetRoot(CZR_XmlNode& node) const { return GetFirstChild(node); }
+    // Whether the whole file loaded is UTF-8 (no stray, cut or overlong sequences, no surrogates):
+    // text that is not would reach the screen as replacement characters.
+    [[nodiscard]] bool IsUtf8() const;
 
     int encoding = 0;
 };

@@ -140,7 +140,8 @@ bool CZR_VistrobeDataList::ReadRuntimeSettings(const CZR_Path& path) {
     CZR_VistrobeData::ResetSerialCounter();
 
     CZR_XmlReader reader;
-    if (!reader.Load(path)) {
+    // Values that are no text (flipped or cut bytes) make the file as damaged as broken markup.
+    if (!reader.Load(path) || !reader.IsUtf8()) {
         load_error = 1;
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "runtime/ZR_Identifiers.h"
 #include "runtime/ZR_InstanceCall.h"
+#include "runtime/ZR_MaskRegion.h"
 #include "runtime/ZR_SwhxWriter.h"
 #include "runtime/ZR_UrlRequest.h"
 #include "runtime/ZR_VistrobeWindow.h"
@@ -28,6 +29,7 @@ constexpr int kStartErrorSettings = 3010;
 constexpr int kStartErrorPluginMissing = 3011;
 constexpr int kStartErrorPluginBroken = 3012;
 constexpr int kStartErrorMainWindow = 3013;
+constexpr int kStartErrorMaskPicture = 3014;
 
 constexpr std::array<const char*, 12> kMovieCallbacks = {
     "menuCommand",      "addWindowForm",    "setThisWindowForm", "onMenuCommand",
@@ -62,6 +64,8 @@ int StartErrorText(ZR_StartFailure failure) {
         return kStartErrorPluginMissing;
     case ZR_StartFailure::PluginBroken:
         return kStartErrorPluginBroken;
+    case ZR_StartFailure::MaskPicture:
+        return kStartErrorMaskPicture;
     case ZR_StartFailure::None:
     case ZR_StartFailure::MainWindow:
         break;
@@ -155,6 +159,12 @@ bool CZR_Vistrobe::Start(CZR_VistrobeDataList* settings) {
     CZR_VistrobeData& mainData = *settings->main_data;
     mainWindow = CreateProjectorWindow(&mainData);
     if (!mainWindow) {
+        // The one cause a person can mend is named: the mask picture that cannot be read.
+        if (mainData.window_type == CZR_VistrobeData::kTypeMask &&
+            !ZR_MaskRegionFromFile(mainData.window_mask)) {
+            failedFile = mainData.window_mask.text;
+            return Fail(ZR_StartFailure::MaskPicture);
+        }
         return Fail(ZR_StartFailure::MainWindow);
     }
     if (mainWindow->IsModal()) {
@@ -315,8 +325,13 @@ int ZR_VistrobeMain() {
             }
             app.Shutdown();
         } else {
-            ZR_ErrorBoxFromIds(tb::WindowRef{}, kStartErrorTitle,
-                               StartErrorText(app.GetStartFailure()), app.GetStatus());
+            const ZR_StartFailure failure = app.GetStartFailure();
+            if (failure == ZR_StartFailure::MaskPicture)
+                ZR_ErrorBoxFromIds(tb::WindowRef{}, kStartErrorTitle, StartErrorText(failure),
+                                   app.GetFailedFile().c_str());
+            else
+                ZR_ErrorBoxFromIds(tb::WindowRef{}, kStartErrorTitle, StartErrorText(failure),
+                                   app.GetStatus());
             exitStatus = -1;
         }
     }

@@ -11,6 +11,7 @@
 #include "runtime/ZR_PluginLoader.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CZR_VistrobeData;
@@ -33,6 +34,7 @@ enum class ZR_StartFailure {
     PluginMissing, // no plug-in bundle in the projector
     PluginBroken,  // the plug-in bundle could not be loaded or initialised
     MainWindow,    // the main window could not be made
+    MaskPicture,   // the masked main window's picture is missing or no picture; GetFailedFile
 };
 
 class CZR_Vistrobe {
@@ -73,6 +75,8 @@ public:
     CZR_VistrobeDataList& GetProject() { return project; }
     int GetStatus() const { return status; }
     ZR_StartFailure GetStartFailure() const { return startFailure; }
+    // The file a failed start names (the mask picture), else empty.
+    const std::string& GetFailedFile() const { return failedFile; }
 
     // Whether the application loop is still to run after a successful Init.
     bool IsFinished() const { return finished; }
@@ -90,6 +94,7 @@ private:
     CZR_VistrobeDataReader reader;
     int status = 0;
     ZR_StartFailure startFailure = ZR_StartFailure::None;
+    std::string failedFile;
     // Set by Start when a modal main window has run its whole loop: there is nothing left to run.
     bool finished = false;
     zr::tb::EventHandlerRef mainThreadHandler;

@@ -214,23 +214,41 @@ int CZR_VistrobeWindow::GetEventTypes(tb::EventTypeSpec* out) {
     return int(std::size(kWindowEventTypes));
 }
 
+namespace {
+
+// The start of a span of that length moved within [low, high) as far as it fits.
+int32_t PlaceWithin(int32_t start, int32_t length, int low, int high) {
+    return std::clamp<int32_t>(start, low, std::max(low, high - length));
+}
+
+} // namespace
+
 void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data) {
     const tb::Rect screen = tb::GetMainScreenBounds();
+    const bool percent = data.window_size == CZR_VistrobeData::kSizeScreenPercent;
+    const bool tooWide =
+        percent ? data.window_width_percent > 100 : data.window_width > screen.Width();
+    const bool tooTall =
+        percent ? data.window_height_percent > 100 : data.window_height > screen.Height();
     data.window_width = std::clamp(data.window_width, 1, std::max(1, screen.Width()));
     data.window_height = std::clamp(data.window_height, 1, std::max(1, screen.Height()));
     data.window_width_percent = std::clamp(data.window_width_percent, 1, 100);
     data.window_height_percent = std::clamp(data.window_height_percent, 1, 100);
-    // A window partly on the screen stays where it was put; one wholly off it comes within it.
+    const int32_t width = percent ? screen.Width() : data.window_width;
+    const int32_t height = percent ? screen.Height() : data.window_height;
+    // A window cut to the screen's size is placed with it, so that it ends on the screen and its
+    // frame can be reached; a window partly on the screen otherwise stays where it was put, and
+    // one wholly off it comes within it.
+    if (tooWide)
+        data.window_x = PlaceWithin(data.window_x, width, screen.left, screen.right);
+    if (tooTall)
+        data.window_y = PlaceWithin(data.window_y, height, screen.top, screen.bottom);
     const int64_t right = int64_t(data.window_x) + data.window_width;
     const int64_t bottom = int64_t(data.window_y) + data.window_height;
     if (right <= screen.left || data.window_x >= screen.right || bottom <= screen.top ||
         data.window_y >= screen.bottom) {
-        data.window_x =
-            std::clamp<int32_t>(data.window_x, screen.left,
-                                std::max<int>(screen.left, screen.right - data.window_width));
-        data.window_y =
-            std::clamp<int32_t>(data.window_y, screen.top,
-                                std::max<int>(screen.top, screen.bottom - data.window_height));
+        data.window_x = PlaceWithin(data.window_x, data.window_width, screen.left, screen.right);
+        data.window_y = PlaceWithin(data.window_y, data.window_height, screen.top, screen.bottom);
     }
 }
 

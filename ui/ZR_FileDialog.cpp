@@ -207,6 +207,14 @@ bool CZR_FileDialog::FilterItem(const std::string& path, bool isFolder) const {
     return filter->MatchesExtension(ZR_PathGetExtension(CZR_Path(path), false).c_str());
 }
 
+// A typed name without an extension gets the default one, whichever panel took it.
+std::string CZR_FileDialog::WithDefaultExtension(const std::string& name) const {
+    if (!options.defaultExtension || !*options.defaultExtension ||
+        !ZR_PathGetExtension(CZR_Path(name), false).empty())
+        return name;
+    return name + "." + options.defaultExtension;
+}
+
 tb::FilePanelRequest CZR_FileDialog::MakeRequest(tb::WindowRef parent) {
     static constexpr tb::FilePanelMode kModes[] = {tb::FilePanelMode::Save, tb::FilePanelMode::Open,
                                                    tb::FilePanelMode::ChooseFile,
@@ -219,6 +227,8 @@ tb::FilePanelRequest CZR_FileDialog::MakeRequest(tb::WindowRef parent) {
     request.actionButtonLabel = Or(options.actionButtonLabel, "");
     request.cancelButtonLabel = Or(options.cancelButtonLabel, "");
     request.saveFileName = Or(options.fileName, "");
+    if (mode == kZR_FileDialogSave)
+        request.defaultExtension = Or(options.defaultExtension, "");
     request.startFolder = Or(options.startFolder, "");
     request.parent = parent;
     bool popup = (mode == kZR_FileDialogSave || mode == kZR_FileDialogOpen) && options.filters &&
@@ -256,7 +266,7 @@ bool CZR_FileDialog::StoreItems(const tb::FilePanelResult& reply,
             }
             CZR_Path folder(item);
             ZR_PathEnsureTrailingSlash(folder);
-            item = folder.text + reply.saveFileName;
+            item = folder.text + WithDefaultExtension(reply.saveFileName);
         }
         if (item.empty() || item[0] != '/') {
             allStored = false;

@@ -130,6 +130,7 @@ public:
 private:
     zr::tb::FilePanelRequest MakeRequest(zr::tb::WindowRef parent);
     bool StoreItems(const zr::tb::FilePanelResult& reply, CZR_FileDialogResult* result) const;
+    std::string WithDefaultExtension(const std::string& name) const;
 
     int selectedFilter = -1;
     int mode;

@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     if (!zr::qt::StartQtBackend(argc, argv)) {
-        std::fputs("Vintrel: no display could be opened\n", stderr);
+        std::fputs("Vintrel: no display could be opened (it needs an X or Wayland session)\n",
+                   stderr);
         return 1;
     }
     ZR_RegisterToolboxFontPanel();

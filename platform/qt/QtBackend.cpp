@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <cerrno>
 #include <clocale>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,15 +238,20 @@ protected:
         if (tb::IsValidWindowPtr(window_))
             tb::InvalWindowRect(window_, tb::MakeRect(0, 0, content->width(), content->height()));
     }
+
+public:
     // The window the desktop made active is the model's active window too: the keys, menu keys
     // and Tab that follow belong to it.
+    void ClaimModelActivation() {
+        if (tb::IsValidWindowPtr(window_) && tb::ActiveNonFloatingWindow() != window_)
+            tb::input::ActivateWindow(window_);
+    }
+
+protected:
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
-        if (e->type() != QEvent::ActivationChange || !isActiveWindow() ||
-            !tb::IsValidWindowPtr(window_))
-            return;
-        if (tb::ActiveNonFloatingWindow() != window_)
-            tb::input::ActivateWindow(window_);
+        if (e->type() == QEvent::ActivationChange && isActiveWindow())
+            ClaimModelActivation();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (SendDrag(tb::kEventDragEnter, e->mimeData(), e->position(), true))
@@ -424,15 +430,34 @@ protected:
     }
 };
 
+// Keys and presses belong to the window the desktop shows active. The model may hold another
+// window active meanwhile (the program brought one forward, which raises it without activating
+// it): it is told first, so the input reaches the window the person is typing into.
+class InputWindowFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::MouseButtonPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* top = widget ? dynamic_cast<WindowWidget*>(widget->window()) : nullptr;
+        if (top && top->isActiveWindow())
+            top->ClaimModelActivation();
+        return false;
+    }
+};
+
 class Presenter final : public tb::Backend {
 public:
     Presenter() {
         clock_.start();
         QCoreApplication::instance()->installEventFilter(&quitFilter_);
+        QCoreApplication::instance()->installEventFilter(&inputWindowFilter_);
     }
     ~Presenter() override {
-        if (QCoreApplication* app = QCoreApplication::instance())
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->removeEventFilter(&inputWindowFilter_);
             app->removeEventFilter(&quitFilter_);
+        }
         for (auto& [id, peer] : windows_)
             delete peer.data();
     }
@@ -886,6 +911,7 @@ public:
 private:
     QElapsedTimer clock_;
     QuitFilter quitFilter_;
+    InputWindowFilter inputWindowFilter_;
     std::map<uint64_t, QPointer<WindowWidget>> windows_;
     std::unordered_map<uint64_t, QPointer<QWidget>> controls_;
     bool cursorOverridden_ = false;
@@ -901,6 +927,11 @@ bool PlatformStarts(int argc, char** argv) {
     if (child < 0)
         return false;
     if (child == 0) {
+        // The platform's own account of the failure (several lines, ending in an abort) stays
+        // out of the program's output: the program says in one line that there is no display.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDERR_FILENO);
         QGuiApplication probe(argc, argv);
         _exit(0);
     }

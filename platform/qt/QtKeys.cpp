@@ -88,6 +88,7 @@ const std::unordered_map<int, KeyEntry>& KeyTable() {
         {Qt::Key_F2, {120, 16}},
         {Qt::Key_PageDown, {121, 12}},
         {Qt::Key_F1, {122, 16}},
+        {Qt::Key_Help, {114, 5}},
         {Qt::Key_Left, {123, 28}},
         {Qt::Key_Right, {124, 29}},
         {Qt::Key_Down, {125, 31}},

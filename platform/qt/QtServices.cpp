@@ -110,6 +110,8 @@ bool ShowFilePanel(const tb::FilePanelRequest& request, tb::FilePanelResult* out
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.selectFile(QString::fromStdString(request.saveFileName));
+        // Added before the panel asks about replacing, so it asks about the file to be written.
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
         break;
     case tb::FilePanelMode::Open:
         dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles

@@ -210,7 +210,11 @@ bool PickMenuKey(char16_t charCode, EventModifiers modifiers) {
                 roots.push_back(it.submenu);
             if (it.virtualKey || it.key == 0 || upper(char16_t(it.key)) != upper(charCode))
                 continue;
-            if ((it.modifiers & ~kMenuNoCommandModifier) != wanted)
+            // Shift may be what typed a character that is no letter ("?" on most keyboards):
+            // it then picks the item whether the item asks for Shift or not.
+            const uint8_t asked = it.modifiers & ~kMenuNoCommandModifier;
+            const bool letter = upper(charCode) >= 'A' && upper(charCode) <= 'Z';
+            if (asked != wanted && (letter || asked != (wanted & ~kMenuShiftModifier)))
                 continue;
             if (!IsMenuItemEnabled(roots[r], MenuItemIndex(i + 1)) || it.command == 0)
                 return true;
@@ -226,8 +230,19 @@ bool PickMenuKey(char16_t charCode, EventModifiers modifiers) {
     return false;
 }
 
+// The keys this desktop uses for items the menus bind otherwise: F1 (and the Help key) for the
+// item on Cmd-?, Cmd-Y for the one on Cmd-Shift-Z (Redo).
+bool PickAlternateMenuKey(UInt32 keyCode, char16_t charCode, EventModifiers modifiers) {
+    const EventModifiers held = modifiers & (cmdKey | shiftKey | optionKey | controlKey);
+    if ((keyCode == kVK_F1 || keyCode == kVK_Help) && held == 0)
+        return PickMenuKey(u'?', cmdKey);
+    if (held == cmdKey && (charCode == u'y' || charCode == u'Y'))
+        return PickMenuKey(u'z', cmdKey | shiftKey);
+    return false;
+}
+
 void DefaultKey(UInt32 keyCode, char16_t charCode, EventModifiers modifiers) {
-    if (PickMenuKey(charCode, modifiers))
+    if (PickMenuKey(charCode, modifiers) || PickAlternateMenuKey(keyCode, charCode, modifiers))
         return;
     WindowObj* w = WinById(FocusWindowId());
     if (!w)
@@ -448,6 +463,23 @@ void KeyPress(UInt32 keyCode, char16_t charCode, EventModifiers modifiers) {
         up.Set(kEventParamKeyMacCharCodes, char(charCode & 0xFF));
         up.Set(kEventParamKeyModifiers, modifiers);
         SendEventToEventTarget(&up, GetUserFocusEventTarget());
+    });
+}
+
+void FieldTabKey(ControlRef field, bool backwards, std::function<void()> then) {
+    QueueInput(GetControlOwner(field).Id(), [field, backwards, then = std::move(then)] {
+        const EventModifiers modifiers = backwards ? shiftKey : 0;
+        for (EventKind kind : {kEventRawKeyDown, kEventRawKeyUp}) {
+            if (!LiveCtl(field))
+                break;
+            Event key = CreateEvent(kEventClassKeyboard, kind);
+            key.Set(kEventParamKeyCode, kVK_Tab);
+            key.Set(kEventParamKeyMacCharCodes, char(9));
+            key.Set(kEventParamKeyModifiers, modifiers);
+            SendEventToEventTarget(&key, GetControlEventTarget(field));
+        }
+        if (then)
+            then();
     });
 }
 

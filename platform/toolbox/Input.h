@@ -9,6 +9,7 @@
 
 #include "platform/toolbox/Events.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ void ClickDataBrowserHeader(ControlRef list, UInt32 property);
 // picks its menu item, Return/Enter presses the default button, Escape the cancel button, and a
 // focused edit field takes the key through its key filter. Then kEventRawKeyUp.
 void KeyPress(UInt32 keyCode, char16_t charCode, EventModifiers modifiers = 0);
+// Tab (Shift-Tab when backwards) pressed in an edit field whose backend moves the focus itself,
+// through every kind of control: the field's key handlers see the key (a field that commits on
+// Tab commits), the model moves no focus, and `then` runs once they are done.
+void FieldTabKey(ControlRef field, bool backwards, std::function<void()> then);
 // The user moves the keyboard focus into an edit field (Tab), which selects its whole text.
 void FocusField(ControlRef field);
 // Types text into the focused edit field, one key per character.
@@ -69,7 +74,9 @@ constexpr UInt32 kVK_Tab = 48;
 constexpr UInt32 kVK_Delete = 51; // backspace
 constexpr UInt32 kVK_Escape = 53;
 constexpr UInt32 kVK_ANSI_KeypadEnter = 76;
+constexpr UInt32 kVK_Help = 114;
 constexpr UInt32 kVK_ForwardDelete = 117;
+constexpr UInt32 kVK_F1 = 122;
 constexpr UInt32 kVK_LeftArrow = 123;
 constexpr UInt32 kVK_RightArrow = 124;
 constexpr UInt32 kVK_DownArrow = 125;

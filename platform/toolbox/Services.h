@@ -58,7 +58,8 @@ struct FilePanelRequest {
     std::string message;
     std::string actionButtonLabel;
     std::string cancelButtonLabel;
-    std::string saveFileName; // save: the proposed name
+    std::string saveFileName;     // save: the proposed name
+    std::string defaultExtension; // save: added (without the dot) to a name typed without one
     std::string startFolder;
     std::vector<FilePanelFilter> filters;
     int selectedFilter = 0;

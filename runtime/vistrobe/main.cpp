@@ -8,8 +8,9 @@
 
 int main(int argc, char** argv) {
     if (!zr::qt::StartQtBackend(argc, argv)) {
-        std::fputs("Vistrobe: no display could be opened\n", stderr);
-        return -1;
+        std::fputs("Vistrobe: no display could be opened (it needs an X or Wayland session)\n",
+                   stderr);
+        return 1;
     }
     ZR_RegisterToolboxFontPanel();
     const int status = ZR_VistrobeMain();

@@ -1,5 +1,7 @@
 // The template folder the build assembles inside Vintrel.app, and projectors built from it.
 #include "tests/authoring/BuilderScene.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
 
 #include "platform/media/MovieEngine.h"
 
@@ -59,6 +61,32 @@ TEST(VintrelApp, TheProgramCarriesItsModules) {
     EXPECT_TRUE(executable(macOS / "Vintrel"));
     for (const char* module : zr::media::kProgramModules) {
         EXPECT_TRUE(fs::is_regular_file(macOS / module)) << module;
+    }
+}
+
+// Started without a display (none named, or one that does not answer), either program says so
+// in one line and ends with status 1, instead of the platform's multi-line abort (status 134 or,
+// through a -1, 255).
+TEST(VintrelApp, ProgramsWithoutADisplaySaySoInOneLine) {
+    const std::pair<const char*, fs::path> programs[] = {
+        {"Vintrel", fs::path(ZR_VINTREL_APP) / "Contents" / "MacOS" / "Vintrel"},
+        {"Vistrobe", kTemplate / "u" / "Vistrobe"},
+    };
+    zr::test::TempDir dir;
+    const fs::path said = dir.path() / "stderr";
+    for (const auto& [name, program] : programs) {
+        if (!executable(program))
+            continue;
+        for (const char* display : {"-u DISPLAY", "DISPLAY=:987"}) {
+            SCOPED_TRACE(std::string(name) + " " + display);
+            const std::string command = std::string("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") +
+                                        display + " '" + program.string() + "' 2>'" +
+                                        said.string() + "'";
+            EXPECT_EQ(zr::test::runTool({"sh", "-c", command}), 1);
+            EXPECT_EQ(zr::test::readFile(said),
+                      std::string(name) +
+                          ": no display could be opened (it needs an X or Wayland session)\n");
+        }
     }
 }
 

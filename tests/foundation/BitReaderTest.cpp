@@ -19,6 +19,10 @@ using Bytes = std::vector<unsigned char>;
 // The same checks run over the memory reader and the file reader.
 enum class Source { Memory, File };
 
+void PrintTo(Source s, std::ostream* out) {
+    *out << (s == Source::Memory ? "Memory" : "File");
+}
+
 class BitReaderTest : public ::testing::TestWithParam<Source> {
 protected:
     CZR_BitReader& Over(const Bytes& bytes) {

@@ -1,4 +1,5 @@
 #include "foundation/ZR_DateTime.h"
+#include "tests/support/CaseName.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond 32-bit seconds since 1904.
         ZoneCase{"UTC0", utcDate(2045, 5, 6, 7, 8, 9), {2045, 5, 6, 7, 8, 9}},
         ZoneCase{"America/New_York", utcDate(2026, 11, 1, 5, 30, 0), {2026, 11, 1, 1, 30, 0}},
-        ZoneCase{"Asia/Kolkata", utcDate(2026, 12, 31, 18, 29, 59), {2026, 12, 31, 23, 59, 59}}));
+        ZoneCase{"Asia/Kolkata", utcDate(2026, 12, 31, 18, 29, 59), {2026, 12, 31, 23, 59, 59}}),
+    zr::test::CaseNamer{});
 
 TEST(DateTime, FractionsOfASecondAreCutNotRounded) {
     ScopedTZ tz("UTC0");

@@ -2,6 +2,7 @@
 
 #include "platform/system/SystemControl.h"
 #include "platform/system/SystemFacts.h"
+#include "tests/support/CaseName.h"
 
 #include <cmath>
 #include <cstring>
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
                                          VersionCase{0x0FFF, "15.15.15", false, true},
                                          VersionCase{0x0922, "9.2.2", false, true},
                                          VersionCase{0x0860, "8.6.0", false, true},
-                                         VersionCase{std::nullopt, nullptr, false, false}));
+                                         VersionCase{std::nullopt, nullptr, false, false}),
+                         zr::test::CaseNamer{});
 
 TEST_F(SystemTest, TheDefaultSystemPassesTheStartUpChecks) {
     EXPECT_GE(ZR_GetSystemVersion(), 0x1000);

@@ -316,6 +316,33 @@ TEST_F(XmlReaderTest, EncodingOfTheRootElement) {
     }
 }
 
+TEST_F(XmlReaderTest, TellsWhetherTheFileIsUtf8) {
+    const struct {
+        const char* value;
+        bool utf8;
+    } cases[] = {
+        {"plain", true},
+        {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC \xF4\x8F\xBF\xBF", true},
+        {"\xED\x9F\xBF \xEE\x80\x80", true}, // either side of the surrogates
+        {"Caf\xE9", false},                  // a Latin-1 byte
+        {"\xC3", false},                     // cut before the closing quote
+        {"\xE2\x82", false},                 // cut inside a character
+        {"\xA9", false},                     // a stray continuation byte
+        {"\xC0\xAF", false},                 // overlong "/"
+        {"\xE0\x9F\xBF", false},             // overlong three bytes
+        {"\xF0\x8F\xBF\xBF", false},         // overlong four bytes
+        {"\xED\xA0\x80", false},             // a surrogate
+        {"\xF4\x90\x80\x80", false},         // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF\xFE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.value)));
+        ASSERT_TRUE(Load(std::string("<xml a=\"") + c.value + "\"/>"));
+        EXPECT_EQ(reader_.IsUtf8(), c.utf8);
+    }
+}
+
 TEST_F(XmlReaderTest, PathsAreTakenFromTheFilesFolder) {
     CZR_Path out("unchanged");
     EXPECT_TRUE(Value("movie.swf").GetPath(out));

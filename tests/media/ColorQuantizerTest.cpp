@@ -39,6 +39,10 @@ struct QuantizeCase {
     Bytes expectedPalette;
 };
 
+void PrintTo(const QuantizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class QuantizeTable : public testing::TestWithParam<QuantizeCase> {};
 
 TEST_P(QuantizeTable, PaletteAndIndices) {
@@ -154,6 +158,10 @@ struct NearestCase {
     int c1, c2, c3;
     int expected;
 };
+
+void PrintTo(const NearestCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NearestTable : public testing::TestWithParam<NearestCase> {};
 

@@ -65,6 +65,10 @@ struct StripCase {
     Bytes expected; // empty: no stream comes out
 };
 
+void PrintTo(const StripCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class StripTable : public testing::TestWithParam<StripCase> {};
 
 TEST_P(StripTable, Output) {

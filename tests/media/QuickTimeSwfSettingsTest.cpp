@@ -92,6 +92,10 @@ struct ReadCase {
     const char* expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SwfSettingsRead : public SwfSettingsTest, public testing::WithParamInterface<ReadCase> {};
 
 TEST_P(SwfSettingsRead, Fields) {

@@ -296,6 +296,10 @@ struct UserDataCase {
     bool play;
 };
 
+void PrintTo(const UserDataCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SwfWriterUserData : public SwfWriterTest, public testing::WithParamInterface<UserDataCase> {};
 
 TEST_P(SwfWriterUserData, ItemsByOptionBits) {
@@ -370,6 +374,10 @@ struct FlashCase {
     uint32_t timeScale;
     uint32_t duration;
 };
+
+void PrintTo(const FlashCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SwfWriterFlash : public SwfWriterTest, public testing::WithParamInterface<FlashCase> {};
 
@@ -478,6 +486,10 @@ struct SoundCase {
     int channels;
     unsigned options;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SwfWriterSound : public SwfWriterTest, public testing::WithParamInterface<SoundCase> {};
 

@@ -93,6 +93,10 @@ struct SoundCase {
     int channels;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SoundTable : public testing::TestWithParam<SoundCase> {};
 
 TEST_P(SoundTable, Description) {
@@ -195,6 +199,10 @@ struct SamplesCase {
     uint32_t frameBytes;
     size_t dataOffset;
 };
+
+void PrintTo(const SamplesCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SamplesTable : public testing::TestWithParam<SamplesCase> {};
 

@@ -80,6 +80,10 @@ struct ParseCase {
     uint32_t patch;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AtomParseTable : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(AtomParseTable, MalformedIsRefusedAndLeavesAnEmptyContainer) {
@@ -237,6 +241,10 @@ struct RateCase {
     bool expectTemporal;
     bool expectFps;
 };
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RateTable : public testing::TestWithParam<RateCase> {};
 

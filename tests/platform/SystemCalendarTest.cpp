@@ -1,5 +1,6 @@
 #include "platform/system/Calendar.h"
 #include "platform/system/TimeZone.h"
+#include "tests/support/CaseName.h"
 
 #include <cmath>
 #include <ctime>
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{absolute(2024, 12, 31, 23, 59, 59.999), 2024, 12, 31, 23, 59, 59.999},
                     FieldCase{absolute(1904, 1, 1), 1904, 1, 1, 0, 0, 0},
                     FieldCase{absolute(1601, 4, 30, 6, 7, 8), 1601, 4, 30, 6, 7, 8},
-                    FieldCase{absolute(2038, 1, 19, 3, 14, 8), 2038, 1, 19, 3, 14, 8}));
+                    FieldCase{absolute(2038, 1, 19, 3, 14, 8), 2038, 1, 19, 3, 14, 8}),
+    zr::test::CaseNamer{});
 
 struct BelowWholeSecondCase {
     const char* zone; // a POSIX rule
@@ -120,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BelowWholeSecondCase{"UTC0", std::nextafter(0.0, -1.0), 59, 59},
                     // An offset of whole seconds, as local mean times have.
                     BelowWholeSecondCase{"<LMT>-0:00:32", std::nextafter(1.0, 0.0), 0, 32},
-                    BelowWholeSecondCase{"<LMT>-0:00:59", std::nextafter(1.0, 0.0), 0, 59}));
+                    BelowWholeSecondCase{"<LMT>-0:00:59", std::nextafter(1.0, 0.0), 0, 59}),
+    zr::test::CaseNamer{});
 
 TEST(Calendar, OutOfRangeMomentsStayInRange) {
     for (double at : {1e300, -1e300, double{INFINITY}, double{-INFINITY}, double{NAN}}) {
@@ -174,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Days, WeekOfYearTest,
                                          WeekCase{2008, 12, 29, 1}, WeekCase{2009, 12, 31, 53},
                                          WeekCase{2010, 1, 3, 53}, WeekCase{2010, 1, 4, 1},
                                          WeekCase{2021, 1, 3, 53}, WeekCase{2024, 12, 30, 1},
-                                         WeekCase{2026, 6, 15, 25}, WeekCase{1999, 12, 31, 52}));
+                                         WeekCase{2026, 6, 15, 25}, WeekCase{1999, 12, 31, 52}),
+                         zr::test::CaseNamer{});
 
 TEST(Calendar, WeeksAgreeWithTheCLibrary) {
     for (int64_t days = DaysFromCivil(1990, 1, 1); days < DaysFromCivil(2040, 1, 1); days += 3) {

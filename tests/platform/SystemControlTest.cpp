@@ -1,5 +1,6 @@
 #include "platform/system/SystemControl.h"
 #include "platform/system/DesktopSystemControl.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {"systemctl", "--no-ask-password", "poweroff"}},
                     PowerCase{PowerRequest::Sleep, {"systemctl", "--no-ask-password", "suspend"}},
                     PowerCase{PowerRequest::LogOut,
-                              {"loginctl", "--no-ask-password", "terminate-session", "c42"}}));
+                              {"loginctl", "--no-ask-password", "terminate-session", "c42"}}),
+    zr::test::CaseNamer{});
 
 TEST(LoginManagerPower, WithoutTheLoginManagerNothingRuns) {
     FakeRunner fake;
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"Connection failure: Connection refused\n", std::nullopt},
         ReportCase{"Volume:\n", std::nullopt},
         ReportCase{"Volume: front-left: loud / 50%\n", std::nullopt},
-        ReportCase{"Volume: front-left: -5 / 0%\n", std::nullopt}));
+        ReportCase{"Volume: front-left: -5 / 0%\n", std::nullopt}),
+    zr::test::CaseNamer{});
 
 class PipeWireReportTest : public testing::TestWithParam<ReportCase> {};
 
@@ -144,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReportCase{"Volume: 0.40\n", std::pair{0.4f, 0.4f}},
                     ReportCase{"Volume: 0.40 [MUTED]\n", std::pair{0.4f, 0.4f}},
                     ReportCase{"Volume: nan\n", std::nullopt},
-                    ReportCase{"Volume: -1\n", std::nullopt}, ReportCase{"", std::nullopt}));
+                    ReportCase{"Volume: -1\n", std::nullopt}, ReportCase{"", std::nullopt}),
+    zr::test::CaseNamer{});
 
 struct SoundServerFixture : testing::Test {
     FakeRunner fake;

@@ -1,4 +1,5 @@
 #include "platform/system/SystemFacts.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MemCase{"MemTotal:\n", {}}, MemCase{"MemTotal: lots kB\n", {}},
                     MemCase{"MemFree: 10 kB\n", {}}, MemCase{"", {}},
                     MemCase{"MemTotal: 99999999999999999999 kB\n", {}},
-                    MemCase{"MemTotal: 9223372036854775807 kB\n", {}}));
+                    MemCase{"MemTotal: 9223372036854775807 kB\n", {}}),
+    zr::test::CaseNamer{});
 
 struct CpuCase {
     const char* text;
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         CpuCase{"cpu MHz : 800.000\ncpu MHz : 3400.600\ncpu MHz : 1200.000\n", 3401},
         // Processors without a clock line (most ARM boards).
         CpuCase{"processor : 0\nBogoMIPS : 108.00\n", {}}, CpuCase{"cpu MHz : fast\n", {}},
-        CpuCase{"cpu MHz : -5\n", {}}, CpuCase{"cpu MHz : nan\n", {}}, CpuCase{"", {}}));
+        CpuCase{"cpu MHz : -5\n", {}}, CpuCase{"cpu MHz : nan\n", {}}, CpuCase{"", {}}),
+    zr::test::CaseNamer{});
 
 TEST(SystemFacts, FullNameIsTheFirstCommentField) {
     EXPECT_EQ(FullNameFromGecos("Ada Lovelace,Room 12,555-1234"), "Ada Lovelace");

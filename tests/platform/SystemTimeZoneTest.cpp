@@ -1,5 +1,6 @@
 #include "platform/system/Calendar.h"
 #include "platform/system/TimeZone.h"
+#include "tests/support/CaseName.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Daylight time all year round.
         RuleCase{"EST5EDT,0/0,J365/25", unixTime(2026, 1, 1, 6), -14400},
         RuleCase{"EST5EDT,0/0,J365/25", unixTime(2026, 12, 31, 20), -14400},
-        RuleCase{kUS, unixTime(1850, 7, 1), -14400}));
+        RuleCase{kUS, unixTime(1850, 7, 1), -14400}),
+    zr::test::CaseNamer{});
 
 class BadRuleTest : public testing::TestWithParam<const char*> {};
 
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, BadRuleTest,
                                          "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,M3.2.7,M11.1.0",
                                          "EST5EDT,J0,J100", "EST5EDT,366,1", "EST5EDT,M3.2.0",
                                          "EST5EDT,M3.2.0,M11.1.0x", "EST5EDT,M3.2.0/168,M11.1.0",
-                                         "EST5EDT4,", "EST+-5"));
+                                         "EST5EDT4,", "EST+-5"),
+                         zr::test::CaseNamer{});
 
 // ---- Compiled zone files ----
 
@@ -288,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SystemCase{"<+0330>-3:30", unixTime(2026, 1, 1), 12600},
                     SystemCase{"EST5EDT,M3.2.0,M11.1.0", unixTime(2026, 1, 1), -18000},
                     SystemCase{"Nowhere/Invalid", unixTime(2026, 1, 1), 0},
-                    SystemCase{"../../etc/passwd", unixTime(2026, 1, 1), 0}));
+                    SystemCase{"../../etc/passwd", unixTime(2026, 1, 1), 0}),
+    zr::test::CaseNamer{});
 
 TEST(SystemZone, ChangesWhenTZChanges) {
     ScopedTZ first("<+02>-2");

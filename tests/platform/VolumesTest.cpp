@@ -1,6 +1,7 @@
 #include "platform/system/Volumes.h"
 #include "platform/cf/CFURL.h"
 #include "platform/system/MediaEject.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/dev/sdb1 /media/A ext4 rw 0 0\n/dev/sdb2 /media/A ext4 rw 0 0\n"
                   "/dev/sdb3\n/dev/sdb4 relative ext4 rw 0 0\n\n",
                   {"/media/A"},
-                  {"A"}}));
+                  {"A"}}),
+    zr::test::CaseNamer{});
 
 TEST(VolumeSpaceTest, RootHasSpaceAndMissingFoldersHaveNone) {
     const auto root = VolumeSpaceAt("/");

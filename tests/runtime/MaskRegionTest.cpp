@@ -80,6 +80,10 @@ struct GreyCase {
     bool kept; // the whole picture belongs to the window
 };
 
+void PrintTo(const GreyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // Pixels that come out black at one bit per pixel belong to the window: the dark half.
 const GreyCase kGreyCases[] = {
     {"black", 0, true},           {"dark", 100, true},

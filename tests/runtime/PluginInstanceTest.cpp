@@ -122,6 +122,10 @@ struct EmbedCase {
     Params expected; // without "src", which follows "scale"
 };
 
+void PrintTo(const EmbedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const Params kWindowDefaults = {{"quality", "high"}, {"menu", "true"}, {"scale", "exactfit"}};
 
 Params Expected(const char* quality, const char* wmode, const char* scale, const Params& after) {
@@ -209,6 +213,10 @@ struct StreamCase {
     bool delivered;
     std::vector<std::string> calls; // after NPP_New
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << "stype " << c.stype;
+}
 
 const StreamCase kStreamCases[] = {
     {1,
@@ -391,6 +399,10 @@ struct PaintCase {
     const char* script;
     uint32_t left, middle, right; // pixels in each third of the bottom row
 };
+
+void PrintTo(const PaintCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const PaintCase kPaintCases[] = {
     {"movie", "", 0xFF336699, 0xFF336699, 0xFF336699},

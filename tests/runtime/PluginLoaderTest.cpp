@@ -27,6 +27,13 @@ struct LoadCase {
     std::vector<std::string> unloadCalls;
 };
 
+void PrintTo(Path p, std::ostream* out) {
+    *out << (p == Path::Bundle ? "Bundle" : "Library");
+}
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.variant;
+}
+
 const std::vector<std::string> kFullLoad = {"Flash_DisableLocalSecurity", "NP_GetEntryPoints",
                                             "NP_Initialize"};
 
@@ -118,6 +125,10 @@ struct BrokenBundle {
     std::filesystem::path (*make)(const std::filesystem::path& folder);
     const char* error; // null: no text at all
 };
+
+void PrintTo(const BrokenBundle& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::filesystem::path MissingFolder(const std::filesystem::path& folder) {
     return folder / "Flash Player.plugin";

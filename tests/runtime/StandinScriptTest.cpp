@@ -2,6 +2,7 @@
 
 #include "plugin_standin/StandinScript.h"
 #include "plugin_standin/movie/ZR_StandinMovie.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -78,13 +79,18 @@ const WordsCase kWordsCases[] = {
     {"", {}},
 };
 
+void PrintTo(const WordsCase& c, std::ostream* out) {
+    *out << c.line;
+}
+
 class StandinWords : public ::testing::TestWithParam<WordsCase> {};
 
 TEST_P(StandinWords, SplitsAtBlanksKeepingQuotedWords) {
     EXPECT_THAT(standin::SplitWords(GetParam().line), ElementsAreArray(GetParam().words));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, StandinWords, ::testing::ValuesIn(kWordsCases));
+INSTANTIATE_TEST_SUITE_P(Lines, StandinWords, ::testing::ValuesIn(kWordsCases),
+                         zr::test::CaseNamer{});
 
 TEST(StandinScript, ConfigurationThenBlocksPerTrigger) {
     const standin::Script s = standin::ParseScript("#standin\r\n"

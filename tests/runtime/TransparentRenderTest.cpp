@@ -23,6 +23,10 @@ struct RenderCase {
     Pixel premultiplied;
 };
 
+void PrintTo(const RenderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // Renders of a player that lays its pixels over what the buffer holds (source over).
 const RenderCase kRenderCases[] = {
     {"untouched", {255, 255, 255, 255}, {255, 0, 0, 0}, {0, 0, 0, 0}},

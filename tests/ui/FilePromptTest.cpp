@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 
+#include "platform/toolbox/Input.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_FileReplaceDialog.h"
@@ -75,6 +76,34 @@ TEST_F(FilePromptTest, ReplaceSheetAnswersByButtonAndApplyToAll) {
         Watched<CZR_FileReplaceDialog> sheet(&path, c.several);
         EXPECT_EQ(sheet.DoModal(parent), c.answer);
         EXPECT_EQ(sheet.message, "The item \"Show.app\" in /out already exists. Replace it?");
+    }
+}
+
+// Return answers Replace and Escape Don't Replace, with Apply To All as it is checked.
+TEST_F(FilePromptTest, ReplaceSheetAnswersReturnAndEscape) {
+    struct Case {
+        int several;
+        bool check;
+        tb::UInt32 key;
+        char16_t character;
+        int answer;
+    } cases[] = {
+        {0, false, tb::input::kVK_Return, 13, kZR_ReplaceThis},
+        {0, false, tb::input::kVK_Escape, 27, kZR_DontReplaceThis},
+        {1, true, tb::input::kVK_Return, 13, kZR_ReplaceAll},
+        {1, true, tb::input::kVK_Escape, 27, kZR_DontReplaceAll},
+        {1, false, tb::input::kVK_Escape, 27, kZR_DontReplaceThis},
+    };
+    CZR_Path path("/out/Show.app");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + (c.check ? " checked" : "") +
+                     (c.several ? " several" : " single"));
+        if (c.check)
+            harness.Click({Code("cAll"), kUser});
+        harness.Key(c.key, c.character);
+        Watched<CZR_FileReplaceDialog> sheet(&path, c.several);
+        EXPECT_EQ(sheet.DoModal(parent), c.answer);
+        EXPECT_EQ(harness.PendingSteps(), 0u);
     }
 }
 

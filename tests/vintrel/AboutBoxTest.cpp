@@ -3,6 +3,7 @@
 #include "authoring/ZR_AboutBox.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "media/ZR_PngImage.h"
+#include "platform/toolbox/Input.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/TestEnvironment.h"
@@ -156,6 +157,22 @@ TEST_F(PictureWindowTest, AnAboutBoxWithoutPictureStillEndsOnAClick) {
               int(tb::FourCC("ok  ")));
     EXPECT_FALSE(about.GetBuffer());
     EXPECT_TRUE(drawn.empty());
+}
+
+// Escape, Return and Enter end the box as a click does; other keys leave it up.
+TEST_F(PictureWindowTest, TheKeysThatAnswerABoxEndTheAboutBox) {
+    for (tb::UInt32 key :
+         {tb::input::kVK_Escape, tb::input::kVK_Return, tb::input::kVK_ANSI_KeypadEnter}) {
+        SCOPED_TRACE(key);
+        ZR_ABOUTINFO info;
+        info.resourceId = 128;
+        CZR_AboutBox about(info);
+        harness.Key(0, u'a').Key(key, 0);
+        EXPECT_EQ(about.DoModal(ZR_GetMainNib(), "IDD_ABOUT", tb::WindowRef{}, 0),
+                  int(tb::FourCC("ok  ")));
+        EXPECT_EQ(harness.PendingSteps(), 0u);
+        EXPECT_TRUE(tb::GetWindowList().empty());
+    }
 }
 
 TEST_F(PictureWindowTest, TheSplashPaintsItsPictureIntoTheWindowAndRefusesToClose) {

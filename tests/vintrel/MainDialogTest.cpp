@@ -257,6 +257,24 @@ TEST_F(MainDialogTest, SaveAsProposesTheCurrentFileNameAndMovesTheProjectThere) 
     EXPECT_EQ(main.GetProjectPath().text, Path("New.vntl"));
 }
 
+// The save panel asks for "vntl" as the default extension: a name typed without one gets it, a
+// name with any extension keeps its own.
+TEST_F(MainDialogTest, SaveAsAddsTheProjectExtensionToANameWithoutOne) {
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"proj1", "proj1.vntl"}, {"proj2.vntl", "proj2.vntl"}, {"proj3.xml", "proj3.xml"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        harness.AnswerFilePanel(SaveAnswer(c.typed));
+        ASSERT_TRUE(main.SaveAs());
+        EXPECT_EQ(harness.FilePanels().back().defaultExtension, "vntl");
+        EXPECT_EQ(main.GetProjectPath().text, Path(c.written));
+        EXPECT_TRUE(std::filesystem::is_regular_file(Path(c.written)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("proj1")));
+}
+
 TEST_F(MainDialogTest, TheTitleShowsTheFullPathOrTheFileNameAsThePreferenceSays) {
     ZR_GetAppPreferences().display_full_settings_path = false;
     harness.AnswerFilePanel(SaveAnswer("Named.vntl"));

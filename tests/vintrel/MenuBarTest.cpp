@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "authoring/ZR_PreferencesDialog.h"
+#include "platform/toolbox/Input.h"
 #include "platform/toolbox/Menus.h"
 
 #include <vector>
@@ -81,6 +82,54 @@ TEST_F(MenuBarTest, CtrlQAsksToSaveAndQuitsUnlessCancelled) {
     EXPECT_EQ(harness.Alerts()[0].text, ZR_LocalizedOrEmpty(10501));
     // The second question's No quit the loop before the test's own quit step.
     EXPECT_EQ(harness.PendingSteps(), 1u);
+}
+
+// Help is on Ctrl+? (typed with Shift on most keyboards), and on F1 and the Help key as this
+// desktop has it; without a help file each shows the message that says so.
+TEST_F(MenuBarTest, HelpKeysShowHelp) {
+    main.Show(true);
+    tb::SelectWindow(window);
+    const struct {
+        const char* name;
+        tb::UInt32 keyCode;
+        char16_t character;
+        tb::EventModifiers modifiers;
+    } keys[] = {
+        {"Ctrl+Shift+?", 0x2C, u'?', tb::cmdKey | tb::shiftKey},
+        {"Ctrl+?", 0x2C, u'?', tb::cmdKey},
+        {"F1", tb::input::kVK_F1, 16, 0},
+        {"Help", tb::input::kVK_Help, 5, 0},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        harness.AnswerAlert(kAnswerYes);
+        harness.Key(key.keyCode, key.character, key.modifiers).QuitApplication();
+        harness.Run();
+        ASSERT_EQ(harness.Alerts().size(), size_t(&key - keys + 1));
+        const tb::AlertRequest& shown = harness.Alerts().back();
+        EXPECT_NE((shown.title + shown.text).find(kZR_HelpFileName), std::string::npos);
+    }
+    // Shift+F1 and Ctrl+F1 are other keys.
+    harness.Key(tb::input::kVK_F1, 16, tb::shiftKey).Key(tb::input::kVK_F1, 16, tb::cmdKey);
+    harness.QuitApplication();
+    harness.Run();
+    EXPECT_EQ(harness.Alerts().size(), std::size(keys));
+}
+
+// Ctrl+Y redoes as Ctrl+Shift+Z does; Ctrl+Shift+Y is no key of the menus.
+TEST_F(MenuBarTest, CtrlYRedoes) {
+    main.Show(true);
+    tb::SelectWindow(window);
+    const std::string before = main.GetProject().main_data->window_title;
+    ASSERT_TRUE(EditTitle("Changed"));
+    harness.Key(0x06, u'z', tb::cmdKey)
+        .Do([&] { EXPECT_EQ(main.GetProject().main_data->window_title, before); })
+        .Key(0x10, u'y', tb::cmdKey | tb::shiftKey)
+        .Do([&] { EXPECT_EQ(main.GetProject().main_data->window_title, before); })
+        .Key(0x10, u'y', tb::cmdKey)
+        .QuitApplication();
+    harness.Run();
+    EXPECT_EQ(main.GetProject().main_data->window_title, "Changed");
 }
 
 } // namespace

@@ -555,5 +555,146 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     EXPECT_NE(saved.find("Harbour Lights"), std::string::npos);
 }
 
+// The keyboard alone: the arrow keys choose in the selector, Tab leaves every edit box for the
+// controls after it, F1 and Ctrl+? show help, Escape ends the About box, and a name typed
+// without an extension is saved with the project's.
+TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
+    const fs::path typed = dir.path() / "proj1";
+    Script s;
+
+    s.Step(
+        "the project selector", [] { return ReadyForInput("rNwf", kSelector); },
+        [] { ClickAt(PeerOf("rNwf", kSelector)); });
+    s.Step(
+        "the first choice checked and focused",
+        [] {
+            return tb::GetControl32BitValue(FindControl("rNwf", kSelector)) == 1 &&
+                   PeerOf("rNwf", kSelector)->hasFocus();
+        },
+        [] { Key(Qt::Key_Down); });
+    s.Step(
+        "Down checks the next choice",
+        [] {
+            return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1 &&
+                   PeerOf("rNwe", kSelector)->hasFocus();
+        },
+        [] {
+            EXPECT_EQ(tb::GetControl32BitValue(FindControl("rNwf", kSelector)), 0);
+            Key(Qt::Key_Down);
+        });
+    s.Step(
+        "Down again checks the last",
+        [] {
+            return tb::GetControl32BitValue(FindControl("rOpn", kSelector)) == 1 &&
+                   PeerOf("rOpn", kSelector)->hasFocus();
+        },
+        [] { Key(Qt::Key_Up); });
+    s.Step(
+        "Up goes back",
+        [] {
+            return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1 &&
+                   PeerOf("rNwe", kSelector)->hasFocus();
+        },
+        [] { Key(Qt::Key_Return); });
+
+    // The empty project's main window: its row selected, a name typed and left by Tab.
+    s.Step(
+        "the main window", [] { return Visible("lvFl", kWindowsPane) && !Modal<QWidget>(); },
+        [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step(
+        "the name box", [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
+        [] { ClickAt(PeerOf("eNam", kWindowsPane)); });
+    s.Step(
+        "typing the name", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Lobby");
+            Key(Qt::Key_Tab);
+        });
+    s.Expect(
+        "Tab commits the name and leaves the box",
+        [] {
+            QWidget* focus = QApplication::focusWidget();
+            return TextOf("eNam", kWindowsPane) == "Lobby" && focus &&
+                   focus != PeerOf("eNam", kWindowsPane) && focus->window() == MainWindow();
+        },
+        [] { EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())); });
+
+    // Settings > Window: from the title, Tab reaches a control that is no edit box.
+    s.Step(
+        "the Window tab", [] { return Visible("tbSt", kSettings); },
+        [] { ClickTab("tbSt", kSettings, 1); });
+    s.Step(
+        "the title box", [] { return Visible("eTit", kWindowPane); },
+        [] { ClickAt(PeerOf("eTit", kWindowPane)); });
+    auto tabs = std::make_shared<int>(0);
+    s.Expect("Tab from the title reaches a control that is no edit box", [tabs] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != PeerOf("eTit", kWindowPane)->window())
+            return false;
+        if (!qobject_cast<QLineEdit*>(focus))
+            return *tabs > 0;
+        if (*tabs < 12) {
+            ++*tabs;
+            Key(Qt::Key_Tab);
+        }
+        return false;
+    });
+
+    // The program brings the main window forward (raised, not activated) while the person types
+    // into the settings window the desktop shows active: the keys still reach the title.
+    s.Step(
+        "the title box again", [] { return ReadyForInput("eTit", kWindowPane); },
+        [] { ClickAt(PeerOf("eTit", kWindowPane)); });
+    s.Step(
+        "the main window brought forward by the program",
+        [] { return PeerOf("eTit", kWindowPane)->hasFocus(); },
+        [] { tb::SelectWindow(tb::GetControlOwner(FindControl("lvFl", kWindowsPane))); });
+    s.Step(
+        "typing into the settings window", [] { return IsActive(PeerOf("eTit", kWindowPane)); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Bay");
+            Key(Qt::Key_Return);
+        });
+    s.Expect("the typed title taken", [] { return TextOf("eTit", kWindowPane) == "Bay"; });
+
+    // Help by F1 and by Ctrl+? (Shift typing the "?"): no help file here, and the box says so.
+    s.Step(
+        "F1", [] { return MadeActive(MainWindow()); }, [] { Key(Qt::Key_F1); });
+    s.Step(
+        "help after F1", [] { return BoxSaying("VintrelHelp.pdf"); }, [] { Press("OK"); });
+    s.Step(
+        "Ctrl+?", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step(
+        "help after Ctrl+?", [] { return BoxSaying("VintrelHelp.pdf"); }, [] { Press("OK"); });
+
+    // The About box ends on Escape.
+    s.Step(
+        "Help > About", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_H, Qt::AltModifier); });
+    s.Step(
+        "About", [] { return OpenMenuTitled("Help"); }, [] { Key(Qt::Key_A); });
+    s.Step(
+        "the About box", [] { return AboutBoxDrawn(); }, [] { Key(Qt::Key_Escape); });
+
+    // Save As with a name without extension.
+    s.Step(
+        "Save As",
+        [] { return !TopLevelTitled("About") && !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step("the save panel", PanelOpen, [typed] { AnswerPanel(typed.string()); });
+    s.Expect(
+        "saved with the extension",
+        [typed] { return fs::is_regular_file(typed.string() + ".vntl") && !Modal<QWidget>(); },
+        [typed] { EXPECT_FALSE(fs::exists(typed)); });
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
 } // namespace
 } // namespace zr::vintrel_qt_test

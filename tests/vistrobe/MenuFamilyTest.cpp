@@ -392,6 +392,10 @@ struct ChoiceRow {
     std::vector<std::string> heard;
 };
 
+void PrintTo(const ChoiceRow& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MenuChoiceTest : public MenuFamilyTest, public ::testing::WithParamInterface<ChoiceRow> {};
 
 // The movie of Main builds two bar objects (named so that the later one sorts first) and a

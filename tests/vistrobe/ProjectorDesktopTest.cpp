@@ -287,6 +287,9 @@ TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
     EXPECT_LE(g.width, 1280);
     EXPECT_GE(g.height, 1);
     EXPECT_LE(g.height, 1024);
+    // Cut to the screen's width, it is moved so that it ends on the screen.
+    EXPECT_GE(g.x, 0);
+    EXPECT_LE(g.x + g.width, 1280);
 
     EXPECT_EQ(PressEscapeAndWait(id), 0);
     EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);

@@ -80,6 +80,10 @@ struct FailedStart {
     const char* cause;         // what the one error box says
 };
 
+void PrintTo(const FailedStart& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FailedStartTest : public ProjectorTest, public ::testing::WithParamInterface<FailedStart> {};
 
 TEST_P(FailedStartTest, OneBoxNamesTheCauseAndTheRunEndsWithMinusOne) {
@@ -116,24 +120,41 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"NotXml", "this is not a settings file", nullptr, kDamagedSettings},
         FailedStart{"NoRoot", "<?xml version=\"1.0\"?>", nullptr, kDamagedSettings},
         FailedStart{"EmptyFile", "", nullptr, kDamagedSettings},
+        // Flipped and cut bytes inside values: no text to show.
+        FailedStart{"ValueNotText",
+                    "<windows >\n<window window_title=\"Caf\xE9 \xFF\" />\n</windows>\n", nullptr,
+                    kDamagedSettings},
+        FailedStart{"ValueCutInACharacter",
+                    "<windows >\n<window window_title=\"\xE2\x82\" />\n</windows>\n", nullptr,
+                    kDamagedSettings},
+        FailedStart{"ValueOverlong",
+                    "<windows >\n<window window_title=\"\xC0\xAF\" />\n</windows>\n", nullptr,
+                    kDamagedSettings},
         FailedStart{"MissingPlugin", nullptr, "", "its movie player plug-in is missing."},
         FailedStart{"PluginFailsToStart", nullptr, "bad_initialize",
                     "its movie player plug-in could not be loaded."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, AMainWindowThatCannotBeMadeIsNamedInTheOneBox) {
-    CZR_VistrobeDataList project;
-    project.main_data->window_type = CZR_VistrobeData::kTypeMask;
-    project.main_data->window_mask = CZR_Path((resources / "absent.png").string());
-    ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
-    harness->AnswerAlert(tb::kAlertStdAlertOKButton);
+// A mask picture that is missing or no picture is named in the one box.
+TEST_F(StartupTest, AMaskPictureThatCannotBeReadIsNamedInTheOneBox) {
+    ASSERT_TRUE(zr::test::writeFile(resources / "text.png", "not a picture"));
+    for (const char* name : {"absent.png", "text.png"}) {
+        SCOPED_TRACE(name);
+        CZR_VistrobeDataList project;
+        const std::string mask = (resources / name).string();
+        project.main_data->window_type = CZR_VistrobeData::kTypeMask;
+        project.main_data->window_mask = CZR_Path(mask);
+        ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
+        harness->AnswerAlert(tb::kAlertStdAlertOKButton);
 
-    EXPECT_EQ(ZR_VistrobeMain(), -1);
+        EXPECT_EQ(ZR_VistrobeMain(), -1);
 
-    ASSERT_EQ(harness->Alerts().size(), 1u);
-    EXPECT_EQ(harness->Alerts()[0].text,
-              "The projector could not be started: its main window could not be opened.");
-    EXPECT_TRUE(tb::GetWindowList().empty());
+        ASSERT_EQ(harness->Alerts().size(), size_t(name[0] == 'a' ? 1 : 2));
+        EXPECT_EQ(harness->Alerts().back().text,
+                  std::string("The projector could not be started: its window's mask picture \"") +
+                      name + "\" is missing or is no picture.");
+        EXPECT_TRUE(tb::GetWindowList().empty());
+    }
 }
 
 struct OutOfRange {
@@ -142,6 +163,10 @@ struct OutOfRange {
     int32_t widthPercent, heightPercent; // a screen-percent size when not 0
     int expectWidth, expectHeight, expectX, expectY;
 };
+
+void PrintTo(const OutOfRange& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OutOfRangeTest : public ProjectorTest, public ::testing::WithParamInterface<OutOfRange> {};
 
@@ -190,8 +215,11 @@ TEST_P(OutOfRangeTest, TheWindowIsBroughtWithinTheScreenAndShows) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, OutOfRangeTest,
     ::testing::Values(
-        OutOfRange{"WideAndNegative", 100000, -50, 20, 60, 0, 0, 1024, 1, 20, 60},
-        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 1, 768, 20, 60},
+        // Cut to the screen, the window is moved with it so that it ends on the screen.
+        OutOfRange{"WideAndNegative", 100000, -50, 20, 60, 0, 0, 1024, 1, 0, 60},
+        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 1, 768, 20, 0},
+        OutOfRange{"WideFromTheLeft", 100000, 200, -300, 60, 0, 0, 1024, 200, 0, 60},
+        OutOfRange{"PercentBeyondTheScreenMoved", 320, 240, 50, 40, 150, 50, 1024, 384, 0, 40},
         OutOfRange{"ZeroByZero", 0, 0, 20, 60, 0, 0, 1, 1, 20, 60},
         OutOfRange{"FarOffTheScreen", 320, 240, 100000, -100000, 0, 0, 320, 240, 704, 0},
         OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 1,

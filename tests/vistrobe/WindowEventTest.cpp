@@ -59,6 +59,10 @@ struct KeyRow {
     std::vector<int> pluginEvents;
 };
 
+void PrintTo(const KeyRow& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EscapeKeyTest : public WindowEventTest, public ::testing::WithParamInterface<KeyRow> {};
 
 TEST_P(EscapeKeyTest, QuitsOnlyOnDownOrRepeatWhenAsked) {
@@ -94,6 +98,10 @@ struct MouseRow {
     std::vector<int> pluginEvents; // down and up, without null events
     size_t popUps;
 };
+
+void PrintTo(const MouseRow& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MouseActionTest : public WindowEventTest, public ::testing::WithParamInterface<MouseRow> {};
 
@@ -176,6 +184,10 @@ struct BoundsRow {
     int b;
     std::string callback;
 };
+
+void PrintTo(const BoundsRow& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BoundsTest : public WindowEventTest, public ::testing::WithParamInterface<BoundsRow> {};
 
@@ -312,6 +324,10 @@ struct LookRow {
     tb::WindowAttributes attributes;
 };
 
+void PrintTo(const LookRow& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WindowLookTest : public ::testing::TestWithParam<LookRow> {};
 
 TEST_P(WindowLookTest, StyleGivesClassAndAttributes) {
@@ -365,6 +381,10 @@ struct SizeRow {
     int width;
     int height;
 };
+
+void PrintTo(const SizeRow& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WindowSizeTest : public WindowEventTest, public ::testing::WithParamInterface<SizeRow> {};
 

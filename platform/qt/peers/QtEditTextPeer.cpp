@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 
 namespace zr::qt {
 
@@ -50,19 +51,37 @@ void QtEditTextPeer::Mirror(tb::ControlRef c) {
         setFocus(Qt::TabFocusReason);
 }
 
-// Tab and Backtab would move Qt's focus before keyPressEvent: they go to the model, which runs
-// the field's key handlers and then moves its focus.
+// Tab and Backtab would move Qt's focus before keyPressEvent: the field's key handlers see them
+// first (a field that commits on Tab commits), then the focus goes on along Qt's chain, which
+// holds lists, pop-ups, check boxes and buttons as well as fields. A control that is no field
+// takes no model focus, so the model's focus is cleared and this field no longer pulls Qt's
+// focus back to itself when it mirrors.
 bool QtEditTextPeer::event(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool backwards =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
             TakeFocus();
-            tb::input::KeyPress(tb::input::kVK_Tab, 9,
-                                key->key() == Qt::Key_Backtab ? tb::shiftKey : 0);
+            QPointer<QtEditTextPeer> self(this);
+            tb::input::FieldTabKey(control_, backwards, [self, backwards] {
+                if (self && self->hasFocus())
+                    self->MoveFocusOn(backwards);
+            });
             return true;
         }
     }
     return QLineEdit::event(e);
+}
+
+void QtEditTextPeer::MoveFocusOn(bool backwards) {
+    focusNextPrevChild(!backwards);
+    if (dynamic_cast<QtEditTextPeer*>(QApplication::focusWidget()))
+        return; // its focusInEvent gave the model its focus
+    tb::WindowRef owner = tb::GetControlOwner(control_);
+    tb::ControlRef focus;
+    if (tb::GetKeyboardFocus(owner, &focus) == tb::noErr && focus == control_)
+        (void)tb::ClearKeyboardFocus(owner);
 }
 
 void QtEditTextPeer::keyPressEvent(QKeyEvent* e) {

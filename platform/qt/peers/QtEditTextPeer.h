@@ -24,6 +24,7 @@ protected:
 
 private:
     void TakeFocus();
+    void MoveFocusOn(bool backwards);
     void Paste();
     void Cut();
     void SelectionToModel();

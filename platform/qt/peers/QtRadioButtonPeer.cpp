@@ -5,6 +5,7 @@
 #include "platform/toolbox/Input.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <algorithm>
@@ -21,6 +22,16 @@ QtRadioButtonPeer::QtRadioButtonPeer(tb::ControlRef c, QWidget* parent) : QRadio
 }
 
 namespace {
+
+// The radio buttons of one parent that are no toolbar buttons, in the parent's order.
+QList<QtRadioButtonPeer*> GroupOf(QWidget* parent) {
+    if (!parent)
+        return {};
+    QList<QtRadioButtonPeer*> group =
+        parent->findChildren<QtRadioButtonPeer*>(Qt::FindDirectChildrenOnly);
+    group.removeIf([](QtRadioButtonPeer* b) { return b->IsToolButton(); });
+    return group;
+}
 
 // The radio buttons of one parent are one group and one Tab stop: the checked button, or each of
 // them while none is checked. Clicks still reach every button.
@@ -73,6 +84,40 @@ bool QtRadioButtonPeer::event(QEvent* e) {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
         update();
     return QRadioButton::event(e);
+}
+
+// Up and Left check the group's previous choice, Down and Right the next (round the ends), as a
+// click on it would, and give it the focus; Qt's own handling would move the focus to whatever
+// button comes next, the dialog's OK and Cancel among them.
+void QtRadioButtonPeer::keyPressEvent(QKeyEvent* e) {
+    int step = 0;
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    default:
+        return QRadioButton::keyPressEvent(e);
+    }
+    const QList<QtRadioButtonPeer*> group = GroupOf(parentWidget());
+    const qsizetype at = group.indexOf(this);
+    if (at < 0 || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        e->ignore();
+        return;
+    }
+    for (qsizetype n = 1; n < group.size(); ++n) {
+        QtRadioButtonPeer* next = group[(at + step * n + n * group.size()) % group.size()];
+        if (!next->isEnabled() || next->isHidden())
+            continue;
+        next->setFocus(Qt::TabFocusReason);
+        if (!next->isChecked())
+            next->click();
+        return;
+    }
 }
 
 bool QtRadioButtonPeer::hitButton(const QPoint& pos) const {

@@ -3,7 +3,7 @@
 // A radio button: the model decides the new value of a click; its owner groups them. The
 // buttons of one parent widget make one Tab stop. One with an icon and no title is a toolbar
 // button: drawn as a tool button (sunken while on), the icon filling it, the whole button taking
-// the click, and no Tab stop.
+// the click, and no Tab stop. The arrow keys move the check within the group.
 
 #include "platform/qt/peers/QtPeer.h"
 
@@ -22,6 +22,7 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void FitIcon();
