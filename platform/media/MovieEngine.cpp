@@ -205,7 +205,7 @@ bool MoviePlayback::SoundClock(int64_t* micros) const {
     return Table().soundClock(*this, micros);
 }
 
-std::string MoviePlayback::Failure() const {
+MovieStop MoviePlayback::Failure() const {
     return Table().failure(*this);
 }
 

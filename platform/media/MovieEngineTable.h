@@ -59,7 +59,7 @@ struct MovieEngineTable {
                              int height);
     void (*setVolume)(MoviePlayback& playback, int16_t volume);
     bool (*soundClock)(const MoviePlayback& playback, int64_t* micros);
-    std::string (*failure)(const MoviePlayback& playback);
+    MovieStop (*failure)(const MoviePlayback& playback);
     size_t (*waitingFrames)(const MoviePlayback& playback);
     bool (*drained)(const MoviePlayback& playback);
     void (*freeFrame)(AVFrame* frame);
