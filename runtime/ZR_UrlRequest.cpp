@@ -5,13 +5,13 @@
 #include "platform/files/RegularFile.h"
 #include "platform/net/Http.h"
 #include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Services.h"
 #include "platform/toolbox/Windows.h"
 #include "runtime/ZR_BrowserFuncs.h"
 #include "runtime/ZR_PluginInstance.h"
 #include "runtime/ZR_PluginLoader.h"
 #include "runtime/ZR_PluginStream.h"
 #include "runtime/ZR_ScriptObjects.h"
-#include "ui/ZR_MessageBox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -132,6 +132,21 @@ void OnHttpData(ZR_URLREQUEST* request, const uint8_t* data, size_t size) {
     request->offset += length;
 }
 
+// The box waits for no answer and is modal to the movie's window alone: other loads, the movie
+// and quitting go on while it is up.
+void ShowNetworkError(const ZR_PLUGININSTANCE& instance) {
+    zr::tb::AlertRequest request;
+    request.type = zr::tb::kAlertStopAlert;
+    request.title = "Network Error";
+    request.text = "An error occurred while downloading data";
+    if (instance.host != nullptr) {
+        request.parent = instance.host->window;
+    }
+    request.waits = false;
+    zr::tb::DialogItemIndex item{};
+    (void)zr::tb::RunStandardAlert(request, &item);
+}
+
 void OnHttpEnd(ZR_URLREQUEST* request, const zr::net::HttpResponse& outcome) {
     const std::unique_ptr<ZR_URLREQUEST> taken = TakeRequest(request);
     if (taken == nullptr) {
@@ -147,7 +162,7 @@ void OnHttpEnd(ZR_URLREQUEST* request, const zr::net::HttpResponse& outcome) {
         FinishLoad(taken->npp, taken->url, std::move(taken->stream), reason, taken->notifyData);
     }
     if (reason != NPRES_DONE && !taken->file) {
-        ZR_ErrorBox(nullptr, "Network Error", "An error occurred while downloading data");
+        ShowNetworkError(*taken->instance);
     }
 }
 

@@ -85,6 +85,38 @@ void BM_RequestWindowGetTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestWindowGetTitle);
 
+// A movie's Window.setSize to a large square and back to 640 x 480, in process: each resize
+// costs a port of the new size, with the pixels that stay visible copied into it.
+void BM_WindowSetSize(benchmark::State& state) {
+    Bundle bundle;
+    CZR_Vistrobe app;
+    if (!app.Start(&app.GetProject())) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    CZR_VistrobeWindow* window = app.GetMainWindow();
+    NPObject* object = ZR_GetHostObject(ZR_HostObject::Window);
+    auto request = [&](const std::string& call) {
+        const std::string script = "try { __flash__toXML(" + call + ") ; } catch (e) { \"\"; }";
+        NPString text{script.data(), uint32_t(script.size())};
+        NPVariant result{};
+        NPN_Evaluate(&window->GetInstance()->npp, object, &text, &result);
+        NPN_ReleaseVariantValue(&result);
+    };
+    const std::string side = std::to_string(state.range(0));
+    const std::string large = "Window.setSize(\"MainWindow\",\"" + side + "\",\"" + side + "\")";
+    const std::string small = "Window.setSize(\"MainWindow\",\"640\",\"480\")";
+    for (auto _ : state) {
+        request(large);
+        request(small);
+    }
+    request(large);
+    if (window->GetWidth() < state.range(0))
+        state.SkipWithError("the window did not take the size asked");
+    app.Shutdown();
+}
+BENCHMARK(BM_WindowSetSize)->ArgName("side")->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+
 // Mask pictures of 2048 x 2048 pixels that make few to very many rectangles.
 constexpr int kMaskSide = 2048;
 

@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+
+#include <utility>
 
 namespace zr::qt {
 
@@ -29,9 +32,39 @@ QMessageBox::Icon IconOf(tb::AlertType type) {
     }
 }
 
+// The notices still up; they go with their window, or at the latest with the services.
+QList<QPointer<QMessageBox>>& Notices() {
+    static QList<QPointer<QMessageBox>> notices;
+    return notices;
+}
+
+// A notice runs no loop of its own: the program goes on while it is up. Modal to its window
+// alone; without a window it blocks nothing.
+tb::DialogItemIndex ShowNotice(const tb::AlertRequest& request) {
+    QWidget* parent = request.parent ? WindowPeer(request.parent) : nullptr;
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    auto* box =
+        new QMessageBox(IconOf(request.type), QString(), QString::fromStdString(request.title),
+                        QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QString::fromStdString(request.text));
+    box->setDefaultButton(box->addButton(request.defaultText.empty()
+                                             ? QStringLiteral("OK")
+                                             : QString::fromStdString(request.defaultText),
+                                         QMessageBox::AcceptRole));
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
+    Notices().removeAll(nullptr);
+    Notices().append(box);
+    box->show();
+    return tb::kAlertStdAlertOKButton;
+}
+
 tb::DialogItemIndex ShowAlert(const tb::AlertRequest& request) {
     if (!QApplication::instance())
         return tb::DialogItemIndex(0);
+    if (!request.waits)
+        return ShowNotice(request);
     QWidget* parent = request.parent ? WindowPeer(request.parent) : nullptr;
     if (request.parent && (!parent || !parent->isVisible()))
         return tb::DialogItemIndex(0); // no window to carry the sheet
@@ -180,6 +213,8 @@ void InstallQtServices() {
 }
 
 void UninstallQtServices() {
+    for (const QPointer<QMessageBox>& notice : std::exchange(Notices(), {}))
+        delete notice.data();
     tb::SetAlertService(nullptr);
     tb::SetFilePanelService(nullptr);
     tb::SetColorPickerService(nullptr);

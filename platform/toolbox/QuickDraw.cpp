@@ -103,7 +103,10 @@ uint64_t MakePort(uint64_t window, const Rect& bounds) {
     p->height = std::max(0, bounds.Height());
     p->originH = bounds.left;
     p->originV = bounds.top;
-    p->pixels.assign(size_t(p->width) * p->height * 4, 0xFF);
+    if (!p->pixels.Resize(size_t(p->width) * size_t(p->height) * 4))
+        p->width = p->height = 0;
+    if (!p->pixels.empty())
+        std::memset(p->pixels.data(), 0xFF, p->pixels.size());
     uint64_t id = p->id;
     S().ports[id] = std::move(p);
     return id;
@@ -117,21 +120,63 @@ uint64_t CreateWindowPort(uint64_t windowId, int width, int height) {
     return MakePort(windowId, MakeRect(0, 0, width, height));
 }
 
+void PixelBytes::Free::operator()(uint8_t* bytes) const {
+    std::free(bytes);
+}
+
+bool PixelBytes::Resize(size_t count) {
+    if (count == 0) {
+        bytes_.reset();
+        size_ = 0;
+        return true;
+    }
+    auto* moved = static_cast<uint8_t*>(std::realloc(bytes_.get(), count));
+    if (!moved)
+        return false;
+    (void)bytes_.release();
+    bytes_.reset(moved);
+    size_ = count;
+    return true;
+}
+
+// The block is resized where it lies and the rows that stay are moved within it: each byte of
+// the new port is written once, moved or filled white, and the old and new ports are never held
+// at once. Rows that get narrower move up from the top; wider ones move down from the bottom, so
+// that no row is overwritten before it has moved.
 void ResizePort(uint64_t portId, int width, int height) {
     PortObj* p = PortById(portId);
     if (!p)
         return;
     width = std::max(0, width);
     height = std::max(0, height);
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xFF);
-    // What both sizes share is kept, a row at a time.
-    const size_t rowBytes = size_t(std::min(width, p->width)) * 4;
-    const int rows = rowBytes > 0 ? std::min(height, p->height) : 0;
-    for (int y = 0; y < rows; ++y) {
-        std::memcpy(pixels.data() + size_t(y) * width * 4,
-                    p->pixels.data() + size_t(y) * p->width * 4, rowBytes);
+    const size_t oldStride = size_t(p->width) * 4;
+    const size_t newStride = size_t(width) * 4;
+    const size_t kept = std::min(oldStride, newStride);
+    const size_t rows = kept > 0 ? size_t(std::min(height, p->height)) : 0;
+    const size_t newSize = newStride * size_t(height);
+    if (newStride <= oldStride) {
+        uint8_t* bytes = p->pixels.data();
+        for (size_t y = 1; y < rows; ++y)
+            std::memmove(bytes + y * newStride, bytes + y * oldStride, kept);
+        if (newSize > p->pixels.size() && !p->pixels.Resize(newSize)) {
+            // Out of memory: the port keeps the rows that fit in the block it has.
+            p->width = width;
+            p->height = int(rows);
+            return;
+        }
+        if (newSize < p->pixels.size())
+            (void)p->pixels.Resize(newSize);
+    } else {
+        if (!p->pixels.Resize(newSize))
+            return; // out of memory: the port stays as it was
+        uint8_t* bytes = p->pixels.data();
+        for (size_t y = rows; y-- > 0;) {
+            std::memmove(bytes + y * newStride, bytes + y * oldStride, kept);
+            std::memset(bytes + y * newStride + kept, 0xFF, newStride - kept);
+        }
     }
-    p->pixels.swap(pixels);
+    if (newSize > rows * newStride)
+        std::memset(p->pixels.data() + rows * newStride, 0xFF, newSize - rows * newStride);
     p->width = width;
     p->height = height;
 }

@@ -2,7 +2,7 @@
 
 // Standard dialogs behind service interfaces: alerts, file panels and the colour picker. The
 // programs install the Qt services; tests install scripted ones (the test harness). Each request is
-// answered synchronously; the service runs whatever modal loop it needs.
+// answered synchronously; the service runs whatever modal loop it needs (none for a notice).
 
 #include "platform/toolbox/Types.h"
 
@@ -35,6 +35,9 @@ struct AlertRequest {
     std::string otherText;   // empty: no other button
     bool helpButton = false;
     WindowRef parent; // set: shown as a sheet on it
+    // False: a notice, shown and left up while the caller goes on (modal to the parent alone,
+    // to no window without one); it answers the default button at once.
+    bool waits = true;
 };
 
 // Answers the item chosen, or 0 when the alert could not be shown.

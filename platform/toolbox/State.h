@@ -175,12 +175,34 @@ struct TimerObj : Object {
     bool idle = false;
 };
 
+// A port's pixel bytes in one block of the C heap, so that a resize grows or shrinks it where it
+// lies (a large block moves by remapping its pages, never by copying them).
+class PixelBytes {
+public:
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint8_t& operator[](size_t i) { return bytes_.get()[i]; }
+    const uint8_t& operator[](size_t i) const { return bytes_.get()[i]; }
+    // `count` bytes, the first min(count, size()) kept and the rest unset; false when there is
+    // no memory for them (nothing changes then).
+    [[nodiscard]] bool Resize(size_t count);
+
+private:
+    struct Free {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    size_t size_ = 0;
+};
+
 struct PortObj : Object {
     uint64_t window = 0; // 0 for an offscreen world
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels; // A,R,G,B bytes per pixel, rows of 4 * width bytes
-    int16_t originH = 0;         // top-left coordinate of the buffer
+    PixelBytes pixels;   // A,R,G,B bytes per pixel, rows of 4 * width bytes
+    int16_t originH = 0; // top-left coordinate of the buffer
     int16_t originV = 0;
     RGBColor fore{0, 0, 0};
     RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};

@@ -397,6 +397,8 @@ TEST_F(UrlRequestTest, HttpFailuresNotifyAndShowTheNetworkError) {
         EXPECT_EQ(plugin.calls, (Calls{"URLNotify 1 6"})) << c.name;
         EXPECT_EQ(harness.Alerts().back().title, "Network Error");
         EXPECT_EQ(harness.Alerts().back().text, "An error occurred while downloading data");
+        // A notice: other loads and quitting go on while it is up.
+        EXPECT_FALSE(harness.Alerts().back().waits) << c.name;
     }
 }
 

@@ -3,6 +3,10 @@
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace zr::tb {
 namespace {
 
@@ -206,6 +210,59 @@ TEST_F(DrawTest, AResizedPortKeepsTheSharedPixelsAndFillsTheRestWhite) {
     SizeWindow(w, 0, 5, true);
     SizeWindow(w, 2, 2, true);
     EXPECT_EQ(GetPixel32(port, 1, 1), 0xFFFFFFFFu);
+    DisposeWindow(w);
+}
+
+// A resize moves the kept rows within the port's block: every way the width and height can
+// change keeps exactly the pixels both sizes share and makes the rest white, one resize after
+// another.
+TEST_F(DrawTest, ResizesKeepThePixelsBothSizesShareInEveryDirection) {
+    const struct {
+        int width, height;
+        const char* what;
+    } steps[] = {
+        {7, 5, "start"},
+        {13, 9, "wider and taller"},
+        {13, 20, "taller only"},
+        {4, 22, "narrower, taller"},
+        {11, 3, "wider, shorter"},
+        {11, 1, "shorter only"},
+        {2, 2, "narrower and shorter"},
+        {0, 4, "no width"},
+        {6, 6, "from nothing"},
+        {6, 0, "no height"},
+        {9, 3, "again"},
+    };
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, steps[0].width, steps[0].height), &w);
+    GrafPtr port = GetWindowPort(w);
+    // What each pixel should hold: each step paints its own pattern over the whole port.
+    std::vector<uint32_t> expected;
+    int width = 0, height = 0;
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        const auto& s = steps[step];
+        SizeWindow(w, s.width, s.height, true);
+        ASSERT_EQ(GetPortBounds(port), MakeRect(0, 0, s.width, s.height)) << s.what;
+        std::vector<uint32_t> next(size_t(s.width) * size_t(s.height), 0xFFFFFFFFu);
+        for (int v = 0; v < std::min(height, s.height); ++v)
+            for (int h = 0; h < std::min(width, s.width); ++h)
+                next[size_t(v) * size_t(s.width) + size_t(h)] =
+                    expected[size_t(v) * size_t(width) + size_t(h)];
+        for (int v = 0; v < s.height; ++v)
+            for (int h = 0; h < s.width; ++h)
+                ASSERT_EQ(GetPixel32(port, h, v), next[size_t(v) * size_t(s.width) + size_t(h)])
+                    << s.what << " at " << h << "," << v;
+        width = s.width;
+        height = s.height;
+        for (int v = 0; v < height; ++v) {
+            for (int h = 0; h < width; ++h) {
+                const uint32_t value = 0xFF000000u | uint32_t(step << 16 | v << 8 | h);
+                SetPixel32(port, h, v, value);
+                next[size_t(v) * size_t(width) + size_t(h)] = value;
+            }
+        }
+        expected = std::move(next);
+    }
     DisposeWindow(w);
 }
 
