@@ -17,9 +17,10 @@
 namespace zr::media_test {
 namespace {
 
-std::map<std::string, std::string> Entries(const std::vector<std::string>& arguments) {
+// The first value of each key in ffprobe's "key=value" lines.
+std::map<std::string, std::string> Entries(const std::string& probed) {
     std::map<std::string, std::string> entries;
-    std::istringstream lines(test::ffprobeOutput(arguments));
+    std::istringstream lines(probed);
     for (std::string line; std::getline(lines, line);) {
         const auto equals = line.find('=');
         if (equals != std::string::npos) {
@@ -156,20 +157,19 @@ TEST(MovieCorpus, MoviesAreMadeAsDescribed) {
     for (const auto& movie : corpus) {
         SCOPED_TRACE(movie.name);
         const std::string path = test::corpusMoviePath(movie.name).string();
-        const auto format = Entries({"-of", "default=nw=1", "-show_entries",
-                                     "format=duration:stream=width,height,codec_type", path});
-        ASSERT_FALSE(format.empty());
+        // One probe a movie: the corpus is large and each probe is a process.
+        const std::string probed =
+            test::ffprobeOutput({"-of", "default=nw=1", "-show_entries",
+                                 "stream=width,height,codec_type:stream_side_data=rotation", path});
+        ASSERT_FALSE(probed.empty());
+        const auto entries = Entries(probed);
         if (movie.width > 0) {
-            EXPECT_EQ(std::to_string(movie.width), format.at("width"));
-            EXPECT_EQ(std::to_string(movie.height), format.at("height"));
+            EXPECT_EQ(std::to_string(movie.width), entries.at("width"));
+            EXPECT_EQ(std::to_string(movie.height), entries.at("height"));
         }
-        const auto sound = Entries({"-of", "default=nw=1", "-select_streams", "a", "-show_entries",
-                                    "stream=codec_type", path});
-        EXPECT_EQ(movie.sound, !sound.empty());
+        EXPECT_EQ(movie.sound, probed.find("codec_type=audio") != std::string::npos);
         if (movie.rotation != 0) {
-            const auto side = Entries({"-of", "default=nw=1", "-select_streams", "v",
-                                       "-show_entries", "stream_side_data=rotation", path});
-            EXPECT_EQ(std::to_string(movie.rotation), side.at("rotation"));
+            EXPECT_EQ(std::to_string(movie.rotation), entries.at("rotation"));
         }
     }
 }
@@ -180,8 +180,8 @@ TEST(MovieCorpus, NoDurationMoviesHaveNoneInTheirHeader) {
         const std::string path = test::corpusMoviePath(movie.name).string();
         if (movie.name.ends_with(".webm") || movie.name.ends_with(".mkv") ||
             movie.name.ends_with(".mpv")) {
-            const auto format =
-                Entries({"-of", "default=nw=1", "-show_entries", "format=duration", path});
+            const auto format = Entries(test::ffprobeOutput(
+                {"-of", "default=nw=1", "-show_entries", "format=duration", path}));
             EXPECT_EQ("N/A", format.at("duration"));
         }
     }
