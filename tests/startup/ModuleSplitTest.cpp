@@ -169,7 +169,7 @@ TEST(ModuleSplit, PlayingAMovieRunsInTheModule) {
         ASSERT_TRUE(movie->playback);
         SetMovieTime(*movie, 10);
         MoviesTask(*movie);
-        EXPECT_TRUE(movie->playError.empty()) << movie->playError;
+        EXPECT_EQ(movie->playStop, MovieStop::None);
         StopMovie(*movie);
         EXPECT_FALSE(movie->playback);
     });
