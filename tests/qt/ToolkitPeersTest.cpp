@@ -375,7 +375,7 @@ TEST_F(ToolkitPeersTest, TreeOpensClosesAndSelectsByKeysAndClicks) {
     fruitRow = view->topLevelItem(1);
     ASSERT_EQ(fruitRow->childCount(), 2);
     EXPECT_EQ(fruitRow->child(0)->text(0), "Apple");
-    EXPECT_EQ(tree.GetItemCount(), 4);
+    EXPECT_EQ(tree.GetItemCount(), 5); // four rows shown and the one open container
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualItemRect(fruitRow->child(1)).center());
