@@ -1,5 +1,7 @@
 #include "foundation/ZR_Thread.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Waits (up to 20 seconds) until the condition holds.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 void* CountCall(void* counter) {
     ++*static_cast<std::atomic<int>*>(counter);
@@ -58,7 +48,7 @@ TEST(ThreadTest, SuspendedCreationRunsOnlyAfterResume) {
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_TRUE(thread.Suspend());
     ASSERT_TRUE(thread.Resume());
-    ASSERT_TRUE(WaitFor([&] { return thread.terminations == 1; }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return thread.terminations == 1; }));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(thread.IsStopped());
     EXPECT_FALSE(thread.Resume());
@@ -97,13 +87,13 @@ TEST(ThreadTest, StartRunsTheObjectWithTheAskedStack) {
     // A second thread while this one lives is refused.
     EXPECT_FALSE(thread.Start(nullptr));
     ASSERT_TRUE(thread.Resume());
-    ASSERT_TRUE(WaitFor([&] { return thread.runs == 1 && !thread.IsRunning(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return thread.runs == 1 && !thread.IsRunning(); }));
     // Start installs no termination procedure.
     EXPECT_TRUE(thread.Dispose());
     EXPECT_EQ(thread.terminations, 0);
     // Once disposed of, the object may start again.
     ASSERT_TRUE(thread.Start(nullptr));
-    ASSERT_TRUE(WaitFor([&] { return thread.runs == 2; }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return thread.runs == 2; }));
 }
 
 TEST(ThreadTest, PremadeThreadsAreMarkedForRecycling) {
@@ -112,7 +102,7 @@ TEST(ThreadTest, PremadeThreadsAreMarkedForRecycling) {
     const ZR_ThreadOptions premade{kZRThreadPremade, 0};
     ASSERT_TRUE(thread.Create(CountCall, &calls, &premade));
     EXPECT_TRUE(thread.Recycles());
-    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return calls == 1; }));
     EXPECT_TRUE(thread.Dispose());
     ASSERT_TRUE(thread.Create(CountCall, &calls, nullptr));
     EXPECT_FALSE(thread.Recycles());
@@ -134,7 +124,7 @@ TEST(ThreadTest, AutoDisposeEndsTheThreadFromItsOwnRun) {
     RecordingThread thread;
     thread.SetAutoDispose(true);
     ASSERT_TRUE(thread.Start(nullptr));
-    ASSERT_TRUE(WaitFor([&] { return thread.runs == 1 && !thread.IsRunning(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return thread.runs == 1 && !thread.IsRunning(); }));
     EXPECT_FALSE(thread.IsStopped());
     EXPECT_FALSE(thread.Dispose());
 }
@@ -165,7 +155,7 @@ TEST(ThreadTest, OnlyTheBatonHolderRuns) {
         threads.push_back(std::make_unique<CZR_Thread>());
         ASSERT_TRUE(threads.back()->Create(RunAlone, &exclusion, nullptr));
     }
-    ASSERT_TRUE(WaitFor([&] { return exclusion.done == 12; }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return exclusion.done == 12; }));
     EXPECT_EQ(exclusion.most, 1);
 }
 
@@ -197,7 +187,7 @@ TEST(ThreadTest, CriticalSectionsHoldTheBaton) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     critical.mainInside = false;
     ASSERT_TRUE(ZR_EndCritical());
-    ASSERT_TRUE(WaitFor([&] { return critical.ran.load(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return critical.ran.load(); }));
     EXPECT_FALSE(critical.sawMainInside);
     EXPECT_FALSE(ZR_EndCritical());
 }
@@ -234,7 +224,7 @@ TEST(ThreadTest, ARunningThreadIsSuspendedOnlyByItself) {
     Gate gate;
     CZR_Thread running;
     ASSERT_TRUE(running.Create(WaitAtGate, &gate, nullptr));
-    ASSERT_TRUE(WaitFor([&] { return gate.started.load(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return gate.started.load(); }));
     EXPECT_TRUE(running.IsRunning());
     EXPECT_FALSE(running.Suspend());
     gate.open = true;
@@ -244,15 +234,15 @@ TEST(ThreadTest, ARunningThreadIsSuspendedOnlyByItself) {
     CZR_Thread suspending;
     state.self = &suspending;
     ASSERT_TRUE(suspending.Create(SuspendSelf, &state, nullptr));
-    ASSERT_TRUE(WaitFor([&] { return suspending.IsStopped(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return suspending.IsStopped(); }));
     // The baton went back: another thread runs meanwhile.
     std::atomic<int> calls{0};
     CZR_Thread other;
     ASSERT_TRUE(other.Create(CountCall, &calls, nullptr));
-    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return calls == 1; }));
     EXPECT_FALSE(state.finished);
     ASSERT_TRUE(suspending.Resume());
-    ASSERT_TRUE(WaitFor([&] { return state.finished.load(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return state.finished.load(); }));
     EXPECT_TRUE(state.suspendAnswer);
 }
 
@@ -306,7 +296,7 @@ TEST_P(ThreadDisposeTest, DisposeReturnsAndTheThreadEnds) {
     const DisposeCase& test = GetParam();
     auto thread = std::make_unique<SuspendingThread>();
     ASSERT_TRUE(thread->Start(nullptr));
-    ASSERT_TRUE(WaitFor([&] { return thread->IsStopped(); }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return thread->IsStopped(); }));
     SuspendingThread* raw = thread.get();
     FinishesWithin20Seconds(test.name, [&] {
         const int depth = test.disposer == Disposer::NestedCritical ? 2
@@ -327,7 +317,7 @@ TEST_P(ThreadDisposeTest, DisposeReturnsAndTheThreadEnds) {
             CZR_Thread disposer;
             ASSERT_TRUE(disposer.Create(DisposeOther, raw, nullptr));
             ASSERT_TRUE(ZR_EndCritical());
-            ASSERT_TRUE(WaitFor([&] { return raw->ended.load(); }));
+            ASSERT_TRUE(zr::test::waitFor([&] { return raw->ended.load(); }));
             ASSERT_TRUE(ZR_BeginCritical());
             EXPECT_TRUE(disposer.Dispose());
             break;
@@ -408,7 +398,8 @@ TEST_P(ThreadRestartTest, EveryRoundRunsOnceWithItsOwnIdentity) {
     for (int round = 1; round <= kRounds; ++round) {
         if (test.disposeSelf) {
             // Starts again the moment the thread has disposed of itself, while it still runs.
-            ASSERT_TRUE(WaitFor([&] { return thread.Start(options); })) << "round " << round;
+            ASSERT_TRUE(zr::test::waitFor([&] { return thread.Start(options); }))
+                << "round " << round;
         } else {
             ASSERT_TRUE(thread.Start(options)) << "round " << round;
             idsOutside.push_back(thread.GetThreadID());
@@ -417,15 +408,16 @@ TEST_P(ThreadRestartTest, EveryRoundRunsOnceWithItsOwnIdentity) {
             ASSERT_TRUE(thread.Resume());
         }
         if (test.suspendAtOnce) {
-            ASSERT_TRUE(WaitFor([&] { return thread.IsStopped(); })) << "round " << round;
+            ASSERT_TRUE(zr::test::waitFor([&] { return thread.IsStopped(); })) << "round " << round;
             ASSERT_TRUE(thread.Resume());
         }
         if (!test.disposeSelf) {
-            ASSERT_TRUE(WaitFor([&] { return thread.runs == round; })) << "round " << round;
+            ASSERT_TRUE(zr::test::waitFor([&] { return thread.runs == round; }))
+                << "round " << round;
             EXPECT_TRUE(thread.Dispose());
         }
     }
-    ASSERT_TRUE(WaitFor([&] { return thread.runs == kRounds; }));
+    ASSERT_TRUE(zr::test::waitFor([&] { return thread.runs == kRounds; }));
     EXPECT_EQ(thread.refusals, 0);
     std::vector<ZR_ThreadID> ids = thread.idsInside;
     if (!test.disposeSelf) {

@@ -9,6 +9,8 @@
 #include "tests/support/MediaTools.h"
 #include "tests/support/MovieCorpus.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,18 +28,6 @@ namespace {
 namespace media = zr::media;
 
 int64_t now = 0;
-
-// Asks again until the condition holds; false after a bound no healthy run comes near.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // How a device turns the sample frames it played into microseconds.
 enum class Rounding { Down, Nearest, Up };
@@ -179,7 +169,7 @@ TEST_F(PlayToEndTest, EveryFrameShowsAtItsOwnTimeWhateverTheFrameRate) {
         // At each frame's own time, that frame shows.
         for (size_t i = 0; i < frames.size(); ++i) {
             now = 5000000 + frames[i];
-            const bool shown = WaitFor([&] {
+            const bool shown = zr::test::waitFor([&] {
                 media::MoviesTask(*movie);
                 const media::PlaybackFrame* frame =
                     movie->playback ? movie->playback->CurrentFrame() : nullptr;

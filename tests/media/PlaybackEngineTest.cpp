@@ -7,6 +7,8 @@
 #include "platform/media/Movies.h"
 #include "tests/support/MediaTools.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,18 +24,6 @@ namespace media = zr::media;
 
 int64_t now = 0;
 
-// Asks again until the condition holds; false after a bound no healthy run comes near.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // What the fake device was given and what the test makes it answer.
 struct FakeDevice {
     media::AudioSource* source = nullptr;
@@ -46,7 +36,7 @@ struct FakeDevice {
     std::vector<int16_t> Read(size_t count) {
         std::vector<int16_t> got;
         std::vector<int16_t> buffer(count);
-        WaitFor([&] {
+        zr::test::waitFor([&] {
             const size_t n = source ? source->ReadAudio({buffer.data(), count - got.size()}) : 0;
             got.insert(got.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
             return got.size() == count;
@@ -106,7 +96,7 @@ int64_t ShownMicros(const media::Movie& movie) {
 
 // Waits until the frame taken is the one showing at `micros` for frames `frameMicros` long.
 bool WaitForFrameAt(media::Movie& movie, int64_t micros, int64_t frameMicros) {
-    return WaitFor([&] {
+    return zr::test::waitFor([&] {
         media::MoviesTask(movie);
         if (!movie.playback || !movie.playback->CurrentFrame()) {
             return false;
@@ -142,7 +132,7 @@ TEST_F(PlaybackEngineTest, TheDecoderStopsAFewFramesAheadAndRefillsAsTheClockMov
     ASSERT_TRUE(movie);
     media::StartMovie(*movie);
     ASSERT_TRUE(movie->playback);
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(zr::test::waitFor(
         [&] { return movie->playback->WaitingFrames() == media::MoviePlayback::kQueueFrames; }));
     // Held there while the clock stands: the queue never grows past its bound.
     for (int i = 0; i < 50; ++i) {
@@ -155,7 +145,7 @@ TEST_F(PlaybackEngineTest, TheDecoderStopsAFewFramesAheadAndRefillsAsTheClockMov
     // fills again behind it.
     now += 500000;
     ASSERT_TRUE(WaitForFrameAt(*movie, 500000, 40000));
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(zr::test::waitFor(
         [&] { return movie->playback->WaitingFrames() == media::MoviePlayback::kQueueFrames; }));
     EXPECT_TRUE(movie->playing);
     EXPECT_EQ(300, movie->time);
@@ -285,7 +275,7 @@ TEST_F(PlaybackEngineTest, DamageThatGoesOnStopsPlayingThereWithItsReason) {
     EXPECT_TRUE(movie->playing);
     EXPECT_EQ(media::MovieStop::None, movie->playStop);
     now = 5000000 + 2000000;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(zr::test::waitFor([&] {
         media::MoviesTask(*movie);
         return !movie->playing;
     }));
@@ -360,7 +350,7 @@ TEST_F(PlaybackEngineTest, AfterTheLastSamplesTheDevicesTimeRunsUntilItPlayedThe
     // The device takes the whole sound at once, as one with a deep buffer may.
     std::vector<int16_t> buffer(4096);
     size_t taken = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(zr::test::waitFor([&] {
         taken += device.source->ReadAudio({buffer.data(), buffer.size()});
         return movie->playback->Drained();
     }));
