@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -182,6 +184,35 @@ bool XDesktop::waitFor(const std::function<bool()>& condition, std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+std::string XDesktop::findWindow(const std::string& title) const {
+    std::string id;
+    waitFor([&] {
+        std::istringstream found(run("xdotool search --onlyvisible --name '^" + title + "$'"));
+        return static_cast<bool>(found >> id);
+    });
+    return id;
+}
+
+std::optional<WindowGeometry> XDesktop::geometryOf(const std::string& id) const {
+    std::istringstream lines(run("xwininfo -id " + id));
+    WindowGeometry g;
+    int found = 0;
+    const std::pair<const char*, int*> fields[] = {{"Absolute upper-left X:", &g.x},
+                                                   {"Absolute upper-left Y:", &g.y},
+                                                   {"Width:", &g.width},
+                                                   {"Height:", &g.height}};
+    for (std::string line; std::getline(lines, line);) {
+        for (const auto& [label, field] : fields) {
+            const auto at = line.find(label);
+            if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+                *field = std::atoi(line.c_str() + at + std::strlen(label));
+                ++found;
+            }
+        }
+    }
+    return found == 4 ? std::optional<WindowGeometry>(g) : std::nullopt;
 }
 
 } // namespace zr::test

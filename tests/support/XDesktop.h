@@ -6,11 +6,18 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
 
 namespace zr::test {
+
+// A window's client area on the screen, as the X server has it.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
 
 class XDesktop {
 public:
@@ -32,6 +39,12 @@ public:
     std::string run(const std::string& command) const;
 
     // Polls the condition every 50 ms until it holds or the limit passes; whether it held.
+    // The visible top-level window of that title (matched whole), once there is one; empty when
+    // none came.
+    std::string findWindow(const std::string& title) const;
+    // The client area of the window with that id, as the server has it.
+    std::optional<WindowGeometry> geometryOf(const std::string& id) const;
+
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::seconds limit = std::chrono::seconds(30));
 

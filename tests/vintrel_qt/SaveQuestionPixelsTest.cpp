@@ -27,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using zr::test::XDesktop;
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Geometry = zr::test::WindowGeometry;
 
 // The screen's pixels in the rectangle as 0xRRGGBB, read from the server: what is on the screen,
 // whoever drew it.
@@ -88,44 +86,15 @@ protected:
         ASSERT_GT(pid, 0);
     }
 
-    std::string FindWindow(const std::string& title) {
-        std::string id;
-        XDesktop::waitFor([&] {
-            std::istringstream found(
-                desktop.run("xdotool search --onlyvisible --name '^" + title + "$'"));
-            return static_cast<bool>(found >> id);
-        });
-        return id;
-    }
     std::string ActiveWindow() const {
         std::string id;
         std::istringstream(desktop.run("xdotool getactivewindow")) >> id;
         return id;
     }
-    // The client area on the screen, as the server has it.
-    std::optional<Geometry> GeometryOf(const std::string& id) const {
-        std::istringstream lines(desktop.run("xwininfo -id " + id));
-        Geometry g;
-        int found = 0;
-        const std::pair<const char*, int*> fields[] = {{"Absolute upper-left X:", &g.x},
-                                                       {"Absolute upper-left Y:", &g.y},
-                                                       {"Width:", &g.width},
-                                                       {"Height:", &g.height}};
-        for (std::string line; std::getline(lines, line);) {
-            for (const auto& [label, field] : fields) {
-                const auto at = line.find(label);
-                if (at != std::string::npos && line.find_first_not_of(' ') == at) {
-                    *field = std::atoi(line.c_str() + at + std::strlen(label));
-                    ++found;
-                }
-            }
-        }
-        return found == 4 ? std::optional<Geometry>(g) : std::nullopt;
-    }
     // A click at a point of the window's content, which lies below its menu bar when it has one:
     // the content's height is known, the bar takes the rest of the client area.
     void ClickInContent(const std::string& id, int contentHeight, int x, int y) {
-        const std::optional<Geometry> g = GeometryOf(id);
+        const std::optional<Geometry> g = desktop.geometryOf(id);
         ASSERT_TRUE(g);
         const int bar = std::max(0, g->height - contentHeight);
         desktop.run("xdotool windowactivate --sync " + id + " mousemove --window " + id + " " +
@@ -140,12 +109,12 @@ protected:
 TEST_F(SaveQuestionOnADesktop, IsPaintedWithItsTextAndButtons) {
     Launch();
     // The selector: New empty project, then OK.
-    const std::string selector = FindWindow("Start a Project");
+    const std::string selector = desktop.findWindow("Start a Project");
     ASSERT_FALSE(selector.empty()) << "no project selector";
     ClickInContent(selector, 330, 60, 53);
     ClickInContent(selector, 330, 460, 306);
     // The main window: a window added by its Add button, an unsaved change.
-    const std::string main = FindWindow("Vintrel: Untitled");
+    const std::string main = desktop.findWindow("Vintrel: Untitled");
     ASSERT_FALSE(main.empty()) << "no main window";
     ClickInContent(main, 440, 485, 100);
     desktop.run("xdotool windowactivate --sync " + main + " key ctrl+q");
@@ -163,7 +132,7 @@ TEST_F(SaveQuestionOnADesktop, IsPaintedWithItsTextAndButtons) {
     std::set<uint32_t> colours;
     const bool painted = XDesktop::waitFor(
         [&] {
-            const std::optional<Geometry> g = GeometryOf(box);
+            const std::optional<Geometry> g = desktop.geometryOf(box);
             if (!g || g->width < 100 || g->height < 50)
                 return false;
             pixels = GrabScreen(desktop.display(), *g);

@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using zr::test::XDesktop;
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Geometry&) const = default;
-};
+using Geometry = zr::test::WindowGeometry;
 
 // A projector bundle copied from the sample, with the test's settings and movie.
 class DesktopProjector : public ::testing::Test {
@@ -78,36 +75,6 @@ protected:
         ASSERT_GT(pid, 0);
     }
 
-    // The visible top-level window of that title, once there is one.
-    std::string FindWindow(const std::string& title) {
-        std::string id;
-        XDesktop::waitFor([&] {
-            std::istringstream found(
-                desktop.run("xdotool search --onlyvisible --name '^" + title + "$'"));
-            return static_cast<bool>(found >> id);
-        });
-        return id;
-    }
-    // The client area on the screen, as the X server has it.
-    std::optional<Geometry> GeometryOf(const std::string& id) const {
-        std::istringstream lines(desktop.run("xwininfo -id " + id));
-        Geometry g;
-        int found = 0;
-        const std::pair<const char*, int*> fields[] = {{"Absolute upper-left X:", &g.x},
-                                                       {"Absolute upper-left Y:", &g.y},
-                                                       {"Width:", &g.width},
-                                                       {"Height:", &g.height}};
-        for (std::string line; std::getline(lines, line);) {
-            for (const auto& [label, field] : fields) {
-                const auto at = line.find(label);
-                if (at != std::string::npos && line.find_first_not_of(' ') == at) {
-                    *field = std::atoi(line.c_str() + at + std::strlen(label));
-                    ++found;
-                }
-            }
-        }
-        return found == 4 ? std::optional<Geometry>(g) : std::nullopt;
-    }
     // The frame's left, right, top and bottom widths.
     std::array<int, 4> FrameOf(const std::string& id) const {
         const std::string line = desktop.run("xprop -id " + id + " _NET_FRAME_EXTENTS");
@@ -126,7 +93,7 @@ protected:
                              const std::function<bool(const Geometry&)>& ok) {
         Geometry last;
         XDesktop::waitFor([&] {
-            const auto g = GeometryOf(id);
+            const auto g = desktop.geometryOf(id);
             if (g)
                 last = *g;
             return g && ok(*g);
@@ -205,7 +172,7 @@ TEST_F(DesktopProjector, AWindowThatMayNotBeResizedKeepsItsSize) {
     main.window_width = 300;
     main.window_height = 200;
     Launch();
-    const std::string id = FindWindow("Fixed");
+    const std::string id = desktop.findWindow("Fixed");
     ASSERT_FALSE(id.empty());
     Geometry start = WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; });
     ASSERT_EQ(start.width, 300);
@@ -241,7 +208,7 @@ TEST_F(DesktopProjector, AResizableWindowMaximizesAndComesBack) {
     main.window_width = 300;
     main.window_height = 200;
     Launch();
-    const std::string id = FindWindow("Loose");
+    const std::string id = desktop.findWindow("Loose");
     ASSERT_FALSE(id.empty());
     const Geometry start = WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; });
     ASSERT_EQ(start.width, 300);
@@ -280,7 +247,7 @@ TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
     main.window_width = 100000;
     main.window_height = -50;
     Launch();
-    const std::string id = FindWindow("Huge");
+    const std::string id = desktop.findWindow("Huge");
     ASSERT_FALSE(id.empty()) << "no window shown";
     const Geometry g = WaitForGeometry(id, [](const Geometry& g) { return g.width > 0; });
     EXPECT_GT(g.width, 0);
@@ -302,7 +269,7 @@ TEST_F(DesktopProjector, ALoadThatIsNeverAnsweredDoesNotOutliveTheProgram) {
         [](zr::test::LoopbackHttpExchange& exchange) { (void)exchange.WaitForGate(); });
     Main().window_title = "Waiting";
     Launch("on loaded\npaint movie\ngeturlnotify " + server.Url("/never") + "\n");
-    const std::string id = FindWindow("Waiting");
+    const std::string id = desktop.findWindow("Waiting");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(XDesktop::waitFor([&] { return server.Requests().size() == 1; }));
 
@@ -314,7 +281,7 @@ TEST_F(DesktopProjector, ALoadThatIsNeverAnsweredDoesNotOutliveTheProgram) {
 TEST_F(DesktopProjector, TheSampleRunsItsScriptAndStaysUntilClosed) {
     LaunchAsItIs();
     // The movie retitles its window once it runs.
-    const std::string id = FindWindow("Sample projector");
+    const std::string id = desktop.findWindow("Sample projector");
     ASSERT_FALSE(id.empty());
     XDesktop::waitFor([&] { return log.linesOf("NPN_Evaluate").size() >= 2; });
     const auto movies = log.linesOf("movie");
