@@ -1,8 +1,9 @@
 #include "tests/support/MovieCorpus.h"
 
+#include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
-#include "tests/support/TestEnvironment.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -161,27 +162,31 @@ std::vector<Recipe> Recipes() {
 }
 
 // Every width from 1 to 64, with heights that are odd now and then: H.264 where the size
-// allows it, Motion JPEG otherwise. One ffmpeg run writes them all.
-void AddNarrow(std::vector<CorpusMovie>& made, const std::filesystem::path& folder) {
-    Arguments arguments = Pattern(64, 32, 10, 0.2);
+// allows it, Motion JPEG otherwise.
+std::vector<CorpusMovie> NarrowMovies() {
     std::vector<CorpusMovie> narrow;
     for (int width = 1; width <= 64; ++width) {
         const int height = (width * 7) % 13 + 3;
         const bool h264 = width % 2 == 0 && height % 2 == 0;
-        CorpusMovie movie{"narrow" + std::to_string(width) + (h264 ? ".mp4" : ".avi"), "width",
-                          width, height};
-        const Arguments codec = h264 ? H264() : Arguments{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"};
+        narrow.push_back(
+            {"narrow" + std::to_string(width) + (h264 ? ".mp4" : ".avi"), "width", width, height});
+    }
+    return narrow;
+}
+
+// One ffmpeg run writes them all.
+bool MakeNarrow(const std::filesystem::path& folder) {
+    Arguments arguments = Pattern(64, 32, 10, 0.2);
+    for (const auto& movie : NarrowMovies()) {
+        const Arguments codec = movie.name.ends_with(".mp4")
+                                    ? H264()
+                                    : Arguments{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"};
         arguments.insert(arguments.end(),
-                         {"-s", std::to_string(width) + "x" + std::to_string(height)});
+                         {"-s", std::to_string(movie.width) + "x" + std::to_string(movie.height)});
         arguments.insert(arguments.end(), codec.begin(), codec.end());
         arguments.push_back((folder / movie.name).string());
-        narrow.push_back(movie);
     }
-    if (runFfmpeg(arguments)) {
-        made.insert(made.end(), narrow.begin(), narrow.end());
-    } else {
-        ADD_FAILURE() << "ffmpeg could not make the narrow movies";
-    }
+    return runFfmpeg(arguments);
 }
 
 bool Make(const Recipe& recipe, const std::filesystem::path& path) {
@@ -213,32 +218,55 @@ bool Make(const Recipe& recipe, const std::filesystem::path& path) {
     return bool(out);
 }
 
-TempDir& Folder() {
-    static TempDir folder("movie-corpus");
-    return folder;
+std::vector<std::string> MakeAll(const std::filesystem::path& folder, bool& whole) {
+    std::vector<std::string> made;
+    for (const auto& recipe : Recipes()) {
+        if (Make(recipe, folder / recipe.movie.name)) {
+            made.push_back(recipe.movie.name);
+        } else {
+            ADD_FAILURE() << "ffmpeg could not make " << recipe.movie.name;
+            whole = false;
+        }
+    }
+    if (!MakeNarrow(folder)) {
+        ADD_FAILURE() << "ffmpeg could not make the narrow movies";
+        whole = false;
+        return made;
+    }
+    for (const auto& movie : NarrowMovies()) {
+        made.push_back(movie.name);
+    }
+    return made;
+}
+
+const MadeFiles& Made() {
+    static const MadeFiles made = madeOnce("movie-corpus", ZR_MOVIE_CORPUS_KEY, MakeAll);
+    return made;
 }
 
 } // namespace
 
 const std::vector<CorpusMovie>& movieCorpus() {
     static const std::vector<CorpusMovie> corpus = [] {
-        std::vector<CorpusMovie> made;
+        std::vector<CorpusMovie> all = NarrowMovies();
         for (const auto& recipe : Recipes()) {
-            if (Make(recipe, Folder().path() / recipe.movie.name)) {
-                made.push_back(recipe.movie);
-            } else {
-                ADD_FAILURE() << "ffmpeg could not make " << recipe.movie.name;
+            all.push_back(recipe.movie);
+        }
+        std::vector<CorpusMovie> made;
+        for (const auto& name : Made().names) {
+            const auto movie = std::find_if(all.begin(), all.end(),
+                                            [&](const CorpusMovie& m) { return m.name == name; });
+            if (movie != all.end()) {
+                made.push_back(*movie);
             }
         }
-        AddNarrow(made, Folder().path());
         return made;
     }();
     return corpus;
 }
 
 std::filesystem::path movieCorpusFolder() {
-    movieCorpus();
-    return Folder().path();
+    return Made().folder;
 }
 
 std::filesystem::path corpusMoviePath(const std::string& name) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small movie and sound files shaped like the ones people have, made by the ffmpeg program
-// (MediaTools.h) once per test program into a temporary folder: every picture width from 1 to
+// (MediaTools.h) once per build folder (MadeOnce.h): every picture width from 1 to
 // 64 and widths that make frame converters write past tight rows, odd sizes, rotation and pixel
 // aspect metadata, a variable frame rate with a long last frame, files whose header holds no
 // duration, Opus with pre-skip, an MP3 with a damaged frame, sound that ends before the

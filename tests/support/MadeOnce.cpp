@@ -1,0 +1,102 @@
+#include "tests/support/MadeOnce.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <fcntl.h>
+#include <memory>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace zr::test {
+
+namespace {
+
+constexpr const char* kList = "made.list";
+
+// Holds an exclusive lock on a file for its lifetime.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file)
+        : fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+        }
+    }
+    ~FileLock() {
+        if (fd >= 0) {
+            ::close(fd); // releases the lock
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + '\n';
+    }
+    return text;
+}
+
+// Sets made by an earlier key are stale once the recipes change.
+void RemoveStale(const std::filesystem::path& root, const std::string& name) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+        if (entry.path().filename().string().rfind(name + "-", 0) == 0) {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+    }
+}
+
+// The process's own copy, for when the shared one cannot be kept.
+MadeFiles MadePrivately(const std::string& name, const MakeFiles& make) {
+    static std::vector<std::unique_ptr<TempDir>> folders;
+    folders.push_back(std::make_unique<TempDir>(name));
+    bool whole = true;
+    return {folders.back()->path(), make(folders.back()->path(), whole)};
+}
+
+} // namespace
+
+MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make) {
+    const std::filesystem::path root = ZR_TEST_CACHE_ROOT;
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    const FileLock lock(root / (name + ".lock"));
+    if (ec || !lock.held()) {
+        return MadePrivately(name, make);
+    }
+    const std::filesystem::path folder = root / (name + "-" + key);
+    if (std::filesystem::exists(folder / kList)) {
+        return {folder, SplitLines(readFile(folder / kList))};
+    }
+    RemoveStale(root, name);
+    const std::filesystem::path partial = root / (name + "-" + key + ".partial");
+    std::filesystem::create_directories(partial, ec);
+    bool whole = true;
+    const std::vector<std::string> names = make(partial, whole);
+    if (!whole || !writeFile(partial / kList, JoinLines(names))) {
+        // Not kept: the next process makes the set again and reports its own failures.
+        std::filesystem::remove_all(partial, ec);
+        return MadePrivately(name, make);
+    }
+    std::filesystem::rename(partial, folder, ec);
+    return {ec ? partial : folder, names};
+}
+
+} // namespace zr::test

@@ -1,0 +1,28 @@
+#pragma once
+
+// Files that take seconds to make and that many test programs read (movies made by the ffmpeg
+// program), made once per build folder instead of once per test process. The first process makes
+// them under a lock while the others wait; a set that could not be made whole is not kept, so every
+// process makes it again and reports its own failures.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zr::test {
+
+struct MadeFiles {
+    std::filesystem::path folder;
+    std::vector<std::string> names; // the files made, in the order they were made
+};
+
+// Writes the files into the folder it is given and answers their names; `whole` is cleared when
+// any could not be made.
+using MakeFiles =
+    std::function<std::vector<std::string>(const std::filesystem::path& folder, bool& whole)>;
+
+// The files made by `make` for `name`, made again when `key` (a hash of how they are made) changes.
+MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make);
+
+} // namespace zr::test
