@@ -1,7 +1,7 @@
 // The movie engine's sound output through Qt Multimedia: a QAudioSink in pull mode on the
 // default output device, reading 16-bit samples from the engine's source.
 
-#include "QtServices.h"
+#include "QtAudio.h"
 
 #include "platform/media/AudioOutput.h"
 
@@ -73,6 +73,8 @@ private:
     QAudioSink sink_;
 };
 
+} // namespace
+
 std::unique_ptr<media::AudioOutput> OpenQtAudio(const media::AudioFormat& wanted,
                                                 media::AudioSource& source) {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -92,16 +94,6 @@ std::unique_ptr<media::AudioOutput> OpenQtAudio(const media::AudioFormat& wanted
     }
     auto output = std::make_unique<QtAudioOutput>(device, format, source);
     return output->Failed() ? nullptr : std::move(output);
-}
-
-} // namespace
-
-void InstallQtAudio() {
-    media::SetAudioOutputMaker(OpenQtAudio);
-}
-
-void UninstallQtAudio() {
-    media::SetAudioOutputMaker(nullptr);
 }
 
 } // namespace zr::qt

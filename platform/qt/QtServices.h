@@ -19,7 +19,8 @@ void UninstallQtFontPanel();
 void InstallQtDesktopServices();
 void UninstallQtDesktopServices();
 
-// The movie engine's sound output on the default device (QtAudio.cpp); installed with the rest.
+// The movie engine's sound output on the default device, through the sound module loaded on
+// first use (QtAudioLoader.cpp); installed with the rest.
 void InstallQtAudio();
 void UninstallQtAudio();
 
