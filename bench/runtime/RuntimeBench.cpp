@@ -50,29 +50,52 @@ public:
     fs::path root;
 };
 
-void RunRequest(benchmark::State& state, const char* request, bool needsWindowFamily) {
-    Bundle bundle;
-    CZR_Vistrobe app;
-    if (!app.Start(&app.GetProject())) {
-        state.SkipWithError("the runtime did not start");
-        return;
+// The runtime started in process on the stand-in's bundle, with the movie's script calls made
+// through its main window; shut down at the end.
+class StartedRuntime {
+public:
+    StartedRuntime() : started(app.Start(&app.GetProject())) {}
+    ~StartedRuntime() {
+        if (started) {
+            app.Shutdown();
+        }
     }
-    CZR_VistrobeWindow* window = app.GetMainWindow();
-    if (needsWindowFamily && !window->GetFamilies().Find(ZR_ApiFamilyId::Window)) {
-        state.SkipWithError("no Window family registered");
-        return;
-    }
-    const std::string script =
-        std::string("try { __flash__toXML(") + request + ") ; } catch (e) { \"<undefined/>\"; }";
-    NPString text{script.data(), uint32_t(script.size())};
-    NPObject* object = ZR_GetHostObject(ZR_HostObject::Window);
-    for (auto _ : state) {
+    StartedRuntime(const StartedRuntime&) = delete;
+    StartedRuntime& operator=(const StartedRuntime&) = delete;
+
+    bool Started() const { return started; }
+    CZR_VistrobeWindow* Window() { return app.GetMainWindow(); }
+    // One request as the movie makes it, its answer converted to XML and dropped.
+    void Request(const std::string& call) {
+        const std::string script =
+            "try { __flash__toXML(" + call + ") ; } catch (e) { \"<undefined/>\"; }";
+        NPString text{script.data(), uint32_t(script.size())};
         NPVariant result{};
-        NPN_Evaluate(&window->GetInstance()->npp, object, &text, &result);
+        NPN_Evaluate(&Window()->GetInstance()->npp, ZR_GetHostObject(ZR_HostObject::Window), &text,
+                     &result);
         benchmark::DoNotOptimize(result);
         NPN_ReleaseVariantValue(&result);
     }
-    app.Shutdown();
+
+private:
+    Bundle bundle;
+    CZR_Vistrobe app;
+    bool started;
+};
+
+void RunRequest(benchmark::State& state, const char* request, bool needsWindowFamily) {
+    StartedRuntime runtime;
+    if (!runtime.Started()) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    if (needsWindowFamily && !runtime.Window()->GetFamilies().Find(ZR_ApiFamilyId::Window)) {
+        state.SkipWithError("no Window family registered");
+        return;
+    }
+    for (auto _ : state) {
+        runtime.Request(request);
+    }
 }
 
 void BM_RequestInvokeBridge(benchmark::State& state) {
@@ -88,32 +111,22 @@ BENCHMARK(BM_RequestWindowGetTitle);
 // A movie's Window.setSize to a large square and back to 640 x 480, in process: each resize
 // costs a port of the new size, with the pixels that stay visible copied into it.
 void BM_WindowSetSize(benchmark::State& state) {
-    Bundle bundle;
-    CZR_Vistrobe app;
-    if (!app.Start(&app.GetProject())) {
+    StartedRuntime runtime;
+    if (!runtime.Started()) {
         state.SkipWithError("the runtime did not start");
         return;
     }
-    CZR_VistrobeWindow* window = app.GetMainWindow();
-    NPObject* object = ZR_GetHostObject(ZR_HostObject::Window);
-    auto request = [&](const std::string& call) {
-        const std::string script = "try { __flash__toXML(" + call + ") ; } catch (e) { \"\"; }";
-        NPString text{script.data(), uint32_t(script.size())};
-        NPVariant result{};
-        NPN_Evaluate(&window->GetInstance()->npp, object, &text, &result);
-        NPN_ReleaseVariantValue(&result);
-    };
     const std::string side = std::to_string(state.range(0));
     const std::string large = "Window.setSize(\"MainWindow\",\"" + side + "\",\"" + side + "\")";
     const std::string small = "Window.setSize(\"MainWindow\",\"640\",\"480\")";
     for (auto _ : state) {
-        request(large);
-        request(small);
+        runtime.Request(large);
+        runtime.Request(small);
     }
-    request(large);
-    if (window->GetWidth() < state.range(0))
+    runtime.Request(large);
+    if (runtime.Window()->GetWidth() < state.range(0)) {
         state.SkipWithError("the window did not take the size asked");
-    app.Shutdown();
+    }
 }
 BENCHMARK(BM_WindowSetSize)->ArgName("side")->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
