@@ -33,7 +33,7 @@ struct Recipe {
           mend(std::move(mend)) {}
 
     CorpusMovie movie;
-    Arguments arguments;              // inputs and encoders, before the output
+    Arguments arguments;              // inputs and encoders, before the output; none: mend writes
     bool toPipe;                      // written to a pipe, so no duration goes back in the header
     std::function<void(Bytes&)> mend; // changes the bytes ffmpeg wrote
 };
@@ -81,6 +81,22 @@ void TurnQuarter(Bytes& bytes) {
     const uint32_t values[9] = {0, 0x10000, 0, 0xFFFF0000, 0, 0, 0, 0, 0x40000000};
     for (int i = 0; i < 9; ++i) {
         PutBig32(bytes, matrix + size_t(4 * i), values[i]);
+    }
+}
+
+// A second of narrowband speech as phones record it: the file magic, then fifty 20 ms frames of the
+// 12.2 kbit/s mode (a header byte and 31 bytes of coded speech each, any bits of which decode).
+// The ffmpeg program has no encoder for it, so the bytes are written here.
+void WriteSpeech(Bytes& bytes) {
+    static const char kMagic[] = "#!AMR\n";
+    bytes.assign(kMagic, kMagic + 6);
+    uint32_t noise = 7;
+    for (int frame = 0; frame < 50; ++frame) {
+        bytes.push_back(0x3C);
+        for (int i = 0; i < 31; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            bytes.push_back(uint8_t(noise >> 16));
+        }
     }
 }
 
@@ -150,6 +166,7 @@ std::vector<Recipe> Recipes() {
     r.push_back({{"tone.aac", "format", 0, 0, true}, Join({Tone(44100, 1), {"-c:a", "aac"}})});
     r.push_back({{"tone.ac3", "format", 0, 0, true}, Join({Tone(48000, 1), {"-c:a", "ac3"}})});
     r.push_back({{"tone.wv", "format", 0, 0, true}, Join({Tone(44100, 1), {"-c:a", "wavpack"}})});
+    r.push_back({{"speech.amr", "format", 0, 0, true}, {}, false, WriteSpeech});
     r.push_back({{"movie.mxf", "format", 720, 576, true},
                  Join({Pattern(720, 576, 25, 0.4),
                        Tone(48000, 0.4),
@@ -198,16 +215,16 @@ bool Make(const Recipe& recipe, const std::filesystem::path& path) {
         if (written.empty()) {
             return false;
         }
-    } else if (recipe.mend) {
+    } else if (!arguments.empty()) {
         arguments.push_back(path.string());
         if (!runFfmpeg(arguments)) {
             return false;
         }
+        if (!recipe.mend) {
+            return true;
+        }
         std::ifstream in(path, std::ios::binary);
         written.assign(std::istreambuf_iterator<char>(in), {});
-    } else {
-        arguments.push_back(path.string());
-        return runFfmpeg(arguments);
     }
     Bytes bytes(written.begin(), written.end());
     if (recipe.mend) {
