@@ -1,6 +1,8 @@
 // Opens a picture file the way the programs do, once, for whole-process comparisons against the
 // image libraries' own command-line decoders:
 //   zr_open_picture jpeg-image FILE   CZR_JpegImage::Load
+//   zr_open_picture picture-world FILE  the picture read into a 32-bit world of its size, as
+//                                     pictures are: PNG and JPEG decoded straight into its rows
 //   zr_open_picture movie-image FILE  CZR_Movie::OpenFile, then the frame as a 24-bit image
 //   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
 //   zr_open_picture movie-play FILE   the whole movie played through the engine, each frame drawn
@@ -11,6 +13,7 @@
 #include "bench/movie/PlayThrough.h"
 #include "media/ZR_BmpImage.h"
 #include "media/ZR_Movie.h"
+#include "platform/media/StillImage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -76,11 +79,24 @@ bool JpegImage(const char* path, int* width, int* height) {
     return true;
 }
 
+bool PictureWorld(const char* path, int* width, int* height) {
+    tb::GWorldPtr world{};
+    if (!zr::media::LoadStillImageWorld(path, &world)) {
+        return false;
+    }
+    const Rect bounds = tb::GetPortBounds(world);
+    *width = bounds.Width();
+    *height = bounds.Height();
+    tb::DisposeGWorld(world);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s jpeg-image|movie-image|movie-world|movie-play FILE\n",
+        std::fprintf(stderr,
+                     "usage: %s jpeg-image|picture-world|movie-image|movie-world|movie-play FILE\n",
                      argv[0]);
         return 2;
     }
@@ -90,6 +106,8 @@ int main(int argc, char** argv) {
     bool opened = false;
     if (std::strcmp(mode, "jpeg-image") == 0) {
         opened = JpegImage(argv[2], &width, &height);
+    } else if (std::strcmp(mode, "picture-world") == 0) {
+        opened = PictureWorld(argv[2], &width, &height);
     } else if (std::strcmp(mode, "movie-image") == 0) {
         opened = MovieImage(argv[2], &width, &height);
     } else if (std::strcmp(mode, "movie-world") == 0) {

@@ -1,4 +1,4 @@
-#include "platform/media/StillImage.h"
+#include "platform/media/StillDecode.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -80,15 +80,9 @@ private:
     JpegErrors errors_;
 };
 
-// Runs under the recovery point; owns nothing.
-bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8_t> bytes,
-         StillImage* out, int channels) {
-    if (setjmp(errors->jump)) {
-        return false;
-    }
-    jpeg_create_decompress(info);
-    info->mem->max_memory_to_use = 512L * 1024 * 1024;
-    jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+// Runs under the recovery point; owns nothing. The source is set on `info` already.
+bool Run(jpeg_decompress_struct* info, JpegErrors* errors, const PictureRows& rows,
+         J_COLOR_SPACE space) {
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || errors->ranOut) {
         return false;
     }
@@ -96,18 +90,19 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
         info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
         return false;
     }
-    info->out_color_space = channels == 3 ? JCS_RGB : JCS_EXT_RGBA;
+    info->out_color_space = space;
     jpeg_start_decompress(info);
-    const size_t rowBytes = size_t(info->output_width) * channels;
-    out->Allocate(int(info->output_width), int(info->output_height), channels);
-    JSAMPROW rows[16];
+    if (!rows.start(int(info->output_width), int(info->output_height))) {
+        return false;
+    }
+    JSAMPROW at[16];
     while (info->output_scanline < info->output_height && !errors->cutShort) {
         JDIMENSION first = info->output_scanline;
         JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
         for (JDIMENSION i = 0; i < count; ++i) {
-            rows[i] = out->pixels.get() + (first + i) * rowBytes;
+            at[i] = rows.row(first + i);
         }
-        if (jpeg_read_scanlines(info, rows, count) == 0) {
+        if (jpeg_read_scanlines(info, at, count) == 0) {
             return false;
         }
     }
@@ -120,18 +115,57 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, std::span<const uint8
     return !errors->ranOut || (complete && !errors->cutShort);
 }
 
+// Sets the source under the recovery point, then decodes.
+template <class Source>
+bool Decode(const Source& source, const PictureRows& rows, J_COLOR_SPACE space) {
+    Decompressor decompressor;
+    jpeg_decompress_struct* info = decompressor.info();
+    JpegErrors* errors = decompressor.errors();
+    if (setjmp(errors->jump)) {
+        return false;
+    }
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = 512L * 1024 * 1024;
+    source(info);
+    return Run(info, errors, rows, space);
+}
+
 } // namespace
 
 bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
     if (SniffImageFormat(bytes) != ImageFormat::Jpeg) {
         return false;
     }
-    Decompressor decompressor;
-    if (!Run(decompressor.info(), decompressor.errors(), bytes, out, rgb ? 3 : 4)) {
+    const int channels = rgb ? 3 : 4;
+    PictureRows rows;
+    rows.start = [out, channels](int width, int height) {
+        out->Allocate(width, height, channels);
+        return true;
+    };
+    rows.row = [out](size_t y) {
+        return out->pixels.get() + y * size_t(out->width) * out->channels;
+    };
+    const auto source = [bytes](jpeg_decompress_struct* info) {
+        jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    };
+    if (!Decode(source, rows, rgb ? JCS_RGB : JCS_EXT_RGBA)) {
         return false;
     }
     out->opaque = true;
     return true;
+}
+
+bool DecodeJpegArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows) {
+    return Decode(
+        [bytes](jpeg_decompress_struct* info) {
+            jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        },
+        rows, JCS_EXT_ARGB);
+}
+
+bool ReadJpegArgbRows(std::FILE* file, const PictureRows& rows) {
+    return Decode([file](jpeg_decompress_struct* info) { jpeg_stdio_src(info, file); }, rows,
+                  JCS_EXT_ARGB);
 }
 
 } // namespace zr::media

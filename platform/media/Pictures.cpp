@@ -28,22 +28,10 @@ std::map<int16_t, std::vector<std::unique_ptr<Picture>>>& Pictures() {
 }
 
 std::unique_ptr<Picture> Decode(const std::vector<unsigned char>& bytes) {
-    media::StillImage image;
-    if (!media::DecodeStillImage(bytes, &image))
-        return nullptr;
     auto picture = std::make_unique<Picture>();
-    picture->frame = Rect{0, 0, int16_t(image.height), int16_t(image.width)};
-    if (image.width > 0x7FFF || image.height > 0x7FFF ||
-        NewGWorld(&picture->world, 32, picture->frame) != noErr)
+    if (!media::DecodeStillImageWorld(bytes, &picture->world))
         return nullptr;
-    const std::vector<uint8_t> rgba = image.Rgba();
-    for (int v = 0; v < image.height; ++v) {
-        for (int h = 0; h < image.width; ++h) {
-            const uint8_t* p = &rgba[(size_t(v) * size_t(image.width) + size_t(h)) * 4];
-            SetPixel32(picture->world, h, v,
-                       uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-        }
-    }
+    picture->frame = GetPortBounds(picture->world);
     return picture;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/media/StillImage.h"
+#include "platform/media/StillDecode.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -14,11 +14,15 @@ struct PngSource {
     size_t position = 0;
 };
 
+// What each pixel becomes: R,G,B,A; R,G,B when the picture has no alpha; A,R,G,B.
+enum class Layout { Rgba, RgbWhenOpaque, Argb };
+
 struct PngJob {
     PngSource source;
+    std::FILE* file = nullptr; // read instead of `source` when set
     std::vector<png_bytep> rows;
-    StillImage* out = nullptr;
-    bool rgbWhenOpaque = false;
+    Layout layout = Layout::Rgba;
+    int channels = 0; // of each pixel, once the header is read
     std::vector<png_byte> row;
 };
 
@@ -66,15 +70,18 @@ struct PngHeader {
     int passes = 0;
 };
 
-// Reads the header and sets the transforms to 8-bit RGB, or RGBA for a picture with alpha or
-// when RGB is not asked for; false for a size outside the limits. Runs under the caller's
-// recovery point.
+// Reads the header and sets the transforms to 8-bit pixels of the job's layout; false for a size
+// outside the limits. Runs under the caller's recovery point.
 bool ReadHeader(png_structp png, png_infop info, PngJob* job, PngHeader* header) {
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     // Every chunk's CRC already guards the compressed bytes; a second checksum over the whole
     // inflated picture costs a large part of a large picture's decoding.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-    png_set_read_fn(png, &job->source, ReadFromMemory);
+    if (job->file) {
+        png_init_io(png, job->file);
+    } else {
+        png_set_read_fn(png, &job->source, ReadFromMemory);
+    }
     png_read_info(png, info);
     int depth = 0;
     int colourType = 0;
@@ -85,14 +92,17 @@ bool ReadHeader(png_structp png, png_infop info, PngJob* job, PngHeader* header)
     }
     const bool alpha =
         (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    header->channels = alpha || !job->rgbWhenOpaque ? 4 : 3;
+    header->channels = alpha || job->layout != Layout::RgbWhenOpaque ? 4 : 3;
     png_set_expand(png);
     png_set_strip_16(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
         png_set_gray_to_rgb(png);
     }
-    if (header->channels == 4) {
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (job->layout == Layout::Argb && alpha) {
+        png_set_swap_alpha(png);
+    } else if (header->channels == 4) {
+        png_set_filler(png, 0xFF,
+                       job->layout == Layout::Argb ? PNG_FILLER_BEFORE : PNG_FILLER_AFTER);
     }
     header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -112,13 +122,15 @@ template <class Body> bool Guarded(png_structp png, png_infop info, PngJob* job,
     return body(h);
 }
 
-bool Run(png_structp png, png_infop info, PngJob* job) {
-    return Guarded(png, info, job, [png, job](const PngHeader& h) {
-        StillImage* out = job->out;
-        out->Allocate(int(h.width), int(h.height), h.channels);
+bool Run(png_structp png, png_infop info, PngJob* job, const PictureRows& rows) {
+    return Guarded(png, info, job, [png, job, &rows](const PngHeader& h) {
+        job->channels = h.channels;
+        if (!rows.start(int(h.width), int(h.height))) {
+            return false;
+        }
         job->rows.resize(h.height);
         for (png_uint_32 y = 0; y < h.height; ++y) {
-            job->rows[y] = out->pixels.get() + size_t(y) * h.width * h.channels;
+            job->rows[y] = rows.row(y);
         }
         png_read_image(png, job->rows.data());
         png_read_end(png, nullptr);
@@ -142,31 +154,66 @@ bool RunRows(png_structp png, png_infop info, PngJob* job, const OpaqueRows& row
     });
 }
 
-// Runs `run` on the job with a reader over the bytes; false when they are no PNG or no reader
-// can be made.
-template <class Runner> bool ReadPng(std::span<const uint8_t> bytes, PngJob* job, Runner run) {
-    if (SniffImageFormat(bytes) != ImageFormat::Png) {
-        return false;
-    }
+// Runs `run` on the job with a reader; false when the reader cannot be made.
+template <class Runner> bool ReadPng(PngJob* job, Runner run) {
     ReadStruct read;
     if (!read.info()) {
         return false;
     }
-    job->source = {bytes.data(), bytes.size(), 0};
     return run(read.png(), read.info(), job);
+}
+
+// The same over bytes, which must be a PNG.
+template <class Runner> bool ReadPng(std::span<const uint8_t> bytes, PngJob* job, Runner run) {
+    if (SniffImageFormat(bytes) != ImageFormat::Png) {
+        return false;
+    }
+    job->source = {bytes.data(), bytes.size(), 0};
+    return ReadPng(job, run);
+}
+
+bool ReadArgbRows(PngJob* job, const PictureRows& rows) {
+    job->layout = Layout::Argb;
+    return ReadPng(job, [&rows](png_structp png, png_infop info, PngJob* each) {
+        return Run(png, info, each, rows);
+    });
 }
 
 } // namespace
 
 bool DecodePng(std::span<const uint8_t> bytes, StillImage* out, bool rgbWhenOpaque) {
     PngJob job;
-    job.out = out;
-    job.rgbWhenOpaque = rgbWhenOpaque;
-    if (!ReadPng(bytes, &job, Run)) {
+    job.layout = rgbWhenOpaque ? Layout::RgbWhenOpaque : Layout::Rgba;
+    PictureRows rows;
+    rows.start = [out, &job](int width, int height) {
+        out->Allocate(width, height, job.channels);
+        return true;
+    };
+    rows.row = [out](size_t y) {
+        return out->pixels.get() + y * size_t(out->width) * out->channels;
+    };
+    if (!ReadPng(bytes, &job, [&rows](png_structp png, png_infop info, PngJob* each) {
+            return Run(png, info, each, rows);
+        })) {
         return false;
     }
     UpdateOpacity(out);
     return true;
+}
+
+bool DecodePngArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows) {
+    if (SniffImageFormat(bytes) != ImageFormat::Png) {
+        return false;
+    }
+    PngJob job;
+    job.source = {bytes.data(), bytes.size(), 0};
+    return ReadArgbRows(&job, rows);
+}
+
+bool ReadPngArgbRows(std::FILE* file, const PictureRows& rows) {
+    PngJob job;
+    job.file = file;
+    return ReadArgbRows(&job, rows);
 }
 
 bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows) {
@@ -174,7 +221,7 @@ bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows)
         return false;
     }
     PngJob job;
-    job.rgbWhenOpaque = true;
+    job.layout = Layout::RgbWhenOpaque;
     return ReadPng(bytes, &job, [&rows](png_structp png, png_infop info, PngJob* each) {
         return RunRows(png, info, each, rows);
     });

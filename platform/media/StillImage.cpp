@@ -1,13 +1,17 @@
 #include "platform/media/StillImage.h"
 
 #include "platform/media/AvMovie.h"
+#include "platform/media/StillDecode.h"
+#include "platform/toolbox/QuickDraw.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zr::media {
 
@@ -21,6 +25,7 @@ bool StartsWith(std::span<const uint8_t> bytes, std::string_view magic) {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
             close(fd_);
@@ -29,10 +34,104 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
+
+// Non-blocking, so a FIFO is refused below instead of waiting for a writer; it changes nothing
+// for a regular file. Null for anything but a regular file within kMaxImageFileBytes.
+FileDescriptor OpenImageFile(const std::string& path, off_t* size) {
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kMaxImageFileBytes) {
+        return FileDescriptor(-1);
+    }
+    *size = info.st_size;
+    return fd;
+}
+
+// A large picture is written whole as soon as it is made: huge pages where the system gives
+// them on request spare a page fault every 4 KiB (the block's aligned inside asks for them).
+void AdviseHugePages(uint8_t* bytes, size_t count) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (count < 2 * kHuge) {
+        return;
+    }
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(kHuge - 1);
+    if (end > first) {
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}
+
+// A world that goes unless released.
+class WorldHolder {
+public:
+    WorldHolder() = default;
+    ~WorldHolder() {
+        if (world_) {
+            tb::DisposeGWorld(world_);
+        }
+    }
+    WorldHolder(const WorldHolder&) = delete;
+    WorldHolder& operator=(const WorldHolder&) = delete;
+    tb::GWorldPtr* Out() { return &world_; }
+    tb::GWorldPtr Release() { return std::exchange(world_, tb::GWorldPtr{}); }
+
+private:
+    tb::GWorldPtr world_{};
+};
+
+// Rows of a world made at the picture's size once the header gives it.
+struct WorldRows {
+    WorldHolder world;
+    uint8_t* base = nullptr;
+    long rowBytes = 0;
+
+    PictureRows Rows() {
+        PictureRows rows;
+        rows.start = [this](int width, int height) {
+            if (tb::NewGWorld(world.Out(), 32, tb::MakeRect(0, 0, width, height)) != tb::noErr) {
+                return false;
+            }
+            base = tb::GetPixBaseAddr(*world.Out());
+            rowBytes = tb::GetPixRowBytes(*world.Out());
+            return base != nullptr;
+        };
+        rows.row = [this](size_t y) { return base + y * size_t(rowBytes); };
+        return rows;
+    }
+};
+
+// A picture the other decoders gave, copied into a world.
+bool WorldFromStillImage(const StillImage& image, tb::GWorldPtr* out) {
+    WorldRows target;
+    const PictureRows rows = target.Rows();
+    if (!rows.start(image.width, image.height)) {
+        return false;
+    }
+    const uint8_t* from = image.pixels.get();
+    const int step = image.channels;
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* to = rows.row(size_t(y));
+        for (int x = 0; x < image.width; ++x, from += step, to += 4) {
+            to[0] = step == 4 ? from[3] : 255;
+            to[1] = from[0];
+            to[2] = from[1];
+            to[3] = from[2];
+        }
+    }
+    *out = target.world.Release();
+    return true;
+}
 
 } // namespace
 
@@ -66,6 +165,7 @@ void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
     height = newHeight;
     channels = newChannels;
     pixels.reset(new uint8_t[std::max<size_t>(Size(), 1)]);
+    AdviseHugePages(pixels.get(), Size());
 }
 
 std::vector<uint8_t> StillImage::Rgba() const {
@@ -137,15 +237,12 @@ bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out, StillChan
 }
 
 bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out) {
-    // Non-blocking, so a FIFO is refused below instead of waiting for a writer; it changes
-    // nothing for a regular file.
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > kMaxImageFileBytes) {
+    off_t size = 0;
+    FileDescriptor fd = OpenImageFile(path, &size);
+    if (fd.get() < 0) {
         return false;
     }
-    std::vector<uint8_t> bytes(size_t(info.st_size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t got = read(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -172,6 +269,57 @@ bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows) {
 bool LoadStillImageFile(const std::string& path, StillImage* out, StillChannels channels) {
     std::vector<uint8_t> bytes;
     return ReadImageFileBytes(path, &bytes) && DecodeStillImage(bytes, out, channels);
+}
+
+bool DecodeStillImageWorld(std::span<const uint8_t> bytes, tb::GWorldPtr* out) {
+    const ImageFormat format = SniffImageFormat(bytes);
+    if (format == ImageFormat::Png || format == ImageFormat::Jpeg) {
+        WorldRows target;
+        const PictureRows rows = target.Rows();
+        const bool decoded = format == ImageFormat::Png ? DecodePngArgbRows(bytes, rows)
+                                                        : DecodeJpegArgbRows(bytes, rows);
+        if (!decoded) {
+            return false;
+        }
+        *out = target.world.Release();
+        return true;
+    }
+    StillImage image;
+    return DecodeStillImage(bytes, &image) && WorldFromStillImage(image, out);
+}
+
+bool LoadStillImageWorld(const std::string& path, tb::GWorldPtr* out) {
+    off_t size = 0;
+    FileDescriptor fd = OpenImageFile(path, &size);
+    if (fd.get() < 0) {
+        return false;
+    }
+    FileHolder file(fdopen(fd.get(), "rb"));
+    if (!file) {
+        return false;
+    }
+    (void)fd.Release();
+    // Larger reads than the decoders ask for: fewer calls on a large file.
+    (void)std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+    uint8_t head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    const ImageFormat format = SniffImageFormat({head, got});
+    if (format != ImageFormat::Png && format != ImageFormat::Jpeg) {
+        std::vector<uint8_t> bytes;
+        return ReadImageFileBytes(path, &bytes) && DecodeStillImageWorld(bytes, out);
+    }
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        return false;
+    }
+    WorldRows target;
+    const PictureRows rows = target.Rows();
+    const bool decoded = format == ImageFormat::Png ? ReadPngArgbRows(file.get(), rows)
+                                                    : ReadJpegArgbRows(file.get(), rows);
+    if (!decoded) {
+        return false;
+    }
+    *out = target.world.Release();
+    return true;
 }
 
 } // namespace zr::media

@@ -5,6 +5,8 @@
 // 1 to 32 bits, run-length coded, either row order). Anything else, and any damaged file, fails.
 // Dimensions are checked against the limits below before any buffer is sized from them.
 
+#include "platform/toolbox/Types.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +73,14 @@ struct OpaqueRows {
 [[nodiscard]] bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows);
 // The same for a file; a file that is no PNG is refused from its first bytes.
 [[nodiscard]] bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows);
+
+// The picture in a new 32-bit world of its size (A,R,G,B, straight alpha), the same pixels and
+// the same failures as DecodeStillImage. PNG and JPEG decode row by row straight into the
+// world, holding no other copy of the picture; interlaced PNG fills it in passes. On failure
+// there is no world.
+[[nodiscard]] bool DecodeStillImageWorld(std::span<const uint8_t> bytes, tb::GWorldPtr* out);
+// The same for a file; PNG and JPEG are read as they decode, never held whole.
+[[nodiscard]] bool LoadStillImageWorld(const std::string& path, tb::GWorldPtr* out);
 
 // Sets `opaque` from the alpha bytes.
 void UpdateOpacity(StillImage* image);

@@ -1,7 +1,9 @@
-// The still-image loader on any bytes: a decode either fails or gives a buffer of its size, and
-// an opaque PNG read a row at a time gives the rows of the whole decode.
+// The still-image loader on any bytes: a decode either fails or gives a buffer of its size, a
+// picture decoded into a world fails with it or holds its pixels, and an opaque PNG read a row at
+// a time gives the rows of the whole decode.
 
 #include "platform/media/StillImage.h"
+#include "platform/toolbox/QuickDraw.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,16 +39,42 @@ void CheckRows(const uint8_t* data, size_t size) {
     Check(std::equal(rows.begin(), rows.end(), whole.pixels.get()));
 }
 
+// The world holds the decode's pixels as A,R,G,B; `decoded` is the RGBA decode, if any.
+void CheckWorld(const uint8_t* data, size_t size, const zr::media::StillImage* decoded) {
+    zr::tb::GWorldPtr world{};
+    const bool opened = zr::media::DecodeStillImageWorld({data, size}, &world);
+    Check(opened == (decoded != nullptr));
+    if (!opened) {
+        Check(!world);
+        return;
+    }
+    const zr::tb::Rect bounds = zr::tb::GetPortBounds(world);
+    Check(bounds.Width() == decoded->width && bounds.Height() == decoded->height);
+    const std::vector<uint8_t> rgba = decoded->Rgba();
+    const uint8_t* base = zr::tb::GetPixBaseAddr(world);
+    const long rowBytes = zr::tb::GetPixRowBytes(world);
+    for (int y = 0; y < decoded->height; ++y) {
+        const uint8_t* p = base + y * rowBytes;
+        const uint8_t* q = rgba.data() + size_t(y) * size_t(decoded->width) * 4;
+        for (int x = 0; x < decoded->width; ++x, p += 4, q += 4) {
+            Check(p[0] == q[3] && p[1] == q[0] && p[2] == q[1] && p[3] == q[2]);
+        }
+    }
+    zr::tb::DisposeGWorld(world);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zr::media::StillImage image;
     const auto channels =
         size % 2 ? zr::media::StillChannels::RgbWhenOpaque : zr::media::StillChannels::Rgba;
-    if (zr::media::DecodeStillImage({data, size}, &image, channels)) {
+    const bool decoded = zr::media::DecodeStillImage({data, size}, &image, channels);
+    if (decoded) {
         Check(image.pixels &&
               image.Rgba().size() == size_t(image.width) * size_t(image.height) * 4);
     }
+    CheckWorld(data, size, decoded ? &image : nullptr);
     CheckRows(data, size);
     return 0;
 }

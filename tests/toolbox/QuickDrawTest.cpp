@@ -266,6 +266,52 @@ TEST_F(DrawTest, ResizesKeepThePixelsBothSizesShareInEveryDirection) {
     DisposeWindow(w);
 }
 
+// Ports of many megabytes (backed by huge pages where the system gives them) keep what both
+// sizes share and start white, growing and shrinking across that size.
+TEST_F(DrawTest, LargePortsKeepTheirPixelsThroughResizes) {
+    const struct {
+        int width, height;
+    } steps[] = {{600, 500}, {1500, 1000}, {2100, 1300}, {1200, 900}, {2400, 1800}, {500, 400}};
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, steps[0].width, steps[0].height), &w);
+    GrafPtr port = GetWindowPort(w);
+    int width = 0, height = 0;
+    const auto pattern = [](int step, int h, int v) {
+        return 0xFF000000u | (uint32_t(step << 20) ^ uint32_t(v * 4099 + h));
+    };
+    for (int step = 0; step < int(std::size(steps)); ++step) {
+        const auto& s = steps[step];
+        SizeWindow(w, s.width, s.height, true);
+        ASSERT_EQ(GetPortBounds(port), MakeRect(0, 0, s.width, s.height));
+        const uint8_t* base = GetPixBaseAddr(port);
+        const long rowBytes = GetPixRowBytes(port);
+        for (int v = 0; v < s.height; ++v) {
+            const uint8_t* row = base + v * rowBytes;
+            for (int h = 0; h < s.width; ++h) {
+                const uint32_t want =
+                    h < width && v < height ? pattern(step - 1, h, v) : 0xFFFFFFFFu;
+                const uint32_t got = uint32_t(row[h * 4]) << 24 | uint32_t(row[h * 4 + 1]) << 16 |
+                                     uint32_t(row[h * 4 + 2]) << 8 | row[h * 4 + 3];
+                ASSERT_EQ(want, got) << "step " << step << " at " << h << "," << v;
+            }
+        }
+        uint8_t* out = GetPixBaseAddr(port);
+        for (int v = 0; v < s.height; ++v) {
+            for (int h = 0; h < s.width; ++h) {
+                const uint32_t value = pattern(step, h, v);
+                uint8_t* p = out + v * rowBytes + h * 4;
+                p[0] = uint8_t(value >> 24);
+                p[1] = uint8_t(value >> 16);
+                p[2] = uint8_t(value >> 8);
+                p[3] = uint8_t(value);
+            }
+        }
+        width = s.width;
+        height = s.height;
+    }
+    DisposeWindow(w);
+}
+
 // Coordinates are 16-bit: extreme sizes and origins are held where every edge still fits.
 TEST_F(DrawTest, ExtremeSizesAndOriginsStayWithinTheCoordinateRange) {
     WindowRef w;
