@@ -10,7 +10,8 @@ namespace zr::qt::x11 {
 
 namespace {
 
-// A server maps a window of this many shape rectangles in a fraction of a second.
+// The server's clipping work on mapping or restacking a shaped window grows with the square of
+// its rectangles: at this many it takes a fraction of a second, at a million many minutes.
 constexpr size_t kServerBudget = 16384;
 // The fixed part of a shape request of rectangles, in bytes.
 constexpr size_t kShapeRectanglesHeader = 16;
