@@ -2,8 +2,8 @@
 // stripes across and down or a 2048 x 2048 one-pixel checkerboard appears and paints its first
 // frame, and the shape the server gives back is the mask's dark pixels, pixel for pixel. The
 // checkerboard's 2.1 million rectangles are more than one request may carry and more than the
-// server keeps up with: it shows coarsened to whole 2 x 2 cells, each half dark, so as the whole
-// square.
+// server keeps up with: it shows coarsened to whole 2 x 2 cells, each holding dark pixels, so as
+// the whole square.
 
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
