@@ -4,6 +4,7 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPointer.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/X11Shape.h"
 #include "platform/qt/peers/QtControlFont.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
@@ -791,15 +792,24 @@ private:
         }
         // The native window takes its mask before it is first shown.
         peer->winId();
+        const tb::Region shown = ShapeForServer(shape);
         // The banded rectangles are in the order and form QRegion keeps.
         std::vector<QRect> parts;
-        parts.reserve(shape.Rects().size());
-        for (const tb::Rect& part : shape.Rects())
+        parts.reserve(shown.Rects().size());
+        for (const tb::Rect& part : shown.Rects())
             parts.emplace_back(part.left, part.top + bar, part.Width(), part.Height());
         QRegion mask;
         mask.setRects(parts.data(), int(parts.size()));
         peer->windowHandle()->setMask(mask);
         peer->shapedWindow = peer->windowHandle();
+    }
+
+    // On an X server, a shape of more rectangles than the budget is coarsened (see X11Shape.h).
+    static tb::Region ShapeForServer(const tb::Region& shape) {
+        auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!native || !native->connection())
+            return shape;
+        return x11::CoarsenShape(shape, x11::ShapeRectangleBudget(native->connection()));
     }
 
     void RebuildMenuBars() {

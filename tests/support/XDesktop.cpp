@@ -79,7 +79,8 @@ std::string ReadDisplayNumber(int fd) {
 
 } // namespace
 
-XDesktop::XDesktop() {
+XDesktop::XDesktop(int width, int height)
+    : screen_(std::to_string(width) + "x" + std::to_string(height) + "x24") {
     // A server that loses a race for its display number, or a manager that cannot reach it,
     // is not worth failing a test for: such a desktop is torn down and started afresh.
     for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
@@ -97,8 +98,8 @@ bool XDesktop::startOnce() {
     if (pipe(fds) != 0) {
         return false;
     }
-    server_ = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                    "", fds[1]);
+    server_ =
+        Start({"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp"}, "", fds[1]);
     close(fds[1]);
     const std::string number = ReadDisplayNumber(fds[0]);
     close(fds[0]);

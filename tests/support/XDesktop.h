@@ -21,8 +21,9 @@ struct WindowGeometry {
 
 class XDesktop {
 public:
-    // Starts the server (1280 x 1024, 24 bits) and the window manager, and waits for both.
-    XDesktop();
+    // Starts the server (a screen of width x height pixels, 24 bits) and the window manager,
+    // and waits for both.
+    explicit XDesktop(int width = 1280, int height = 1024);
     // Ends the window manager and the server.
     ~XDesktop();
     XDesktop(const XDesktop&) = delete;
@@ -56,6 +57,7 @@ private:
 
     pid_t server_ = -1;
     pid_t manager_ = -1;
+    std::string screen_;
     std::string display_;
     bool ready_ = false;
 };

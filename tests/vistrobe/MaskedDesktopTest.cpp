@@ -1,6 +1,9 @@
-// Masked projector windows on a real X server: a window masked by a disc, a ring and one-pixel
-// stripes across and down appears, and the shape the server gives back is the mask's dark
-// pixels, pixel for pixel.
+// Masked projector windows on a real X server: a window masked by a disc, a ring, one-pixel
+// stripes across and down or a 2048 x 2048 one-pixel checkerboard appears and paints its first
+// frame, and the shape the server gives back is the mask's dark pixels, pixel for pixel. The
+// checkerboard's 2.1 million rectangles are more than one request may carry and more than the
+// server keeps up with: it shows coarsened to whole 2 x 2 cells, each holding dark pixels, so as
+// the whole square.
 
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
@@ -29,34 +32,42 @@ namespace {
 namespace fs = std::filesystem;
 using zr::test::XDesktop;
 
-constexpr int kSide = 640;
-
-enum class Mask { Disc, Ring, RowStripes, ColumnStripes };
+enum class Mask { Disc, Ring, RowStripes, ColumnStripes, Checker };
 
 struct MaskCase {
     Mask mask;
     const char* name;
+    int side;
 };
 
-constexpr double kOuter = kSide * 0.49;
-constexpr double kInner = kSide * 0.3;
-
-bool Dark(Mask mask, int x, int y) {
-    const double dx = x + 0.5 - kSide / 2.0;
-    const double dy = y + 0.5 - kSide / 2.0;
+bool Dark(Mask mask, int side, int x, int y) {
+    const double outer = side * 0.49;
+    const double inner = side * 0.3;
+    const double dx = x + 0.5 - side / 2.0;
+    const double dy = y + 0.5 - side / 2.0;
     const double r2 = dx * dx + dy * dy;
     switch (mask) {
     case Mask::Disc:
-        return r2 <= kOuter * kOuter;
+        return r2 <= outer * outer;
     case Mask::Ring:
-        return r2 <= kOuter * kOuter && r2 >= kInner * kInner;
+        return r2 <= outer * outer && r2 >= inner * inner;
     case Mask::RowStripes:
         return y % 2 == 0;
     case Mask::ColumnStripes:
         return x % 2 == 0;
+    case Mask::Checker:
+        return (x + y) % 2 == 0;
     }
     return false;
 }
+
+// Whether the window's shape holds the pixel.
+bool Shown(Mask mask, int side, int x, int y) {
+    return mask == Mask::Checker || Dark(mask, side, x, y);
+}
+
+// Shapes of more rectangles stall the server.
+constexpr size_t kMostRectangles = 16384;
 
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
@@ -67,6 +78,7 @@ template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 struct Shape {
     int width = 0;
     int height = 0;
+    size_t rects = 0;
     std::vector<uint8_t> in;
 };
 
@@ -88,7 +100,7 @@ protected:
         }
     }
 
-    void Launch(Mask mask) {
+    void Launch(Mask mask, int side) {
         CZR_VistrobeDataList project;
         CZR_VistrobeData& main = *project.main_data;
         main.window_name = "MainWindow";
@@ -97,15 +109,15 @@ protected:
         main.window_size = CZR_VistrobeData::kSizeCustom;
         main.window_x = 0;
         main.window_y = 0;
-        main.window_width = kSide;
-        main.window_height = kSide;
+        main.window_width = side;
+        main.window_height = side;
         main.window_type = CZR_VistrobeData::kTypeMask;
         main.window_mask = CZR_Path("mask.png");
         main.swf = CZR_Path((resources / "movie.swf").string());
         // Where a built projector keeps its masks.
         fs::create_directories(resources / "_mask_");
-        zr::test::writeMaskPicture(resources / "_mask_/mask.png", kSide,
-                                   [mask](int px, int py) { return Dark(mask, px, py); });
+        zr::test::writeMaskPicture(resources / "_mask_/mask.png", side,
+                                   [=](int px, int py) { return Dark(mask, side, px, py); });
         zr::test::writeStandinMovie(resources, "movie.swf", 200, 100, 0x336699,
                                     "#standin\non loaded\npaint movie\n");
         ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
@@ -154,6 +166,7 @@ protected:
         shape.in.assign(size_t(shape.width) * size_t(shape.height), 0);
         const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects.get());
         const int count = xcb_shape_get_rectangles_rectangles_length(rects.get());
+        shape.rects = size_t(count);
         for (int i = 0; i < count; ++i) {
             for (int py = std::max(0, int(r[i].y));
                  py < std::min(shape.height, r[i].y + int(r[i].height)); ++py) {
@@ -165,7 +178,8 @@ protected:
         return shape;
     }
 
-    XDesktop desktop;
+    // Room for the largest window and its frame.
+    XDesktop desktop{2560, 2304};
     zr::test::TempDir dir{"masked_desktop"};
     fs::path app;
     fs::path resources;
@@ -178,7 +192,8 @@ protected:
 
 TEST_P(MaskedDesktop, TheWindowAppearsShapedByItsMask) {
     const Mask mask = GetParam().mask;
-    Launch(mask);
+    const int side = GetParam().side;
+    Launch(mask, side);
     const xcb_window_t window = FindWindow("Masked");
     ASSERT_NE(window, 0u) << "no window shown; the program is " << (Running() ? "running" : "gone");
     ASSERT_TRUE(XDesktop::waitFor([&] { return Shaped(window); }));
@@ -192,15 +207,16 @@ TEST_P(MaskedDesktop, TheWindowAppearsShapedByItsMask) {
     ASSERT_TRUE(Running());
 
     const Shape shape = ShapeOf(window);
-    ASSERT_EQ(shape.width, kSide);
-    ASSERT_GE(shape.height, kSide);
+    EXPECT_LE(shape.rects, kMostRectangles);
+    ASSERT_EQ(shape.width, side);
+    ASSERT_GE(shape.height, side);
     // Anything above the content (a bar) is outside the mask.
-    const int top = shape.height - kSide;
+    const int top = shape.height - side;
     size_t wrong = 0;
     int firstX = -1, firstY = -1;
     for (int py = 0; py < shape.height; ++py) {
         for (int px = 0; px < shape.width; ++px) {
-            const bool expected = py >= top && Dark(mask, px, py - top);
+            const bool expected = py >= top && Shown(mask, side, px, py - top);
             if (bool(shape.in[size_t(py) * size_t(shape.width) + size_t(px)]) != expected &&
                 wrong++ == 0) {
                 firstX = px;
@@ -212,10 +228,11 @@ TEST_P(MaskedDesktop, TheWindowAppearsShapedByItsMask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, MaskedDesktop,
-                         ::testing::Values(MaskCase{Mask::Disc, "Disc"},
-                                           MaskCase{Mask::Ring, "Ring"},
-                                           MaskCase{Mask::RowStripes, "StripesAcross"},
-                                           MaskCase{Mask::ColumnStripes, "StripesDown"}),
+                         ::testing::Values(MaskCase{Mask::Disc, "Disc", 640},
+                                           MaskCase{Mask::Ring, "Ring", 640},
+                                           MaskCase{Mask::RowStripes, "StripesAcross", 2048},
+                                           MaskCase{Mask::ColumnStripes, "StripesDown", 2048},
+                                           MaskCase{Mask::Checker, "Checkerboard", 2048}),
                          [](const ::testing::TestParamInfo<MaskCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,0 +1,26 @@
+#pragma once
+
+// Window shapes on an X server. Qt sends a window's mask as one request of rectangles: one
+// longer than the server takes breaks the connection. A shape of very many rectangles also
+// stalls the server on every map and restack of its window (the time grows with the square of
+// the count), however it is sent: a shape over the budget is coarsened onto a grid until it
+// fits.
+
+#include "platform/toolbox/Region.h"
+
+#include <cstddef>
+
+struct xcb_connection_t;
+
+namespace zr::qt::x11 {
+
+// The rectangles a window shape may have on the connection: few enough for one request and
+// for the server to keep up.
+size_t ShapeRectangleBudget(xcb_connection_t* connection);
+
+// The shape itself when it has at most `budget` rectangles; else the shape on the finest grid
+// of square cells (2, 4, 8... pixels wide, from the origin) that fits, a cell taken when any of
+// its pixels is in the shape: all the shape shows stays shown, and nothing beyond its bounds.
+tb::Region CoarsenShape(const tb::Region& shape, size_t budget);
+
+} // namespace zr::qt::x11
