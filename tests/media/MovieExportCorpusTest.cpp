@@ -174,5 +174,37 @@ TEST(MovieExportCorpus, SoundStopsAtTheSourceDuration) {
     }
 }
 
+// Pictures the scaler cannot take (packed 4:1:1, which raw AVI video may declare) fail the
+// export without leaving a file, or anything allocated for the scaler, behind.
+TEST(MovieExportCorpus, PicturesTheScalerCannotTakeFailCleanly) {
+    test::TempDir folder("corpus-export");
+    const std::string raw = (folder.path() / "raw.avi").string();
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1",
+                                 "-c:v", "rawvideo", "-pix_fmt", "yuv420p", raw}));
+    // The same number of bytes a picture: only the codec tag changes.
+    std::string bytes = test::readFile(raw);
+    for (size_t at = bytes.find("I420"); at != std::string::npos; at = bytes.find("I420", at)) {
+        bytes.replace(at, 4, "Y411");
+    }
+    const std::string source = (folder.path() / "y411.avi").string();
+    ASSERT_TRUE(test::writeFile(source, bytes));
+    ASSERT_EQ("pix_fmt=uyyvyy411\n", test::ffprobeOutput({"-of", "default=nw=1", "-show_entries",
+                                                          "stream=pix_fmt", source}));
+    for (const ExportContainer container :
+         {ExportContainer::QuickTimeMovie, ExportContainer::Avi}) {
+        MovieExportOptions options;
+        options.container = container;
+        for (const int width : {0, 32}) {
+            SCOPED_TRACE(width);
+            options.width = width;
+            options.height = width ? 24 : 0;
+            const auto out = folder.path() / "out";
+            EXPECT_EQ(ExportStatus::EncodeFailed,
+                      media::ExportMovie(source, out.string(), options, false, nullptr));
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
 } // namespace
 } // namespace zr::media_test
