@@ -496,9 +496,11 @@ private:
             FramePtr out(av_frame_alloc());
             return out && av_frame_ref(out.get(), frame) == 0 ? std::move(out) : nullptr;
         }
+        if (!EnsureScaler(frame, width, height)) {
+            return nullptr;
+        }
         FramePtr made = NewPicture(width, height);
-        if (!made || !EnsureScaler(frame, width, height) ||
-            sws_scale_frame(scaler_.get(), made.get(), frame) < 0) {
+        if (!made || sws_scale_frame(scaler_.get(), made.get(), frame) < 0) {
             return nullptr;
         }
         if (quarters == 0) {
