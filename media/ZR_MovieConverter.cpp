@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
+#include "ui/ZR_MessageBox.h"
 
 #include <algorithm>
 #include <atomic>
@@ -202,6 +203,12 @@ bool CZR_MovieConverter::ShowExportDialog(const ZR_BoolFlag* choice,
         return false;
     container = kind;
     return ZR_WriteExportSettings(options, &settings);
+}
+
+void ZR_ReportExportStatus(tb::WindowRef window, ExportStatus status) {
+    const int message = zr::media::ExportStatusMessage(status);
+    if (message != 0)
+        (void)ZR_ErrorBoxFromIds(window, zr::media::kExportStatusTitleMessage, message);
 }
 
 ExportStatus CZR_MovieConverter::Export(const char* destination) {

@@ -66,6 +66,10 @@ private:
     bool* cancelFlag = nullptr;
 };
 
+// An export that went wrong says why in the string table's words, in a message over `window`;
+// one that went through or was cancelled shows nothing.
+void ZR_ReportExportStatus(zr::tb::WindowRef window, zr::media::ExportStatus status);
+
 class CZR_MovieConverter {
 public:
     CZR_MovieConverter();

@@ -184,6 +184,27 @@ void UseFrameColours(SwsContext* scaler, const AVFrame* frame);
 [[nodiscard]] bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
                              size_t rowLength, int height, uint8_t* pixels, long rowBytes);
 
+// How a video stream's pictures are shown: turned clockwise by `quarters` (0 to 3, from the
+// display matrix), at `width` × `height` (non-square pixels made square by widening or
+// heightening, then turned).
+struct ShownPicture {
+    int quarters = 0;
+    int width = 0;
+    int height = 0;
+};
+ShownPicture ShowPicture(AVFormatContext* context, AVStream* stream, int width, int height);
+
+// Copies a picture of `width` × `height` pixels of `pixelBytes` bytes, rows `fromRowBytes` apart,
+// turned clockwise by `quarters` into rows `toRowBytes` apart at `to`.
+void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, int pixelBytes,
+                int quarters, uint8_t* to, long toRowBytes);
+
+// ScaleInto for a picture shown turned: the scaler makes the unturned picture of
+// `rowLength` × `height` (bytes × rows), which is copied out turned by `quarters`.
+[[nodiscard]] bool ScaleTurnedInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
+                                   size_t rowLength, int height, int pixelBytes, int quarters,
+                                   uint8_t* pixels, long rowBytes);
+
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
 AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads);

@@ -2,8 +2,13 @@
 
 #include "platform/media/AvInternal.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -137,6 +142,76 @@ bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows, size_
         return false;
     }
     rows.CopyOut(0, height, pixels, rowBytes);
+    return true;
+}
+
+ShownPicture ShowPicture(AVFormatContext* context, AVStream* stream, int width, int height) {
+    ShownPicture shown{0, width, height};
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size >= 9 * sizeof(int32_t)) {
+        const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (std::isfinite(degrees)) {
+            // The matrix turns counterclockwise; quarters count clockwise.
+            shown.quarters = int(((-std::lround(degrees / 90)) % 4 + 4) % 4);
+        }
+    }
+    const AVRational sar = av_guess_sample_aspect_ratio(context, stream, nullptr);
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
+        const double ratio = av_q2d(sar);
+        if (ratio > 1) {
+            shown.width = int(std::min<double>(std::lround(width * ratio), kMaxImageSide));
+        } else {
+            shown.height = int(std::min<double>(std::lround(height / ratio), kMaxImageSide));
+        }
+        shown.width = std::max(shown.width, 1);
+        shown.height = std::max(shown.height, 1);
+    }
+    if (shown.quarters % 2) {
+        std::swap(shown.width, shown.height);
+    }
+    return shown;
+}
+
+void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, int pixelBytes,
+                int quarters, uint8_t* to, long toRowBytes) {
+    const size_t step = size_t(pixelBytes);
+    const int outWidth = quarters % 2 ? height : width;
+    const int outHeight = quarters % 2 ? width : height;
+    for (int y = 0; y < outHeight; ++y) {
+        uint8_t* out = to + ptrdiff_t(y) * toRowBytes;
+        for (int x = 0; x < outWidth; ++x) {
+            int sx = x;
+            int sy = y;
+            if (quarters == 1) {
+                sx = y;
+                sy = height - 1 - x;
+            } else if (quarters == 2) {
+                sx = width - 1 - x;
+                sy = height - 1 - y;
+            } else if (quarters == 3) {
+                sx = width - 1 - y;
+                sy = x;
+            }
+            std::memcpy(out + size_t(x) * step,
+                        from + ptrdiff_t(sy) * fromRowBytes + size_t(sx) * step, step);
+        }
+    }
+}
+
+bool ScaleTurnedInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows, size_t rowLength,
+                     int height, int pixelBytes, int quarters, uint8_t* pixels, long rowBytes) {
+    if (quarters == 0) {
+        return ScaleInto(scaler, frame, rows, rowLength, height, pixels, rowBytes);
+    }
+    UseFrameColours(scaler, frame);
+    if (!rows.Reserve(rowLength, height) ||
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows.Planes(),
+                  rows.Strides()) != height) {
+        return false;
+    }
+    TurnPixels(rows.Row(0), rows.Strides()[0], int(rowLength / size_t(pixelBytes)), height,
+               pixelBytes, quarters, pixels, rowBytes);
     return true;
 }
 
@@ -528,8 +603,12 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     }
     movie->durationMicros_ = longest;
     if (const MovieTrack* video = movie->VideoTrack()) {
-        movie->width_ = video->image.width;
-        movie->height_ = video->image.height;
+        const ShownPicture shown =
+            ShowPicture(demuxer->Context(), demuxer->Context()->streams[video->stream],
+                        video->image.width, video->image.height);
+        movie->width_ = shown.width;
+        movie->height_ = shown.height;
+        movie->quarters_ = shown.quarters;
     }
     movie->demuxer_ = std::move(demuxer);
     return movie;
@@ -659,14 +738,15 @@ bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
     }
     // The buffer of the last frame is kept when the size is the same, so playing does not map
     // and clear fresh pages for every frame.
-    if (!out->pixels || out->width != frame->width || out->height != frame->height ||
-        out->channels != 3) {
-        out->Allocate(frame->width, frame->height, 3);
+    const bool across = quarters_ % 2;
+    const int width = across ? frame->height : frame->width;
+    const int height = across ? frame->width : frame->height;
+    if (!out->pixels || out->width != width || out->height != height || out->channels != 3) {
+        out->Allocate(width, height, 3);
     }
     out->opaque = true;
-    const size_t row = size_t(frame->width) * 3;
-    return ScaleInto(v.scaler.get(), frame, v.rows, row, frame->height, out->pixels.get(),
-                     long(row));
+    return ScaleTurnedInto(v.scaler.get(), frame, v.rows, size_t(frame->width) * 3, frame->height,
+                           3, quarters_, out->pixels.get(), long(width) * 3);
 }
 
 bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width, int height) {
@@ -676,14 +756,17 @@ bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int wid
     }
     AvVideoState& v = *video_;
     const AVFrame* frame = v.current.get();
+    // A turned picture is made at the size it has before it turns.
+    const int madeWidth = quarters_ % 2 ? height : width;
+    const int madeHeight = quarters_ % 2 ? width : height;
     v.portScaler.reset(sws_getCachedContext(
-        v.portScaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), width,
-        height, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        v.portScaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+        madeWidth, madeHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!v.portScaler) {
         return false;
     }
-    return ScaleInto(v.portScaler.get(), frame, v.rows, size_t(width) * 4, height, pixels,
-                     rowBytes);
+    return ScaleTurnedInto(v.portScaler.get(), frame, v.rows, size_t(madeWidth) * 4, madeHeight, 4,
+                           quarters_, pixels, rowBytes);
 }
 
 namespace {

@@ -102,8 +102,11 @@ public:
     const std::vector<MovieTrack>& Tracks() const { return tracks_; }
     // Of the whole movie, in microseconds.
     int64_t DurationMicros() const { return durationMicros_; }
+    // The size the picture is shown at: turned as its display matrix says, pixels made square.
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Quarter turns clockwise from the decoded picture to the shown one (0 to 3).
+    int Quarters() const { return quarters_; }
     // The first video (or MPEG) track, or null.
     const MovieTrack* VideoTrack() const;
     const MovieTrack* SoundTrack() const;
@@ -111,7 +114,8 @@ public:
     const AvDemuxer& Demuxer() const;
 
     // The frame showing at `micros` (the last one that starts at or before it, else the first),
-    // as RGB of the stream's picture size. False when there is no video or decoding fails.
+    // as RGB of the stream's picture size, turned upright. False when there is no video or decoding
+    // fails.
     [[nodiscard]] bool FrameAt(int64_t micros, StillImage* out);
     // The same frame scaled to width × height straight into 32-bit A,R,G,B pixels (alpha 255)
     // of rows `rowBytes` apart.
@@ -135,6 +139,7 @@ private:
     int64_t durationMicros_ = 0;
     int width_ = 0;
     int height_ = 0;
+    int quarters_ = 0;
     std::unique_ptr<AvVideoState> video_;
     std::unique_ptr<AvSoundState> sound_;
 };

@@ -7,7 +7,9 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -160,6 +162,30 @@ double Seconds(int64_t value, AVRational base) {
     return value * av_q2d(base);
 }
 
+// Copies the picture into `to` (made in the same pixel format, turned size) turned clockwise by
+// `quarters`, plane by plane. A quarter turn needs chroma halved alike both ways.
+[[nodiscard]] bool TurnFrame(const AVFrame* from, AVFrame* to, int quarters) {
+    const auto format = AVPixelFormat(from->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc || (quarters % 2 && desc->log2_chroma_w != desc->log2_chroma_h)) {
+        return false;
+    }
+    const int planes = av_pix_fmt_count_planes(format);
+    for (int p = 0; p < planes; ++p) {
+        const bool chroma = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        const int width = chroma ? AV_CEIL_RSHIFT(from->width, desc->log2_chroma_w) : from->width;
+        const int height =
+            chroma ? AV_CEIL_RSHIFT(from->height, desc->log2_chroma_h) : from->height;
+        const int lineSize = av_image_get_linesize(format, from->width, p);
+        if (width <= 0 || height <= 0 || lineSize <= 0 || lineSize % width) {
+            return false;
+        }
+        TurnPixels(from->data[p], from->linesize[p], width, height, lineSize / width, quarters,
+                   to->data[p], to->linesize[p]);
+    }
+    return true;
+}
+
 // One export from opening the source to the committed output.
 class Exporter {
 public:
@@ -198,7 +224,8 @@ private:
         CodecPtr decoder;
         CodecPtr encoder;
         AVStream* out = nullptr;
-        double start = 0; // the source stream's first time, in seconds
+        double start = 0;  // the source stream's first time, in seconds
+        double length = 0; // the source stream's own duration in seconds; 0: unknown
     };
 
     [[nodiscard]] bool OpenSource(const std::string& path) {
@@ -254,6 +281,15 @@ private:
         stream->index = index;
         stream->start =
             in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
+        // A length guessed from the bit rate is no bound on the stream.
+        if (in->duration != AV_NOPTS_VALUE && in->duration > 0 &&
+            input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+            stream->length = std::min(Seconds(in->duration, in->time_base), kMaxSeconds);
+        }
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            shown_ = ShowPicture(input_.get(), input_->streams[index], stream->decoder->width,
+                                 stream->decoder->height);
+        }
     }
 
     [[nodiscard]] AVStream* AddOutputStream(AVCodecContext* encoder) {
@@ -267,13 +303,13 @@ private:
 
     [[nodiscard]] bool OpenVideoEncoder() {
         const AVCodec* codec = FindEncoder(options_.codec);
-        const AVCodecContext* in = video_.decoder.get();
         CodecPtr encoder(codec ? avcodec_alloc_context3(codec) : nullptr);
         if (!encoder) {
             return false;
         }
-        int width = options_.width > 0 ? options_.width : in->width;
-        int height = options_.height > 0 ? options_.height : in->height;
+        // The picture as it is shown: upright, with square pixels.
+        int width = options_.width > 0 ? options_.width : shown_.width;
+        int height = options_.height > 0 ? options_.height : shown_.height;
         if (options_.codec == ExportVideoCodec::H264) {
             // 4:2:0 pictures come in whole pairs of pixels.
             width = std::max(2, width & ~1);
@@ -436,49 +472,73 @@ private:
         return std::llround(std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_));
     }
 
-    // The decoded picture in the encoder's size and pixel format.
-    FramePtr Convert(const AVFrame* frame) {
-        const AVCodecContext* encoder = video_.encoder.get();
-        const auto format = AVPixelFormat(frame->format);
+    // A picture of the encoder's pixel format, `width` × `height`, or null.
+    FramePtr NewPicture(int width, int height) const {
         FramePtr out(av_frame_alloc());
         if (!out) {
             return nullptr;
         }
-        if (format == encoder->pix_fmt && frame->width == encoder->width &&
-            frame->height == encoder->height) {
-            return av_frame_ref(out.get(), frame) == 0 ? std::move(out) : nullptr;
-        }
-        out->format = encoder->pix_fmt;
-        out->width = encoder->width;
-        out->height = encoder->height;
-        if (!EnsureScaler(frame) || av_frame_get_buffer(out.get(), 0) < 0 ||
-            sws_scale_frame(scaler_.get(), out.get(), frame) < 0) {
-            return nullptr;
-        }
-        return out;
+        out->format = video_.encoder->pix_fmt;
+        out->width = width;
+        out->height = height;
+        return av_frame_get_buffer(out.get(), 0) == 0 ? std::move(out) : nullptr;
     }
 
-    // A scaler from the frame's size and format to the encoder's, kept while they stay. It
-    // works in slices on several threads, as the pictures are converted one at a time here.
-    [[nodiscard]] bool EnsureScaler(const AVFrame* frame) {
+    // The decoded picture in the encoder's size and pixel format, turned upright: the scaler
+    // makes it at the size it has before it turns.
+    FramePtr Convert(const AVFrame* frame) {
+        const AVCodecContext* encoder = video_.encoder.get();
+        const int quarters = shown_.quarters;
+        const int width = quarters % 2 ? encoder->height : encoder->width;
+        const int height = quarters % 2 ? encoder->width : encoder->height;
+        if (quarters == 0 && frame->format == encoder->pix_fmt && frame->width == width &&
+            frame->height == height) {
+            FramePtr out(av_frame_alloc());
+            return out && av_frame_ref(out.get(), frame) == 0 ? std::move(out) : nullptr;
+        }
+        if (!EnsureScaler(frame, width, height)) {
+            return nullptr;
+        }
+        FramePtr made = NewPicture(width, height);
+        if (!made || sws_scale_frame(scaler_.get(), made.get(), frame) < 0) {
+            return nullptr;
+        }
+        if (quarters == 0) {
+            return made;
+        }
+        FramePtr turned = NewPicture(encoder->width, encoder->height);
+        return turned && TurnFrame(made.get(), turned.get(), quarters) ? std::move(turned)
+                                                                       : nullptr;
+    }
+
+    // A scaler from the frame's size and format to `width` × `height` of the encoder's format,
+    // kept while they stay. It works in slices on several threads, as the pictures are
+    // converted one at a time here. Sizes and formats the library cannot take are refused
+    // before anything is made for them.
+    [[nodiscard]] bool EnsureScaler(const AVFrame* frame, int width, int height) {
         if (scaler_ && frame->width == scalerIn_.width && frame->height == scalerIn_.height &&
             frame->format == scalerIn_.format) {
             return true;
         }
-        const AVCodecContext* encoder = video_.encoder.get();
-        scaler_.reset(sws_alloc_context());
-        SwsContext* s = scaler_.get();
+        scaler_.reset();
+        const AVPixelFormat to = video_.encoder->pix_fmt;
+        if (!ImageSizeAllowed(frame->width, frame->height) || !ImageSizeAllowed(width, height) ||
+            frame->format < 0 || !sws_isSupportedInput(AVPixelFormat(frame->format)) ||
+            !sws_isSupportedOutput(to)) {
+            return false;
+        }
+        std::unique_ptr<SwsContext, SwsFree> made(sws_alloc_context());
+        SwsContext* s = made.get();
         if (!s || av_opt_set_int(s, "srcw", frame->width, 0) < 0 ||
             av_opt_set_int(s, "srch", frame->height, 0) < 0 ||
             av_opt_set_int(s, "src_format", frame->format, 0) < 0 ||
-            av_opt_set_int(s, "dstw", encoder->width, 0) < 0 ||
-            av_opt_set_int(s, "dsth", encoder->height, 0) < 0 ||
-            av_opt_set_int(s, "dst_format", encoder->pix_fmt, 0) < 0 ||
+            av_opt_set_int(s, "dstw", width, 0) < 0 || av_opt_set_int(s, "dsth", height, 0) < 0 ||
+            av_opt_set_int(s, "dst_format", to, 0) < 0 ||
             av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) < 0 ||
             av_opt_set_int(s, "threads", 0, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
-            scaler_.reset();
             return false;
         }
+        scaler_ = std::move(made);
         scalerIn_ = {frame->width, frame->height, frame->format};
         return true;
     }
@@ -549,6 +609,15 @@ private:
         return true;
     }
 
+    // Sound frames, at the encoder's rate, the sound stream lasts: decoders give the padding of
+    // the last compressed frame too (AAC), which is no part of the sound.
+    int64_t SoundLimit() const {
+        if (sound_.length <= 0) {
+            return INT64_MAX;
+        }
+        return std::llround(sound_.length * sound_.encoder->sample_rate);
+    }
+
     // Converts the decoded samples (null: what the resampler still holds) and encodes them.
     ExportStatus TakeSoundFrame(const AVFrame* frame) {
         const AVCodecContext* encoder = sound_.encoder.get();
@@ -580,12 +649,13 @@ private:
         if (made < 0) {
             return ExportStatus::EncodeFailed;
         }
-        if (made == 0) {
+        const int kept = int(std::min<int64_t>(made, SoundLimit() - soundSamples_));
+        if (kept <= 0) {
             return ExportStatus::Done;
         }
-        out->nb_samples = made;
+        out->nb_samples = kept;
         out->pts = soundSamples_;
-        soundSamples_ += made;
+        soundSamples_ += kept;
         if (const ExportStatus status = Encode(&sound_, out.get()); status != ExportStatus::Done) {
             return status;
         }
@@ -629,9 +699,12 @@ private:
     ExportStatus Finish() {
         if (video_.encoder) {
             if (pending_) {
+                // The last picture lasts to the end of the video stream (a long last frame of a
+                // variable-rate movie), else a frame; a movie of one short picture still has
+                // that one frame.
                 const double frameLength = 1 / av_q2d(SourceRate());
-                // A movie of one short picture still has that one frame.
-                const int64_t end = std::max<int64_t>(OutputIndex(lastVideoTime_ + frameLength), 1);
+                const double last = std::max(lastVideoTime_ + frameLength, video_.length);
+                const int64_t end = std::max<int64_t>(OutputIndex(last), 1);
                 if (const ExportStatus status = SendPending(end); status != ExportStatus::Done) {
                     return status;
                 }
@@ -656,6 +729,7 @@ private:
     Stream video_;
     Stream sound_;
     double duration_ = 0;
+    ShownPicture shown_;
     AVRational rate_{25, 1};
     std::unique_ptr<SwsContext, SwsFree> scaler_;
     struct {

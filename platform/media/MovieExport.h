@@ -51,6 +51,25 @@ enum class ExportStatus {
     WriteFailed,      // the output could not be made, written or put in place
 };
 
+// The string table numbers of the title of the message an export that went wrong shows, and of
+// each status's text (from kExportStatusFirstMessage): the programs turn the status into their
+// own localized text. 0 for a status that shows none (done, or stopped by the user).
+constexpr int kExportStatusTitleMessage = 3023;
+constexpr int kExportStatusFirstMessage = 3024;
+constexpr int ExportStatusMessage(ExportStatus status) {
+    switch (status) {
+    case ExportStatus::Done:
+    case ExportStatus::Cancelled:
+        return 0;
+    case ExportStatus::BadOptions:
+    case ExportStatus::SourceUnreadable:
+    case ExportStatus::EncodeFailed:
+    case ExportStatus::WriteFailed:
+        return kExportStatusFirstMessage + int(status) - int(ExportStatus::BadOptions);
+    }
+    return 0;
+}
+
 // Whether this system's codec libraries offer an encoder for the codec.
 bool ExportCodecAvailable(ExportVideoCodec codec);
 // Whether the options' values lie in their ranges (the codec's availability aside).

@@ -568,6 +568,7 @@ void ScalerRowsFree::operator()(ScalerRows* rows) const {
 std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros,
                                                     int16_t volume) {
     auto playback = std::unique_ptr<MoviePlayback>(new MoviePlayback);
+    playback->quarters_ = movie.Quarters();
     auto shared = std::make_unique<Shared>();
     shared->input = movie.Demuxer().Source();
     shared->volume = volume;
@@ -692,13 +693,23 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
         return false;
     }
     const AVFrame* frame = current_->picture.get();
+    if (!rows_) {
+        rows_.reset(new ScalerRows);
+    }
+    if (quarters_ != 0) {
+        // A turned picture is made whole at the size it has before it turns, then turned.
+        const int madeWidth = quarters_ % 2 ? height : width;
+        const int madeHeight = quarters_ % 2 ? width : height;
+        scaler_.reset(sws_getCachedContext(
+            scaler_.release(), frame->width, frame->height, AVPixelFormat(frame->format), madeWidth,
+            madeHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        return scaler_ && ScaleTurnedInto(scaler_.get(), frame, *rows_, size_t(madeWidth) * 4,
+                                          madeHeight, 4, quarters_, pixels, rowBytes);
+    }
     scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
                                        AVPixelFormat(frame->format), width, height, kWordFormat,
                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-    if (!rows_) {
-        rows_.reset(new ScalerRows);
-    }
     if (!scaler_ || !format || !rows_->Reserve(size_t(width) * 4, height)) {
         return false;
     }

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<PlaybackFrame> current_;
     std::unique_ptr<SwsContext, AvScalerFree> scaler_;
     std::unique_ptr<ScalerRows, ScalerRowsFree> rows_; // what the scaler writes, then copied out
+    int quarters_ = 0; // quarter turns clockwise the pictures are shown with
     std::unique_ptr<AudioOutput> output_;
     AudioFormat format_;
     int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate

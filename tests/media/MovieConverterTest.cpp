@@ -5,17 +5,20 @@
 
 #include "media/ZR_MovieConverter.h"
 #include "media/ZR_VideoExportSettings.h"
+#include "platform/cf/CFBundle.h"
 #include "platform/files/FileErrors.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/HeldCreate.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/toolbox/TestHarness.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace zr::media_test {
 namespace {
@@ -314,6 +317,67 @@ TEST_F(ConverterTest, FailedExportClosesTheWindow) {
     EXPECT_EQ(converter.Export(out.c_str()), ExportStatus::WriteFailed);
     EXPECT_FALSE(Alive(*converter.ProgressDialog().GetWindowRef()));
     EXPECT_FALSE(fs::exists(out));
+}
+
+// The text of an entry of a string table file.
+std::string TableEntry(const std::string& table, int number) {
+    const std::string key = "\n\"" + std::to_string(number) + "\" = \"";
+    const size_t at = table.find(key);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const size_t start = at + key.size();
+    return table.substr(start, table.find("\";", start) - start);
+}
+
+// An export that went wrong says why in the words of the programs' string tables, under their
+// title; one that went through or was cancelled shows nothing.
+TEST_F(ConverterTest, ExportFailuresShowTheirTextFromTheStringTable) {
+    for (const char* table : {"/resources/English.lproj/Localizable.strings",
+                              "/authoring/resources/English.lproj/Localizable.strings"}) {
+        SCOPED_TRACE(table);
+        const std::string text = test::readFile(std::string(ZR_SOURCE_DIR) + table);
+        ASSERT_FALSE(text.empty());
+        test::TempDir folder("strings");
+        const fs::path bundle = folder.path() / "App.app";
+        ASSERT_TRUE(
+            test::writeFile(bundle / "Contents/Resources/English.lproj/Localizable.strings", text));
+        zr::cf::setMainBundleFolder(bundle.string());
+        const std::string title = TableEntry(text, zr::media::kExportStatusTitleMessage);
+        ASSERT_FALSE(title.empty());
+
+        std::set<std::string> shown;
+        for (const ExportStatus status : {ExportStatus::BadOptions, ExportStatus::SourceUnreadable,
+                                          ExportStatus::EncodeFailed, ExportStatus::WriteFailed}) {
+            SCOPED_TRACE(int(status));
+            const std::string want = TableEntry(text, zr::media::ExportStatusMessage(status));
+            ASSERT_FALSE(want.empty());
+            harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+            ZR_ReportExportStatus(nullptr, status);
+            ASSERT_FALSE(harness.Alerts().empty());
+            EXPECT_EQ(tb::kAlertStopAlert, harness.Alerts().back().type);
+            EXPECT_EQ(title, harness.Alerts().back().title);
+            EXPECT_EQ(want, harness.Alerts().back().text);
+            shown.insert(want);
+        }
+        EXPECT_EQ(4u, shown.size()) << "each reason its own text";
+        const size_t alerts = harness.Alerts().size();
+        ZR_ReportExportStatus(nullptr, ExportStatus::Done);
+        ZR_ReportExportStatus(nullptr, ExportStatus::Cancelled);
+        EXPECT_EQ(alerts, harness.Alerts().size());
+
+        // A real export into a folder that does not exist.
+        CZR_MovieConverter converter;
+        ASSERT_TRUE(converter.Open(source.c_str()));
+        const ExportStatus status =
+            converter.Export((folder.path() / "missing" / "out.mov").string().c_str());
+        ASSERT_EQ(ExportStatus::WriteFailed, status);
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        ZR_ReportExportStatus(nullptr, status);
+        ASSERT_EQ(alerts + 1, harness.Alerts().size());
+        EXPECT_EQ(TableEntry(text, 3027), harness.Alerts().back().text);
+        zr::cf::setMainBundleFolder("");
+    }
 }
 
 } // namespace

@@ -73,8 +73,10 @@ TEST(MovieCorpus, FrameAtWritesNothingPastItsRows) {
         auto* raw = new uint8_t[size + kGuard];
         std::fill(raw + size, raw + size + kGuard, kGuardByte);
         frame.pixels.reset(raw);
-        frame.width = movie.width;
-        frame.height = movie.height;
+        // A turned movie's frame comes upright.
+        const bool across = movie.rotation % 180 != 0;
+        frame.width = across ? movie.height : movie.width;
+        frame.height = across ? movie.width : movie.height;
         frame.channels = 3;
         ASSERT_TRUE(av->FrameAt(0, &frame));
         ASSERT_EQ(raw, frame.pixels.get()) << "the frame's buffer was not kept";
@@ -122,6 +124,61 @@ TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
         worst = std::max(worst, std::labs(long(uint8_t(want[i])) - long(frame.pixels[i])));
     }
     EXPECT_LE(worst, 6);
+}
+
+double MeanDifference(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) {
+        return 1e9;
+    }
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    }
+    return sum / double(a.size());
+}
+
+// The first picture as ffmpeg shows it (turned upright), at the given size, as RGB.
+std::string FfmpegPicture(const std::string& path, int width, int height) {
+    return test::ffmpegOutput({"-i", path, "-frames:v", "1", "-vf",
+                               "scale=" + std::to_string(width) + ":" + std::to_string(height),
+                               "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+}
+
+// A movie turned by its display matrix and one of pixels twice as wide as high: the picture box
+// is the size they are shown at, and the frame and the drawing are the picture ffmpeg shows.
+TEST(MovieCorpus, TurnedAndWidePicturesShowAsFfmpegShowsThem) {
+    const struct {
+        const char* name;
+        int width; // as shown
+        int height;
+    } movies[] = {{"rotated.mp4", 90, 160}, {"sar2to1.mp4", 320, 90}};
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        const std::string path = test::corpusMoviePath(movie.name).string();
+        auto av = media::AvMovie::OpenFile(path);
+        ASSERT_TRUE(av);
+        EXPECT_EQ(movie.width, av->Width());
+        EXPECT_EQ(movie.height, av->Height());
+
+        std::vector<uint8_t> port(size_t(movie.width) * size_t(movie.height) * 4);
+        ASSERT_TRUE(av->DrawArgbAt(0, port.data(), movie.width * 4L, movie.width, movie.height));
+        std::string drawn;
+        for (size_t i = 0; i < port.size(); i += 4) {
+            drawn.append(reinterpret_cast<const char*>(&port[i + 1]), 3);
+        }
+        EXPECT_LE(MeanDifference(drawn, FfmpegPicture(path, movie.width, movie.height)), 3);
+
+        // The frame keeps the decoded pixels, turned: the box's proportions are the drawing's.
+        media::StillImage frame;
+        ASSERT_TRUE(av->FrameAt(0, &frame));
+        const bool across = av->Quarters() % 2 != 0;
+        const int width = across ? 90 : 160;
+        const int height = across ? 160 : 90;
+        ASSERT_EQ(width, frame.width);
+        ASSERT_EQ(height, frame.height);
+        const std::string pixels(reinterpret_cast<const char*>(frame.pixels.get()), frame.Size());
+        EXPECT_LE(MeanDifference(pixels, FfmpegPicture(path, width, height)), 3);
+    }
 }
 
 // A sound of ten samples lasts a unit of movie time, not none.

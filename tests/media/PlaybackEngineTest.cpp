@@ -6,6 +6,7 @@
 
 #include "platform/media/Movies.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/MovieCorpus.h"
 
 #include "tests/support/WaitFor.h"
 
@@ -170,6 +171,22 @@ TEST_F(PlaybackEngineTest, SeekingWhilePlayingDrawsTheFrameAtTheNewTime) {
         media::DrawMovieFrame(*movie, port);
         EXPECT_LE(LargestDifference(port, FfmpegFrame(path, int(micros / 40000))), 3) << time;
     }
+    tb::DisposeGWorld(port);
+}
+
+// A phone movie turned by its display matrix plays upright in a box of its shown size.
+TEST_F(PlaybackEngineTest, ATurnedMovieDrawsUprightWhilePlaying) {
+    const std::string path = test::corpusMoviePath("rotated.mp4").string();
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(90, movie->box.Width());
+    EXPECT_EQ(160, movie->box.Height());
+    tb::GWorldPtr port;
+    ASSERT_EQ(tb::noErr, tb::NewGWorld(&port, 32, movie->box));
+    media::StartMovie(*movie);
+    ASSERT_TRUE(WaitForFrameAt(*movie, 0, 100000));
+    media::DrawMovieFrame(*movie, port);
+    EXPECT_LE(LargestDifference(port, FfmpegFrame(path, 0)), 3);
     tb::DisposeGWorld(port);
 }
 

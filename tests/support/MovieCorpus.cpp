@@ -100,6 +100,43 @@ void WriteSpeech(Bytes& bytes) {
     }
 }
 
+uint32_t Big32(const Bytes& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value = value << 8 | bytes[at + size_t(i)];
+    }
+    return value;
+}
+
+// The start of the first box of the type.
+size_t FindBox(const Bytes& bytes, const char (&type)[5]) {
+    const auto found = std::search(bytes.begin(), bytes.end(), type, type + 4);
+    return found == bytes.end() ? bytes.size() : size_t(found - bytes.begin()) - 4;
+}
+
+// The last picture stays a second and a half longer, as phone movies that stop recording on a
+// still scene have it: its sample lasts longer and every duration of the movie grows with it
+// (version 0 boxes, no edit list).
+void LengthenLastFrame(Bytes& bytes) {
+    const size_t movie = FindBox(bytes, "mvhd");
+    const size_t track = FindBox(bytes, "tkhd");
+    const size_t media = FindBox(bytes, "mdhd");
+    const size_t times = FindBox(bytes, "stts");
+    ASSERT_LT(std::max({movie, track, media, times}) + 32, bytes.size());
+    const uint32_t movieScale = Big32(bytes, movie + 20);
+    const uint32_t mediaScale = Big32(bytes, media + 20);
+    const size_t last = times + 16 + 8 * size_t(Big32(bytes, times + 12) - 1);
+    ASSERT_LT(last + 8, bytes.size());
+    ASSERT_EQ(1u, Big32(bytes, last)) << "the last entry is one sample";
+    const auto lengthen = [&](size_t at, uint32_t scale) {
+        PutBig32(bytes, at, Big32(bytes, at) + scale * 3 / 2);
+    };
+    lengthen(movie + 24, movieScale);
+    lengthen(track + 28, movieScale);
+    lengthen(media + 24, mediaScale);
+    lengthen(last + 4, mediaScale);
+}
+
 // A burst of noise in the middle, as a bad join or a damaged sector leaves.
 void Damage(Bytes& bytes) {
     ASSERT_GT(bytes.size(), 4000u);
@@ -127,11 +164,14 @@ std::vector<Recipe> Recipes() {
                  TurnQuarter});
     r.push_back({{"sar2to1.mp4", "aspect", 160, 90},
                  Join({Pattern(160, 90, 10, 1), H264(), {"-vf", "setsar=2/1"}})});
-    // Nine frames a tenth of a second apart, then one shown for a second and a half.
+    // Nine frames a tenth of a second apart, then a last one at 2.5 s shown for 1.6 s.
     r.push_back({{"vfr.mp4", "vfr", 160, 90},
                  Join({Pattern(160, 90, 10, 1),
                        H264(),
-                       {"-vf", "setpts='if(eq(N,9),25,N)/10/TB'", "-fps_mode", "passthrough"}})});
+                       {"-vf", "setpts='if(eq(N,9),25,N)/10/TB'", "-fps_mode", "passthrough",
+                        "-use_editlist", "0"}}),
+                 false,
+                 LengthenLastFrame});
     r.push_back({{"bt709.mp4", "bt709", 1280, 720},
                  Join({Pattern(1280, 720, 10, 0.3),
                        H264(),
