@@ -115,7 +115,7 @@ double ParseDouble(const char* text) {
 }
 
 // Reads a whole regular file into `data`; false on any failure.
-bool ReadWholeFile(const std::string& file, std::vector<char>& data) {
+bool ReadWholeFile(const std::string& file, std::unique_ptr<char[]>& data, size_t& size) {
     std::error_code error;
     if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
         return false;
@@ -125,18 +125,18 @@ bool ReadWholeFile(const std::string& file, std::vector<char>& data) {
         return false;
     }
     in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
+    const std::streamoff length = in.tellg();
+    if (length < 0) {
         return false;
     }
     in.seekg(0, std::ios::beg);
-    try {
-        data.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
+    data.reset(new (std::nothrow) char[static_cast<size_t>(length)]);
+    if (!data) {
         return false;
     }
-    in.read(data.data(), size);
-    return in.gcount() == size;
+    size = static_cast<size_t>(length);
+    in.read(data.get(), length);
+    return in.gcount() == length;
 }
 
 } // namespace
@@ -165,11 +165,11 @@ CZR_XmlDocument::~CZR_XmlDocument() {
 bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
     Free();
     path = filePath;
-    if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData)) {
+    if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData, fileSize)) {
         Free();
         return false;
     }
-    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.data(), fileData.size()));
+    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.get(), fileSize));
     if (!tree) {
         Free();
         return false;
@@ -179,7 +179,8 @@ bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
 
 bool CZR_XmlDocument::Free() {
     tree.reset();
-    std::vector<char>().swap(fileData);
+    fileData.reset();
+    fileSize = 0;
     return true;
 }
 
@@ -208,8 +209,8 @@ bool CZR_XmlReader::Load(const CZR_Path& filePath) {
 }
 
 bool CZR_XmlReader::IsUtf8() const {
-    const auto* byte = reinterpret_cast<const unsigned char*>(fileData.data());
-    const auto* end = byte + fileData.size();
+    const auto* byte = reinterpret_cast<const unsigned char*>(fileData.get());
+    const auto* end = byte + fileSize;
     while (byte < end) {
         const unsigned lead = *byte++;
         if (lead < 0x80)
@@ -421,7 +422,7 @@ bool CZR_XmlNode::SetAttribute(const std::string_view* value, const CZR_Path& ba
     if (!value) {
         return false;
     }
-    attributeValue = value;
+    attributeValue = *value;
     basePath = base;
     return true;
 }
@@ -432,7 +433,7 @@ bool CZR_XmlNode::SetAttributeFrom(const std::string_view* const* value, const C
 
 void CZR_XmlNode::Clear() {
     tree = nullptr;
-    attributeValue = nullptr;
+    attributeValue.reset();
 }
 
 // --- Node list and attributes --------------------------------------------------------------
@@ -469,7 +470,29 @@ bool CZR_XmlAttributes::Find(const char* name, CZR_XmlNode& node) const {
     if (found == attributes->end()) {
         return false;
     }
-    node.attributeValue = &found->second;
+    node.attributeValue = found->second;
     node.basePath = basePath;
+    return true;
+}
+
+bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
+    if (!name || !attributes) {
+        return false;
+    }
+    const auto found = attributes->find(std::string_view(name));
+    if (found == attributes->end()) {
+        return false;
+    }
+    // The same steps as GetText on an attribute: the value up to a NUL, line feeds dropped,
+    // references resolved, and what a resolved NUL ends cut off.
+    const std::string_view value = found->second;
+    text.assign(value.substr(0, value.find('\0')));
+    if (text.find('\n') != std::string::npos) {
+        std::erase(text, '\n');
+    }
+    if (text.find('&') != std::string::npos) {
+        DecodeInPlace(text.data());
+        text.resize(std::strlen(text.c_str()));
+    }
     return true;
 }
