@@ -115,7 +115,7 @@ double ParseDouble(const char* text) {
 }
 
 // Reads a whole regular file into `data`; false on any failure.
-bool ReadWholeFile(const std::string& file, std::unique_ptr<char[]>& data, size_t& size) {
+bool ReadWholeFile(const std::string& file, std::vector<char, zr::cf::BulkAllocator<char>>& data) {
     std::error_code error;
     if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
         return false;
@@ -125,18 +125,18 @@ bool ReadWholeFile(const std::string& file, std::unique_ptr<char[]>& data, size_
         return false;
     }
     in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0) {
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
         return false;
     }
     in.seekg(0, std::ios::beg);
-    data.reset(new (std::nothrow) char[static_cast<size_t>(length)]);
-    if (!data) {
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    size = static_cast<size_t>(length);
-    in.read(data.get(), length);
-    return in.gcount() == length;
+    in.read(data.data(), size);
+    return in.gcount() == size;
 }
 
 } // namespace
@@ -165,11 +165,11 @@ CZR_XmlDocument::~CZR_XmlDocument() {
 bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
     Free();
     path = filePath;
-    if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData, fileSize)) {
+    if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData)) {
         Free();
         return false;
     }
-    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.get(), fileSize));
+    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.data(), fileData.size()));
     if (!tree) {
         Free();
         return false;
@@ -179,8 +179,7 @@ bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
 
 bool CZR_XmlDocument::Free() {
     tree.reset();
-    fileData.reset();
-    fileSize = 0;
+    decltype(fileData)().swap(fileData);
     return true;
 }
 
@@ -209,8 +208,8 @@ bool CZR_XmlReader::Load(const CZR_Path& filePath) {
 }
 
 bool CZR_XmlReader::IsUtf8() const {
-    const auto* byte = reinterpret_cast<const unsigned char*>(fileData.get());
-    const auto* end = byte + fileSize;
+    const auto* byte = reinterpret_cast<const unsigned char*>(fileData.data());
+    const auto* end = byte + fileData.size();
     while (byte < end) {
         const unsigned lead = *byte++;
         if (lead < 0x80)

@@ -38,10 +38,7 @@ public:
 
 protected:
     std::unique_ptr<zr::cf::XmlTree> tree;
-    // The file's bytes, left uninitialised before the read fills them: a large project would
-    // otherwise be written twice.
-    std::unique_ptr<char[]> fileData;
-    size_t fileSize = 0;
+    std::vector<char, zr::cf::BulkAllocator<char>> fileData;
     CZR_Path path;
 };
 

@@ -89,7 +89,7 @@ private:
     // Points every node at its children and its attributes. Nodes were made in document order,
     // so placing each after its parent's earlier children keeps that order.
     void Link() {
-        std::vector<XmlTreeNode>& nodes = tree_->nodes_;
+        auto& nodes = tree_->nodes_;
         std::vector<size_t> next(nodes.size() + 1, 0);
         for (size_t i = 1; i < nodes.size(); ++i) {
             ++next[parents_[i] + 1];
@@ -97,7 +97,7 @@ private:
         for (size_t i = 1; i < next.size(); ++i) {
             next[i] += next[i - 1];
         }
-        std::vector<const XmlTreeNode*>& links = tree_->children_;
+        auto& links = tree_->children_;
         links.resize(nodes.size() - 1);
         for (size_t i = 0; i < nodes.size(); ++i) {
             nodes[i].children =

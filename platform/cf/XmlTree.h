@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cf/BulkAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -114,9 +116,9 @@ private:
     // Every node of the tree in document order, the document first; flat so that no depth of
     // nesting recurses. The attributes and the child links of all nodes are held the same way,
     // so a tree costs a few allocations however many nodes it has.
-    std::vector<XmlTreeNode> nodes_;
-    std::vector<XmlAttributeSpan> attributes_;
-    std::vector<const XmlTreeNode*> children_;
+    std::vector<XmlTreeNode, BulkAllocator<XmlTreeNode>> nodes_;
+    std::vector<XmlAttributeSpan, BulkAllocator<XmlAttributeSpan>> attributes_;
+    std::vector<const XmlTreeNode*, BulkAllocator<const XmlTreeNode*>> children_;
 };
 
 } // namespace zr::cf
