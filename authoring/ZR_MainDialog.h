@@ -67,7 +67,6 @@ public:
     void SetTitleFromPath(const char* name);
     bool NoteProjectPath(const CZR_Path& path);
     [[nodiscard]] bool SaveProject(const CZR_Path& path);
-    [[nodiscard]] ZR_ProjectReadStatus ReadProject(const CZR_XmlReader& reader);
     [[nodiscard]] bool WriteProjectRoot(CZR_XmlWriter& writer);
     const CZR_Path& GetProjectPath() const { return projectPath; }
     CZR_WindowSettingsPane& GetSettingsWindow() { return settingsWindow; }

@@ -32,6 +32,16 @@ std::optional<CZR_XmlNode> LastChildNamed(const CZR_XmlNode& parent, const char*
     return found;
 }
 
+// The file read into the project; nothing when it cannot be loaded. The file's bytes and tree
+// are let go on return, before the panes fill, so the two never add up.
+std::optional<ZR_ProjectReadStatus> ReadProjectFile(const CZR_Path& path,
+                                                    CZR_VistrobeDataList& project) {
+    CZR_XmlReader reader;
+    if (!reader.Load(path))
+        return std::nullopt;
+    return ZR_ReadProjectDocument(reader, project);
+}
+
 std::string FileNameWithoutExtension(const CZR_Path& path) {
     return ZR_PathGetFileName(path, true);
 }
@@ -70,19 +80,14 @@ ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
     }
     if (!element)
         return Status::kNoProject;
-    // A tree the reader refuses is found on a scratch copy, so the open project stays whole.
-    CZR_VistrobeDataList scratch;
-    if (!scratch.ReadProject(*element))
+    // A tree the reader refuses is found before the read, so the open project stays whole.
+    if (!CZR_VistrobeDataList::ProjectFits(*element))
         return Status::kTooDeep;
     return project.ReadProject(*element) ? Status::kRead : Status::kTooDeep;
 }
 
 bool CZR_MainDialog::WriteProjectRoot(CZR_XmlWriter& writer) {
     return ZR_WriteProjectRoot(writer, project);
-}
-
-ZR_ProjectReadStatus CZR_MainDialog::ReadProject(const CZR_XmlReader& reader) {
-    return ZR_ReadProjectDocument(reader, project);
 }
 
 bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
@@ -113,13 +118,13 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         return false;
     }
     CZR_WaitCursor busy;
-    CZR_XmlReader reader;
-    if (!reader.Load(path)) {
+    const std::optional<ZR_ProjectReadStatus> status = ReadProjectFile(path, project);
+    if (!status) {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
         return false;
     }
     // A file without a whole project is refused before anything of the open project changes.
-    switch (ReadProject(reader)) {
+    switch (*status) {
     case ZR_ProjectReadStatus::kRead:
         break;
     case ZR_ProjectReadStatus::kNoProject:

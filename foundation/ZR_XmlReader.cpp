@@ -115,7 +115,7 @@ double ParseDouble(const char* text) {
 }
 
 // Reads a whole regular file into `data`; false on any failure.
-bool ReadWholeFile(const std::string& file, std::vector<char>& data) {
+bool ReadWholeFile(const std::string& file, std::vector<char, zr::cf::BulkAllocator<char>>& data) {
     std::error_code error;
     if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
         return false;
@@ -179,7 +179,7 @@ bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
 
 bool CZR_XmlDocument::Free() {
     tree.reset();
-    std::vector<char>().swap(fileData);
+    decltype(fileData)().swap(fileData);
     return true;
 }
 
@@ -421,7 +421,7 @@ bool CZR_XmlNode::SetAttribute(const std::string_view* value, const CZR_Path& ba
     if (!value) {
         return false;
     }
-    attributeValue = value;
+    attributeValue = *value;
     basePath = base;
     return true;
 }
@@ -432,7 +432,7 @@ bool CZR_XmlNode::SetAttributeFrom(const std::string_view* const* value, const C
 
 void CZR_XmlNode::Clear() {
     tree = nullptr;
-    attributeValue = nullptr;
+    attributeValue.reset();
 }
 
 // --- Node list and attributes --------------------------------------------------------------
@@ -469,7 +469,29 @@ bool CZR_XmlAttributes::Find(const char* name, CZR_XmlNode& node) const {
     if (found == attributes->end()) {
         return false;
     }
-    node.attributeValue = &found->second;
+    node.attributeValue = found->second;
     node.basePath = basePath;
+    return true;
+}
+
+bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
+    if (!name || !attributes) {
+        return false;
+    }
+    const auto found = attributes->find(std::string_view(name));
+    if (found == attributes->end()) {
+        return false;
+    }
+    // The same steps as GetText on an attribute: the value up to a NUL, line feeds dropped,
+    // references resolved, and what a resolved NUL ends cut off.
+    const std::string_view value = found->second;
+    text.assign(value.substr(0, value.find('\0')));
+    if (text.find('\n') != std::string::npos) {
+        std::erase(text, '\n');
+    }
+    if (text.find('&') != std::string::npos) {
+        DecodeInPlace(text.data());
+        text.resize(std::strlen(text.c_str()));
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,7 @@ public:
 
 protected:
     std::unique_ptr<zr::cf::XmlTree> tree;
-    std::vector<char> fileData;
+    std::vector<char, zr::cf::BulkAllocator<char>> fileData;
     CZR_Path path;
 };
 
@@ -98,7 +99,8 @@ private:
     friend class CZR_XmlAttributes;
 
     const zr::cf::XmlTreeNode* tree = nullptr;
-    const std::string_view* attributeValue = nullptr;
+    // The attribute's characters in the document, when the node holds one.
+    std::optional<std::string_view> attributeValue;
     CZR_Path basePath;
 };
 
@@ -124,6 +126,9 @@ public:
     // Case-sensitive lookup. When found, `node` takes the value; otherwise it stays exactly as it
     // was (a reused node keeps the last value found) and the result is false.
     [[nodiscard]] bool Find(const char* name, CZR_XmlNode& node) const;
+    // The text of the attribute `name` exactly as Find then GetText give it, without a node:
+    // false, with `text` untouched, when there is no such attribute.
+    [[nodiscard]] bool FindText(const char* name, std::string& text) const;
 
 private:
     friend class CZR_XmlNode;

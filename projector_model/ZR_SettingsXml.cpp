@@ -1,6 +1,7 @@
 #include "projector_model/ZR_SettingsXml.h"
 
 #include <strings.h>
+#include <utility>
 
 namespace ZR_SettingsXml {
 namespace {
@@ -72,18 +73,13 @@ uint32_t ParseDecimal(std::string_view text) {
 }
 
 bool AttributeReader::Find(const char* name, std::string& value) {
-    CZR_XmlNode node; // a fresh node: Find leaves a node that already holds a value as it was
-    if (!attributes_.Find(name, node)) {
-        return false;
-    }
-    value = node.GetTextString(nullptr);
-    return true;
+    return attributes_.FindText(name, value);
 }
 
 void AttributeReader::ReadText(const char* name, std::string& member) {
     std::string value;
     if (Find(name, value)) {
-        member = value;
+        member = std::move(value);
     }
 }
 

@@ -104,6 +104,9 @@ public:
     // read fails, with the windows read so far kept, when the tree nests deeper than 256 windows.
     bool WriteProjectXml(CZR_XmlWriter& writer) const;
     [[nodiscard]] bool ReadProjectXml(CZR_XmlNode& element);
+    // Whether ReadProjectXml of the element would read it whole: false when its windows nest
+    // deeper than the reader takes. Reads no setting.
+    [[nodiscard]] static bool ProjectXmlFits(CZR_XmlNode& element);
     void ReadMoreFilesXml(CZR_XmlNode& element);
     [[nodiscard]] bool ReadProjectSubWindowsXml(CZR_XmlNode& element);
 
@@ -174,6 +177,7 @@ private:
 
     bool ReadProjectXmlAt(CZR_XmlNode& element, int depth);
     bool ReadProjectSubWindowsXmlAt(CZR_XmlNode& element, int depth);
+    static bool ProjectXmlFitsAt(CZR_XmlNode& element, int depth);
     bool ReadWindowXmlAt(CZR_XmlNode& element, int depth);
     bool ReadSubWindowsXmlAt(CZR_XmlNode& element, int depth);
 };

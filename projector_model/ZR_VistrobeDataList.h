@@ -80,6 +80,8 @@ public:
     // window tree nested too deeply fails with load_error kZR_LoadErrorTooDeep.
     bool WriteProject(CZR_XmlWriter& writer);
     [[nodiscard]] bool ReadProject(CZR_XmlNode& element);
+    // Whether ReadProject would take the element whole, found without reading it.
+    [[nodiscard]] static bool ProjectFits(CZR_XmlNode& element);
     void ReadCurrentDataXml(CZR_XmlNode& element);
 
     // Runtime settings file "vs.dat". The write replaces the file only once the new one is

@@ -102,6 +102,12 @@ bool CZR_VistrobeDataList::ReadProject(CZR_XmlNode& element) {
     return true;
 }
 
+bool CZR_VistrobeDataList::ProjectFits(CZR_XmlNode& element) {
+    return X::ForEachChildNamed(element, "vistrobe", [](CZR_XmlNode& window) {
+        return CZR_VistrobeData::ProjectXmlFits(window);
+    });
+}
+
 void CZR_VistrobeDataList::ReadCurrentDataXml(CZR_XmlNode& element) {
     CZR_XmlAttributes attributes;
     std::string text;

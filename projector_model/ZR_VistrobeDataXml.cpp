@@ -196,8 +196,9 @@ bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
     if (element.GetAttributes(attributes)) {
         X::AttributeReader reader(attributes);
         std::string text;
-        if (reader.Find("swf", text)) {
-            SetSwf(AbsolutePath(text)); // an unreadable movie is dropped
+        // An unreadable movie is dropped; no movie at all is not looked for on disk.
+        if (reader.Find("swf", text) && !text.empty()) {
+            SetSwf(AbsolutePath(text));
         }
         if (reader.Find("window_mask", text)) {
             window_mask = AbsolutePath(text);
@@ -222,6 +223,19 @@ bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
         }
     }
     return true;
+}
+
+bool CZR_VistrobeData::ProjectXmlFits(CZR_XmlNode& element) {
+    return ProjectXmlFitsAt(element, 0);
+}
+
+// The walk of ReadProjectXmlAt over the windows alone.
+bool CZR_VistrobeData::ProjectXmlFitsAt(CZR_XmlNode& element, int depth) {
+    return X::ForEachChildNamed(element, "sub_data", [&](CZR_XmlNode& subData) {
+        return X::ForEachChildNamed(subData, "vistrobe", [&](CZR_XmlNode& window) {
+            return depth + 1 < kMaxWindowDepth && ProjectXmlFitsAt(window, depth + 1);
+        });
+    });
 }
 
 void CZR_VistrobeData::ReadMoreFilesXml(CZR_XmlNode& element) {

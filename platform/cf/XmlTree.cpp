@@ -1,6 +1,7 @@
 #include "platform/cf/XmlTree.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zr::cf {
 
@@ -49,7 +50,7 @@ public:
     explicit XmlTreeParser(std::string_view text) : in_(text) {}
 
     std::unique_ptr<XmlTree> Run() {
-        if (in_.find('\0') != std::string_view::npos) {
+        if (in_.size() > UINT32_MAX || in_.find('\0') != std::string_view::npos) {
             return nullptr;
         }
         tree_.reset(new XmlTree);
@@ -88,7 +89,7 @@ private:
     // Points every node at its children and its attributes. Nodes were made in document order,
     // so placing each after its parent's earlier children keeps that order.
     void Link() {
-        std::vector<XmlTreeNode>& nodes = tree_->nodes_;
+        auto& nodes = tree_->nodes_;
         std::vector<size_t> next(nodes.size() + 1, 0);
         for (size_t i = 1; i < nodes.size(); ++i) {
             ++next[parents_[i] + 1];
@@ -96,7 +97,7 @@ private:
         for (size_t i = 1; i < next.size(); ++i) {
             next[i] += next[i - 1];
         }
-        std::vector<const XmlTreeNode*>& links = tree_->children_;
+        auto& links = tree_->children_;
         links.resize(nodes.size() - 1);
         for (size_t i = 0; i < nodes.size(); ++i) {
             nodes[i].children =
@@ -106,9 +107,15 @@ private:
             links[next[parents_[i]]++] = &nodes[i];
         }
         for (const AttributeRun& run : runs_) {
+            nodes[run.node].attributes.text_ = in_.data();
             nodes[run.node].attributes.first_ = tree_->attributes_.data() + run.first;
             nodes[run.node].attributes.count_ = run.count;
         }
+    }
+
+    // Where a view into the text starts; the text is shorter than 4 GiB.
+    std::uint32_t Offset(std::string_view part) const {
+        return static_cast<std::uint32_t>(part.data() - in_.data());
     }
 
     bool AtTopLevel() const { return open_.size() == 1; }
@@ -309,9 +316,13 @@ private:
             return true;
         }
         const auto begin = all.begin() + static_cast<std::ptrdiff_t>(first);
-        std::sort(begin, all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto name = [this](const XmlAttributeSpan& a) {
+            return in_.substr(a.name, a.nameLength);
+        };
+        std::sort(begin, all.end(),
+                  [&](const auto& a, const auto& b) { return name(a) < name(b); });
         const auto twice = std::adjacent_find(
-            begin, all.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+            begin, all.end(), [&](const auto& a, const auto& b) { return name(a) == name(b); });
         if (twice != all.end()) {
             return false;
         }
@@ -339,7 +350,8 @@ private:
             value.find('<') != std::string_view::npos) {
             return false;
         }
-        tree_->attributes_.emplace_back(name, value);
+        tree_->attributes_.push_back({Offset(name), static_cast<std::uint32_t>(name.size()),
+                                      Offset(value), static_cast<std::uint32_t>(value.size())});
         return true;
     }
 
@@ -355,9 +367,14 @@ private:
 };
 
 XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name) const {
-    const const_iterator found = std::lower_bound(
-        begin(), end(), name, [](const value_type& a, std::string_view b) { return a.first < b; });
-    return found != end() && found->first == name ? found : end();
+    const auto nameOf = [this](const XmlAttributeSpan& a) {
+        return std::string_view(text_ + a.name, a.nameLength);
+    };
+    const XmlAttributeSpan* found = std::lower_bound(
+        first_, first_ + count_, name,
+        [&](const XmlAttributeSpan& a, std::string_view b) { return nameOf(a) < b; });
+    return found != first_ + count_ && nameOf(*found) == name ? const_iterator(text_, found)
+                                                              : end();
 }
 
 std::unique_ptr<XmlTree> XmlTree::Parse(std::string_view bytes) {

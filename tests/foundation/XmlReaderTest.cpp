@@ -35,6 +35,17 @@ protected:
         return attributes.Find(name, value) ? value : CZR_XmlNode();
     }
 
+    // The root element's attribute `name` read as text without a node; "<untouched>" when it
+    // is missing.
+    std::string FoundText(const char* name) {
+        CZR_XmlAttributes attributes;
+        std::string text = "<untouched>";
+        EXPECT_TRUE(root_.GetAttributes(attributes));
+        const bool found = attributes.FindText(name, text);
+        EXPECT_EQ(found, text != "<untouched>") << name;
+        return text;
+    }
+
     // The root element's attribute `a` when the document is <xml a="value"/>.
     CZR_XmlNode Value(const std::string& value) {
         EXPECT_TRUE(Load("<xml a=\"" + value + "\"/>")) << value;
@@ -76,7 +87,10 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
         const CZR_XmlNode value = Value(c.raw);
         EXPECT_EQ(value.GetTextString(nullptr), c.text) << c.raw;
         EXPECT_EQ(value.GetTextDecodedString(nullptr), c.decoded) << c.raw;
+        EXPECT_EQ(FoundText("a"), c.text) << c.raw;
     }
+    EXPECT_EQ(FoundText("b"), "<untouched>");
+    EXPECT_EQ(FoundText(""), "<untouched>");
 }
 
 TEST_F(XmlReaderTest, UnterminatedAndLongReferencesStayInside) {
@@ -122,6 +136,9 @@ TEST_F(XmlReaderTest, EveryByteWrittenEscapedReadsBack) {
 
 TEST_F(XmlReaderTest, RawLineBreaksInValuesAreDroppedButEscapedOnesKept) {
     EXPECT_EQ(Value("one\ntwo&#x0a;three\r\n").GetTextString(nullptr), "onetwo\nthree\r");
+    EXPECT_EQ(FoundText("a"), "onetwo\nthree\r");
+    ASSERT_TRUE(Load("<xml a=\"\n&amp;#x41;\n\"/>"));
+    EXPECT_EQ(FoundText("a"), "&#x41;");
 }
 
 TEST_F(XmlReaderTest, TypedValuesWrittenByTheWriterReadBack) {

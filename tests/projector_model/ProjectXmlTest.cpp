@@ -1,6 +1,8 @@
 #include "tests/projector_model/ModelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "foundation/ZR_XmlReader.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -292,6 +294,58 @@ TEST_F(ProjectXml, SubWindowsNestUpTo255LevelsDeep) {
             }
             EXPECT_EQ(found, levels);
         }
+    }
+}
+
+// Windows `levels` deep below a window: "<sub_data><vistrobe>" repeated around `inner`.
+std::string Nested(int levels, const std::string& inner = "") {
+    std::string text = inner;
+    for (int i = 0; i < levels; ++i) {
+        text = "<sub_data><vistrobe>" + text + "</vistrobe></sub_data>";
+    }
+    return text;
+}
+
+// The check made before a project is opened answers as the read itself does, wherever in the
+// tree the deep branch is, and reads nothing into any project.
+TEST_F(ProjectXml, ProjectFitsAnswersAsTheReadDoes) {
+    std::string lists;
+    for (int i = 0; i < 300; ++i) {
+        lists = "<sub_data>" + lists + "</sub_data>";
+    }
+    const struct {
+        const char* name;
+        std::string windows; // inside <vistrobe_datalist>
+        bool fits;
+    } cases[] = {
+        {"255 levels", "<vistrobe>" + Nested(255) + "</vistrobe>", true},
+        {"256 levels", "<vistrobe>" + Nested(256) + "</vistrobe>", false},
+        {"deep under the second sub-window",
+         "<vistrobe><sub_data><vistrobe/><vistrobe>" + Nested(255) +
+             "</vistrobe></sub_data></vistrobe>",
+         false},
+        {"deep in a second main window", "<vistrobe/><vistrobe>" + Nested(256) + "</vistrobe>",
+         false},
+        {"deep below another element",
+         "<vistrobe><more_files>" + Nested(300) + "</more_files></vistrobe>", true},
+        {"sub-window lists in lists", "<vistrobe>" + lists + "</vistrobe>", true},
+        {"deep without a window element", "<other>" + Nested(300) + "</other>", true},
+        {"wide",
+         "<vistrobe><sub_data>" + std::string(2000, ' ') + "<vistrobe/><vistrobe/>" +
+             "</sub_data></vistrobe>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string element = "<vistrobe_datalist>" + c.windows + "</vistrobe_datalist>";
+        const auto file = File("fits.vntl");
+        ASSERT_TRUE(zr::test::writeFile(file, element));
+        CZR_XmlReader reader;
+        CZR_XmlNode root;
+        ASSERT_TRUE(reader.Load(mt::PathOf(file)) && reader.GetRoot(root));
+        EXPECT_EQ(L::ProjectFits(root), c.fits);
+        L project;
+        EXPECT_EQ(ReadElement(project, element), c.fits);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "foundation/ZR_SpecialFolders.h"
+#include "ui/ZR_ControlListView.h"
 #include "ui/ZR_ControlStaticText.h"
 
 #include <csignal>
@@ -92,6 +93,82 @@ TEST_F(ProjectFileTest, WhatIsSavedOpensAsTheSameProject) {
     EXPECT_EQ(zr::test::readFile(Path("Again.vntl")), saved);
     EXPECT_EQ(saved.rfind("<xml version=\"1.0\">\n", 0), 0u);
     EXPECT_EQ(saved.substr(saved.size() - 8), "\n</xml>\n");
+}
+
+// Window i of a large project: every kind of setting varied, texts that need references, some
+// windows with a movie, a mask, extra files or windows of their own.
+void FillWindow(CZR_VistrobeData& data, int i, const std::string& movie) {
+    data.SetWindowName(("W" + std::to_string(i)).c_str());
+    const std::string titles[] = {
+        "",           "Plain",       "<&> \"q\" 'a'",
+        "two\nlines", "caf\xc3\xa9", "a long title that goes on well past any small buffer"};
+    data.SetWindowTitle((titles[i % 6] + std::to_string(i)).c_str());
+    data.SetWindowType(i % 3);
+    data.SetWindowStyle(i % 4);
+    data.SetWindowPosition(i % 2);
+    data.SetWindowHasMaximize(i % 2 == 0);
+    data.SetWindowIsResizable(i % 3 == 0);
+    data.SetWindowX(i * 7 - 500);
+    data.SetWindowY(-i);
+    data.SetWindowWidthPercent(i % 101);
+    data.SetLeftMouseAction(i % 4);
+    data.SetRightMouseAction((i + 1) % 4);
+    data.SetFlashBgcolor(0xFFFFFFFFu - uint32_t(i));
+    data.SetFlashQuality(uint32_t(i % 6));
+    data.SetFlashScale(i % 3);
+    data.SetFlashLoopMovie(i % 5 == 0);
+    if (i % 97 == 0) {
+        ASSERT_TRUE(data.SetSwf(CZR_Path(movie)));
+    }
+    data.SetWindowSize(i % 3);
+    if (i % 13 == 0) {
+        ASSERT_TRUE(data.SetWindowMask(CZR_Path("/masks/m" + std::to_string(i) + ".png")));
+    }
+    if (i % 17 == 0) {
+        ASSERT_TRUE(data.AddMoreFile(CZR_Path("/extra/f&" + std::to_string(i) + ".txt")));
+    }
+    if (i % 50 == 25)
+        data.AddSubWindow()->SetWindowName(("Inner" + std::to_string(i)).c_str());
+}
+
+// A project of many windows opens as the same model: saved again it gives the same bytes, and
+// the window list shows each window in order.
+TEST_F(ProjectFileTest, AProjectOfManyWindowsSavesAgainByteForByte) {
+    constexpr int kWindows = 2000;
+    const std::string movie =
+        (std::filesystem::path(ZR_SWF_CORPUS) / "DefineBitsLossless.swf").string();
+    CZR_VistrobeDataList& project = main.GetProject();
+    FillWindow(*project.main_data, 0, movie);
+    for (int i = 1; i < kWindows; ++i)
+        FillWindow(*project.main_data->AddSubWindow(), i, movie);
+    ASSERT_TRUE(project.SetCurrentDataIndex(kWindows / 2));
+    // Saved twice: the output names follow the project's name, which the first save gives it.
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Many.vntl"))));
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Many.vntl"))));
+    const std::string saved = zr::test::readFile(Path("Many.vntl"));
+
+    main.ResetProject();
+    ASSERT_TRUE(main.OpenProject(CZR_Path(Path("Many.vntl"))));
+    ASSERT_EQ(project.main_data->sub_data.size(), size_t(kWindows - 1));
+    EXPECT_EQ(project.main_data->sub_data[96]->swf.text, movie);
+    EXPECT_TRUE(project.main_data->sub_data[97]->swf.IsEmpty());
+    EXPECT_EQ(project.main_data->sub_data[2]->window_title, "two\nlines3");
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Many.vntl"))));
+    EXPECT_EQ(zr::test::readFile(Path("Many.vntl")), saved);
+
+    auto& list =
+        *reinterpret_cast<CZR_ControlListView*>(tb::GetControlReference(Control("lvFl", 2200)));
+    ASSERT_EQ(list.GetItemCount(), kWindows);
+    for (int row : {0, 1, 97, kWindows - 1}) {
+        char name[300] = "";
+        char swf[300] = "";
+        ASSERT_TRUE(list.GetItemText(row, 0, name, sizeof name));
+        ASSERT_TRUE(list.GetItemText(row, 1, swf, sizeof swf));
+        EXPECT_EQ(std::string(name), "W" + std::to_string(row));
+        EXPECT_EQ(std::string(swf), row % 97 == 0 ? "DefineBitsLossless.swf" : "");
+    }
+    EXPECT_EQ(list.GetSelectedItem(), kWindows / 2);
+    EXPECT_TRUE(harness.Alerts().empty());
 }
 
 struct BadFile {

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(runtime_settings LIBS zr_projector_model zr_foundation)
