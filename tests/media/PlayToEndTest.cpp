@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -209,6 +210,13 @@ std::vector<int16_t> FfmpegSamples(const std::string& path, int rate) {
     return samples;
 }
 
+// Where the sound first rises above a whisper.
+size_t FirstSound(const std::vector<int16_t>& samples) {
+    const auto loud = std::find_if(samples.begin(), samples.end(),
+                                   [](int16_t sample) { return std::abs(int(sample)) > 1000; });
+    return size_t(loud - samples.begin());
+}
+
 // The largest difference between two runs of samples of the same length.
 int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
     int largest = 0;
@@ -216,6 +224,48 @@ int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>&
         largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
     }
     return largest;
+}
+
+// The CRC of an Ogg page: polynomial 0x04C11DB7, unreflected, over the page with its CRC zero.
+uint32_t OggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= uint32_t(uint8_t(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// An Ogg Opus file whose header asks the decoder to skip `preSkip` samples at the start, as
+// encoders that pad the start with a long lead-in write them.
+std::string WithPreSkip(const std::string& from, const std::string& name, uint16_t preSkip) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    // The first page holds the identification header alone.
+    EXPECT_TRUE(bytes.size() > 47 && bytes.compare(0, 4, "OggS") == 0 &&
+                bytes.compare(28, 8, "OpusHead") == 0)
+        << from;
+    if (bytes.size() <= 47) {
+        return {};
+    }
+    const size_t segments = uint8_t(bytes[26]);
+    size_t pageSize = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) {
+        pageSize += uint8_t(bytes[27 + i]);
+    }
+    const size_t head = 27 + segments;
+    bytes[head + 10] = char(preSkip & 0xFF);
+    bytes[head + 11] = char(preSkip >> 8);
+    bytes.replace(22, 4, 4, '\0');
+    const uint32_t crc = OggCrc(bytes.substr(0, pageSize));
+    for (int i = 0; i < 4; ++i) {
+        bytes[22 + size_t(i)] = char(crc >> (8 * i));
+    }
+    const std::string path = ScratchPath(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
 }
 
 TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped) {
@@ -227,6 +277,22 @@ TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped)
     const std::string webm =
         Make("opus.webm", {"-f", "lavfi", "-i", "testsrc=size=48x32:rate=10:duration=2", "-f",
                            "lavfi", "-i", tone, "-c:v", "libvpx", "-c:a", "libopus", "-ac", "1"});
+    // A lead-in of 1.2 s the decoder skips.
+    const std::string longPreSkip = WithPreSkip(opus, "long_preskip.opus", 57600 + 312);
+    // Cut from the middle of a longer one without decoding: its first pages are stamped before
+    // 0 and its first packet skips samples.
+    const std::string longTone = "sine=frequency=440:sample_rate=48000:duration=4";
+    const std::string longOpus =
+        Make("long.opus", {"-f", "lavfi", "-i", longTone, "-c:a", "libopus", "-ac", "1"});
+    const std::string cutOpus = ScratchPath("cut.opus");
+    ASSERT_TRUE(test::runFfmpeg({"-ss", "1.3", "-i", longOpus, "-c", "copy", cutOpus}));
+    // Sound that starts late, after a gap.
+    const std::string gapOpus = Make("gap.opus", {"-f", "lavfi", "-i", tone, "-c:a", "libopus",
+                                                  "-ac", "1", "-output_ts_offset", "1"});
+    const std::string gapWebm =
+        Make("gap.webm",
+             {"-f", "lavfi", "-i", "testsrc=size=48x32:rate=10:duration=2", "-f", "lavfi", "-i",
+              tone, "-c:v", "libvpx", "-c:a", "libopus", "-ac", "1", "-output_ts_offset", "1.2"});
     const std::string mp3 =
         Make("whole.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3",
                            "-c:a", "libmp3lame", "-ac", "1"});
@@ -241,7 +307,8 @@ TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped)
         bytes.erase(bytes.size() / 2, 200);
         std::ofstream(damaged, std::ios::binary) << bytes;
     }
-    for (const std::string& path : {opus, webm, cutWebm, damaged}) {
+    for (const std::string& path :
+         {opus, webm, cutWebm, damaged, longPreSkip, cutOpus, gapOpus, gapWebm}) {
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie) << path;
         ASSERT_TRUE(PlayToEnd(*movie)) << path << " stood at " << movie->time;
@@ -250,8 +317,30 @@ TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped)
         const std::vector<int16_t> expected = FfmpegSamples(path, device.format.rate);
         ASSERT_FALSE(expected.empty()) << path;
         // Every sample, from the first, as ffmpeg decodes it.
+        EXPECT_EQ(FirstSound(expected), FirstSound(device.taken)) << path;
         EXPECT_EQ(expected.size(), device.taken.size()) << path;
         EXPECT_LE(LargestDifference(expected, device.taken), 2) << path;
+    }
+}
+
+TEST_F(PlayToEndTest, TheSoundPlayedFromTheMiddleStartsAtThatTime) {
+    const std::string opus =
+        Make("middle.opus", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                             "-c:a", "libopus", "-ac", "1"});
+    // The decoder skips its lead-in at the start of the file only.
+    const std::string longPreSkip = WithPreSkip(opus, "middle_preskip.opus", 57600 + 312);
+    constexpr int32_t kFrom = 300; // half a second of the movie's time scale
+    for (const std::string& path : {opus, longPreSkip}) {
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie) << path;
+        ASSERT_EQ(600, movie->timeScale);
+        media::SetMovieTime(*movie, kFrom);
+        ASSERT_TRUE(PlayToEnd(*movie)) << path << " stood at " << movie->time;
+        ASSERT_EQ(1, device.format.channels) << path;
+        const std::vector<int16_t> whole = FfmpegSamples(path, device.format.rate);
+        const size_t from = size_t(device.format.rate / 2);
+        ASSERT_GT(whole.size(), from) << path;
+        EXPECT_EQ(whole.size() - from, device.taken.size()) << path;
     }
 }
 
