@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -40,14 +42,20 @@ struct FakeDevice {
     Rounding rounding = Rounding::Down;
     std::vector<int16_t> taken;
 
-    void TakeAll() {
+    void TakeAll() { Take(SIZE_MAX); }
+    // Up to `frames` sample frames, as far as there are.
+    void Take(size_t frames) {
         int16_t buffer[4096];
-        while (source) {
-            const size_t got = source->ReadAudio(buffer);
+        const size_t channels = size_t(std::max(format.channels, 1));
+        size_t wanted = frames == SIZE_MAX ? SIZE_MAX : frames * channels;
+        while (source && wanted > 0) {
+            const size_t ask = std::min(wanted, std::size(buffer) / channels * channels);
+            const size_t got = source->ReadAudio(std::span(buffer, ask));
             if (got == 0) {
                 return;
             }
             taken.insert(taken.end(), buffer, buffer + got);
+            wanted = wanted == SIZE_MAX ? wanted : wanted - got;
         }
     }
     int64_t PlayedMicros() const {
@@ -341,6 +349,49 @@ TEST_F(PlayToEndTest, TheSoundPlayedFromTheMiddleStartsAtThatTime) {
         const size_t from = size_t(device.format.rate / 2);
         ASSERT_GT(whole.size(), from) << path;
         EXPECT_EQ(whole.size() - from, device.taken.size()) << path;
+    }
+}
+
+TEST_F(PlayToEndTest, MoviesWithoutADurationInTheirHeaderShowEveryFrameToTheEnd) {
+    const auto movies = test::corpusMovies("no-duration");
+    ASSERT_EQ(4u, movies.size());
+    for (const test::CorpusMovie& file : movies) {
+        SCOPED_TRACE(file.name);
+        const std::string path = test::corpusMoviePath(file.name).string();
+        const std::string counted =
+            test::ffprobeOutput({"-select_streams", "v", "-count_frames", "-show_entries",
+                                 "stream=nb_read_frames", "-of", "csv=p=0", path});
+        const size_t frames = size_t(std::atoi(counted.c_str()));
+        ASSERT_GE(frames, 20u);
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie);
+        ASSERT_GT(movie->duration, 0);
+        media::StartMovie(*movie);
+        // The device takes 10 ms of sound a step and the silent clock moves as far; each step
+        // waits for the picture's worker to have the next frame ready. A step in which the time
+        // stood still (the sound's worker is behind) lets the workers run a millisecond.
+        for (int stood = 0; movie->playing && stood < 5000;) {
+            ASSERT_TRUE(zr::test::waitFor([&] {
+                return movie->framesTaken >= frames || movie->playback->WaitingFrames() > 0;
+            })) << "frame "
+                << movie->framesTaken;
+            device.Take(size_t(std::max(device.format.rate / 100, 1)));
+            now += 10000;
+            const int32_t before = movie->time;
+            media::MoviesTask(*movie);
+            if (movie->time == before) {
+                ++stood;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
+        EXPECT_EQ(movie->duration, movie->time);
+        EXPECT_EQ(media::MovieStop::None, movie->playStop);
+        // The clock steps 10 ms, less than a frame lasts: every frame is taken in its turn.
+        EXPECT_EQ(frames, size_t(movie->framesTaken));
+        if (file.sound) {
+            EXPECT_FALSE(device.taken.empty());
+        }
     }
 }
 
