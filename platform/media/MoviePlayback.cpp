@@ -389,7 +389,9 @@ struct SoundReader {
         if (!converted) {
             return Fail();
         }
-        if (at != INT64_MIN && at < seekMicros) {
+        // From the start everything decoded plays, as the decoder trimmed it: sound stamped
+        // before the first time stamp is the file's too.
+        if (seekMicros > 0 && at != INT64_MIN && at < seekMicros) {
             const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
             const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
             out->erase(out->begin() + std::ptrdiff_t(before),

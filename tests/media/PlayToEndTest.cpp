@@ -127,6 +127,29 @@ protected:
         return !movie.playing;
     }
 
+    // Plays the movie as a device does: it takes 10 ms of sound a step and the silent clock
+    // moves as far; each step waits for the picture's worker to have the next of `frames`
+    // frames ready. A step in which the time stood still (the sound's worker is behind) lets
+    // the workers run a millisecond.
+    void PlayPaced(media::Movie& movie, size_t frames) {
+        media::StartMovie(movie);
+        for (int stood = 0; movie.playing && stood < 5000;) {
+            ASSERT_TRUE(zr::test::waitFor([&] {
+                return movie.framesTaken >= frames || movie.playback->WaitingFrames() > 0;
+            })) << "frame "
+                << movie.framesTaken;
+            const int32_t before = movie.time;
+            const size_t taken = device.taken.size();
+            device.Take(size_t(std::max(device.format.rate / 100, 1)));
+            now += 10000;
+            media::MoviesTask(movie);
+            if (movie.time == before && device.taken.size() == taken) {
+                ++stood;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
     FakeDevice device;
 };
 
@@ -294,6 +317,10 @@ TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped)
         Make("long.opus", {"-f", "lavfi", "-i", longTone, "-c:a", "libopus", "-ac", "1"});
     const std::string cutOpus = ScratchPath("cut.opus");
     ASSERT_TRUE(test::runFfmpeg({"-ss", "1.3", "-i", longOpus, "-c", "copy", cutOpus}));
+    const std::string longVorbis =
+        Make("long.ogg", {"-f", "lavfi", "-i", longTone, "-c:a", "libvorbis", "-ac", "1"});
+    const std::string cutVorbis = ScratchPath("cut.ogg");
+    ASSERT_TRUE(test::runFfmpeg({"-ss", "1.3", "-i", longVorbis, "-c", "copy", cutVorbis}));
     // Sound that starts late, after a gap.
     const std::string gapOpus = Make("gap.opus", {"-f", "lavfi", "-i", tone, "-c:a", "libopus",
                                                   "-ac", "1", "-output_ts_offset", "1"});
@@ -316,10 +343,12 @@ TEST_F(PlayToEndTest, TheSoundPlaysWholeFromItsFirstSampleWhenItsStartIsSkipped)
         std::ofstream(damaged, std::ios::binary) << bytes;
     }
     for (const std::string& path :
-         {opus, webm, cutWebm, damaged, longPreSkip, cutOpus, gapOpus, gapWebm}) {
+         {opus, webm, cutWebm, damaged, longPreSkip, cutOpus, cutVorbis, gapOpus, gapWebm}) {
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie) << path;
-        ASSERT_TRUE(PlayToEnd(*movie)) << path << " stood at " << movie->time;
+        // Paced as a device plays it: the movie's end stops the sound.
+        PlayPaced(*movie, 0);
+        ASSERT_FALSE(movie->playing) << path << " stood at " << movie->time;
         EXPECT_EQ(media::MovieStop::None, movie->playStop) << path;
         ASSERT_EQ(1, device.format.channels) << path;
         const std::vector<int16_t> expected = FfmpegSamples(path, device.format.rate);
@@ -366,24 +395,7 @@ TEST_F(PlayToEndTest, MoviesWithoutADurationInTheirHeaderShowEveryFrameToTheEnd)
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie);
         ASSERT_GT(movie->duration, 0);
-        media::StartMovie(*movie);
-        // The device takes 10 ms of sound a step and the silent clock moves as far; each step
-        // waits for the picture's worker to have the next frame ready. A step in which the time
-        // stood still (the sound's worker is behind) lets the workers run a millisecond.
-        for (int stood = 0; movie->playing && stood < 5000;) {
-            ASSERT_TRUE(zr::test::waitFor([&] {
-                return movie->framesTaken >= frames || movie->playback->WaitingFrames() > 0;
-            })) << "frame "
-                << movie->framesTaken;
-            device.Take(size_t(std::max(device.format.rate / 100, 1)));
-            now += 10000;
-            const int32_t before = movie->time;
-            media::MoviesTask(*movie);
-            if (movie->time == before) {
-                ++stood;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
+        PlayPaced(*movie, frames);
         ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
         EXPECT_EQ(movie->duration, movie->time);
         EXPECT_EQ(media::MovieStop::None, movie->playStop);
