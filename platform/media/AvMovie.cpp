@@ -383,7 +383,8 @@ struct PacketTimes {
             const AVStream* stream = known->streams[i];
             const AVRational rate = stream->avg_frame_rate;
             if (rate.num > 0 && rate.den > 0) {
-                frame[i] = std::max<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 0);
+                frame[i] = std::clamp<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 0,
+                                               INT64_MAX / 64);
                 delay[i] = frame[i] * std::clamp(stream->codecpar->video_delay, 0, 16);
             }
         }
@@ -418,8 +419,9 @@ PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* kno
     if (!packet) {
         return times;
     }
+    constexpr int kMaxPackets = 1 << 20;
     const int64_t stop = from + budget;
-    for (;;) {
+    for (int count = 0; count < kMaxPackets; ++count) {
         const int read = av_read_frame(context, packet.get());
         if (read < 0) {
             times.atEnd = read == AVERROR_EOF;
@@ -482,11 +484,12 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                               : fromStart                          ? times.first[i]
                                                                    : AV_NOPTS_VALUE;
-        if (times.end[i] == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE || times.end[i] <= start) {
+        if (times.end[i] == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE || times.end[i] <= start ||
+            start < INT64_MIN / 4) {
             continue;
         }
         const int64_t span = Rescale(times.end[i] - start, stream->time_base, AV_TIME_BASE_Q);
-        micros[i] = int64_t(double(span) * scale);
+        micros[i] = int64_t(std::min(double(span) * scale, double(INT64_MAX / 2)));
     }
     return micros;
 }

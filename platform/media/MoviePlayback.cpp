@@ -129,6 +129,9 @@ struct StreamReader {
             }
             return;
         }
+        if (!demuxer || !codec) {
+            return; // it could not be opened again; decoding says so
+        }
         AVFormatContext* context = demuxer->Context();
         const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, timeBase) + start;
         (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
