@@ -325,11 +325,16 @@ int64_t Rescale(int64_t value, AVRational from, AVRational to) {
     return av_rescale_q_rnd(value, from, to, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
-int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* stream) {
+// `estimated`: the stream's duration found from its packets when the header gave none, or 0.
+int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* stream,
+                             int64_t estimated) {
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         return Rescale(stream->duration, stream->time_base, AV_TIME_BASE_Q);
     }
-    return context->duration > 0 ? context->duration : 0;
+    if (context->duration > 0) {
+        return context->duration;
+    }
+    return estimated;
 }
 
 } // namespace
@@ -417,6 +422,154 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
     }
     return demuxer;
 }
+
+namespace {
+
+// True when neither the container nor any stream says how long it is.
+bool HeaderHasNoDuration(const AVFormatContext* context) {
+    if (context->duration > 0) {
+        return false;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const int64_t duration = context->streams[i]->duration;
+        if (duration != AV_NOPTS_VALUE && duration > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where each stream's packets start and end, in its time base, as far as packets were read.
+struct PacketTimes {
+    std::vector<int64_t> first;
+    std::vector<int64_t> end;
+    std::vector<int64_t> frame; // how long a packet without a duration lasts
+    // How much later than its decoding time a picture of a packet without a presentation time
+    // shows: as many frames as the decoder holds back.
+    std::vector<int64_t> delay;
+    int64_t bytes = 0;  // where the reading stood when it stopped
+    bool atEnd = false; // it reached the end of the file
+
+    // `known`: the streams as the probing found them.
+    explicit PacketTimes(const AVFormatContext* known)
+        : first(known->nb_streams, AV_NOPTS_VALUE), end(known->nb_streams, AV_NOPTS_VALUE),
+          frame(known->nb_streams, 0), delay(known->nb_streams, 0) {
+        for (unsigned i = 0; i < known->nb_streams; ++i) {
+            const AVStream* stream = known->streams[i];
+            const AVRational rate = stream->avg_frame_rate;
+            if (rate.num > 0 && rate.den > 0) {
+                frame[i] = std::clamp<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 0,
+                                               INT64_MAX / 64);
+                delay[i] = frame[i] * std::clamp(stream->codecpar->video_delay, 0, 16);
+            }
+        }
+    }
+
+    void Add(const AVPacket* packet) {
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const auto i = size_t(packet->stream_index);
+        if (at == AV_NOPTS_VALUE || i >= end.size() || at < INT64_MIN / 4 || at > INT64_MAX / 4) {
+            return;
+        }
+        const int64_t lasts = packet->duration > 0 ? packet->duration : frame[i];
+        const int64_t held = packet->pts == AV_NOPTS_VALUE ? delay[i] : 0;
+        const int64_t until = at + std::min(lasts, INT64_MAX / 4) + held;
+        first[i] = first[i] == AV_NOPTS_VALUE ? at : std::min(first[i], at);
+        end[i] = end[i] == AV_NOPTS_VALUE ? until : std::max(end[i], until);
+    }
+    bool Any() const {
+        return std::any_of(end.begin(), end.end(), [](int64_t e) { return e != AV_NOPTS_VALUE; });
+    }
+};
+
+// Reads packets from byte `from` (a byte seek; at 0, from the first one) until the end of the
+// file or until `budget` bytes more are read.
+PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* known, int64_t from,
+                            int64_t budget) {
+    PacketTimes times(known);
+    if (from > 0 && av_seek_frame(context, -1, from, AVSEEK_FLAG_BYTE) < 0) {
+        return times;
+    }
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        return times;
+    }
+    constexpr int kMaxPackets = 1 << 20;
+    const int64_t stop = from + budget;
+    for (int count = 0; count < kMaxPackets; ++count) {
+        const int read = av_read_frame(context, packet.get());
+        if (read < 0) {
+            times.atEnd = read == AVERROR_EOF;
+            break;
+        }
+        times.Add(packet.get());
+        av_packet_unref(packet.get());
+        times.bytes = avio_tell(context->pb);
+        if (times.bytes < 0 || times.bytes > stop) {
+            break;
+        }
+    }
+    return times;
+}
+
+// Each stream's duration in microseconds from its packets, for a file whose header holds none,
+// read by a reader of its own: as a container with time stamps tells it, from the packets of
+// the file's last kTailBytes (then four and sixteen times that); else, for a stream whose
+// packets only count on from the start (a raw elementary stream), from the packets of the first
+// kScanBytes, carried on in proportion to the file's size when it is larger. 0 where unknown.
+std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
+    constexpr int64_t kTailBytes = 256 * 1024;
+    constexpr int kTailTries = 3;
+    constexpr int64_t kScanBytes = int64_t(16) * 1024 * 1024;
+    const AVFormatContext* known = opened.Context();
+    std::vector<int64_t> micros(known->nb_streams, 0);
+    const auto reader = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
+    if (!reader || reader->Context()->nb_streams != known->nb_streams) {
+        return micros;
+    }
+    AVFormatContext* context = reader->Context();
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    if (size <= 0) {
+        return micros;
+    }
+    // Only the time stamps the container holds: a raw stream's packets after a byte seek would
+    // count on from 0.
+    context->flags |= AVFMT_FLAG_NOFILLIN | AVFMT_FLAG_NOPARSE;
+    PacketTimes times(known);
+    // A file no larger than the window is read from its start below.
+    for (int64_t window = kTailBytes, tries = 0;
+         window < size && tries < kTailTries && !times.Any(); window *= 4, ++tries) {
+        times = ReadPacketTimes(context, known, size - window, window);
+    }
+    // The scale by which a scan that stopped early is carried on to the end of the file.
+    double scale = 1;
+    const bool fromStart = !times.Any();
+    if (fromStart) {
+        const auto scanner = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
+        if (!scanner || scanner->Context()->nb_streams != known->nb_streams) {
+            return micros;
+        }
+        times = ReadPacketTimes(scanner->Context(), known, 0, kScanBytes);
+        if (!times.atEnd && times.bytes > 0) {
+            scale = double(size) / double(times.bytes);
+        }
+    }
+    for (unsigned i = 0; i < known->nb_streams; ++i) {
+        const AVStream* stream = known->streams[i];
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time
+                              : fromStart                          ? times.first[i]
+                                                                   : AV_NOPTS_VALUE;
+        if (times.end[i] == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE || times.end[i] <= start ||
+            start < INT64_MIN / 4) {
+            continue;
+        }
+        const int64_t span = Rescale(times.end[i] - start, stream->time_base, AV_TIME_BASE_Q);
+        micros[i] = int64_t(std::min(double(span) * scale, double(INT64_MAX / 2)));
+    }
+    return micros;
+}
+
+} // namespace
 
 struct AvVideoState {
     int stream = -1;
@@ -507,15 +660,15 @@ std::unique_ptr<AvMovie> AvMovie::OpenBytes(std::span<const uint8_t> bytes) {
 namespace {
 
 // A track for a stream, or none for streams this layer does not show or play.
-bool DescribeStream(const AVFormatContext* context, const AVStream* stream, MovieTrack* track,
-                    bool* refused) {
+// `micros`: how long the stream lasts.
+bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int64_t micros,
+                    MovieTrack* track, bool* refused) {
     const AVCodecParameters* p = stream->codecpar;
     if (!avcodec_find_decoder(p->codec_id)) {
         return false;
     }
     track->stream = stream->index;
     track->codecName = CodecName(p->codec_id);
-    const int64_t micros = StreamDurationMicros(context, stream);
     if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
             return false;
@@ -587,10 +740,17 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     }
     auto movie = std::unique_ptr<AvMovie>(new AvMovie);
     const AVFormatContext* context = demuxer->Context();
+    const std::vector<int64_t> estimated = HeaderHasNoDuration(context)
+                                               ? EstimateDurations(*demuxer)
+                                               : std::vector<int64_t>(context->nb_streams, 0);
+    std::vector<int64_t> micros(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        micros[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
+    }
     bool refused = false;
     for (unsigned i = 0; i < context->nb_streams && i < unsigned(kMaxTracks); ++i) {
         MovieTrack track;
-        if (DescribeStream(context, context->streams[i], &track, &refused)) {
+        if (DescribeStream(context, context->streams[i], micros[i], &track, &refused)) {
             movie->tracks_.push_back(std::move(track));
         }
     }
@@ -599,7 +759,7 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     }
     int64_t longest = context->duration > 0 ? context->duration : 0;
     for (const auto& track : movie->tracks_) {
-        longest = std::max(longest, StreamDurationMicros(context, context->streams[track.stream]));
+        longest = std::max(longest, micros[size_t(track.stream)]);
     }
     movie->durationMicros_ = longest;
     if (const MovieTrack* video = movie->VideoTrack()) {

@@ -4,6 +4,10 @@
 // a media handler type, a sample description in the toolkit's record layouts, a time scale and a
 // duration; video frames decode at a time into RGB; sound decodes into 16-bit samples.
 //
+// A file whose header holds no duration (recorded by browsers, written to a pipe, raw streams) is
+// measured on opening: from the time stamps of the packets in its last 256 KB (then 1 and 4 MB),
+// or, for a raw stream, from those of its first 16 MB, carried on in proportion to its size.
+//
 // Every installed demuxer is allowed but those that open other files, addresses or devices
 // (playlists, manifests, scripts, image sequences, network and device inputs), reading only the
 // file named. Picture sizes are checked before anything is sized

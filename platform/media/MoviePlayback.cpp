@@ -11,6 +11,7 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -72,40 +73,83 @@ struct StreamReader {
     int64_t start = 0; // the stream's first time stamp
     AVRational timeBase{1, 1};
     bool sentEnd = false;
+    // No packet read since the file was opened: the demuxer stands at the first one.
+    bool atFirstPacket = false;
+    // The next packet of a sound is the first after a seek into the middle.
+    bool afterSeek = false;
     MovieStop failure = MovieStop::None;
+    // What opened it, to open it again.
+    const Input* input = nullptr;
+    const StreamParameters* known = nullptr;
+    int threads = 0;
+    const std::atomic<bool>* stop = nullptr;
 
     // Opens the file again without probing what the movie's first reader already found.
-    bool Open(const Input& input, int index, const StreamParameters& known, int threads,
-              const std::atomic<bool>* stop) {
-        demuxer = AvDemuxer::Open(input, stop, AvDemuxer::Probe::Header);
-        if (!demuxer || !packet || !frame || !known.codec) {
+    // `input` and `known` outlive the reader.
+    bool Open(const Input& from, int index, const StreamParameters& parameters, int threadCount,
+              const std::atomic<bool>* stopFlag) {
+        input = &from;
+        known = &parameters;
+        threads = threadCount;
+        stop = stopFlag;
+        stream = index;
+        return OpenAtFirstPacket();
+    }
+
+    bool OpenAtFirstPacket() {
+        codec.reset();
+        demuxer = AvDemuxer::Open(*input, stop, AvDemuxer::Probe::Header);
+        if (!demuxer || !packet || !frame || !known->codec) {
             return false;
         }
         AVFormatContext* context = demuxer->Context();
-        if (index < 0 || unsigned(index) >= context->nb_streams) {
+        if (stream < 0 || unsigned(stream) >= context->nb_streams) {
             return false;
         }
         // The other streams are skipped by the demuxer instead of being read and dropped.
         for (unsigned i = 0; i < context->nb_streams; ++i) {
-            context->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+            context->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         }
-        stream = index;
-        timeBase = context->streams[index]->time_base;
-        start = av_rescale_q(known.start, known.timeBase, timeBase);
-        codec.reset(OpenDecoder(known.codec.get(), timeBase, threads));
-        return codec != nullptr;
+        timeBase = context->streams[stream]->time_base;
+        start = av_rescale_q(known->start, known->timeBase, timeBase);
+        codec.reset(OpenDecoder(known->codec.get(), timeBase, threads));
+        atFirstPacket = codec != nullptr;
+        sentEnd = afterSeek = false;
+        return atFirstPacket;
     }
 
-    // A time before the start is asked for by a time stamp before the first: demuxers that compare
-    // decoding time stamps then land on the first packet. One that refuses it goes to the start.
+    // The start, or a time before it, is read from the file's first packet on: the packets
+    // stamped before the first time stamp carry the samples a decoder skips or the pictures a
+    // later one refers to, and a demuxer sent to the first time stamp passes them by. Other times
+    // are sought; the decoder's own skip at its start is no longer due there.
     void Seek(int64_t micros) {
+        if (micros <= 0) {
+            if (!atFirstPacket && !OpenAtFirstPacket()) {
+                failure = MovieStop::FileUnreadable;
+            }
+            return;
+        }
+        if (!demuxer || !codec) {
+            return; // it could not be opened again; decoding says so
+        }
         AVFormatContext* context = demuxer->Context();
         const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, timeBase) + start;
-        if (av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD) < 0 && micros < 0) {
-            av_seek_frame(context, stream, start, AVSEEK_FLAG_BACKWARD);
-        }
+        (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec.get());
-        sentEnd = false;
+        sentEnd = atFirstPacket = false;
+        afterSeek = codec->codec_type == AVMEDIA_TYPE_AUDIO;
+    }
+
+    // A packet that tells how many samples to skip sets the decoder's count; the first after a
+    // seek into the middle says none unless it tells its own.
+    void SkipNothingAfterSeek(AVPacket* p) {
+        if (!std::exchange(afterSeek, false) ||
+            av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+            return;
+        }
+        if (uint8_t* skip = av_packet_new_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, 10)) {
+            std::memset(skip, 0, 10);
+        }
     }
 
     int64_t Micros(const AVFrame* f) const {
@@ -118,6 +162,10 @@ struct StreamReader {
     // readers of the file do; a read error, or damage that goes on and on, ends the stream with
     // its reason in `failure`.
     Step Decode(MovieStop decodeFailure) {
+        if (!demuxer || !codec) {
+            failure = MovieStop::FileUnreadable; // it could not be opened again
+            return Step::Error;
+        }
         AVFormatContext* context = demuxer->Context();
         for (int damaged = 0;;) {
             if (damaged >= kDamagedInARow) {
@@ -136,6 +184,7 @@ struct StreamReader {
                 continue;
             }
             const int read = av_read_frame(context, packet.get());
+            atFirstPacket = false;
             if (read == AVERROR_EOF) {
                 sentEnd = true;
                 (void)avcodec_send_packet(codec.get(), nullptr);
@@ -145,8 +194,11 @@ struct StreamReader {
                 failure = MovieStop::FileUnreadable;
                 return Step::Error;
             }
-            const int sent =
-                packet->stream_index == stream ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+            int sent = 0;
+            if (packet->stream_index == stream) {
+                SkipNothingAfterSeek(packet.get());
+                sent = avcodec_send_packet(codec.get(), packet.get());
+            }
             av_packet_unref(packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
                 ++damaged;
@@ -340,7 +392,9 @@ struct SoundReader {
         if (!converted) {
             return Fail();
         }
-        if (at != INT64_MIN && at < seekMicros) {
+        // From the start everything decoded plays, as the decoder trimmed it: sound stamped
+        // before the first time stamp is the file's too.
+        if (seekMicros > 0 && at != INT64_MIN && at < seekMicros) {
             const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
             const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
             out->erase(out->begin() + std::ptrdiff_t(before),

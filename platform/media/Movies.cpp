@@ -172,7 +172,9 @@ void MoviesTask(Movie& movie) {
     const int64_t micros = std::max<int64_t>(movie.clock.Now(movie.playback.get()), 0);
     const int64_t time = micros * movie.timeScale / 1000000;
     movie.time = int32_t(std::min<int64_t>(time, movie.duration));
-    if (movie.time >= movie.duration) {
+    // A sound that starts before the first time stamp runs past the duration: it plays out.
+    int64_t sound = 0;
+    if (movie.time >= movie.duration && !(movie.playback && movie.playback->SoundClock(&sound))) {
         EndPlaying(movie);
         return;
     }

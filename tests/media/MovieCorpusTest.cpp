@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -228,6 +230,87 @@ TEST(MovieCorpus, MoviesAreMadeAsDescribed) {
         if (movie.rotation != 0) {
             EXPECT_EQ(std::to_string(movie.rotation), entries.at("rotation"));
         }
+    }
+}
+
+// From the first packet's start to the last one's end, by ffprobe, in microseconds: how long
+// the movie lasts whether its header says so or not.
+int64_t PacketSpanMicros(const std::string& path) {
+    std::istringstream lines(test::ffprobeOutput(
+        {"-show_entries", "packet=pts_time,dts_time,duration_time", "-of", "csv=p=0", path}));
+    double first = 1e300;
+    double last = -1e300;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string pts, dts, duration;
+        std::getline(fields, pts, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, duration, ',');
+        const std::string& time = pts != "N/A" ? pts : dts;
+        if (time.empty() || time == "N/A") {
+            continue;
+        }
+        const double at = std::stod(time);
+        first = std::min(first, at);
+        last = std::max(last, at + (duration == "N/A" ? 0.0 : std::stod(duration)));
+    }
+    return last > first ? std::llround((last - first) * 1e6) : 0;
+}
+
+TEST(MovieCorpus, NoDurationMoviesLastAsLongAsTheirPackets) {
+    const auto movies = test::corpusMovies("no-duration");
+    ASSERT_EQ(4u, movies.size());
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        auto av = Open(movie);
+        ASSERT_TRUE(av);
+        const media::MovieTrack* video = av->VideoTrack();
+        ASSERT_TRUE(video);
+        ASSERT_GT(video->frameRate, 0);
+        const int64_t frame = std::llround(1e6 / video->frameRate);
+        const int64_t want = PacketSpanMicros(test::corpusMoviePath(movie.name).string());
+        ASSERT_GT(want, 1000000);
+        EXPECT_NEAR(double(want), double(av->DurationMicros()), double(frame));
+        // The picture's track lasts as long, and counts its frames.
+        EXPECT_NEAR(double(want), double(video->duration) * 1e6 / video->timeScale, double(frame));
+        EXPECT_NEAR(double(want) / double(frame), double(video->sampleCount), 1.0);
+    }
+}
+
+// Files too large to be read whole for their duration: a Matroska file of 3 MB, which is
+// measured from its last packets, and a raw MPEG-2 stream of 24 MB without a bit rate, whose
+// first packets are counted and carried on to its size.
+TEST(MovieCorpus, LargeNoDurationMoviesAreMeasuredWithoutReadingThemWhole) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        double tolerance; // of the duration
+    };
+    const std::vector<Case> cases = {
+        {"large.mkv",
+         {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=6", "-f", "lavfi", "-i",
+          "sine=sample_rate=48000:duration=6", "-c:v", "mjpeg", "-q:v", "2", "-c:a", "libopus",
+          "-f", "matroska"},
+         0.0},
+        {"large.mpv",
+         {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=8,noise=alls=80:allf=t+u",
+          "-c:v", "mpeg2video", "-q:v", "2", "-f", "mpeg2video"},
+         0.05},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = (test::movieCorpusFolder() / test.name).string();
+        std::vector<std::string> arguments = test.arguments;
+        arguments.push_back("-");
+        const std::string bytes = test::ffmpegOutput(arguments);
+        ASSERT_GT(bytes.size(), 2000000u);
+        std::ofstream(path, std::ios::binary) << bytes;
+        auto av = media::AvMovie::OpenFile(path);
+        ASSERT_TRUE(av);
+        const int64_t want = PacketSpanMicros(path);
+        const int64_t frame = 40000;
+        EXPECT_NEAR(double(want), double(av->DurationMicros()),
+                    std::max(double(frame), test.tolerance * double(want)));
     }
 }
 
