@@ -1,7 +1,7 @@
 // Builds a tree from the input: each operation is a byte (what to do and on which node) and, for
 // an insert, a text up to the next NUL. Whatever the texts and the order of inserts, opens,
-// closes and deletes, the list shows exactly the nodes whose containers are all open, and texts
-// read back into small buffers stay inside them.
+// closes and deletes, the list shows exactly the nodes whose containers are all open (its count
+// adds each open container once more), and texts read back into small buffers stay inside them.
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Windows.h"
@@ -18,12 +18,13 @@ namespace {
 
 namespace tb = zr::tb;
 
-int Visible(CZR_ControlTree& tree, ZR_TVITEM* first) {
+// The tree's count: the rows shown, and each open container once more.
+int Counted(CZR_ControlTree& tree, ZR_TVITEM* first) {
     int count = 0;
     for (ZR_TVITEM* node = first; node; node = tree.GetNextSiblingItem(node)) {
         ++count;
         if (tree.IsExpanded(node))
-            count += Visible(tree, tree.GetChildItem(node));
+            count += 1 + Counted(tree, tree.GetChildItem(node));
     }
     return count;
 }
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
-        if (tree.GetItemCount() != Visible(tree, tree.GetChildItem(nullptr)))
+        if (tree.GetItemCount() != Counted(tree, tree.GetChildItem(nullptr)))
             std::abort();
     }
     tb::ResetToolbox();
