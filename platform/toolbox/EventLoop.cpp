@@ -11,8 +11,10 @@ using namespace detail;
 
 namespace {
 
-// Real time a loop without backend waits for another thread's post before it counts as dry.
-constexpr auto kDryGrace = std::chrono::milliseconds(200);
+// Real time a loop without backend waits for another thread's post before it counts as dry. A
+// worker (a movie export) can be seconds from its next post under a sanitizer on a busy machine;
+// only a loop that fails anyway waits this long.
+constexpr auto kDryGrace = std::chrono::seconds(10);
 
 void InsertByPriority(std::deque<QueueItem>& queue, QueueItem item) {
     auto pos = std::find_if(queue.begin(), queue.end(),
