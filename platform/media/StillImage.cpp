@@ -1,5 +1,6 @@
 #include "platform/media/StillImage.h"
 
+#include "platform/cf/BulkAllocator.h"
 #include "platform/media/AvMovie.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -56,20 +56,6 @@ FileDescriptor OpenImageFile(const std::string& path, off_t* size) {
     }
     *size = info.st_size;
     return fd;
-}
-
-// A large picture is written whole as soon as it is made: huge pages where the system gives
-// them on request spare a page fault every 4 KiB (the block's aligned inside asks for them).
-void AdviseHugePages(uint8_t* bytes, size_t count) {
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (count < 2 * kHuge) {
-        return;
-    }
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(kHuge - 1);
-    if (end > first) {
-        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
 }
 
 // A world that goes unless released.
@@ -165,7 +151,7 @@ void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
     height = newHeight;
     channels = newChannels;
     pixels.reset(new uint8_t[std::max<size_t>(Size(), 1)]);
-    AdviseHugePages(pixels.get(), Size());
+    cf::AdviseHugePages(pixels.get(), Size());
 }
 
 std::vector<uint8_t> StillImage::Rgba() const {

@@ -2,10 +2,11 @@
 
 #include "platform/toolbox/State.h"
 
+#include "platform/cf/BulkAllocator.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #include <utility>
 
 namespace zr::tb {
@@ -125,25 +126,6 @@ void PixelBytes::Free::operator()(uint8_t* bytes) const {
     std::free(bytes);
 }
 
-namespace {
-
-// A large port is written whole soon after it is made; in small pages that is a fault every
-// 4 KiB, which costs more than drawing a picture into it. Where the system hands out huge pages
-// on request, the block's aligned inside asks for them (a no-op where it does not).
-void AdviseHugePages(uint8_t* bytes, size_t count) {
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (count < 2 * kHuge) {
-        return;
-    }
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(kHuge - 1);
-    if (end > first) {
-        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-}
-
-} // namespace
-
 bool PixelBytes::Resize(size_t count) {
     if (count == 0) {
         bytes_.reset();
@@ -156,7 +138,7 @@ bool PixelBytes::Resize(size_t count) {
     (void)bytes_.release();
     bytes_.reset(moved);
     if (count > size_) {
-        AdviseHugePages(moved, count);
+        cf::AdviseHugePages(moved, count);
     }
     size_ = count;
     return true;
