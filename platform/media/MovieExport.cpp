@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -23,6 +24,14 @@ namespace {
 constexpr int kIoBuffer = 1 << 16;
 // Longer than any movie: a bound on times read from damaged files.
 constexpr double kMaxSeconds = 1e7;
+// Converted pictures: rows aligned for the codecs' vector code, and room after the last row,
+// which the converter may write past.
+constexpr int kRowAlign = 64;
+constexpr size_t kPictureSlack = 256;
+
+struct BufferPoolFree {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
 
 const AVCodec* FindEncoder(ExportVideoCodec codec) {
     switch (codec) {
@@ -451,11 +460,28 @@ private:
         out->format = encoder->pix_fmt;
         out->width = encoder->width;
         out->height = encoder->height;
-        if (!EnsureScaler(frame) || av_frame_get_buffer(out.get(), 0) < 0 ||
+        if (!EnsureScaler(frame) || !TakePooledBuffer(out.get()) ||
             sws_scale_frame(scaler_.get(), out.get(), frame) < 0) {
             return nullptr;
         }
         return out;
+    }
+
+    // The pictures' buffers come back to a pool once encoded: a fresh one for each picture is
+    // memory the converter faults in and misses in the cache every time.
+    [[nodiscard]] bool TakePooledBuffer(AVFrame* out) {
+        const auto format = AVPixelFormat(out->format);
+        const int size = av_image_get_buffer_size(format, out->width, out->height, kRowAlign);
+        if (size < 0) {
+            return false;
+        }
+        if (!picturePool_) {
+            picturePool_.reset(av_buffer_pool_init(size_t(size) + kPictureSlack, nullptr));
+        }
+        out->buf[0] = picturePool_ ? av_buffer_pool_get(picturePool_.get()) : nullptr;
+        out->extended_data = out->data;
+        return out->buf[0] && av_image_fill_arrays(out->data, out->linesize, out->buf[0]->data,
+                                                   format, out->width, out->height, kRowAlign) >= 0;
     }
 
     // A scaler from the frame's size and format to the encoder's, kept while they stay. It
@@ -658,6 +684,7 @@ private:
     double duration_ = 0;
     AVRational rate_{25, 1};
     std::unique_ptr<SwsContext, SwsFree> scaler_;
+    std::unique_ptr<AVBufferPool, BufferPoolFree> picturePool_; // one picture size an export
     struct {
         int width = 0;
         int height = 0;
