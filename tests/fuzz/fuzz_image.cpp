@@ -1,5 +1,6 @@
-// The still-image loader on any bytes: a decode either fails or gives a buffer of its size, and
-// an opaque PNG read a row at a time gives the rows of the whole decode.
+// The still-image loader on any bytes: a decode either fails or gives a buffer of its size, an
+// opaque PNG read a row at a time gives the rows of the whole decode, and only a GIF can be an
+// animation.
 
 #include "platform/media/StillImage.h"
 
@@ -48,5 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               image.Rgba().size() == size_t(image.width) * size_t(image.height) * 4);
     }
     CheckRows(data, size);
+    Check(!zr::media::GifIsAnimated({data, size}) ||
+          zr::media::SniffImageFormat({data, size}) == zr::media::ImageFormat::Gif);
     return 0;
 }
