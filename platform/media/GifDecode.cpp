@@ -115,7 +115,58 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
     return true;
 }
 
+// Steps over the compressed rows of the image whose descriptor was read last.
+bool SkipImageData(GifFileType* gif) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
+        return false;
+    }
+    while (block) {
+        if (DGifGetCodeNext(gif, &block) != GIF_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool GifIsAnimated(std::span<const uint8_t> bytes) {
+    if (SniffImageFormat(bytes) != ImageFormat::Gif) {
+        return false;
+    }
+    GifSource source{bytes.data(), bytes.size(), 0};
+    int error = 0;
+    GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
+    if (!gif) {
+        return false;
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (int images = 0;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
+            return false;
+        }
+        switch (type) {
+        case EXTENSION_RECORD_TYPE:
+            if (!ReadExtension(gif.get(), &transparent)) {
+                return false;
+            }
+            break;
+        case IMAGE_DESC_RECORD_TYPE:
+            if (++images == 2) {
+                return true;
+            }
+            if (DGifGetImageDesc(gif.get()) != GIF_OK || !SkipImageData(gif.get())) {
+                return false;
+            }
+            break;
+        default:
+            return false; // the trailer after one image, or damage
+        }
+    }
+}
 
 bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out) {
     if (SniffImageFormat(bytes) != ImageFormat::Gif) {

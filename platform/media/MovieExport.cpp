@@ -25,6 +25,14 @@ namespace {
 constexpr int kIoBuffer = 1 << 16;
 // Longer than any movie: a bound on times read from damaged files.
 constexpr double kMaxSeconds = 1e7;
+// Converted pictures: rows aligned for the codecs' vector code, and room after the last row,
+// which the converter may write past.
+constexpr int kRowAlign = 64;
+constexpr size_t kPictureSlack = 256;
+
+struct BufferPoolFree {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
 
 const AVCodec* FindEncoder(ExportVideoCodec codec) {
     switch (codec) {
@@ -472,8 +480,9 @@ private:
         return std::llround(std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_));
     }
 
-    // A picture of the encoder's pixel format, `width` × `height`, or null.
-    FramePtr NewPicture(int width, int height) const {
+    // A picture of the encoder's pixel format, `width` × `height`, or null; one of the encoder's
+    // own size comes from the pool.
+    FramePtr NewPicture(int width, int height) {
         FramePtr out(av_frame_alloc());
         if (!out) {
             return nullptr;
@@ -481,7 +490,27 @@ private:
         out->format = video_.encoder->pix_fmt;
         out->width = width;
         out->height = height;
-        return av_frame_get_buffer(out.get(), 0) == 0 ? std::move(out) : nullptr;
+        const bool encoderSize = width == video_.encoder->width && height == video_.encoder->height;
+        const bool made =
+            encoderSize ? TakePooledBuffer(out.get()) : av_frame_get_buffer(out.get(), 0) == 0;
+        return made ? std::move(out) : nullptr;
+    }
+
+    // The pictures' buffers come back to a pool once encoded: a fresh one for each picture is
+    // memory the converter faults in and misses in the cache every time.
+    [[nodiscard]] bool TakePooledBuffer(AVFrame* out) {
+        const auto format = AVPixelFormat(out->format);
+        const int size = av_image_get_buffer_size(format, out->width, out->height, kRowAlign);
+        if (size < 0) {
+            return false;
+        }
+        if (!picturePool_) {
+            picturePool_.reset(av_buffer_pool_init(size_t(size) + kPictureSlack, nullptr));
+        }
+        out->buf[0] = picturePool_ ? av_buffer_pool_get(picturePool_.get()) : nullptr;
+        out->extended_data = out->data;
+        return out->buf[0] && av_image_fill_arrays(out->data, out->linesize, out->buf[0]->data,
+                                                   format, out->width, out->height, kRowAlign) >= 0;
     }
 
     // The decoded picture in the encoder's size and pixel format, turned upright: the scaler
@@ -732,6 +761,7 @@ private:
     ShownPicture shown_;
     AVRational rate_{25, 1};
     std::unique_ptr<SwsContext, SwsFree> scaler_;
+    std::unique_ptr<AVBufferPool, BufferPoolFree> picturePool_; // one picture size an export
     struct {
         int width = 0;
         int height = 0;

@@ -768,8 +768,10 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
         return false;
     }
     UseFrameColours(scaler_.get(), frame);
-    // A palette is no plane to step through: one pass.
-    const int band = format->flags & AV_PIX_FMT_FLAG_PAL ? frame->height : kBandRows;
+    // A palette is no plane to step through, and the scaler reads outside its buffers when it
+    // shrinks a picture fed in slices: bands only for a frame at its own size, else one pass.
+    const bool ownSize = frame->width == width && frame->height == height;
+    const int band = ownSize && !(format->flags & AV_PIX_FMT_FLAG_PAL) ? kBandRows : frame->height;
     int made = 0;
     for (int top = 0; top < frame->height; top += band) {
         const uint8_t* source[4] = {};

@@ -237,18 +237,33 @@ std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
     if (got < 0) {
         return nullptr;
     }
-    if (SniffImageFormat({head, size_t(got)}) != ImageFormat::Unknown) {
-        std::vector<uint8_t> bytes;
-        return ReadImageFileBytes(path, &bytes) ? StillMovie(std::move(bytes)) : nullptr;
+    if (SniffImageFormat({head, size_t(got)}) == ImageFormat::Unknown) {
+        return FileMovie(AvMovie::OpenFile(path));
     }
-    return FileMovie(AvMovie::OpenFile(path));
+    std::vector<uint8_t> bytes;
+    if (!ReadImageFileBytes(path, &bytes)) {
+        return nullptr;
+    }
+    // An animation plays with its frames and delays; should the engine not take it, its first
+    // frame still shows.
+    if (GifIsAnimated(bytes)) {
+        if (auto movie = FileMovie(AvMovie::OpenFile(path))) {
+            return movie;
+        }
+    }
+    return StillMovie(std::move(bytes));
 }
 
 std::unique_ptr<Movie> NewMovieFromBytes(std::span<const uint8_t> bytes) {
-    if (SniffImageFormat(bytes) != ImageFormat::Unknown) {
-        return StillMovie({bytes.begin(), bytes.end()});
+    if (SniffImageFormat(bytes) == ImageFormat::Unknown) {
+        return FileMovie(AvMovie::OpenBytes(bytes));
     }
-    return FileMovie(AvMovie::OpenBytes(bytes));
+    if (GifIsAnimated(bytes)) {
+        if (auto movie = FileMovie(AvMovie::OpenBytes(bytes))) {
+            return movie;
+        }
+    }
+    return StillMovie({bytes.begin(), bytes.end()});
 }
 
 bool EnsureMovieFrame(Movie& movie) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The movie toolkit: a movie is either one decoded still picture (duration 0) or a movie or sound
-// file opened through AvMovie.h, with a box, a time scale of 600 and a duration. SWF files and
-// anything unknown do not open, so callers take their "cannot open" paths.
+// file opened through AvMovie.h (an animated GIF among them), with a box, a time scale of 600 and
+// a duration. SWF files and anything unknown do not open, so callers take their "cannot open"
+// paths.
 //
 // Rendering composites the picture over white and gives opaque pixels (alpha 255): a transparent
 // area of a mask picture reads as white, which is outside the window. A movie file renders the

@@ -58,6 +58,9 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
                              bool rgbWhenOpaque = false);
 [[nodiscard]] bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb = false);
 [[nodiscard]] bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out);
+// True when a GIF holds a second image after a whole first one: an animation, which opens as a
+// movie file rather than as its first frame.
+[[nodiscard]] bool GifIsAnimated(std::span<const uint8_t> bytes);
 [[nodiscard]] bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out);
 [[nodiscard]] bool DecodeBmp(std::span<const uint8_t> bytes, StillImage* out);
 

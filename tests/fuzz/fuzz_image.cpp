@@ -1,6 +1,6 @@
 // The still-image loader on any bytes: a decode either fails or gives a buffer of its size, a
-// picture decoded into a world fails with it or holds its pixels, and an opaque PNG read a row at
-// a time gives the rows of the whole decode.
+// picture decoded into a world fails with it or holds its pixels, an opaque PNG read a row at a
+// time gives the rows of the whole decode, and only a GIF can be an animation.
 
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
@@ -76,5 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckWorld(data, size, decoded ? &image : nullptr);
     CheckRows(data, size);
+    Check(!zr::media::GifIsAnimated({data, size}) ||
+          zr::media::SniffImageFormat({data, size}) == zr::media::ImageFormat::Gif);
     return 0;
 }

@@ -1,9 +1,13 @@
-// Movie and sound files in memory: opening, describing, a frame and a stretch of sound, and the
-// whole file played through the decoder thread (picture and sound) to its end.
+// Movie and sound files in memory: opening, describing, a frame and a stretch of sound, the
+// whole file played through the decoder thread (picture and sound) to its end, and the same file
+// exported. Playing and exporting are bounded in frames and time, whatever the file claims.
 
+#include "FuzzScratch.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/MovieExport.h"
 #include "platform/media/MoviePlayback.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -11,47 +15,89 @@
 
 namespace {
 
+namespace media = zr::media;
+
 // A device that takes samples only when the harness reads them.
-class Output : public zr::media::AudioOutput {
+class Output : public media::AudioOutput {
 public:
-    explicit Output(const zr::media::AudioFormat& format) : format_(format) {}
-    zr::media::AudioFormat Format() const override { return format_; }
+    explicit Output(const media::AudioFormat& format) : format_(format) {}
+    media::AudioFormat Format() const override { return format_; }
     int64_t PlayedMicros() const override { return 0; }
     bool Failed() const override { return false; }
 
 private:
-    zr::media::AudioFormat format_;
+    media::AudioFormat format_;
 };
 
-zr::media::AudioSource* sound = nullptr;
+media::AudioSource* sound = nullptr;
 
-void PlayThrough(const zr::media::AvMovie& movie) {
-    zr::media::SetAudioOutputMaker(
-        [](const zr::media::AudioFormat& wanted, zr::media::AudioSource& source) {
-            sound = &source;
-            return std::make_unique<Output>(wanted);
-        });
-    auto playback = zr::media::MoviePlayback::Start(movie, 0, 0x100);
-    zr::media::SetAudioOutputMaker(nullptr);
+// Steps of the clock (40 ms of movie time each) and the time waited for the decoder, at most.
+constexpr int kMaxSteps = 1000;
+constexpr auto kMaxWait = std::chrono::seconds(2);
+// Progress reports an export may make before it is stopped: a few seconds of output.
+constexpr int kMaxExportReports = 40;
+
+void PlayThrough(const media::AvMovie& movie) {
+    media::SetAudioOutputMaker([](const media::AudioFormat& wanted, media::AudioSource& source) {
+        sound = &source;
+        return std::make_unique<Output>(wanted);
+    });
+    auto playback = media::MoviePlayback::Start(movie, 0, 0x100);
+    media::SetAudioOutputMaker(nullptr);
     std::vector<uint8_t> port(64 * 48 * 4);
     std::vector<int16_t> samples(4096);
-    for (int64_t due = 0; !playback->Drained(); due += 40000) {
-        if (playback->TakeFrameDue(due)) {
-            (void)playback->DrawCurrentFrame(port.data(), 64 * 4, 64, 48);
-        }
+    const auto giveUp = std::chrono::steady_clock::now() + kMaxWait;
+    int64_t due = 0;
+    for (int steps = 0; !playback->Drained() && steps < kMaxSteps;) {
         if (sound) {
             (void)sound->ReadAudio(samples);
         }
-        std::this_thread::yield();
+        // The clock moves only while there is something to show, so slow decoding drops
+        // nothing; a decoder that never gets there runs into the bound.
+        if (playback->WaitingFrames() == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                break;
+            }
+            std::this_thread::yield();
+            continue;
+        }
+        if (playback->TakeFrameDue(due)) {
+            (void)playback->DrawCurrentFrame(port.data(), 64 * 4, 64, 48);
+        }
+        due += 40000;
+        ++steps;
     }
     playback.reset();
     sound = nullptr;
 }
 
+// Small and slow, so each input costs little; the input's size picks the codec and container,
+// so a finding replays alike.
+void Export(const uint8_t* data, size_t size) {
+    static const zr::fuzz::ScratchFile source("zr-fuzz-movie-");
+    static const zr::fuzz::ScratchFile output("zr-fuzz-movie-out-");
+    const size_t turn = size % 8;
+    source.Write(data, size);
+    media::MovieExportOptions options;
+    constexpr media::ExportVideoCodec kCodecs[] = {
+        media::ExportVideoCodec::Mjpeg, media::ExportVideoCodec::Raw, media::ExportVideoCodec::Png,
+        media::ExportVideoCodec::H264};
+    options.codec = kCodecs[turn % 4];
+    options.container =
+        (turn / 4) % 2 ? media::ExportContainer::Avi : media::ExportContainer::QuickTimeMovie;
+    options.width = 32;
+    options.height = 24;
+    options.frameRate = 5;
+    options.soundRate = 8000;
+    int reports = 0;
+    (void)media::ExportMovie(source.path(), output.path(), options, true,
+                             [&](double) { return ++reports < kMaxExportReports; });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto movie = zr::media::AvMovie::OpenBytes({data, size});
+    auto movie = media::AvMovie::OpenBytes({data, size});
     if (!movie) {
         return 0;
     }
@@ -59,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volatile size_t named = track.codecName.size() + size_t(track.sampleCount);
         (void)named;
     }
-    zr::media::StillImage frame;
+    media::StillImage frame;
     (void)movie->FrameAt(0, &frame);
     (void)movie->FrameAt(movie->DurationMicros() / 2, &frame);
     std::vector<uint8_t> port(64 * 48 * 4);
@@ -68,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)movie->ReadSound(0, 4096, 0, 0, &sound);
     (void)movie->ReadSound(100, 4096, 11025, 1, &sound);
     PlayThrough(*movie);
+    Export(data, size);
     return 0;
 }

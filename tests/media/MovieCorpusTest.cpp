@@ -4,11 +4,14 @@
 #include "tests/support/MovieCorpus.h"
 #include "media/ZR_Movie.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/MoviePlayback.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -106,6 +109,43 @@ TEST(MovieCorpus, DrawingIntoAPortWritesNothingPastIt) {
                 Guarded port(size_t(rowBytes) * size_t(height));
                 ASSERT_TRUE(av->DrawArgbAt(0, port.data(), rowBytes, width, height));
                 EXPECT_TRUE(port.Intact());
+            }
+        }
+    }
+}
+
+// The playing path: frames the decoder thread made, each drawn into ports of the movie's own
+// width and of awkward ones, rows tight and with a little room. The time is the test's, and only
+// a few frames of each movie are taken.
+TEST(MovieCorpus, PlayingDrawsNothingPastThePort) {
+    constexpr int kFrames = 3;
+    const std::vector<int> widths = {1, 3, 63, 75, 200, 268, 360};
+    for (const char* name :
+         {"wide200x120.mp4", "wide268x150.mp4", "wide360x640.mp4", "wide1080x96.mp4",
+          "odd75x51.avi", "narrow3.avi", "narrow61.avi", "delays75x51.gif"}) {
+        SCOPED_TRACE(name);
+        auto av = Open({name, "", 1, 1});
+        ASSERT_TRUE(av);
+        auto playback = media::MoviePlayback::Start(*av, 0, 0x100);
+        ASSERT_TRUE(playback);
+        std::vector<int> ports = widths;
+        ports.push_back(av->Width());
+        for (int frame = 0; frame < kFrames; ++frame) {
+            ASSERT_TRUE(test::waitFor(
+                [&] { return playback->WaitingFrames() > 0 || playback->Drained(); }));
+            if (!playback->TakeFrameDue(INT64_MAX)) {
+                break; // a movie of fewer frames
+            }
+            for (const int width : ports) {
+                for (const long extra : {0L, 4L}) {
+                    SCOPED_TRACE("frame " + std::to_string(frame) + " into " +
+                                 std::to_string(width) + " +" + std::to_string(extra));
+                    const int height = width % 7 + av->Height() % 5 + 1;
+                    const long rowBytes = width * 4L + extra;
+                    Guarded port(size_t(rowBytes) * size_t(height));
+                    ASSERT_TRUE(playback->DrawCurrentFrame(port.data(), rowBytes, width, height));
+                    EXPECT_TRUE(port.Intact());
+                }
             }
         }
     }

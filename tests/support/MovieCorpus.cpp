@@ -215,6 +215,15 @@ std::vector<Recipe> Recipes() {
                  Join({Pattern(160, 96, 10, 1), Tone(44100, 1), {"-c:v", "rv10", "-c:a", "ac3"}})});
     r.push_back(
         {{"animated.gif", "format", 64, 48}, Join({Pattern(64, 48, 5, 1), {"-c:v", "gif"}})});
+    // Animations of an odd size: even delays, and three short frames with a long one after.
+    r.push_back(
+        {{"even75x51.gif", "gif", 75, 51}, Join({Pattern(75, 51, 10, 0.8), {"-c:v", "gif"}})});
+    r.push_back({{"delays75x51.gif", "gif", 75, 51},
+                 Join({Pattern(75, 51, 10, 1),
+                       {"-vf", "setpts='if(gte(N,3),N+10,N)/10/TB'", "-fps_mode", "passthrough",
+                        "-c:v", "gif"}})});
+    r.push_back({{"still.gif", "gif-still", 40, 30},
+                 Join({Pattern(40, 30, 10, 1), {"-frames:v", "1", "-c:v", "gif"}})});
     return r;
 }
 

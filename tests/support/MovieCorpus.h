@@ -5,8 +5,8 @@
 // 64 and widths that make frame converters write past tight rows, odd sizes, rotation and pixel
 // aspect metadata, a variable frame rate with a long last frame, files whose header holds no
 // duration, Opus with pre-skip, an MP3 with a damaged frame, sound that ends before the
-// picture, and the sound and movie formats beyond the usual few. Tests compare what they read
-// with what ffprobe and ffmpeg report about the same files.
+// picture, the sound and movie formats beyond the usual few, and animated GIFs beside a still one.
+// Tests compare what they read with what ffprobe and ffmpeg report about the same files.
 
 #include <filesystem>
 #include <string>
