@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -69,17 +70,20 @@ const std::map<std::string, double>& PackageTimes() {
     return times;
 }
 
-std::size_t ReadAllTags(const Bytes& bytes) {
+// The movie is held in memory and shared with the reader, as the package is handed its bytes.
+using SharedBytes = std::shared_ptr<const Bytes>;
+
+std::size_t ReadAllTags(const SharedBytes& bytes) {
     swftk::CZR_SwfReader reader;
-    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, true)) {
+    if (!reader.OpenShared(bytes, true, 0, true)) {
         std::abort();
     }
     return reader.tags.size();
 }
 
-std::size_t ReadAndWrite(const Bytes& bytes) {
+std::size_t ReadAndWrite(const SharedBytes& bytes) {
     swftk::CZR_SwfReader reader;
-    if (!reader.OpenMemory(bytes.data(), bytes.size(), true, 0, true)) {
+    if (!reader.OpenShared(bytes, true, 0, true)) {
         std::abort();
     }
     swftk::CZR_SwfBitBuffer out(reader.header.version);
@@ -122,20 +126,19 @@ void BM_EachMovie(benchmark::State& state, const Movie* movie) {
         state.SkipWithError("the package did not parse the movie");
         return;
     }
+    const SharedBytes bytes = std::make_shared<const Bytes>(movie->bytes);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadAllTags(movie->bytes));
+        benchmark::DoNotOptimize(ReadAllTags(bytes));
     }
     const double toolkit =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         double(state.iterations());
     const double ratio = toolkit / found->second;
-    const double rewrite =
-        MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(movie->bytes)); });
+    const double rewrite = MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(bytes)); });
     const double rewriteRatio = rewrite / found->second;
-    const double heap =
-        double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAllTags(movie->bytes)); })) /
-        double(movie->bytes.size());
+    const double heap = double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAllTags(bytes)); })) /
+                        double(movie->bytes.size());
     Results()[movie->name] = {ratio, rewriteRatio, heap, movie->bytes.size()};
     state.counters["bytes"] = double(movie->bytes.size());
     state.counters["toolkit_us"] = toolkit / 1000;
