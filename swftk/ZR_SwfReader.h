@@ -39,8 +39,8 @@ enum : int {
 // holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
 // with the reader. While the reader has noted no damage, each tag that writes back the bytes it
 // was read from (its record header perhaps in the other form; the record at most
-// kSwfKeptRecordMax bytes, or of any size for a code kept raw) stays bytes in the list until it
-// is asked for. Those bytes are the reader's data, shared with the list: the data must not be
+// kSwfKeptRecordMax bytes, or of any size for a code kept raw or a tag that says it writes the
+// body back unread) stays bytes in the list until it is asked for. Those bytes are the reader's data, shared with the list: the data must not be
 // changed in place while the list keeps records of it; a new open, Reset or the reader's end
 // hands them over to the list instead of freeing them.
 class CZR_SwfReader {

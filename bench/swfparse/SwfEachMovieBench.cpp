@@ -1,7 +1,8 @@
 // Every movie on its own, corpus and made movies alike: the toolkit reading all its tags, and
 // reading them and writing the movie back, each beside the npm package swf-parser parsing it
 // (run once with node; its own timing excludes start-up), and the heap the reading holds at its
-// peak. Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
+// peak. The toolkit reads each movie from a shared block in memory, as the package is handed
+// its bytes; the heap so counts what reading adds to the movie. Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
 // rewrite_per_package below 1), and a heap peak of at most 4 times the movie for movies of
 // 100 KB or more (below that, the reader's fixed share dominates). The last row gives the worst
 // movie of each.
