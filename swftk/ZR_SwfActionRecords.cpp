@@ -172,7 +172,7 @@ std::int64_t CZR_SwfActionConstantPool::Read(CZR_SwfReader& reader) {
     declaredCount = reader.ReadUI16();
     // The strings end where the declared length does; a string that runs over it ends the pool.
     const std::uint64_t end = start + 2 + length;
-    while (reader.position < end && reader.position < reader.data.size()) {
+    while (reader.position < end && reader.position < reader.Bytes().size()) {
         reader.ReadString(strings.emplace_back(), 0, true);
     }
     return Since(reader, start);
@@ -466,7 +466,7 @@ std::int64_t CZR_SwfActionPush::Read(CZR_SwfReader& reader) {
     const std::uint64_t start = reader.position;
     Clear();
     std::int64_t budget = reader.ReadUI16();
-    while (budget > 0 && reader.position < reader.data.size()) {
+    while (budget > 0 && reader.position < reader.Bytes().size()) {
         CZR_SwfPushValue value;
         value.type = reader.ReadUI8();
         switch (value.type) {
@@ -574,7 +574,7 @@ std::int64_t CZR_SwfActionDefineFunction::Read(CZR_SwfReader& reader) {
     reader.ReadString(name, 0, false);
     const std::uint16_t count = reader.ReadUI16();
     // Each parameter takes at least its NUL: the count never reads past the data.
-    for (std::uint32_t i = 0; i < count && reader.position < reader.data.size(); ++i) {
+    for (std::uint32_t i = 0; i < count && reader.position < reader.Bytes().size(); ++i) {
         std::string param;
         reader.ReadString(param, 0, false);
         params.push_back(std::move(param));
@@ -641,7 +641,7 @@ std::int64_t CZR_SwfActionGotoFrame2::Read(CZR_SwfReader& reader) {
     flags = reader.ReadUI8();
     sceneBias = HasSceneBias() ? reader.ReadUI16() : 0;
     trailingZero = false;
-    if (tagEnd != 0 && reader.position + 1 < tagEnd && reader.position < reader.data.size() &&
+    if (tagEnd != 0 && reader.position + 1 < tagEnd && reader.position < reader.Bytes().size() &&
         reader.PeekByte() == 0) {
         reader.ReadUI8();
         trailingZero = true;

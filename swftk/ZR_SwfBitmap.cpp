@@ -43,11 +43,11 @@ void ReadBody(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t count,
 std::uint64_t ScanForMarkers(const CZR_SwfReader& reader, std::uint64_t end, int markers) {
     std::uint64_t at = reader.position;
     while (at + 1 < end) {
-        if (reader.data[at] != 0xFF) {
+        if (reader.Bytes()[at] != 0xFF) {
             ++at;
             continue;
         }
-        const bool eoi = reader.data[at + 1] == 0xD9;
+        const bool eoi = reader.Bytes()[at + 1] == 0xD9;
         at += 2;
         if (eoi && --markers == 0) {
             return at - reader.position;
@@ -83,6 +83,10 @@ std::int64_t CZR_SwfDefineBits::Write(CZR_SwfBitBuffer& buffer) {
     return WriteIdAndData(*this, buffer, characterId, data);
 }
 
+bool CZR_SwfDefineBits::WritesBackUnread(std::span<const std::uint8_t> body) const {
+    return body.size() >= 2 && body.size() == declaredLength;
+}
+
 void CZR_SwfDefineBits::ShiftCharacterIds(int idOffset, int, int) {
     characterId = Shifted(characterId, idOffset);
 }
@@ -104,6 +108,10 @@ std::int64_t CZR_SwfJpegTables::Read(CZR_SwfReader& reader) {
     return static_cast<std::int64_t>(reader.position - start);
 }
 
+bool CZR_SwfJpegTables::WritesBackUnread(std::span<const std::uint8_t> body) const {
+    return body.size() == declaredLength;
+}
+
 std::int64_t CZR_SwfJpegTables::Write(CZR_SwfBitBuffer& buffer) {
     CZR_SwfBitBuffer body(buffer.version);
     body.AppendBytes(data);
@@ -120,6 +128,10 @@ std::int64_t CZR_SwfDefineBitsJpeg2::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfDefineBitsJpeg2::Write(CZR_SwfBitBuffer& buffer) {
     return WriteIdAndData(*this, buffer, characterId, data);
+}
+
+bool CZR_SwfDefineBitsJpeg2::WritesBackUnread(std::span<const std::uint8_t> body) const {
+    return body.size() >= 2 && body.size() == declaredLength;
 }
 
 void CZR_SwfDefineBitsJpeg2::ShiftCharacterIds(int idOffset, int, int) {
@@ -142,6 +154,15 @@ std::int64_t CZR_SwfDefineBitsJpeg3::Read(CZR_SwfReader& reader) {
     alphaOffset = static_cast<std::uint32_t>(data.size());
     ReadBody(reader, end, BytesLeft(reader, end), alphaData);
     return static_cast<std::int64_t>(reader.position - start);
+}
+
+bool CZR_SwfDefineBitsJpeg3::WritesBackUnread(std::span<const std::uint8_t> body) const {
+    if (body.size() < 6) {
+        return false;
+    }
+    const std::uint32_t offset = std::uint32_t(body[2]) | std::uint32_t(body[3]) << 8 |
+                                 std::uint32_t(body[4]) << 16 | std::uint32_t(body[5]) << 24;
+    return offset <= body.size() - 6;
 }
 
 std::int64_t CZR_SwfDefineBitsJpeg3::Write(CZR_SwfBitBuffer& buffer) {
@@ -180,6 +201,11 @@ std::int64_t CZR_SwfDefineBitsLossless::Write(CZR_SwfBitBuffer& buffer) {
     }
     body.AppendBytes(data);
     return WriteWithHeader(*this, buffer, body, true);
+}
+
+bool CZR_SwfDefineBitsLossless::WritesBackUnread(std::span<const std::uint8_t> body) const {
+    // Id, format, width and height, and the colour table size of the palette format.
+    return body.size() >= 7 && body.size() >= (body[2] == 3 ? 8u : 7u);
 }
 
 void CZR_SwfDefineBitsLossless::ShiftCharacterIds(int idOffset, int, int) {

@@ -17,6 +17,7 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 6; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
     virtual void Assign(const CZR_SwfDefineBits& other);
@@ -34,6 +35,7 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 8; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override;
 
     std::vector<std::uint8_t> data;
     std::uint32_t declaredLength;
@@ -50,6 +52,7 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 21; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
     virtual void SetDeclaredLength(std::uint32_t length) { declaredLength = length; }
@@ -73,6 +76,7 @@ public:
     // The alpha offset is the JPEG part's size, so the stored tag stays consistent after SetData.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 35; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override;
 
     std::uint32_t alphaOffset = 0;
     std::vector<std::uint8_t> alphaData;
@@ -86,6 +90,7 @@ public:
     // Always the long record header.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 20; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
     virtual std::uint16_t GetWidth() const { return width; }

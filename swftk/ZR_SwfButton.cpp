@@ -35,8 +35,7 @@ std::unique_ptr<CZR_SwfDoAction> CopyList(const CZR_SwfDoAction& other) {
 }
 
 // Bytes of one filter starting at `at`, from its kind; 0 when it does not fit before end.
-std::uint64_t FilterSize(const std::vector<std::uint8_t>& data, std::uint64_t at,
-                         std::uint64_t end) {
+std::uint64_t FilterSize(std::span<const std::uint8_t> data, std::uint64_t at, std::uint64_t end) {
     if (at >= end) {
         return 0;
     }
@@ -75,10 +74,10 @@ bool ReadFilters(CZR_SwfReader& reader, std::uint64_t end, std::vector<std::uint
     if (reader.position >= end) {
         return false;
     }
-    const std::uint8_t count = reader.data[reader.position];
+    const std::uint8_t count = reader.Bytes()[reader.position];
     std::uint64_t at = reader.position + 1;
     for (int i = 0; i < count; ++i) {
-        const std::uint64_t size = FilterSize(reader.data, at, end);
+        const std::uint64_t size = FilterSize(reader.Bytes(), at, end);
         if (size == 0) {
             return false;
         }

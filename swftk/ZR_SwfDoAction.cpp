@@ -92,7 +92,7 @@ void WriteWithSizes(CZR_SwfActionRecord& record, const std::uint16_t* sizes,
 }
 
 std::uint16_t PeekUI16(const CZR_SwfReader& reader) {
-    const std::uint8_t* at = reader.data.data() + reader.position;
+    const std::uint8_t* at = reader.Bytes().data() + reader.position;
     return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
 
@@ -121,7 +121,7 @@ bool ReadsFaithfully(CZR_SwfReader& reader, CZR_SwfActionRecord& record, std::ui
 class ListScan {
 public:
     ListScan(CZR_SwfReader& reader, std::uint64_t tagEnd)
-        : reader(reader), data(reader.data.data()), size(reader.data.size()) {
+        : reader(reader), data(reader.Bytes().data()), size(reader.Bytes().size()) {
         gotoFrame.SetTagEnd(tagEnd);
         readsGotoFrame = tagEnd != 0;
     }
@@ -248,7 +248,7 @@ private:
 
 // The scan of ScanWholeList, the reader left where it stopped.
 bool FindListEnd(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd) {
-    const std::uint8_t* data = reader.data.data();
+    const std::uint8_t* data = reader.Bytes().data();
     const bool wasDamaged = reader.damaged;
     ListScan scan(reader, tagEnd);
     std::uint64_t at = reader.position;
@@ -293,7 +293,7 @@ bool ScanWholeList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEn
 
 void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
                        ActionRecordList& out) {
-    end = std::min<std::uint64_t>(end, reader.data.size());
+    end = std::min<std::uint64_t>(end, reader.Bytes().size());
     while (reader.position < end) {
         const std::uint8_t code = reader.ReadUI8();
         if (code == 0) {
@@ -331,21 +331,21 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
 void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
                     CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
                     std::uint64_t& keptTagEnd) {
-    end = std::min<std::uint64_t>(end, reader.data.size());
+    end = std::min<std::uint64_t>(end, reader.Bytes().size());
     const std::uint64_t start = reader.position;
     if (start < end && reader.bitPosition == 0 && records.empty() &&
         ScanWholeList(reader, end, tagEnd)) {
         // A list of only its End action has no records to keep.
         if (reader.position - start > 1) {
-            records.KeepBytes(reader.data.data() + start, reader.position - start);
+            records.KeepBytes(reader.Bytes().data() + start, reader.position - start);
             keptTagEnd = tagEnd > start ? tagEnd - start : 0;
         }
     } else {
         ReadActionRecords(reader, end, tagEnd, records.Records());
     }
     const std::uint64_t from = std::min(reader.position, end);
-    afterEnd.assign(reader.data.begin() + std::ptrdiff_t(from),
-                    reader.data.begin() + std::ptrdiff_t(end));
+    afterEnd.assign(reader.Bytes().begin() + std::ptrdiff_t(from),
+                    reader.Bytes().begin() + std::ptrdiff_t(end));
     if (reader.position < end) {
         reader.Seek(end);
     }
@@ -355,7 +355,7 @@ void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
                        ActionRecordList& out) {
     CZR_SwfReader reader;
     reader.data = std::move(bytes);
-    ReadActionRecords(reader, reader.data.size(), tagEnd, out);
+    ReadActionRecords(reader, reader.Bytes().size(), tagEnd, out);
 }
 
 CZR_SwfDoAction::CZR_SwfDoAction()
@@ -489,7 +489,7 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
 }
 
 std::int64_t CZR_SwfDoAction::Read(CZR_SwfReader& reader) {
-    return ReadActions(reader, limitGotoFrame2 ? BodyEnd(reader) : reader.data.size());
+    return ReadActions(reader, limitGotoFrame2 ? BodyEnd(reader) : reader.Bytes().size());
 }
 
 std::int64_t CZR_SwfDoAction::ReadActions(CZR_SwfReader& reader, std::uint64_t end) {
@@ -642,7 +642,7 @@ CZR_SwfDoAction& CZR_SwfDoAction::operator=(const CZR_SwfDoAction& other) {
     const_cast<CZR_SwfDoAction&>(other).WriteActions(scratch, false);
     CZR_SwfReader reader;
     if (reader.LoadFromBuffer(scratch)) {
-        ReadActions(reader, reader.data.size());
+        ReadActions(reader, reader.Bytes().size());
     }
     return *this;
 }

@@ -337,7 +337,7 @@ std::int64_t CZR_SwfDefineMorphShape::Read(CZR_SwfReader& reader) {
     startEdges->Read(reader);
     reader.AlignByte();
     const std::uint64_t endAt = base + offset;
-    if (endAt > reader.data.size()) {
+    if (endAt > reader.Bytes().size()) {
         reader.damaged = true;
     }
     if (reader.position != endAt) {

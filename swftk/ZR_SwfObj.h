@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace swftk {
@@ -23,6 +24,10 @@ public:
     virtual void Reset() {}
     virtual int GetTagCode() const = 0;
     virtual void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset);
+    // Whether reading the whole record body `body` would note no damage and the tag would write
+    // it back byte for byte (after a long record header), so that a large record may stay bytes
+    // without being read. Only tags that keep most of their body raw can tell.
+    virtual bool WritesBackUnread(std::span<const std::uint8_t> /*body*/) const { return false; }
 
     // Short form (2 bytes) up to 62 body bytes unless forceLong, else the 6-byte long form.
     void WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t length, bool forceLong) const;

@@ -61,15 +61,16 @@ void CZR_SwfReader::Close() {
 std::shared_ptr<const CZR_SwfLentBytes> CZR_SwfReader::LendData() {
     if (!lentData) {
         lentData = std::make_shared<CZR_SwfLentBytes>();
-        lentData->bytes = &data;
+        lentData->bytes = Bytes();
+        lentData->owner = sharedOwner;
     }
     return lentData;
 }
 
 void CZR_SwfReader::TakeBackData() {
-    if (lentData && lentData.use_count() > 1) {
+    // Moving the vector keeps its block, so the lent view stays valid.
+    if (lentData && lentData.use_count() > 1 && !lentData->owner) {
         lentData->own = std::move(data);
-        lentData->bytes = &lentData->own;
         data = {};
     }
     lentData.reset();
@@ -78,6 +79,8 @@ void CZR_SwfReader::TakeBackData() {
 void CZR_SwfReader::Reset() {
     TakeBackData();
     data.clear();
+    sharedOwner.reset();
+    shared = {};
     tags.clear();
     position = 0;
     bitPosition = 0;
@@ -129,7 +132,8 @@ bool CZR_SwfReader::LoadMovie(const ByteSource& source, std::uint64_t available,
 
 bool CZR_SwfReader::ParseLoadedHeader(bool checkSignature) {
     const std::size_t rectAt = checkSignature ? 8 : 4;
-    if (data.size() <= rectAt || data.size() < SwfHeaderSize(data[rectAt], checkSignature)) {
+    const std::span<const std::uint8_t> bytes = Bytes();
+    if (bytes.size() <= rectAt || bytes.size() < SwfHeaderSize(bytes[rectAt], checkSignature)) {
         lastError = kSwfErrorNotSwf;
         return false;
     }
@@ -190,6 +194,53 @@ bool CZR_SwfReader::OpenMemory(const std::uint8_t* bytes, std::size_t size, bool
     return true;
 }
 
+void CZR_SwfReader::Share(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes) {
+    Reset();
+    sharedOwner = std::move(owner);
+    shared = bytes;
+}
+
+void CZR_SwfReader::ShareRange(CZR_SwfReader& source, std::uint64_t from, std::uint64_t to) {
+    const std::span<const std::uint8_t> bytes = source.Bytes();
+    to = std::min<std::uint64_t>(to, bytes.size());
+    from = std::min(from, to);
+    Share(source.LendData(),
+          bytes.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+}
+
+bool CZR_SwfReader::OpenShared(std::shared_ptr<const std::vector<std::uint8_t>> movie,
+                               bool checkSignature, std::uint32_t lengthOverride, bool readTags) {
+    Reset();
+    const std::span<const std::uint8_t> bytes =
+        movie ? std::span<const std::uint8_t>(*movie) : std::span<const std::uint8_t>();
+    if (checkSignature && !bytes.empty() && bytes[0] == 'C') {
+        wasCompressed = true;
+    }
+    const std::size_t lengthAt = checkSignature ? 4 : 0;
+    if ((checkSignature &&
+         (bytes.size() < 4 || bytes[0] != 'F' || bytes[1] != 'W' || bytes[2] != 'S')) ||
+        bytes.size() < lengthAt + 4) {
+        lastError = kSwfErrorNotSwf;
+        return false;
+    }
+    const std::uint8_t* length = bytes.data() + lengthAt;
+    const std::uint32_t declared = std::uint32_t(length[0]) | std::uint32_t(length[1]) << 8 |
+                                   std::uint32_t(length[2]) << 16 | std::uint32_t(length[3]) << 24;
+    // As when copying: the length counts from the signature, and loading stops at the end of
+    // the block whatever it claims.
+    const std::uint64_t target = lengthOverride != 0 ? lengthOverride : declared;
+    const std::uint64_t more =
+        std::min<std::uint64_t>(target > 8 ? target - 8 : 0, bytes.size() - lengthAt - 4);
+    Share(std::move(movie), bytes.first(static_cast<std::size_t>(lengthAt + 4 + more)));
+    if (!ParseLoadedHeader(checkSignature)) {
+        return false;
+    }
+    if (readTags) {
+        ReadAllTags();
+    }
+    return true;
+}
+
 void CZR_SwfReader::DeleteTags(bool deleteThem) {
     if (deleteThem) {
         tags.clear();
@@ -217,7 +268,7 @@ void CZR_SwfReader::Seek(std::uint64_t offset) {
 void CZR_SwfReader::SeekRelative(std::int64_t offset) {
     // A move before the start lands past the end, where reads give zeros.
     if (offset < 0 && std::uint64_t(0) - static_cast<std::uint64_t>(offset) > position) {
-        Seek(std::max<std::uint64_t>(data.size(), position));
+        Seek(std::max<std::uint64_t>(Bytes().size(), position));
         return;
     }
     Seek(position + static_cast<std::uint64_t>(offset));
@@ -231,6 +282,7 @@ void CZR_SwfReader::AlignByte() {
 }
 
 std::int32_t CZR_SwfReader::ReadBits(int count, bool signedField) {
+    const std::span<const std::uint8_t> bytes = Bytes();
     const int total = count & 0xFFFF;
     std::uint32_t value = 0;
     int left = total;
@@ -238,10 +290,10 @@ std::int32_t CZR_SwfReader::ReadBits(int count, bool signedField) {
         if (bitPosition > 7) {
             AlignByte();
         }
-        if (position >= data.size()) {
+        if (position >= bytes.size()) {
             damaged = true;
         }
-        const std::uint32_t byte = position < data.size() ? data[position] : 0u;
+        const std::uint32_t byte = position < bytes.size() ? bytes[position] : 0u;
         const int room = 8 - bitPosition;
         const int take = left < room ? left : room;
         const std::uint32_t bits = (byte >> (room - take)) & ((1u << take) - 1u);
@@ -253,49 +305,54 @@ std::int32_t CZR_SwfReader::ReadBits(int count, bool signedField) {
 }
 
 std::uint8_t CZR_SwfReader::PeekByte() {
+    const std::span<const std::uint8_t> bytes = Bytes();
     const std::uint64_t index = bitPosition != 0 ? position + 1 : position;
-    return index < data.size() ? data[index] : 0;
+    return index < bytes.size() ? bytes[index] : 0;
 }
 
 std::uint8_t CZR_SwfReader::ReadUI8() {
+    const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
-    if (position >= data.size()) {
+    if (position >= bytes.size()) {
         damaged = true;
         return 0;
     }
-    return data[position++];
+    return bytes[position++];
 }
 
 std::uint16_t CZR_SwfReader::ReadUI16() {
+    const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
-    if (position >= data.size() || data.size() - position < 2) {
+    if (position >= bytes.size() || bytes.size() - position < 2) {
         damaged = true;
         return 0;
     }
     const std::uint16_t value =
-        static_cast<std::uint16_t>(data[position] | data[position + 1] << 8);
+        static_cast<std::uint16_t>(bytes[position] | bytes[position + 1] << 8);
     position += 2;
     return value;
 }
 
 std::uint32_t CZR_SwfReader::ReadUI32() {
+    const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
-    if (position >= data.size() || data.size() - position < 4) {
+    if (position >= bytes.size() || bytes.size() - position < 4) {
         damaged = true;
         return 0;
     }
-    const std::uint8_t* p = data.data() + position;
+    const std::uint8_t* p = bytes.data() + position;
     position += 4;
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
 
 void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool checkPaths) {
+    const std::span<const std::uint8_t> bytes = Bytes();
     out.clear();
     AlignByte();
-    const std::uint64_t size = data.size();
+    const std::uint64_t size = bytes.size();
     const std::uint64_t left = position < size ? size - position : 0;
-    const char* at = reinterpret_cast<const char*>(data.data()) + (left != 0 ? position : 0);
+    const char* at = reinterpret_cast<const char*>(bytes.data()) + (left != 0 ? position : 0);
     if (fixedLength != 0) {
         const std::uint64_t take = std::min<std::uint64_t>(fixedLength, left);
         damaged = damaged || take < fixedLength;
@@ -331,22 +388,23 @@ void CZR_SwfReader::FinishString(std::string& out, bool checkPaths) {
 }
 
 std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count) {
+    const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
-    const std::uint64_t size = data.size();
+    const std::uint64_t size = bytes.size();
     const std::uint64_t take = position < size ? std::min(count, size - position) : 0;
     damaged = damaged || take < count;
     if (take == 0) {
         return 0;
     }
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(position),
-               data.begin() + static_cast<std::ptrdiff_t>(position + take));
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position),
+               bytes.begin() + static_cast<std::ptrdiff_t>(position + take));
     position += take;
     return take;
 }
 
 std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
     // The movie read is what a movie written back mostly takes.
-    buffer.Reserve(buffer.GetSize() + data.size());
+    buffer.Reserve(buffer.GetSize() + Bytes().size());
     header.Write(buffer);
     for (std::size_t i = 0; i < tags.size(); ++i) {
         tags.Write(i, buffer);

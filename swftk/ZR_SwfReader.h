@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,8 @@ enum : int {
 // holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
 // with the reader. While the reader has noted no damage, each tag that writes back the bytes it
 // was read from (its record header perhaps in the other form; the record at most
-// kSwfKeptRecordMax bytes, or of any size for a code kept raw) stays bytes in the list until it
-// is asked for. Those bytes are the reader's data, shared with the list: the data must not be
+// kSwfKeptRecordMax bytes, or of any size for a code kept raw or a tag that says it writes the
+// body back unread) stays bytes in the list until it is asked for. Those bytes are the reader's data, shared with the list: the data must not be
 // changed in place while the list keeps records of it; a new open, Reset or the reader's end
 // hands them over to the list instead of freeing them.
 class CZR_SwfReader {
@@ -56,10 +57,15 @@ public:
     [[nodiscard]] virtual bool Open(const CZR_Path& path, bool checkSignature,
                                     std::uint32_t lengthOverride, bool readTags);
     [[nodiscard]] virtual bool OpenAndReadTags(const CZR_Path& path);
-    // A compressed block fails: memory is never expanded.
+    // A compressed block fails: memory is never expanded. The bytes are copied into `data`.
     [[nodiscard]] virtual bool OpenMemory(const std::uint8_t* bytes, std::size_t size,
                                           bool checkSignature, std::uint32_t lengthOverride,
                                           bool readTags);
+    // As OpenMemory, but the movie's bytes are read where they are, never copied: the reader,
+    // and the tags and lists that keep parts of them, share the block, which must not change
+    // while any of them holds it. `data` stays empty; Bytes() gives what is read.
+    [[nodiscard]] bool OpenShared(std::shared_ptr<const std::vector<std::uint8_t>> movie,
+                                  bool checkSignature, std::uint32_t lengthOverride, bool readTags);
     virtual void DeleteTags(bool deleteThem);
     // Width and height of the frame, twips.
     virtual void GetFrameSize(std::int32_t& width, std::int32_t& height) const;
@@ -75,6 +81,14 @@ public:
     virtual void ReadString(std::string& out, std::uint32_t fixedLength, bool checkPaths);
     // Appends up to count bytes (fewer at the end of the data); the number appended.
     virtual std::uint64_t ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count);
+
+    // Reads bytes [from, to) of source where they are, sharing them as OpenShared does; `data`
+    // stays empty.
+    void ShareRange(CZR_SwfReader& source, std::uint64_t from, std::uint64_t to);
+    // The bytes being read: `data`, or the block of a movie opened shared.
+    std::span<const std::uint8_t> Bytes() const {
+        return sharedOwner ? shared : std::span<const std::uint8_t>(data);
+    }
 
     using TagList = CZR_SwfTagList;
     TagList& GetTagList() { return tags; }
@@ -146,6 +160,8 @@ protected:
     std::shared_ptr<const CZR_SwfLentBytes> LendData();
     // Hands lent data over to the lists that hold it; the reader's data is then empty.
     void TakeBackData();
+    // Resets the reader, which then reads `bytes`, kept alive by owner.
+    void Share(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes);
     // Reads records from source into `tags` until End or `frames` ShowFrames (0: End).
     void FillTags(CZR_SwfReader& source, bool scan, int frames);
     // Reads one record from source into `tags`, kept as bytes when it may be; its code.
@@ -154,6 +170,9 @@ protected:
     void FinishString(std::string& out, bool checkPaths);
 
     std::shared_ptr<CZR_SwfLentBytes> lentData;
+    // A movie opened shared: its block and the part of it that is read.
+    std::shared_ptr<const void> sharedOwner;
+    std::span<const std::uint8_t> shared;
 
     friend class CZR_SwfTagList;
 };

@@ -369,7 +369,7 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     if (aligned && !reader.damaged) {
         std::uint64_t bits = 0;
         if (StreamsFaithfully(reader, first, bits) && reader.position > first) {
-            records.KeepBytes(reader.data.data() + first, reader.position - first);
+            records.KeepBytes(reader.Bytes().data() + first, reader.position - first);
             kept = CurrentForm();
             kept.bits = bits;
             return BytesSince(reader, before);
@@ -420,7 +420,7 @@ namespace {
 
 // Compares the bytes the buffer completed with the data from `at` on, then lets them go, so the
 // buffer holds at most one record's bytes.
-bool WrittenMatches(CZR_SwfBitBuffer& written, const std::vector<std::uint8_t>& data,
+bool WrittenMatches(CZR_SwfBitBuffer& written, std::span<const std::uint8_t> data,
                     std::uint64_t& at) {
     const std::vector<std::uint8_t>& bytes = written.data;
     if (at > data.size() || data.size() - at < bytes.size() ||
@@ -454,7 +454,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
         writeLine = lineBits;
         fillBits = readFill;
         lineBits = readLine;
-        if (reader.damaged || !WrittenMatches(written, reader.data, compared)) {
+        if (reader.damaged || !WrittenMatches(written, reader.Bytes(), compared)) {
             faithful = false;
             break;
         }
@@ -468,7 +468,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
     written.WriteBits(0, 6);
     bits = written.GetBitCount();
     written.Align();
-    return !reader.damaged && WrittenMatches(written, reader.data, compared) &&
+    return !reader.damaged && WrittenMatches(written, reader.Bytes(), compared) &&
            compared == reader.position;
 }
 

@@ -33,7 +33,7 @@ inline std::uint8_t StyleBits(std::uint32_t count) {
 // Whole bytes from the next byte-wise read to the end of the data.
 inline std::uint64_t DataLeft(const CZR_SwfReader& reader) {
     const std::uint64_t next = reader.bitPosition != 0 ? reader.position + 1 : reader.position;
-    return next < reader.data.size() ? reader.data.size() - next : 0;
+    return next < reader.Bytes().size() ? reader.Bytes().size() - next : 0;
 }
 
 // True when `count` items of at least `minBytes` each fit the bytes left; otherwise the reader

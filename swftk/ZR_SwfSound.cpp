@@ -140,6 +140,11 @@ std::int64_t CZR_SwfDefineSound::Write(CZR_SwfBitBuffer& buffer) {
     return static_cast<std::int64_t>(buffer.GetByteCount() - before);
 }
 
+bool CZR_SwfDefineSound::WritesBackUnread(std::span<const std::uint8_t> body) const {
+    // Id, format and sample count come before the sound data.
+    return body.size() >= 7;
+}
+
 void CZR_SwfDefineSound::ShiftCharacterIds(int idOffset, int, int) {
     characterId = Shifted(characterId, idOffset);
 }

@@ -87,6 +87,7 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 14; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
     void Set(std::uint8_t newFormat, std::uint32_t samples, std::uint16_t id);
@@ -155,6 +156,7 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 19; }
+    bool WritesBackUnread(std::span<const std::uint8_t>) const override { return true; }
 
     std::uint32_t GetSampleCount(const CZR_SwfSoundStreamHead* head) const;
     void GetSoundData(std::vector<std::uint8_t>& out, const CZR_SwfSoundStreamHead* head) const;

@@ -67,13 +67,10 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
         reader.damaged = true;
         return static_cast<std::int64_t>(reader.position - start);
     }
-    // The nested records are read from a copy of this record's body alone, so a sprite without
-    // its End tag cannot take in the records that follow it.
+    // The nested records are read from this record's body alone (shared, not copied), so a
+    // sprite without its End tag cannot take in the records that follow it.
     CZR_SwfReader nested;
-    if (reader.position < end) {
-        nested.data.assign(reader.data.begin() + static_cast<std::ptrdiff_t>(reader.position),
-                           reader.data.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    nested.ShareRange(reader, reader.position, end);
     nested.header = reader.header;
     {
         NestingGuard guard;
@@ -143,7 +140,7 @@ void CZR_SwfDefineSprite::CopyFrom(CZR_SwfDefineSprite& other) {
     CZR_SwfReader reader;
     (void)reader.LoadFromBuffer(scratch);
     reader.header.version = other.readVersion;
-    reader.currentTagLength = static_cast<std::uint32_t>(reader.data.size());
+    reader.currentTagLength = static_cast<std::uint32_t>(reader.Bytes().size());
     Read(reader);
 }
 

@@ -116,7 +116,7 @@ std::span<const std::uint8_t> CZR_SwfTagList::KeptRecord(std::size_t i) const {
     if (entry.size == 0) {
         return {};
     }
-    const std::uint8_t* from = entry.inOwn ? own.data() : lent->bytes->data();
+    const std::uint8_t* from = entry.inOwn ? own.data() : lent->bytes.data();
     return {from + entry.offset, entry.size};
 }
 
@@ -154,7 +154,8 @@ CZR_SwfTagList::value_type CZR_SwfTagList::MakeTag(const Entry& entry) const {
     // The ranges were noted when the movie was read.
     const CZR_SwfPlacementRangesKept ranges;
     value_type tag = MakeWith(*reader, entry);
-    // A spare reader holds no more than a small record.
+    // A spare reader holds neither the list's bytes nor more than a small record.
+    reader->Reset();
     if (reader->data.capacity() <= kSwfKeptRecordMax) {
         spare = std::move(reader);
     }
@@ -163,12 +164,15 @@ CZR_SwfTagList::value_type CZR_SwfTagList::MakeTag(const Entry& entry) const {
 
 CZR_SwfTagList::value_type CZR_SwfTagList::MakeWith(CZR_SwfReader& reader,
                                                     const Entry& entry) const {
-    // The reader takes whatever the factory and the tag note, reading a copy of the record.
-    reader.Reset();
+    // The reader takes whatever the factory and the tag note. A record of the lent bytes is
+    // read where it is; one of `own` is copied, as `own` may go with the last kept record.
+    if (entry.inOwn) {
+        reader.Reset();
+        reader.data.assign(own.data() + entry.offset, own.data() + entry.offset + entry.size);
+    } else {
+        reader.Share(lent, lent->bytes.subspan(entry.offset, entry.size));
+    }
     reader.header = header;
-    const auto record = std::span<const std::uint8_t>(
-        (entry.inOwn ? own.data() : lent->bytes->data()) + entry.offset, entry.size);
-    reader.data.assign(record.begin(), record.end());
     return reader.ReadRecord(reader, scan);
 }
 
@@ -183,13 +187,13 @@ void CZR_SwfTagList::KeepFrom(CZR_SwfReader& source, bool scanned) {
     header = source.header;
     scan = scanned;
     own.clear();
-    const std::vector<std::uint8_t>& data = source.data;
+    const std::span<const std::uint8_t> data = source.Bytes();
     bool refers = false;
     for (Entry& entry : entries) {
         if (entry.size == 0) {
             continue;
         }
-        const auto record = std::span<const std::uint8_t>(data).subspan(entry.offset);
+        const auto record = data.subspan(entry.offset);
         const CZR_SwfRecordHead head = ParseRecordHead(record);
         if (head.headerSize + head.length == entry.size) {
             refers = true;

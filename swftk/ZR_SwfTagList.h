@@ -29,10 +29,11 @@ CZR_SwfRecordHead ParseRecordHead(std::span<const std::uint8_t> record);
 
 // A reader's data as tag lists refer to it: the reader's own bytes while it holds them; when the
 // reader lets them go (a new open, Reset, its end) it moves them here, so the lists' records
-// stay valid for as long as a list holds them.
+// stay valid for as long as a list holds them. Of a movie opened shared, the shared block.
 struct CZR_SwfLentBytes {
-    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::span<const std::uint8_t> bytes;
     std::vector<std::uint8_t> own;
+    std::shared_ptr<const void> owner;
 };
 
 // The tags of a movie or a sprite, used like a vector of owned tags. A list read from a movie

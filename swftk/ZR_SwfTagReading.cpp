@@ -31,10 +31,14 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
     } else {
         tag = std::make_unique<CZR_SwfTagUnknown>(code, length);
     }
-    // A raw body within the data is left for the list to keep as the reader's own bytes.
+    // A raw body within the data, or a large one its tag would write back unread, is left for
+    // the list to keep as the reader's own bytes.
     const CZR_SwfTag& made = *tag;
-    if (bodyLeft != nullptr && start + length <= source.data.size() &&
-        typeid(made) == typeid(CZR_SwfTagUnknown)) {
+    const std::span<const std::uint8_t> bytes = source.Bytes();
+    if (bodyLeft != nullptr && start + length <= bytes.size() &&
+        (typeid(made) == typeid(CZR_SwfTagUnknown) ||
+         (length > kSwfKeptRecordMax &&
+          made.WritesBackUnread(bytes.subspan(static_cast<std::size_t>(start), length))))) {
         source.Seek(start + length);
         *bodyLeft = true;
         return tag;
@@ -43,7 +47,7 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
     source.AlignByte();
     // Positions are 64-bit, so the declared end never wraps before the record's start.
     const std::uint64_t end = start + length;
-    if (end > source.data.size() || source.position > end) {
+    if (end > source.Bytes().size() || source.position > end) {
         source.damaged = true;
     }
     if (source.position != end) {
@@ -85,7 +89,7 @@ namespace {
 
 // Whether the list may keep the record bytes[start, end) as bytes: it lies within the data, is
 // not too large (unless it is kept raw), and the list's 32-bit offsets reach it.
-bool MayKeep(const std::vector<std::uint8_t>& bytes, std::uint64_t start, std::uint64_t end,
+bool MayKeep(std::span<const std::uint8_t> bytes, std::uint64_t start, std::uint64_t end,
              bool raw) {
     return end <= bytes.size() && (raw || end - start <= kSwfKeptRecordMax) &&
            end <= std::numeric_limits<std::uint32_t>::max();
@@ -93,14 +97,14 @@ bool MayKeep(const std::vector<std::uint8_t>& bytes, std::uint64_t start, std::u
 
 // The size of the record the tag writes when it writes the record bytes[start, end) back, its
 // header perhaps in the other form; 0 when it writes anything else.
-std::size_t RewrittenSize(CZR_SwfTag& tag, const std::vector<std::uint8_t>& bytes,
-                          std::uint64_t start, std::uint64_t end, CZR_SwfBitBuffer& trial) {
+std::size_t RewrittenSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, std::uint64_t start,
+                          std::uint64_t end, CZR_SwfBitBuffer& trial) {
     const CZR_SwfPlacementRangesKept ranges;
     trial.Clear();
     tag.Write(trial);
     const std::vector<std::uint8_t>& written = trial.GetData();
-    const CZR_SwfRecordHead read = ParseRecordHead(
-        std::span<const std::uint8_t>(bytes).subspan(start, static_cast<std::size_t>(end - start)));
+    const CZR_SwfRecordHead read =
+        ParseRecordHead(bytes.subspan(start, static_cast<std::size_t>(end - start)));
     const CZR_SwfRecordHead head = ParseRecordHead(written);
     if (head.headerSize == 0 || head.code != read.code || head.length != read.length ||
         written.size() - head.headerSize != head.length) {
@@ -122,7 +126,7 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan, wasDamaged ? nullptr : &bodyLeft);
     const int code = tag->GetTagCode();
     const std::uint64_t end = source.position;
-    if (wasDamaged || source.damaged || !MayKeep(source.data, start, end, bodyLeft)) {
+    if (wasDamaged || source.damaged || !MayKeep(source.Bytes(), start, end, bodyLeft)) {
         if (bodyLeft) {
             source.Seek(start);
             tag = ReadRecord(source, scan);
@@ -131,12 +135,12 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
         return code;
     }
     if (bodyLeft) {
-        // A raw tag writes its body back after a header of the form its length takes.
-        const std::uint32_t length = static_cast<CZR_SwfTagUnknown&>(*tag).length;
+        // The tag writes its body back after a header of the form its length takes.
+        const std::uint32_t length = source.currentTagLength;
         tags.KeepRecord(start, (length <= 62 ? 2 : 6) + length);
         return code;
     }
-    if (const std::size_t size = RewrittenSize(*tag, source.data, start, end, trial)) {
+    if (const std::size_t size = RewrittenSize(*tag, source.Bytes(), start, end, trial)) {
         tags.KeepRecord(start, static_cast<std::uint32_t>(size));
         return code;
     }

@@ -22,12 +22,12 @@ std::int64_t AppendTag(const CZR_SwfTag& tag, CZR_SwfBitBuffer& buffer, CZR_SwfB
 // A body that the data cannot hold is damaged.
 std::uint64_t BodyEnd(CZR_SwfReader& reader, std::uint64_t start) {
     if (reader.currentTagLength == 0) {
-        return reader.data.size();
+        return reader.Bytes().size();
     }
     const std::uint64_t end = start + reader.currentTagLength;
-    if (end > reader.data.size()) {
+    if (end > reader.Bytes().size()) {
         reader.damaged = true;
-        return reader.data.size();
+        return reader.Bytes().size();
     }
     return end;
 }

@@ -39,6 +39,9 @@ public:
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 61; }
+    bool WritesBackUnread(std::span<const std::uint8_t> body) const override {
+        return body.size() >= 4;
+    }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
 
     void SetData(std::unique_ptr<CZR_SwfBitBuffer> buffer) { data = std::move(buffer); }

@@ -1,15 +1,20 @@
 // Whole uncompressed movies: read into objects, written back, the written movie read again.
 // A movie read without damage must write a movie that reads without damage to the same tag
 // codes, and writing that again must give the same bytes. Tags and records kept as bytes write
-// the same once made.
+// the same once made. A movie read in place from a shared block reads and writes as a copied
+// one, and a tag that says it writes a record's body back unread reads it without damage and
+// writes it back.
 #include "tests/fuzz/SwfRecordsMade.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfTagList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,6 +40,38 @@ std::vector<int> Codes(const swftk::CZR_SwfReader& reader) {
     return codes;
 }
 
+// Every record of the movie whose tag says it writes the body back unread.
+void CheckUnreadBodies(swftk::CZR_SwfReader& movie) {
+    const std::span<const std::uint8_t> bytes = movie.Bytes();
+    std::uint64_t at = movie.position;
+    while (at < bytes.size()) {
+        const swftk::CZR_SwfRecordHead head = swftk::ParseRecordHead(bytes.subspan(at));
+        if (head.headerSize == 0 || head.code == 0 ||
+            bytes.size() - at - head.headerSize < head.length) {
+            return;
+        }
+        const auto record = bytes.subspan(at, head.headerSize + head.length);
+        const auto body = record.subspan(head.headerSize);
+        at += record.size();
+        swftk::CZR_SwfReader reader;
+        reader.header = movie.header;
+        if (!reader.CreateTag(std::uint16_t(head.code), head.length)->WritesBackUnread(body)) {
+            continue;
+        }
+        reader.data.assign(record.begin(), record.end());
+        const auto tag = reader.ReadTag();
+        swftk::CZR_SwfBitBuffer out(movie.header.version);
+        tag->Write(out);
+        const std::vector<std::uint8_t>& written = out.GetData();
+        const swftk::CZR_SwfRecordHead writtenHead = swftk::ParseRecordHead(written);
+        if (reader.damaged || writtenHead.code != head.code ||
+            !std::equal(written.begin() + std::ptrdiff_t(writtenHead.headerSize), written.end(),
+                        body.begin(), body.end())) {
+            std::abort(); // a tag does not write back the body it said it would
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<std::uint8_t> once = Rewrite(reader);
+    {
+        swftk::CZR_SwfReader shared;
+        auto block = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+        if (!shared.OpenShared(block, true, 0, true) || shared.damaged != reader.damaged) {
+            std::abort(); // a shared block reads otherwise than a copied one
+        }
+        block.reset();
+        swftk::CZR_SwfTagList tags = std::move(shared.tags);
+        shared.Reset();
+        shared.tags = std::move(tags);
+        shared.header = reader.header;
+        if (Rewrite(shared) != once) {
+            std::abort(); // a shared block writes otherwise than a copied one
+        }
+    }
+    {
+        swftk::CZR_SwfReader walk;
+        if (walk.OpenMemory(data, size, true, 0, false)) {
+            CheckUnreadBodies(walk);
+        }
+    }
     std::vector<int> keptCodes;
     for (std::size_t i = 0; i < reader.tags.size(); ++i) {
         keptCodes.push_back(reader.tags.CodeAt(i));

@@ -1,15 +1,20 @@
 #include "TagSupport.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfBitmap.h"
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfHeader.h"
 #include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfSound.h"
 #include "swftk/ZR_SwfSprite.h"
 #include "swftk/ZR_SwfTagList.h"
+#include "swftk/ZR_SwfVideo.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <typeindex>
 #include <typeinfo>
 
@@ -379,6 +384,199 @@ TEST(SwfTagList, KeptRecordsOutliveTheReadersData) {
                   Concat({Record(28, {3, 0}), Record(87, block), Place2(3, 1), kShowFrame, kEnd}));
         EXPECT_EQ(dynamic_cast<CZR_SwfTagUnknown&>(*tags[1]).body, block);
     }
+}
+
+namespace {
+
+// A whole movie of the version around the tag records.
+std::shared_ptr<const Bytes> MovieOf(const Bytes& body, int version = 6) {
+    CZR_SwfHeader header;
+    header.Set(400, 300, 24.0f, 1, version);
+    CZR_SwfBitBuffer buffer(static_cast<std::uint8_t>(version));
+    header.Write(buffer);
+    Bytes movie = Concat({buffer.GetData(), body});
+    for (int i = 0; i < 4; ++i) {
+        movie[4 + i] = static_cast<std::uint8_t>(movie.size() >> (8 * i));
+    }
+    return std::make_shared<const Bytes>(std::move(movie));
+}
+
+Bytes Pattern(std::size_t size, int seed) {
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = static_cast<std::uint8_t>(i * 13 + seed);
+    }
+    return out;
+}
+
+Bytes Le32(std::uint32_t value) {
+    return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+            std::uint8_t(value >> 24)};
+}
+
+// Whether the body lies inside the block.
+bool Within(std::span<const std::uint8_t> part, const Bytes& block) {
+    return !part.empty() && part.data() >= block.data() &&
+           part.data() + part.size() <= block.data() + block.size();
+}
+
+} // namespace
+
+// Large bitmaps, sounds and video frames whose tags would write their records back stay the
+// movie's bytes, unread, however large; made when asked for, they hold what the record held.
+TEST(SwfTagList, LargeBlocksStayTheMoviesBytes) {
+    const Bytes pixels = Pattern(70000, 1);
+    const Bytes jpeg = Pattern(30000, 2);
+    const Bytes alpha = Pattern(20000, 3);
+    const Bytes records[] = {
+        Record(20, Concat({{1, 0, 5, 64, 0, 32, 0}, pixels}), true),
+        Record(36, Concat({{2, 0, 3, 64, 0, 32, 0, 255}, pixels}), true),
+        Record(14, Concat({{3, 0, 0x2E}, Le32(44100), pixels})),
+        Record(6, Concat({{4, 0}, jpeg})),
+        Record(8, jpeg),
+        Record(21, Concat({{5, 0}, jpeg})),
+        Record(35, Concat({{6, 0}, Le32(std::uint32_t(jpeg.size())), jpeg, alpha})),
+        Record(19, pixels),
+        Record(61, Concat({{7, 0, 9, 0}, pixels})),
+    };
+    Bytes body;
+    for (const Bytes& record : records) {
+        body = Concat({body, record});
+    }
+    body = Concat({body, kShowFrame, kEnd});
+    auto movie = MovieOf(body);
+    const std::size_t headerSize = movie->size() - body.size();
+    CZR_SwfReader reader;
+    ASSERT_TRUE(reader.OpenShared(movie, true, 0, true));
+    EXPECT_FALSE(reader.damaged);
+    EXPECT_TRUE(reader.hasSound);
+    CZR_SwfTagList tags = std::move(reader.tags);
+    ASSERT_EQ(tags.size(), std::size(records) + 2);
+    std::size_t at = headerSize;
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        SCOPED_TRACE(i);
+        const auto kept = tags.KeptRecord(i);
+        EXPECT_EQ(kept.data(), movie->data() + at) << "the movie's bytes, not a copy";
+        EXPECT_EQ(AsBytes(kept), records[i]);
+        at += records[i].size();
+    }
+    // The tags outlive the reader and every other holder of the block.
+    const Bytes expected = *movie;
+    movie.reset();
+    reader.Reset();
+    EXPECT_EQ(WrittenList(tags, 6), body);
+    EXPECT_EQ(WrittenList(tags, 6, true), body) << "made for the writer, they write the same";
+    EXPECT_EQ(dynamic_cast<CZR_SwfDefineBitsLossless&>(*tags[0]).data, pixels);
+    const auto& palette = dynamic_cast<CZR_SwfDefineBitsLossless2&>(*tags[1]);
+    EXPECT_EQ(palette.colorTableSize, 255);
+    EXPECT_EQ(palette.data, pixels);
+    const auto& sound = dynamic_cast<CZR_SwfDefineSound&>(*tags[2]);
+    EXPECT_EQ(sound.sampleCount, 44100u);
+    EXPECT_EQ(sound.data, pixels);
+    EXPECT_EQ(dynamic_cast<CZR_SwfDefineBits&>(*tags[3]).data, jpeg);
+    EXPECT_EQ(dynamic_cast<CZR_SwfJpegTables&>(*tags[4]).data, jpeg);
+    EXPECT_EQ(dynamic_cast<CZR_SwfDefineBitsJpeg2&>(*tags[5]).data, jpeg);
+    const auto& withAlpha = dynamic_cast<CZR_SwfDefineBitsJpeg3&>(*tags[6]);
+    EXPECT_EQ(withAlpha.data, jpeg);
+    EXPECT_EQ(withAlpha.alphaData, alpha);
+    EXPECT_EQ(dynamic_cast<CZR_SwfVideoFrame&>(*tags[8]).GetDataSize(), pixels.size());
+    MakeAll(tags);
+    EXPECT_EQ(WrittenList(tags, 6), body);
+    EXPECT_EQ(WrittenList(tags, 7), body);
+}
+
+// A large record its tag would not write back is read at once: an alpha offset beyond the body
+// is damage, and the tag holds what it read.
+TEST(SwfTagList, ALargeBlockThatDoesNotWriteBackIsRead) {
+    const Bytes jpeg = Pattern(30000, 4);
+    const Bytes record = Record(35, Concat({{6, 0}, Le32(40000), jpeg}));
+    const Bytes body = Concat({record, kShowFrame, kEnd});
+    CZR_SwfReader reader;
+    ASSERT_TRUE(reader.OpenShared(MovieOf(body), true, 0, true));
+    EXPECT_TRUE(reader.damaged);
+    ASSERT_EQ(reader.tags.size(), 3u);
+    EXPECT_TRUE(reader.tags.KeptRecord(0).empty());
+    const auto& tag = dynamic_cast<CZR_SwfDefineBitsJpeg3&>(*reader.tags[0]);
+    EXPECT_EQ(tag.data, jpeg);
+    EXPECT_TRUE(tag.alphaData.empty());
+}
+
+// What a tag says of a body it has not read holds when it reads it: no damage, and the body
+// written back byte for byte. Bodies too short for their fields are refused.
+TEST(SwfTagList, TagsTellBodiesTheyWriteBackUnread) {
+    struct Row {
+        int code;
+        Bytes body;
+        bool unread;
+    };
+    const Bytes some = Pattern(9, 5);
+    const Row rows[] = {
+        {20, Concat({{1, 0, 5, 2, 0, 2, 0}, some}), true},
+        {20, {1, 0, 5, 2, 0, 2, 0}, true},
+        {20, {1, 0, 5, 2, 0, 2}, false},
+        {20, {1, 0, 3, 2, 0, 2, 0}, false},
+        {36, {1, 0, 3, 2, 0, 2, 0, 7}, true},
+        {14, Concat({{3, 0, 0x2E, 1, 0, 0, 0}, some}), true},
+        {14, {3, 0, 0x2E, 1, 0, 0}, false},
+        {6, {4, 0}, true},
+        {6, {4}, false},
+        {8, {}, true},
+        {8, some, true},
+        {21, Concat({{5, 0}, some}), true},
+        {21, {5}, false},
+        {35, Concat({{6, 0, 9, 0, 0, 0}, some}), true},
+        {35, Concat({{6, 0, 3, 0, 0, 0}, some}), true},
+        {35, Concat({{6, 0, 10, 0, 0, 0}, some}), false},
+        {35, {6, 0, 0, 0, 0}, false},
+        {19, {}, true},
+        {19, some, true},
+        {61, {7, 0, 9, 0}, true},
+        {61, {7, 0, 9}, false},
+        {2, Concat({{1, 0}, some}), false},
+        {26, {0x02, 1, 0, 1, 0}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.code << " of " << row.body.size() << " bytes");
+        CZR_SwfReader factory;
+        const auto made =
+            factory.CreateTag(std::uint16_t(row.code), std::uint32_t(row.body.size()));
+        ASSERT_EQ(made->WritesBackUnread(row.body), row.unread);
+        if (!row.unread) {
+            continue;
+        }
+        ReadResult read = ReadRecord(Record(row.code, row.body, true));
+        ASSERT_NE(read.tag, nullptr);
+        EXPECT_FALSE(read.reader->damaged);
+        const Bytes written = WriteTag(*read.tag);
+        const CZR_SwfRecordHead head = ParseRecordHead(written);
+        EXPECT_EQ(head.code, row.code);
+        EXPECT_EQ(Bytes(written.begin() + std::ptrdiff_t(head.headerSize), written.end()),
+                  row.body);
+    }
+}
+
+// A sprite's nested records are its movie's bytes too, shared rather than copied; they stay
+// valid once the sprite is the last to hold them.
+TEST(SwfTagList, ASpritesRecordsShareTheMoviesBytes) {
+    const Bytes block = Pattern(20000, 6);
+    const Bytes nested = Concat({Record(87, block), Place2(1, 1), kShowFrame, kEnd});
+    const Bytes body = Concat({Sprite(9, nested), kShowFrame, kEnd});
+    auto movie = MovieOf(body);
+    auto reader = std::make_unique<CZR_SwfReader>();
+    ASSERT_TRUE(reader->OpenShared(movie, true, 0, true));
+    ASSERT_EQ(reader->tags.size(), 3u);
+    ASSERT_TRUE(reader->tags.KeptRecord(0).empty()) << "a sprite this large is read at once";
+    std::unique_ptr<CZR_SwfTag> tag = std::move(reader->tags[0]);
+    auto& sprite = dynamic_cast<CZR_SwfDefineSprite&>(*tag);
+    ASSERT_EQ(sprite.tags.size(), 4u);
+    EXPECT_TRUE(Within(sprite.tags.KeptRecord(0), *movie)) << "the movie's bytes, not a copy";
+    EXPECT_TRUE(Within(sprite.tags.KeptRecord(1), *movie));
+    const Bytes expected = Sprite(9, nested);
+    movie.reset();
+    reader.reset();
+    EXPECT_EQ(WriteTag(sprite), expected);
+    EXPECT_EQ(dynamic_cast<CZR_SwfTagUnknown&>(*sprite.tags[0]).body, block);
+    EXPECT_EQ(WriteTag(sprite), expected);
 }
 
 TEST(SwfRecordHead, ShortLongAndCutHeads) {
