@@ -40,6 +40,10 @@ struct MaskCase {
     int side;
 };
 
+void PrintTo(const MaskCase& mask, std::ostream* os) {
+    *os << mask.name << ' ' << mask.side;
+}
+
 bool Dark(Mask mask, int side, int x, int y) {
     const double outer = side * 0.49;
     const double inner = side * 0.3;
