@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gif_lib.h>
 #include <memory>
+#include <optional>
 
 namespace zr::media {
 
@@ -130,45 +131,10 @@ bool SkipImageData(GifFileType* gif) {
     return true;
 }
 
-} // namespace
-
-bool GifIsAnimated(std::span<const uint8_t> bytes) {
-    if (SniffImageFormat(bytes) != ImageFormat::Gif) {
-        return false;
-    }
-    GifSource source{bytes.data(), bytes.size(), 0};
-    int error = 0;
-    GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    if (!gif) {
-        return false;
-    }
-    int transparent = NO_TRANSPARENT_COLOR;
-    for (int images = 0;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
-            return false;
-        }
-        switch (type) {
-        case EXTENSION_RECORD_TYPE:
-            if (!ReadExtension(gif.get(), &transparent)) {
-                return false;
-            }
-            break;
-        case IMAGE_DESC_RECORD_TYPE:
-            if (++images == 2) {
-                return true;
-            }
-            if (DGifGetImageDesc(gif.get()) != GIF_OK || !SkipImageData(gif.get())) {
-                return false;
-            }
-            break;
-        default:
-            return false; // the trailer after one image, or damage
-        }
-    }
-}
-
-bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out) {
+// Walks the records of a GIF in memory: extensions are read (keeping the transparent colour) and
+// each image descriptor goes to `image`, whose answer ends the walk unless it is empty. The
+// trailer, damage or anything but a GIF answers false.
+template <class OnImage> bool WalkImages(std::span<const uint8_t> bytes, OnImage image) {
     if (SniffImageFormat(bytes) != ImageFormat::Gif) {
         return false;
     }
@@ -184,22 +150,43 @@ bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out) {
         if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
             return false;
         }
-        switch (type) {
-        case EXTENSION_RECORD_TYPE:
+        if (type == EXTENSION_RECORD_TYPE) {
             if (!ReadExtension(gif.get(), &transparent)) {
                 return false;
             }
-            break;
-        case IMAGE_DESC_RECORD_TYPE:
-            if (!ReadFirstFrame(gif.get(), transparent, out)) {
-                return false;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (const std::optional<bool> answer = image(gif.get(), transparent)) {
+                return *answer;
             }
-            UpdateOpacity(out);
-            return true;
-        default:
+        } else {
             return false;
         }
     }
+}
+
+} // namespace
+
+bool GifIsAnimated(std::span<const uint8_t> bytes) {
+    int images = 0;
+    return WalkImages(bytes, [&](GifFileType* gif, int) -> std::optional<bool> {
+        if (++images == 2) {
+            return true;
+        }
+        if (DGifGetImageDesc(gif) != GIF_OK || !SkipImageData(gif)) {
+            return false;
+        }
+        return std::nullopt;
+    });
+}
+
+bool DecodeGif(std::span<const uint8_t> bytes, StillImage* out) {
+    return WalkImages(bytes, [&](GifFileType* gif, int transparent) -> std::optional<bool> {
+        if (!ReadFirstFrame(gif, transparent, out)) {
+            return false;
+        }
+        UpdateOpacity(out);
+        return true;
+    });
 }
 
 } // namespace zr::media

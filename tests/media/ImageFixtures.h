@@ -66,6 +66,8 @@ Bytes EncodePngRgba(const Picture& picture);
 std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int depth,
                                  const uint8_t* background = nullptr);
 std::optional<Bytes> EncodeJpeg(const Picture& picture, bool grey, bool progressive);
+// A two-pixel JPEG coded in CMYK, which the readers refuse.
+Bytes CmykJpeg();
 std::optional<Bytes> EncodeGif(const Picture& picture, bool interlaced);
 std::optional<Bytes> EncodeTiff(const Picture& picture, bool withAlpha);
 // Uncompressed tiles of the given size, each written whole as the library's copying tool does;

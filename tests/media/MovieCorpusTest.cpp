@@ -22,19 +22,6 @@
 namespace zr::media_test {
 namespace {
 
-// The first value of each key in ffprobe's "key=value" lines.
-std::map<std::string, std::string> Entries(const std::string& probed) {
-    std::map<std::string, std::string> entries;
-    std::istringstream lines(probed);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            entries.emplace(line.substr(0, equals), line.substr(equals + 1));
-        }
-    }
-    return entries;
-}
-
 // The frame converter is not built with the sanitizers, so what it writes past a buffer shows
 // only in bytes set aside after it.
 constexpr size_t kGuard = 256;
@@ -168,17 +155,6 @@ TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
     EXPECT_LE(worst, 6);
 }
 
-double MeanDifference(const std::string& a, const std::string& b) {
-    if (a.size() != b.size() || a.empty()) {
-        return 1e9;
-    }
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-    }
-    return sum / double(a.size());
-}
-
 // The first picture as ffmpeg shows it (turned upright), at the given size, as RGB.
 std::string FfmpegPicture(const std::string& path, int width, int height) {
     return test::ffmpegOutput({"-i", path, "-frames:v", "1", "-vf",
@@ -208,7 +184,7 @@ TEST(MovieCorpus, TurnedAndWidePicturesShowAsFfmpegShowsThem) {
         for (size_t i = 0; i < port.size(); i += 4) {
             drawn.append(reinterpret_cast<const char*>(&port[i + 1]), 3);
         }
-        EXPECT_LE(MeanDifference(drawn, FfmpegPicture(path, movie.width, movie.height)), 3);
+        EXPECT_LE(test::meanDifference(drawn, FfmpegPicture(path, movie.width, movie.height)), 3);
 
         // The frame keeps the decoded pixels, turned: the box's proportions are the drawing's.
         media::StillImage frame;
@@ -219,7 +195,7 @@ TEST(MovieCorpus, TurnedAndWidePicturesShowAsFfmpegShowsThem) {
         ASSERT_EQ(width, frame.width);
         ASSERT_EQ(height, frame.height);
         const std::string pixels(reinterpret_cast<const char*>(frame.pixels.get()), frame.Size());
-        EXPECT_LE(MeanDifference(pixels, FfmpegPicture(path, width, height)), 3);
+        EXPECT_LE(test::meanDifference(pixels, FfmpegPicture(path, width, height)), 3);
     }
 }
 
@@ -261,7 +237,7 @@ TEST(MovieCorpus, MoviesAreMadeAsDescribed) {
             test::ffprobeOutput({"-of", "default=nw=1", "-show_entries",
                                  "stream=width,height,codec_type:stream_side_data=rotation", path});
         ASSERT_FALSE(probed.empty());
-        const auto entries = Entries(probed);
+        const auto entries = test::probeEntries(probed);
         if (movie.width > 0) {
             EXPECT_EQ(std::to_string(movie.width), entries.at("width"));
             EXPECT_EQ(std::to_string(movie.height), entries.at("height"));
@@ -360,7 +336,7 @@ TEST(MovieCorpus, NoDurationMoviesHaveNoneInTheirHeader) {
         const std::string path = test::corpusMoviePath(movie.name).string();
         if (movie.name.ends_with(".webm") || movie.name.ends_with(".mkv") ||
             movie.name.ends_with(".mpv")) {
-            const auto format = Entries(test::ffprobeOutput(
+            const auto format = test::probeEntries(test::ffprobeOutput(
                 {"-of", "default=nw=1", "-show_entries", "format=duration", path}));
             EXPECT_EQ("N/A", format.at("duration"));
         }

@@ -23,21 +23,9 @@ using media::ExportStatus;
 using media::ExportVideoCodec;
 using media::MovieExportOptions;
 
-std::map<std::string, std::string> Entries(const std::string& probed) {
-    std::map<std::string, std::string> entries;
-    std::istringstream lines(probed);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            entries.emplace(line.substr(0, equals), line.substr(equals + 1));
-        }
-    }
-    return entries;
-}
-
 // The stream's entries and its display matrix's rotation ("0" when it has none).
 std::map<std::string, std::string> ProbeStream(const std::string& path, const char* stream) {
-    auto entries = Entries(test::ffprobeOutput(
+    auto entries = test::probeEntries(test::ffprobeOutput(
         {"-of", "default=nw=1", "-select_streams", stream, "-show_entries",
          "stream=width,height,sample_aspect_ratio,duration,r_frame_rate:stream_side_data=rotation",
          path}));
@@ -87,17 +75,6 @@ std::string FirstPicture(const std::string& path, int width, int height) {
                                "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
 }
 
-double MeanDifference(const std::string& a, const std::string& b) {
-    if (a.size() != b.size() || a.empty()) {
-        return 1e9;
-    }
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-    }
-    return sum / double(a.size());
-}
-
 struct ContainerCase {
     ExportContainer container;
     ExportVideoCodec codec;
@@ -143,7 +120,8 @@ TEST(MovieExportCorpus, ExportKeepsOrientationProportionsAndLength) {
             EXPECT_NEAR(Number(exported, "duration"), Number(in, "duration"), frame + 1e-6);
             if (samePictures) {
                 const std::string got = FirstPicture(out, shown.width, shown.height);
-                EXPECT_LE(MeanDifference(got, want), c.codec == ExportVideoCodec::Png ? 3 : 8);
+                EXPECT_LE(test::meanDifference(got, want),
+                          c.codec == ExportVideoCodec::Png ? 3 : 8);
             }
         }
     }
@@ -156,11 +134,10 @@ TEST(MovieExportCorpus, SoundStopsAtTheSourceDuration) {
     for (const char* name : {"short-sound.mp4", "tone.aac"}) {
         const std::string source = test::corpusMoviePath(name).string();
         const auto in = ProbeStream(source, "a:0");
-        const double aacFrame =
-            1024 /
-            Number(Entries(test::ffprobeOutput({"-of", "default=nw=1", "-select_streams", "a:0",
-                                                "-show_entries", "stream=sample_rate", source})),
-                   "sample_rate");
+        const double aacFrame = 1024 / Number(test::probeEntries(test::ffprobeOutput(
+                                                  {"-of", "default=nw=1", "-select_streams", "a:0",
+                                                   "-show_entries", "stream=sample_rate", source})),
+                                              "sample_rate");
         for (const bool video : {false, true}) {
             SCOPED_TRACE(std::string(name) + (video ? " with video" : " alone"));
             MovieExportOptions options;

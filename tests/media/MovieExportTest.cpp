@@ -52,18 +52,6 @@ std::string DecodedSound(const std::string& path, int channels) {
                                    "-ar", std::to_string(kSoundRate), "-"});
 }
 
-// The mean of the absolute differences of two equally long byte strings.
-double MeanDifference(const std::string& a, const std::string& b) {
-    if (a.size() != b.size() || a.empty()) {
-        return 1e9;
-    }
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-    }
-    return sum / double(a.size());
-}
-
 // The largest difference of two equally long runs of 16-bit samples.
 int LargestSampleDifference(const std::string& a, const std::string& b) {
     if (a.size() != b.size() || a.empty()) {
@@ -171,7 +159,7 @@ TEST_F(MovieExportTest, StreamsAndContentMatchTheSource) {
         EXPECT_EQ(sound.at("sample_rate"), std::to_string(kSoundRate));
         EXPECT_EQ(sound.at("channels"), "1");
 
-        EXPECT_LE(MeanDifference(DecodedPictures(out), sourcePictures), c.tolerance);
+        EXPECT_LE(zr::test::meanDifference(DecodedPictures(out), sourcePictures), c.tolerance);
         EXPECT_EQ(DecodedSound(out, 1), sourceSound) << "16-bit PCM at the source's rate";
     }
 }

@@ -105,15 +105,7 @@ std::map<std::string, std::string> Probe(const std::string& path, const std::str
                          {"-select_streams", type.substr(0, 1) + ":0", "-show_entries", "stream"});
     }
     arguments.push_back(path);
-    std::map<std::string, std::string> entries;
-    std::istringstream lines(test::ffprobeOutput(arguments));
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            entries.emplace(line.substr(0, equals), line.substr(equals + 1));
-        }
-    }
-    return entries;
+    return test::probeEntries(test::ffprobeOutput(arguments));
 }
 
 std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {

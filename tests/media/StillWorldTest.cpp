@@ -181,30 +181,6 @@ TEST(StillWorld, JpegPixelsAreTheLibrarysOwn) {
     }
 }
 
-Bytes CmykJpeg() {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &buffer, &length);
-    info.image_width = 2;
-    info.image_height = 1;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    unsigned char row[8] = {0, 255, 255, 0, 255, 0, 0, 0};
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&info, &r, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + length);
-    std::free(buffer);
-    return out;
-}
-
 TEST(StillWorld, RefusedAndDamagedFilesGiveNoWorld) {
     const Bytes jpeg = *EncodeJpeg(Gradient(37, 29, false), false, false);
     const Bytes png = EncodePngRgba(Cross());

@@ -2,6 +2,10 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+
 namespace zr::test {
 
 namespace {
@@ -31,6 +35,29 @@ std::string ffmpegOutput(const std::vector<std::string>& arguments) {
 
 std::string ffprobeOutput(const std::vector<std::string>& arguments) {
     return toolOutput(command("ffprobe", arguments), kLimit);
+}
+
+std::map<std::string, std::string> probeEntries(const std::string& probed) {
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(probed);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            entries.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return entries;
+}
+
+double meanDifference(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) {
+        return 1e9;
+    }
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    }
+    return sum / double(a.size());
 }
 
 } // namespace zr::test

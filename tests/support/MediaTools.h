@@ -5,6 +5,7 @@
 // (ChildProcess.h).
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,10 @@ bool runFfmpeg(const std::vector<std::string>& arguments);
 std::string ffmpegOutput(const std::vector<std::string>& arguments);
 // What `ffprobe -v error <arguments>` writes to its standard output; empty on failure.
 std::string ffprobeOutput(const std::vector<std::string>& arguments);
+// The first value of each key in ffprobe's "key=value" lines ("-of default=nw=1").
+std::map<std::string, std::string> probeEntries(const std::string& probed);
+// The mean of the absolute differences of two equally long byte strings (pictures or samples);
+// huge when their lengths differ or they are empty.
+double meanDifference(const std::string& a, const std::string& b);
 
 } // namespace zr::test
