@@ -127,6 +127,50 @@ TEST(MovieExportCorpus, ExportKeepsOrientationProportionsAndLength) {
     }
 }
 
+// How long ffmpeg's decode of a sound file lasts (a header's length may be a guess from the bit
+// rate).
+double DecodedSoundLength(const std::string& path) {
+    constexpr int kRate = 8000;
+    return double(test::ffmpegOutput(
+                      {"-i", path, "-f", "s16le", "-ac", "1", "-ar", std::to_string(kRate), "-"})
+                      .size()) /
+           (2 * kRate);
+}
+
+double FormatLength(const std::string& path) {
+    return Number(test::probeEntries(test::ffprobeOutput(
+                      {"-of", "default=nw=1", "-show_entries", "format=duration", path})),
+                  "duration");
+}
+
+// Every corpus movie but the run of narrow widths exports with the default settings (Motion
+// JPEG and PCM in a QuickTime movie): the export holds a stream of each kind the source has and
+// lasts as long as ffmpeg says the source does, within a frame of the export.
+TEST(MovieExportCorpus, EveryCorpusMovieExportsWhole) {
+    test::TempDir folder("corpus-export");
+    for (const auto& movie : test::movieCorpus()) {
+        if (movie.name.starts_with("narrow")) {
+            continue;
+        }
+        SCOPED_TRACE(movie.name);
+        const std::string source = test::corpusMoviePath(movie.name).string();
+        const std::string out = (folder.path() / (movie.name + ".mov")).string();
+        ASSERT_EQ(media::ExportMovie(source, out, MovieExportOptions{}, false, nullptr),
+                  ExportStatus::Done);
+        const std::string streams =
+            test::ffprobeOutput({"-of", "default=nw=1", "-show_entries", "stream=codec_type", out});
+        EXPECT_EQ(movie.width > 0, streams.find("codec_type=video") != std::string::npos);
+        EXPECT_EQ(movie.sound, streams.find("codec_type=audio") != std::string::npos);
+        if (movie.width == 0) {
+            EXPECT_NEAR(FormatLength(out), DecodedSoundLength(source), 0.03);
+        } else if (movie.duration) {
+            const double frame = 1 / Rate(ProbeStream(out, "v:0"));
+            EXPECT_NEAR(FormatLength(out), FormatLength(source), frame + 0.03);
+        }
+        std::filesystem::remove(out);
+    }
+}
+
 // AAC carries padding after its last sample; the exported sound ends where the source's does,
 // not a frame of padding later.
 TEST(MovieExportCorpus, SoundStopsAtTheSourceDuration) {
