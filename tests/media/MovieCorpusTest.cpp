@@ -139,6 +139,19 @@ TEST(MovieCorpus, PlayingDrawsNothingPastThePort) {
 }
 
 // An HD movie tagged BT.709 converts with those coefficients, as ffmpeg converts it.
+// The largest difference of a byte of the frame from ffmpeg's RGB picture; huge when their sizes
+// differ.
+long WorstDifference(const media::StillImage& frame, const std::string& want) {
+    if (frame.Size() != want.size()) {
+        return LONG_MAX;
+    }
+    long worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        worst = std::max(worst, std::labs(long(uint8_t(want[i])) - long(frame.pixels[i])));
+    }
+    return worst;
+}
+
 TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
     const std::string path = test::corpusMoviePath("bt709.mp4").string();
     auto av = media::AvMovie::OpenFile(path);
@@ -147,12 +160,55 @@ TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
     ASSERT_TRUE(av->FrameAt(0, &frame));
     const std::string want = test::ffmpegOutput(
         {"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    ASSERT_EQ(frame.Size(), want.size());
-    long worst = 0;
-    for (size_t i = 0; i < want.size(); ++i) {
-        worst = std::max(worst, std::labs(long(uint8_t(want[i])) - long(frame.pixels[i])));
+    EXPECT_LE(WorstDifference(frame, want), 6);
+}
+
+// The display times of a movie's frames as ffprobe gives them, in seconds.
+std::vector<double> FrameTimes(const std::string& path) {
+    std::vector<double> times;
+    std::istringstream lines(
+        test::ffprobeOutput({"-of", "csv=p=0", "-select_streams", "v:0", "-show_entries",
+                             "frame=best_effort_timestamp_time", path}));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line != "N/A") {
+            times.push_back(std::atof(line.c_str()));
+        }
     }
-    EXPECT_LE(worst, 6);
+    return times;
+}
+
+// The picture of the frame ffmpeg shows `index`th, as RGB.
+std::string FfmpegFrame(const std::string& path, size_t index) {
+    return test::ffmpegOutput({"-i", path, "-vf", "select=eq(n\\," + std::to_string(index) + ")",
+                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+}
+
+// A frame a third and one two thirds of the way through, asked for just after it starts, is the
+// frame ffmpeg shows there (turned, non-square and variable-rate movies have tests of their own).
+TEST(MovieCorpus, FramesInsideTheMovieAreTheOnesFfmpegShows) {
+    for (const auto& movie : Pictures()) {
+        if (movie.name.starts_with("narrow") || movie.rotation != 0 || movie.shape == "aspect" ||
+            movie.shape == "vfr" || movie.name.ends_with(".gif")) {
+            continue;
+        }
+        SCOPED_TRACE(movie.name);
+        const std::string path = test::corpusMoviePath(movie.name).string();
+        const std::vector<double> times = FrameTimes(path);
+        ASSERT_GE(times.size(), 3u);
+        // A stream without time stamps starts at 0, whenever its first frame shows.
+        const double start = std::atof(
+            test::ffprobeOutput({"-of", "csv=p=0", "-show_entries", "format=start_time", path})
+                .c_str());
+        auto av = Open(movie);
+        ASSERT_TRUE(av);
+        for (const size_t index : {times.size() / 3, times.size() * 2 / 3}) {
+            SCOPED_TRACE(index);
+            media::StillImage frame;
+            ASSERT_TRUE(av->FrameAt(std::llround((times[index] - start) * 1e6) + 1000, &frame));
+            // The frame before differs by 18 levels and more somewhere.
+            EXPECT_LE(WorstDifference(frame, FfmpegFrame(path, index)), 6);
+        }
+    }
 }
 
 // The first picture as ffmpeg shows it (turned upright), at the given size, as RGB.
