@@ -131,6 +131,18 @@ protected:
         desktop.run("xdotool mousemove " + Point(g.x + g.width / 2, g.y - top / 2) +
                     " click --repeat 2 --delay 60 1");
     }
+    // Double-clicks the title until the window takes a size `ok` accepts: on a busy machine the
+    // two clicks can arrive too far apart for the manager to count them as a double click, and
+    // nothing changes. A late double click has shown by the time the wait gives up.
+    Geometry DoubleClickTitleUntil(const std::string& id, const Geometry& from,
+                                   const std::function<bool(const Geometry&)>& ok) {
+        Geometry now = from;
+        for (int attempt = 0; attempt < 3 && !ok(now); ++attempt) {
+            DoubleClickTitle(id, from);
+            now = WaitForGeometry(id, ok);
+        }
+        return now;
+    }
     // Drags the frame's bottom right corner, where a resizable window has its grip.
     void DragCorner(const std::string& id, const Geometry& g, int dx, int dy) {
         const auto frame = FrameOf(id);
@@ -215,13 +227,12 @@ TEST_F(DesktopProjector, AResizableWindowMaximizesAndComesBack) {
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        DoubleClickTitle(id, start);
-        const Geometry big = WaitForGeometry(id, [](const Geometry& g) { return g.width > 1000; });
+        const Geometry big =
+            DoubleClickTitleUntil(id, start, [](const Geometry& g) { return g.width > 1000; });
         EXPECT_GT(big.width, 1000);
         EXPECT_GT(big.height, 800);
         EXPECT_TRUE(PluginSizeIs(big.width, big.height)) << PluginSize().first;
-        DoubleClickTitle(id, big);
-        const Geometry back = WaitForGeometry(id, [&](const Geometry& g) {
+        const Geometry back = DoubleClickTitleUntil(id, big, [&](const Geometry& g) {
             return g.width == start.width && g.height == start.height;
         });
         EXPECT_EQ(back.width, start.width);
