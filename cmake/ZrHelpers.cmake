@@ -52,8 +52,11 @@ function(zr_add_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zr_test_support ${ARG_LIBS})
-  # The test framework headers dominate compile time; parse them once per program.
-  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+  # The test framework headers dominate compile time; every program shares one precompiled copy
+  # of them (one per program costs 130 MB of disk each). Qt asks its users for -fPIC, so every
+  # test program is built with it and one header fits them all.
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM zr_test_pch)
   zr_set_test_environment(${name} ${ARG_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
