@@ -41,11 +41,12 @@ function(zr_set_test_environment name)
   target_sources(${name} PRIVATE ${file})
 endfunction()
 
-# zr_add_test(name [LIBS lib...] [ENV var=value...])
+# zr_add_test(name [LIBS lib...] [ENV var=value...] [SPLIT suite...])
 # One GoogleTest program from every .cpp in the current folder, run with the isolating main of
-# tests/support (private HOME, TMPDIR and XDG folders).
+# tests/support (private HOME, TMPDIR and XDG folders). CTest runs it a suite per process, and
+# the SPLIT suites a case per process.
 function(zr_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;SPLIT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -58,7 +59,20 @@ function(zr_add_test name)
   target_compile_options(${name} PRIVATE -fPIC)
   target_precompile_headers(${name} REUSE_FROM zr_test_pch)
   zr_set_test_environment(${name} ${ARG_ENV})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  zr_add_suite_tests_of(${name} "${ARG_SPLIT}")
+endfunction()
+
+# Registers a test program's GoogleTest suites with CTest when the tests are run (see
+# ZrTestSuites.cmake).
+function(zr_add_suite_tests_of name split)
+  string(REGEX REPLACE "^zr_(.*)_tests$" "\\1" prefix ${name})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT
+    "include([==[${PROJECT_SOURCE_DIR}/cmake/ZrTestSuites.cmake]==])
+zr_add_suite_tests([==[$<TARGET_FILE:${name}>]==] [==[${prefix}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+  [==[${split}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # zr_add_benchmark(name [LIBS lib...])
