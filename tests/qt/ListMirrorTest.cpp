@@ -2,6 +2,7 @@
 // while their items stay, in the model's order, with the model's selection and cell texts.
 #include "tests/qt/QtTestFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,55 @@ TEST_F(ListMirrorTest, TheCurrentRowStaysThroughAReorder) {
     EXPECT_EQ(Shown(), (Ids{4, 3, 2, 1}));
     ASSERT_TRUE(tree->currentItem());
     EXPECT_EQ(tree->currentItem()->data(0, Qt::UserRole).toUInt(), 2u);
+}
+
+// The rows shown selected, by the widget's item flags and by its selection model, must both be the
+// model's selection, whether rows were reordered in between (taken out and put back) or not.
+TEST_F(ListMirrorTest, TheSelectionShownIsTheModelsThroughReorders) {
+    struct Case {
+        const char* name;
+        Ids before;
+        Ids after;
+        bool reorder;
+    };
+    const Case cases[] = {
+        {"none then two, reordered", {}, {2, 3}, true},
+        {"two then none, reordered", {1, 2}, {}, true},
+        {"overlapping, reordered", {1, 3}, {3, 4}, true},
+        {"unchanged, reordered", {2}, {2}, true},
+        {"every row then one, reordered", {1, 2, 3, 4}, {4}, true},
+        {"moved, in place", {1, 4}, {2}, false},
+        {"added to, in place", {2}, {2, 3}, false},
+    };
+    bool decreasing = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::SetDataBrowserSelectedItems(list, c.before, tb::kDataBrowserItemsAssign);
+        Pump();
+        if (c.reorder) {
+            decreasing = !decreasing;
+            tb::SetDataBrowserSortProperty(list, 1);
+            tb::SetDataBrowserSortOrder(list, decreasing ? tb::kDataBrowserOrderDecreasing
+                                                         : tb::kDataBrowserOrderIncreasing);
+        }
+        tb::SetDataBrowserSelectedItems(list, c.after, tb::kDataBrowserItemsAssign);
+        Pump();
+        EXPECT_EQ(Shown(), decreasing ? (Ids{4, 3, 2, 1}) : (Ids{1, 2, 3, 4}));
+        Ids flagged, modelSelected;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = tree->topLevelItem(i);
+            const tb::DataBrowserItemID id = row->data(0, Qt::UserRole).toUInt();
+            if (row->isSelected())
+                flagged.push_back(id);
+            if (tree->selectionModel()->isRowSelected(i, QModelIndex()))
+                modelSelected.push_back(id);
+        }
+        std::sort(flagged.begin(), flagged.end());
+        std::sort(modelSelected.begin(), modelSelected.end());
+        EXPECT_EQ(flagged, c.after);
+        EXPECT_EQ(modelSelected, c.after);
+        EXPECT_EQ(size_t(tree->selectedItems().size()), c.after.size());
+    }
 }
 
 } // namespace

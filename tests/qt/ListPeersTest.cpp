@@ -191,5 +191,35 @@ TEST_F(ListPeersTest, HeaderClicksSortTheModelAndTurnTheOrder) {
     EXPECT_EQ(hits, 0); // sorting is no click on the list
 }
 
+TEST_F(ListPeersTest, ClickedRowsStaySelectedThroughAHeaderSort) {
+    tb::ControlRef list = NewList(0);
+    auto* tree = Peer<QTreeWidget>(list);
+    ASSERT_TRUE(tree);
+    ClickRow(tree, 0);
+    ClickRow(tree, 2, Qt::ControlModifier);
+    ASSERT_EQ(Selected(list), (Ids{1, 3}));
+    QHeaderView* header = tree->header();
+    const QPoint section(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section);
+    Pump();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section);
+    Pump();
+    ASSERT_EQ(Shown(tree), (Ids{4, 3, 2, 1}));
+    const auto rowsShownSelected = [tree] {
+        std::vector<bool> rows;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            rows.push_back(tree->topLevelItem(i)->isSelected() &&
+                           tree->selectionModel()->isRowSelected(i, QModelIndex()));
+        return rows;
+    };
+    EXPECT_EQ(rowsShownSelected(), (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(tree->selectedItems().size(), 2);
+    // A plain click after the sort selects only the row under it.
+    ClickRow(tree, 0);
+    EXPECT_EQ(Selected(list), (Ids{4}));
+    EXPECT_EQ(rowsShownSelected(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(tree->selectedItems().size(), 1);
+}
+
 } // namespace
 } // namespace zr::qt

@@ -13,8 +13,32 @@ namespace zr::qt {
 
 namespace {
 
+// A row holds its item's id itself (shown as the first column's user data), which spares every
+// row a list of roles and a variant.
+class Row final : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    Row(const QStringList& texts, tb::DataBrowserItemID id)
+        : QTreeWidgetItem(texts, kType), id_(id) {}
+    Row(QTreeWidgetItem* parent, tb::DataBrowserItemID id)
+        : QTreeWidgetItem(parent, kType), id_(id) {}
+    Row(QTreeWidget* view, tb::DataBrowserItemID id) : QTreeWidgetItem(view, kType), id_(id) {}
+
+    tb::DataBrowserItemID Id() const { return id_; }
+    QVariant data(int column, int role) const override {
+        if (column == 0 && role == Qt::UserRole)
+            return QVariant(id_);
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const tb::DataBrowserItemID id_;
+};
+
 tb::DataBrowserItemID IdOf(const QTreeWidgetItem* row) {
-    return row ? row->data(0, Qt::UserRole).toUInt() : tb::kDataBrowserNoItem;
+    return row && row->type() == Row::kType ? static_cast<const Row*>(row)->Id()
+                                            : tb::kDataBrowserNoItem;
 }
 
 } // namespace
@@ -98,8 +122,10 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
     tb::DataBrowserChanges changes;
     tb::TakeDataBrowserChanges(c, &changes);
     if (!mirrored_) {
+        // The first mirror makes every row, each with its cells.
         changes.order = true;
-        changes.allCells = true;
+        changes.allCells = false;
+        changes.cells.clear();
         mirrored_ = true;
     }
     const Columns columns = tb::GetDataBrowserColumns(c);
@@ -136,6 +162,8 @@ void QtDataBrowserPeer::ReorderRows(tb::ControlRef c, const Columns& columns) {
         appended = IdOf(topLevelItem(int(i))) == items[i];
     if (appended) {
         QList<QTreeWidgetItem*> added;
+        added.reserve(qsizetype(items.size() - shown));
+        rowOf_.reserve(items.size());
         for (size_t i = shown; i < items.size(); ++i)
             added.append(NewRow(c, items[i], columns));
         addTopLevelItems(added);
@@ -146,6 +174,7 @@ void QtDataBrowserPeer::ReorderRows(tb::ControlRef c, const Columns& columns) {
     for (QTreeWidgetItem* row : invisibleRootItem()->takeChildren())
         kept[IdOf(row)] = row;
     rowOf_.clear();
+    rowOf_.reserve(items.size());
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(items.size()));
     for (tb::DataBrowserItemID id : items) {
@@ -167,9 +196,16 @@ void QtDataBrowserPeer::ReorderRows(tb::ControlRef c, const Columns& columns) {
 
 QTreeWidgetItem* QtDataBrowserPeer::NewRow(tb::ControlRef c, tb::DataBrowserItemID id,
                                            const Columns& columns) {
-    auto* row = new QTreeWidgetItem();
-    row->setData(0, Qt::UserRole, id);
-    MirrorCells(c, row, columns);
+    // Made with all its texts at once: one array of cells instead of one growth per column.
+    QStringList texts;
+    texts.reserve(qsizetype(columns.size()));
+    std::string cell;
+    for (const auto& column : columns) {
+        cell.clear();
+        tb::GetDataBrowserCellText(c, id, column.propertyID, &cell);
+        texts.append(QString::fromStdString(cell));
+    }
+    auto* row = new Row(texts, id);
     rowOf_[id] = row;
     return row;
 }
@@ -199,10 +235,9 @@ void QtDataBrowserPeer::RebuildTree(tb::ControlRef c, const Columns& columns) {
         tb::DataBrowserItemID container = 0;
         tb::GetDataBrowserItemParent(c, id, &container);
         auto holder = rowOf_.find(container);
-        auto* row = holder != rowOf_.end() ? new QTreeWidgetItem(holder->second)
-                                           : new QTreeWidgetItem(this);
+        QTreeWidgetItem* row =
+            holder != rowOf_.end() ? new Row(holder->second, id) : new Row(this, id);
         rowOf_[id] = row;
-        row->setData(0, Qt::UserRole, id);
         if (tb::IsDataBrowserItemContainer(c, id))
             row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         tb::DataBrowserItemState state = 0;
@@ -217,8 +252,10 @@ void QtDataBrowserPeer::RebuildTree(tb::ControlRef c, const Columns& columns) {
         setCurrentItem(it->second, 0, QItemSelectionModel::NoUpdate);
 }
 
-// Rows are selected through their items, which keep their own flag: after a reorder every row is
-// set again, otherwise only the rows shown selected and the rows the model selects.
+// Rows are selected through their items, which keep their own flag beside the selection model's
+// (rows taken out and put back during a reorder keep the flag but leave the model's selection).
+// Only rows where either differs from the model's selection are set: after a reorder every row is
+// checked, otherwise only the rows shown selected and the rows the model selects.
 void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c, bool everyRow) {
     selectionStale_ = false;
     std::vector<tb::DataBrowserItemID> items;
@@ -228,17 +265,23 @@ void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c, bool everyRow) {
         if (auto it = rowOf_.find(id); it != rowOf_.end())
             wanted.insert(it->second);
     }
+    const QList<QTreeWidgetItem*> selectedRows = selectedItems();
+    const std::unordered_set<QTreeWidgetItem*> shown(selectedRows.begin(), selectedRows.end());
+    auto show = [&shown](QTreeWidgetItem* row, bool selected) {
+        if (row->isSelected() != selected || (shown.count(row) != 0) != selected)
+            row->setSelected(selected);
+    };
     if (everyRow) {
         for (const auto& [id, row] : rowOf_)
-            row->setSelected(wanted.count(row) != 0);
+            show(row, wanted.count(row) != 0);
         return;
     }
-    for (QTreeWidgetItem* row : selectedItems()) {
+    for (QTreeWidgetItem* row : shown) {
         if (!wanted.count(row))
             row->setSelected(false);
     }
     for (QTreeWidgetItem* row : wanted)
-        row->setSelected(true);
+        show(row, true);
 }
 
 } // namespace zr::qt
