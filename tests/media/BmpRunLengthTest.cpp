@@ -44,7 +44,8 @@ Bytes RunLengthBmp(int width, int height, bool four, const Bytes& data) {
     Put(b, four ? 4 : 8, 2);
     Put(b, four ? 2 : 1, 4);
     Put(b, uint32_t(data.size()), 4);
-    Put(b, 0, 8);
+    Put(b, 0, 4); // resolution
+    Put(b, 0, 4);
     Put(b, kColours, 4);
     Put(b, 0, 4);
     for (int i = 0; i < kColours; ++i) {
