@@ -1,5 +1,6 @@
 #include "platform/media/StillImage.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -227,21 +228,33 @@ bool ReadUncompressed(std::span<const uint8_t> bytes, const BmpHeader& h, StillI
     return true;
 }
 
-// Run-length coded rows, bottom up; pixels the runs skip stay transparent.
+// Copies the first `pattern` bytes at `to` over the rest of its `total` bytes, doubling what is
+// copied each time: a run costs a few copies however long it is.
+void RepeatPattern(uint8_t* to, size_t pattern, size_t total) {
+    for (size_t done = std::min(pattern, total); done < total; done *= 2) {
+        std::memcpy(to + done, to, std::min(done, total - done));
+    }
+}
+
+// Run-length coded rows, bottom up; pixels the runs skip stay transparent. Runs and literal
+// pixels past the row's end are dropped. Each command costs one clipped copy into its row, so the
+// work is linear in the bytes read plus the pixels written.
 bool ReadRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, StillImage* out) {
     if (h.topDown) {
         return false;
     }
     const Palette palette = ReadPalette(bytes, h);
+    std::array<std::array<uint8_t, 4>, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = {palette[i][0], palette[i][1], palette[i][2], 255};
+    }
     const bool four = h.compression == kRle4;
     size_t at = h.dataAt;
     int64_t x = 0;
     int64_t y = 0;
-    auto put = [&](unsigned index) {
-        if (x < h.width && y < h.height) {
-            PutIndex(RowOf(out, h, y) + x * 4, palette, index);
-        }
-        ++x;
+    // The pixels of the current row a command of `count` pixels reaches, from x on.
+    auto room = [&](unsigned count) -> size_t {
+        return x >= h.width ? 0 : size_t(std::min<int64_t>(count, h.width - x));
     };
     while (y < h.height) {
         if (at + 2 > bytes.size()) {
@@ -251,9 +264,16 @@ bool ReadRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, StillImag
         const unsigned value = bytes[at + 1];
         at += 2;
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                put(four ? (i % 2 ? value & 15 : value >> 4) : value);
+            // One index repeated, or two alternating from the high nibble on.
+            if (const size_t n = room(count)) {
+                uint8_t* to = RowOf(out, h, y) + x * 4;
+                std::memcpy(to, colours[four ? value >> 4 : value].data(), 4);
+                if (n > 1) {
+                    std::memcpy(to + 4, colours[four ? value & 15 : value].data(), 4);
+                }
+                RepeatPattern(to, 8, n * 4);
             }
+            x += count;
             continue;
         }
         if (value == 0) {
@@ -269,15 +289,22 @@ bool ReadRunLength(std::span<const uint8_t> bytes, const BmpHeader& h, StillImag
             y += bytes[at + 1];
             at += 2;
         } else {
-            size_t dataBytes = four ? (value + 1) / 2 : value;
-            size_t padded = (dataBytes + 1) & ~size_t(1);
+            // `value` literal indices, padded to a whole number of 16-bit words.
+            const size_t dataBytes = four ? (value + 1) / 2 : value;
+            const size_t padded = (dataBytes + 1) & ~size_t(1);
             if (at + padded > bytes.size()) {
                 return false;
             }
-            for (unsigned i = 0; i < value; ++i) {
-                put(four ? (i % 2 ? bytes[at + i / 2] & 15 : bytes[at + i / 2] >> 4)
-                         : bytes[at + i]);
+            if (const size_t n = room(value)) {
+                const uint8_t* from = bytes.data() + at;
+                uint8_t* to = RowOf(out, h, y) + x * 4;
+                for (size_t i = 0; i < n; ++i, to += 4) {
+                    const unsigned index =
+                        four ? (i % 2 ? from[i / 2] & 15 : from[i / 2] >> 4) : from[i];
+                    std::memcpy(to, colours[index].data(), 4);
+                }
             }
+            x += value;
             at += padded;
         }
     }

@@ -1,3 +1,4 @@
+#include "platform/media/LateLibrary.h"
 #include "platform/media/StillImage.h"
 
 #include <cstring>
@@ -8,6 +9,50 @@
 namespace zr::media {
 
 namespace {
+
+// The library's stable ABI name.
+constexpr const char* kGifLibrary = "libgif.so.7";
+
+struct Gif {
+    bool ok = false;
+    decltype(&::DGifOpen) open = nullptr;
+    decltype(&::DGifCloseFile) closeFile = nullptr;
+    decltype(&::DGifGetRecordType) getRecordType = nullptr;
+    decltype(&::DGifGetExtension) getExtension = nullptr;
+    decltype(&::DGifGetExtensionNext) getExtensionNext = nullptr;
+    decltype(&::DGifExtensionToGCB) extensionToGcb = nullptr;
+    decltype(&::DGifGetImageDesc) getImageDesc = nullptr;
+    decltype(&::DGifGetLine) getLine = nullptr;
+    decltype(&::DGifGetCode) getCode = nullptr;
+    decltype(&::DGifGetCodeNext) getCodeNext = nullptr;
+};
+
+Gif OpenGif() {
+    Gif g;
+    void* library = OpenLateLibrary(kGifLibrary, "GIF pictures");
+    if (!library) {
+        return g;
+    }
+    g.ok = ResolveLate(library, "DGifOpen", &g.open) &&
+           ResolveLate(library, "DGifCloseFile", &g.closeFile) &&
+           ResolveLate(library, "DGifGetRecordType", &g.getRecordType) &&
+           ResolveLate(library, "DGifGetExtension", &g.getExtension) &&
+           ResolveLate(library, "DGifGetExtensionNext", &g.getExtensionNext) &&
+           ResolveLate(library, "DGifExtensionToGCB", &g.extensionToGcb) &&
+           ResolveLate(library, "DGifGetImageDesc", &g.getImageDesc) &&
+           ResolveLate(library, "DGifGetLine", &g.getLine) &&
+           ResolveLate(library, "DGifGetCode", &g.getCode) &&
+           ResolveLate(library, "DGifGetCodeNext", &g.getCodeNext);
+    if (!g.ok) {
+        RefuseLateLibrary(library, kGifLibrary, "GIF pictures");
+    }
+    return g;
+}
+
+const Gif& Lib() {
+    static const Gif gif = OpenGif();
+    return gif;
+}
 
 struct GifSource {
     const uint8_t* data = nullptr;
@@ -26,7 +71,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* target, int length) {
 struct GifCloser {
     void operator()(GifFileType* gif) const {
         int error = 0;
-        DGifCloseFile(gif, &error);
+        Lib().closeFile(gif, &error);
     }
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
@@ -35,17 +80,17 @@ using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 bool ReadExtension(GifFileType* gif, int* transparent) {
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
+    if (Lib().getExtension(gif, &code, &block) != GIF_OK) {
         return false;
     }
     if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
         GraphicsControlBlock control{};
-        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+        if (Lib().extensionToGcb(block[0], block + 1, &control) == GIF_OK) {
             *transparent = control.TransparentColor;
         }
     }
     while (block) {
-        if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+        if (Lib().getExtensionNext(gif, &block) != GIF_OK) {
             return false;
         }
     }
@@ -73,7 +118,7 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 }
 
 bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
-    if (DGifGetImageDesc(gif) != GIF_OK) {
+    if (Lib().getImageDesc(gif) != GIF_OK) {
         return false;
     }
     const GifImageDesc& frame = gif->Image;
@@ -92,7 +137,7 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
     uint8_t* canvas = out->pixels.get();
     std::memset(canvas, 0, out->Size()); // transparent where the frame does not reach
     for (int y : RowOrder(frame.Height, frame.Interlace)) {
-        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
+        if (Lib().getLine(gif, line.data(), frame.Width) != GIF_OK) {
             return false;
         }
         int row = frame.Top + y;
@@ -120,11 +165,11 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
 bool SkipImageData(GifFileType* gif) {
     int codeSize = 0;
     GifByteType* block = nullptr;
-    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
+    if (Lib().getCode(gif, &codeSize, &block) != GIF_OK) {
         return false;
     }
     while (block) {
-        if (DGifGetCodeNext(gif, &block) != GIF_OK) {
+        if (Lib().getCodeNext(gif, &block) != GIF_OK) {
             return false;
         }
     }
@@ -135,19 +180,19 @@ bool SkipImageData(GifFileType* gif) {
 // each image descriptor goes to `image`, whose answer ends the walk unless it is empty. The
 // trailer, damage or anything but a GIF answers false.
 template <class OnImage> bool WalkImages(std::span<const uint8_t> bytes, OnImage image) {
-    if (SniffImageFormat(bytes) != ImageFormat::Gif) {
+    if (SniffImageFormat(bytes) != ImageFormat::Gif || !Lib().ok) {
         return false;
     }
     GifSource source{bytes.data(), bytes.size(), 0};
     int error = 0;
-    GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
+    GifHandle gif(Lib().open(&source, ReadFromMemory, &error));
     if (!gif) {
         return false;
     }
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) {
+        if (Lib().getRecordType(gif.get(), &type) != GIF_OK) {
             return false;
         }
         if (type == EXTENSION_RECORD_TYPE) {
@@ -172,7 +217,7 @@ bool GifIsAnimated(std::span<const uint8_t> bytes) {
         if (++images == 2) {
             return true;
         }
-        if (DGifGetImageDesc(gif) != GIF_OK || !SkipImageData(gif)) {
+        if (Lib().getImageDesc(gif) != GIF_OK || !SkipImageData(gif)) {
             return false;
         }
         return std::nullopt;

@@ -155,6 +155,9 @@ void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
 }
 
 std::vector<uint8_t> StillImage::Rgba() const {
+    if (channels == 4) {
+        return std::vector<uint8_t>(pixels.get(), pixels.get() + Size());
+    }
     std::vector<uint8_t> out(size_t(width) * size_t(height) * 4, 255);
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
         std::memcpy(out.data() + i * 4, pixels.get() + i * size_t(channels), size_t(channels));

@@ -1,3 +1,4 @@
+#include "platform/media/LateLibrary.h"
 #include "platform/media/StillImage.h"
 
 #include <algorithm>
@@ -10,6 +11,52 @@
 namespace zr::media {
 
 namespace {
+
+// The library's stable ABI name; it brings a dozen compressors' libraries with it.
+constexpr const char* kTiffLibrary = "libtiff.so.6";
+
+struct Tiff {
+    bool ok = false;
+    decltype(&::TIFFOpenOptionsAlloc) optionsAlloc = nullptr;
+    decltype(&::TIFFOpenOptionsFree) optionsFree = nullptr;
+    decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) optionsSetMaxSingleMemAlloc = nullptr;
+    decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) optionsSetErrorHandler = nullptr;
+    decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) optionsSetWarningHandler = nullptr;
+    decltype(&::TIFFClientOpenExt) clientOpen = nullptr;
+    decltype(&::TIFFClose) close = nullptr;
+    decltype(&::TIFFGetField) getField = nullptr;
+    decltype(&::TIFFRGBAImageOK) rgbaImageOk = nullptr;
+    decltype(&::TIFFReadRGBAImageOriented) readRgbaImage = nullptr;
+};
+
+Tiff OpenTiff() {
+    Tiff t;
+    void* library = OpenLateLibrary(kTiffLibrary, "TIFF pictures");
+    if (!library) {
+        return t;
+    }
+    t.ok =
+        ResolveLate(library, "TIFFOpenOptionsAlloc", &t.optionsAlloc) &&
+        ResolveLate(library, "TIFFOpenOptionsFree", &t.optionsFree) &&
+        ResolveLate(library, "TIFFOpenOptionsSetMaxSingleMemAlloc",
+                    &t.optionsSetMaxSingleMemAlloc) &&
+        ResolveLate(library, "TIFFOpenOptionsSetErrorHandlerExtR", &t.optionsSetErrorHandler) &&
+        ResolveLate(library, "TIFFOpenOptionsSetWarningHandlerExtR", &t.optionsSetWarningHandler) &&
+        ResolveLate(library, "TIFFClientOpenExt", &t.clientOpen) &&
+        ResolveLate(library, "TIFFClose", &t.close) &&
+        ResolveLate(library, "TIFFGetField", &t.getField) &&
+        ResolveLate(library, "TIFFRGBAImageOK", &t.rgbaImageOk) &&
+        ResolveLate(library, "TIFFReadRGBAImageOriented", &t.readRgbaImage);
+    if (!t.ok) {
+        RefuseLateLibrary(library, kTiffLibrary, "TIFF pictures");
+    }
+    return t;
+}
+
+const Tiff& Lib() {
+    static const Tiff tiff = OpenTiff();
+    return tiff;
+}
 
 struct TiffSource {
     const uint8_t* data = nullptr;
@@ -64,38 +111,39 @@ int Silence(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 struct OptionsDeleter {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+    void operator()(TIFFOpenOptions* options) const { Lib().optionsFree(options); }
 };
 struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+    void operator()(TIFF* tiff) const { Lib().close(tiff); }
 };
 
 } // namespace
 
 bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
-    if (SniffImageFormat(bytes) != ImageFormat::Tiff) {
+    if (SniffImageFormat(bytes) != ImageFormat::Tiff || !Lib().ok) {
         return false;
     }
-    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    const Tiff& lib = Lib();
+    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(lib.optionsAlloc());
     if (!options) {
         return false;
     }
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxImagePixels * 4);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silence, nullptr);
+    lib.optionsSetMaxSingleMemAlloc(options.get(), kMaxImagePixels * 4);
+    lib.optionsSetErrorHandler(options.get(), Silence, nullptr);
+    lib.optionsSetWarningHandler(options.get(), Silence, nullptr);
     TiffSource source{bytes.data(), bytes.size(), 0};
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("image", "r", &source, ReadFromMemory,
-                                                             RefuseWrite, Seek, CloseNothing, Size,
-                                                             MapBytes, KeepBytes, options.get()));
+    std::unique_ptr<TIFF, TiffCloser> tiff(lib.clientOpen("image", "r", &source, ReadFromMemory,
+                                                          RefuseWrite, Seek, CloseNothing, Size,
+                                                          MapBytes, KeepBytes, options.get()));
     if (!tiff) {
         return false;
     }
     uint32_t width = 0;
     uint32_t height = 0;
     char message[1024] = {};
-    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1 ||
-        !ImageSizeAllowed(width, height) || !TIFFRGBAImageOK(tiff.get(), message)) {
+    if (lib.getField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+        lib.getField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1 ||
+        !ImageSizeAllowed(width, height) || !lib.rgbaImageOk(tiff.get(), message)) {
         return false;
     }
     // The library packs each pixel as 0xAABBGGRR, which is R, G, B, A in memory on this
@@ -104,8 +152,8 @@ bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
     StillImage image;
     image.Allocate(int(width), int(height), 4);
     uint8_t* rgba = image.pixels.get();
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<uint32_t*>(rgba),
-                                   ORIENTATION_TOPLEFT, 1)) {
+    if (!lib.readRgbaImage(tiff.get(), width, height, reinterpret_cast<uint32_t*>(rgba),
+                           ORIENTATION_TOPLEFT, 1)) {
         return false;
     }
     // The library premultiplies colours by alpha; callers expect straight alpha.

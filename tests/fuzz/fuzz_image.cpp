@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,7 +40,8 @@ void CheckRows(const uint8_t* data, size_t size) {
     Check(std::equal(rows.begin(), rows.end(), whole.pixels.get()));
 }
 
-// The world holds the decode's pixels as A,R,G,B; `decoded` is the RGBA decode, if any.
+// The world holds the decode's pixels as A,R,G,B (alpha 255 for an RGB decode); `decoded` is
+// the decode, if any. Compared a row at a time: a picture may have tens of millions of pixels.
 void CheckWorld(const uint8_t* data, size_t size, const zr::media::StillImage* decoded) {
     zr::tb::GWorldPtr world{};
     const bool opened = zr::media::DecodeStillImageWorld({data, size}, &world);
@@ -50,15 +52,24 @@ void CheckWorld(const uint8_t* data, size_t size, const zr::media::StillImage* d
     }
     const zr::tb::Rect bounds = zr::tb::GetPortBounds(world);
     Check(bounds.Width() == decoded->width && bounds.Height() == decoded->height);
-    const std::vector<uint8_t> rgba = decoded->Rgba();
+    const size_t step = size_t(decoded->channels);
+    const size_t rowBytes = size_t(decoded->width) * step;
+    std::vector<uint8_t> seen(rowBytes);
     const uint8_t* base = zr::tb::GetPixBaseAddr(world);
-    const long rowBytes = zr::tb::GetPixRowBytes(world);
+    const size_t worldRowBytes = size_t(zr::tb::GetPixRowBytes(world));
     for (int y = 0; y < decoded->height; ++y) {
-        const uint8_t* p = base + y * rowBytes;
-        const uint8_t* q = rgba.data() + size_t(y) * size_t(decoded->width) * 4;
-        for (int x = 0; x < decoded->width; ++x, p += 4, q += 4) {
-            Check(p[0] == q[3] && p[1] == q[0] && p[2] == q[1] && p[3] == q[2]);
+        const uint8_t* p = base + size_t(y) * worldRowBytes;
+        unsigned alphas = 255;
+        for (size_t to = 0; to < rowBytes; to += step, p += 4) {
+            std::memcpy(&seen[to], p + 1, 3);
+            if (step == 4) {
+                seen[to + 3] = p[0];
+            }
+            alphas &= p[0];
         }
+        Check(std::memcmp(seen.data(), decoded->pixels.get() + size_t(y) * rowBytes, rowBytes) ==
+              0);
+        Check(step == 4 || alphas == 255);
     }
     zr::tb::DisposeGWorld(world);
 }
@@ -71,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size % 2 ? zr::media::StillChannels::RgbWhenOpaque : zr::media::StillChannels::Rgba;
     const bool decoded = zr::media::DecodeStillImage({data, size}, &image, channels);
     if (decoded) {
-        Check(image.pixels &&
-              image.Rgba().size() == size_t(image.width) * size_t(image.height) * 4);
+        Check(image.pixels && (image.channels == 3 || image.channels == 4) &&
+              zr::media::ImageSizeAllowed(image.width, image.height));
     }
     CheckWorld(data, size, decoded ? &image : nullptr);
     CheckRows(data, size);

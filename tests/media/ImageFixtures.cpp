@@ -271,10 +271,19 @@ std::optional<Bytes> EncodePngAs(const Picture& picture, int colourType, int dep
 
 // --- JPEG ---------------------------------------------------------------------------------------
 
-std::optional<Bytes> EncodeJpeg(const Picture& p, bool grey, bool progressive) {
-    if (!p.Opaque() || (grey && !p.Grey())) {
-        return std::nullopt;
-    }
+namespace {
+
+struct JpegShape {
+    int width = 0;
+    int height = 0;
+    int components = 3;
+    J_COLOR_SPACE space = JCS_RGB;
+    int quality = 75; // the library's default
+    bool progressive = false;
+};
+
+// `samples` holds the rows top down, `components` bytes a pixel, no padding.
+Bytes CompressJpeg(const JpegShape& shape, const std::vector<uint8_t>& samples) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -282,24 +291,19 @@ std::optional<Bytes> EncodeJpeg(const Picture& p, bool grey, bool progressive) {
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
     jpeg_mem_dest(&info, &buffer, &length);
-    info.image_width = JDIMENSION(p.width);
-    info.image_height = JDIMENSION(p.height);
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = JDIMENSION(shape.width);
+    info.image_height = JDIMENSION(shape.height);
+    info.input_components = shape.components;
+    info.in_color_space = shape.space;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    if (progressive) {
+    jpeg_set_quality(&info, shape.quality, TRUE);
+    if (shape.progressive) {
         jpeg_simple_progression(&info);
     }
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row;
-    for (int y = 0; y < p.height; ++y) {
-        row.clear();
-        for (int x = 0; x < p.width; ++x) {
-            const uint8_t* px = PixelAt(p, x, y);
-            row.insert(row.end(), px, px + (grey ? 1 : 3));
-        }
-        JSAMPROW r = row.data();
+    const size_t rowBytes = size_t(shape.width) * size_t(shape.components);
+    for (int y = 0; y < shape.height; ++y) {
+        JSAMPROW r = const_cast<uint8_t*>(samples.data() + size_t(y) * rowBytes);
         jpeg_write_scanlines(&info, &r, 1);
     }
     jpeg_finish_compress(&info);
@@ -309,28 +313,26 @@ std::optional<Bytes> EncodeJpeg(const Picture& p, bool grey, bool progressive) {
     return out;
 }
 
+} // namespace
+
+std::optional<Bytes> EncodeJpeg(const Picture& p, bool grey, bool progressive) {
+    if (!p.Opaque() || (grey && !p.Grey())) {
+        return std::nullopt;
+    }
+    const int components = grey ? 1 : 3;
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* px = PixelAt(p, x, y);
+            samples.insert(samples.end(), px, px + components);
+        }
+    }
+    return CompressJpeg(
+        {p.width, p.height, components, grey ? JCS_GRAYSCALE : JCS_RGB, 100, progressive}, samples);
+}
+
 Bytes CmykJpeg() {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &buffer, &length);
-    info.image_width = 2;
-    info.image_height = 1;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    unsigned char row[8] = {0, 255, 255, 0, 255, 0, 0, 0};
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&info, &r, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + length);
-    std::free(buffer);
-    return out;
+    return CompressJpeg({2, 1, 4, JCS_CMYK}, {0, 255, 255, 0, 255, 0, 0, 0});
 }
 
 // --- GIF ----------------------------------------------------------------------------------------

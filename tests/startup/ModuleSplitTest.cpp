@@ -1,13 +1,14 @@
-// The programs start without the codec libraries, Qt Multimedia, the sound server or libcurl:
-// those come with the movie engine and sound modules, loaded when a movie or its sound is first
-// opened, and with the first network transfer; when a module cannot be loaded, movie files fail
-// to open instead of crashing the program.
+// The programs start without the codec libraries, Qt Multimedia, the sound server, libcurl, giflib
+// or libtiff: those come with the movie engine and sound modules, loaded when a movie or its sound
+// is first opened, with the first network transfer, and with the first GIF or TIFF picture read;
+// when a module cannot be loaded, movie files fail to open instead of crashing the program.
 // Every case runs in a child process, which starts with nothing loaded yet.
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/MovieEngine.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
+#include "platform/media/StillImage.h"
 #include "platform/net/Http.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/Backend.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <jpeglib.h>
 #include <link.h>
 #include <string>
 #include <sys/wait.h>
@@ -35,6 +37,9 @@ constexpr const char* kMovieLibraries[] = {"libavformat",   "libavcodec", "libsw
                                            "libswresample", "libavutil",  "libzr_movie_engine"};
 constexpr const char* kSoundLibraries[] = {"libQt6Multimedia", "libzr_qt_audio", "libpulse",
                                            "libpipewire"};
+
+// libtiff and the compressors' libraries only it brings.
+constexpr const char* kTiffLibraries[] = {"libtiff", "libLerc", "libjbig", "libwebp", "libdeflate"};
 
 constexpr const char* kNetworkLibraries[] = {"libcurl", "libssl", "libnghttp2", "libgnutls"};
 
@@ -172,6 +177,86 @@ TEST(ModuleSplit, PlayingAMovieRunsInTheModule) {
         EXPECT_EQ(movie->playStop, MovieStop::None);
         StopMovie(*movie);
         EXPECT_FALSE(movie->playback);
+    });
+}
+
+// An 8 x 8 grey JPEG.
+std::vector<uint8_t> JpegBytes() {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    uint8_t row[8] = {0, 32, 64, 96, 128, 160, 192, 224};
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + length);
+    std::free(buffer);
+    return out;
+}
+
+// One white pixel.
+std::vector<uint8_t> GifBytes() {
+    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,    255, 255, 255, 0, 0,  0,
+            ',', 0,   0,   0,   0,   1,   0, 1, 0, 0, 2,    2, 0x44, 1,   0,   0,   0, ';'};
+}
+
+// One grey pixel, uncompressed.
+std::vector<uint8_t> TiffBytes() {
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    constexpr uint16_t kShort = 3;
+    constexpr uint16_t kLong = 4;
+    const Entry entries[] = {{256, kShort, 1}, {257, kShort, 1}, {258, kShort, 8},
+                             {259, kShort, 1}, {262, kShort, 1}, {273, kLong, 122},
+                             {277, kShort, 1}, {278, kShort, 1}, {279, kLong, 1}};
+    std::vector<uint8_t> out = {'I', 'I', 42, 0};
+    Put32(out, 8);
+    Put16(out, uint16_t(std::size(entries)));
+    for (const Entry& e : entries) {
+        Put16(out, e.tag);
+        Put16(out, e.type);
+        Put32(out, 1);
+        Put32(out, e.value); // a short sits in the low half
+    }
+    Put32(out, 0);
+    out.push_back(0x80); // at 8 + 2 + 9 * 12 + 4 = 122
+    return out;
+}
+
+TEST(ModuleSplit, GifAndTiffLibrariesLoadWithTheFirstSuchPicture) {
+    InChild([] {
+        ExpectNoneLoaded(kTiffLibraries);
+        EXPECT_FALSE(Loaded("libgif"));
+        StillImage image;
+        ASSERT_TRUE(DecodeStillImage(JpegBytes(), &image));
+        EXPECT_EQ(8, image.width);
+        ASSERT_TRUE(DecodeStillImage(BmpBytes(), &image));
+        ExpectNoneLoaded(kTiffLibraries);
+        EXPECT_FALSE(Loaded("libgif"));
+
+        ASSERT_TRUE(DecodeStillImage(GifBytes(), &image));
+        EXPECT_EQ(255, image.Rgba()[0]);
+        EXPECT_TRUE(Loaded("libgif"));
+        ExpectNoneLoaded(kTiffLibraries);
+
+        ASSERT_TRUE(DecodeStillImage(TiffBytes(), &image));
+        EXPECT_EQ(0x80, image.Rgba()[0]);
+        EXPECT_TRUE(Loaded("libtiff"));
     });
 }
 
