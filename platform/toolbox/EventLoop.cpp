@@ -11,10 +11,8 @@ using namespace detail;
 
 namespace {
 
-// Real time a loop without backend waits for another thread's post before it counts as dry. A
-// worker (a movie export) can be seconds from its next post under a sanitizer on a busy machine;
-// only a loop that fails anyway waits this long.
-constexpr auto kDryGrace = std::chrono::seconds(10);
+// Main thread only: a loop that runs dry on purpose in a test need not wait out the default.
+EventTime gDryGrace = kEventLoopDryGrace;
 
 void InsertByPriority(std::deque<QueueItem>& queue, QueueItem item) {
     auto pos = std::find_if(queue.begin(), queue.end(),
@@ -102,7 +100,8 @@ bool Step() {
         return true;
     }
     std::unique_lock<std::mutex> lock(S().postMutex);
-    return S().postCv.wait_for(lock, kDryGrace, [] { return !S().posted.empty(); });
+    return S().postCv.wait_for(lock, std::chrono::duration<EventTime>(gDryGrace),
+                               [] { return !S().posted.empty(); });
 }
 
 std::string DescribeLoop(const Loop& loop) {
@@ -328,6 +327,10 @@ void SetEventLoopFailureHandler(std::function<void(const std::string&)> handler)
 
 void SetEventLoopDryLimit(EventTime seconds) {
     S().dryLimit = seconds;
+}
+
+void SetEventLoopDryGrace(EventTime seconds) {
+    gDryGrace = seconds;
 }
 
 namespace detail {

@@ -71,6 +71,11 @@ bool IsValidEventLoopTimer(EventLoopTimerRef timer);
 void SetEventLoopFailureHandler(std::function<void(const std::string& message)> handler);
 // A virtual-clock span without any input after which a loop that only fires timers counts as dry.
 void SetEventLoopDryLimit(EventTime seconds);
+// Real time a loop without backend waits for another thread's post before it counts as dry. A
+// worker (a movie export) can be seconds from its next post under a sanitizer on a busy machine;
+// only a loop that fails anyway waits this long. Not reset by ResetToolbox.
+constexpr EventTime kEventLoopDryGrace = 10.0;
+void SetEventLoopDryGrace(EventTime seconds);
 
 // Scripted input without a backend (a test harness): asked for one step whenever a loop has nothing
 // else to do; true when it did something. ResetToolbox removes it.

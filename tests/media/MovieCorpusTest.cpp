@@ -163,24 +163,44 @@ TEST(MovieCorpus, Bt709FramesConvertAsFfmpegConverts) {
     EXPECT_LE(WorstDifference(frame, want), 6);
 }
 
-// The display times of a movie's frames as ffprobe gives them, in seconds.
-std::vector<double> FrameTimes(const std::string& path) {
+// The display times of a movie's frames as ffprobe gives them, and the file's start time, in
+// seconds; one probe, as each is a process start.
+struct FrameTimeline {
     std::vector<double> times;
-    std::istringstream lines(
-        test::ffprobeOutput({"-of", "csv=p=0", "-select_streams", "v:0", "-show_entries",
-                             "frame=best_effort_timestamp_time", path}));
+    double start = 0;
+};
+
+FrameTimeline Timeline(const std::string& path) {
+    FrameTimeline timeline;
+    const std::string probed =
+        test::ffprobeOutput({"-of", "default=nw=1", "-select_streams", "v:0", "-show_entries",
+                             "frame=best_effort_timestamp_time:format=start_time", path});
+    std::istringstream lines(probed);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line != "N/A") {
-            times.push_back(std::atof(line.c_str()));
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || line.substr(equals + 1) == "N/A") {
+            continue;
+        }
+        const double seconds = std::atof(line.c_str() + equals + 1);
+        if (line.starts_with("best_effort_timestamp_time=")) {
+            timeline.times.push_back(seconds);
+        } else if (line.starts_with("start_time=")) {
+            timeline.start = seconds;
         }
     }
-    return times;
+    return timeline;
 }
 
-// The picture of the frame ffmpeg shows `index`th, as RGB.
-std::string FfmpegFrame(const std::string& path, size_t index) {
-    return test::ffmpegOutput({"-i", path, "-vf", "select=eq(n\\," + std::to_string(index) + ")",
-                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+// The pictures of the frames ffmpeg shows `first`th and `second`th (first < second), as RGB, from
+// one run of ffmpeg; passed through as decoded, not repeated to fill the time between them.
+std::pair<std::string, std::string> FfmpegFrames(const std::string& path, size_t first,
+                                                 size_t second) {
+    const std::string both = test::ffmpegOutput(
+        {"-i", path, "-vf",
+         "select=eq(n\\," + std::to_string(first) + ")+eq(n\\," + std::to_string(second) + ")",
+         "-fps_mode", "passthrough", "-frames:v", "2", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const size_t half = both.size() / 2;
+    return {both.substr(0, half), both.substr(half)};
 }
 
 // A frame a third and one two thirds of the way through, asked for just after it starts, is the
@@ -193,20 +213,22 @@ TEST(MovieCorpus, FramesInsideTheMovieAreTheOnesFfmpegShows) {
         }
         SCOPED_TRACE(movie.name);
         const std::string path = test::corpusMoviePath(movie.name).string();
-        const std::vector<double> times = FrameTimes(path);
+        const FrameTimeline timeline = Timeline(path);
+        const std::vector<double>& times = timeline.times;
         ASSERT_GE(times.size(), 3u);
         // A stream without time stamps starts at 0, whenever its first frame shows.
-        const double start = std::atof(
-            test::ffprobeOutput({"-of", "csv=p=0", "-show_entries", "format=start_time", path})
-                .c_str());
+        const double start = timeline.start;
         auto av = Open(movie);
         ASSERT_TRUE(av);
-        for (const size_t index : {times.size() / 3, times.size() * 2 / 3}) {
+        const size_t indices[] = {times.size() / 3, times.size() * 2 / 3};
+        const auto [firstWant, secondWant] = FfmpegFrames(path, indices[0], indices[1]);
+        for (const auto& [index, want] :
+             {std::pair{indices[0], &firstWant}, {indices[1], &secondWant}}) {
             SCOPED_TRACE(index);
             media::StillImage frame;
             ASSERT_TRUE(av->FrameAt(std::llround((times[index] - start) * 1e6) + 1000, &frame));
             // The frame before differs by 18 levels and more somewhere.
-            EXPECT_LE(WorstDifference(frame, FfmpegFrame(path, index)), 6);
+            EXPECT_LE(WorstDifference(frame, *want), 6);
         }
     }
 }

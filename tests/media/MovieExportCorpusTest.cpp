@@ -143,6 +143,41 @@ double FormatLength(const std::string& path) {
                   "duration");
 }
 
+// What one probe says of an export: the kinds of its streams, the first video stream's entries,
+// and the format's length (each probe is a process start, and the corpus is large).
+struct ExportProbe {
+    bool video = false;
+    bool sound = false;
+    std::map<std::string, std::string> firstVideo;
+    double length = -1;
+};
+
+ExportProbe ProbeExport(const std::string& path) {
+    std::istringstream lines(
+        test::ffprobeOutput({"-of", "default", "-show_entries",
+                             "stream=codec_type,r_frame_rate:format=duration", path}));
+    ExportProbe probe;
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[/")) {
+            const auto entries = test::probeEntries(section);
+            const auto type = entries.find("codec_type");
+            if (line == "[/FORMAT]") {
+                probe.length = Number(entries, "duration");
+            } else if (type != entries.end() && type->second == "video" && !probe.video) {
+                probe.video = true;
+                probe.firstVideo = entries;
+            } else if (type != entries.end() && type->second == "audio") {
+                probe.sound = true;
+            }
+            section.clear();
+        } else if (!line.starts_with("[")) {
+            section += line + '\n';
+        }
+    }
+    return probe;
+}
+
 // Every corpus movie but the run of narrow widths exports with the default settings (Motion
 // JPEG and PCM in a QuickTime movie): the export holds a stream of each kind the source has and
 // lasts as long as ffmpeg says the source does, within a frame of the export.
@@ -157,15 +192,14 @@ TEST(MovieExportCorpus, EveryCorpusMovieExportsWhole) {
         const std::string out = (folder.path() / (movie.name + ".mov")).string();
         ASSERT_EQ(media::ExportMovie(source, out, MovieExportOptions{}, false, nullptr),
                   ExportStatus::Done);
-        const std::string streams =
-            test::ffprobeOutput({"-of", "default=nw=1", "-show_entries", "stream=codec_type", out});
-        EXPECT_EQ(movie.width > 0, streams.find("codec_type=video") != std::string::npos);
-        EXPECT_EQ(movie.sound, streams.find("codec_type=audio") != std::string::npos);
+        const ExportProbe exported = ProbeExport(out);
+        EXPECT_EQ(movie.width > 0, exported.video);
+        EXPECT_EQ(movie.sound, exported.sound);
         if (movie.width == 0) {
-            EXPECT_NEAR(FormatLength(out), DecodedSoundLength(source), 0.03);
+            EXPECT_NEAR(exported.length, DecodedSoundLength(source), 0.03);
         } else if (movie.duration) {
-            const double frame = 1 / Rate(ProbeStream(out, "v:0"));
-            EXPECT_NEAR(FormatLength(out), FormatLength(source), frame + 0.03);
+            const double frame = 1 / Rate(exported.firstVideo);
+            EXPECT_NEAR(exported.length, FormatLength(source), frame + 0.03);
         }
         std::filesystem::remove(out);
     }

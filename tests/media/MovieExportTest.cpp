@@ -43,13 +43,61 @@ std::map<std::string, std::string> Probe(const std::string& path, const std::str
     return entries;
 }
 
-std::string DecodedPictures(const std::string& path) {
-    return zr::test::ffmpegOutput({"-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-}
-
 std::string DecodedSound(const std::string& path, int channels) {
     return zr::test::ffmpegOutput({"-i", path, "-f", "s16le", "-ac", std::to_string(channels),
                                    "-ar", std::to_string(kSoundRate), "-"});
+}
+
+// The first video and the first sound stream's entries, with their frames counted, from one
+// probe (each is a process start).
+struct StreamProbe {
+    std::map<std::string, std::string> video;
+    std::map<std::string, std::string> sound;
+};
+
+StreamProbe ProbeStreams(const std::string& path) {
+    std::istringstream lines(zr::test::ffprobeOutput(
+        {"-of", "default", "-count_frames", "-show_entries", "stream", path}));
+    StreamProbe probe;
+    std::string section;
+    int depth = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[/")) {
+            if (--depth > 0) {
+                continue;
+            }
+            auto entries = zr::test::probeEntries(section);
+            const std::string type = entries.count("codec_type") ? entries.at("codec_type") : "";
+            if (type == "video" && probe.video.empty()) {
+                probe.video = std::move(entries);
+            } else if (type == "audio" && probe.sound.empty()) {
+                probe.sound = std::move(entries);
+            }
+            section.clear();
+        } else if (line.starts_with("[")) {
+            ++depth;
+        } else {
+            section += line + '\n';
+        }
+    }
+    return probe;
+}
+
+// The decoded pictures (RGB) and mono sound (as DecodedSound) of one file from one run of ffmpeg.
+struct Decoded {
+    std::string pictures;
+    std::string sound;
+};
+
+Decoded DecodeBoth(const std::string& path, const fs::path& scratch) {
+    const fs::path pictures = scratch / "pictures.rgb";
+    const fs::path sound = scratch / "sound.s16";
+    const bool decoded =
+        zr::test::runFfmpeg({"-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                             pictures.string(), "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-ar",
+                             std::to_string(kSoundRate), sound.string()});
+    EXPECT_TRUE(decoded) << path;
+    return {zr::test::readFile(pictures), zr::test::readFile(sound)};
 }
 
 // The largest difference of two equally long runs of 16-bit samples.
@@ -134,8 +182,8 @@ TEST_F(MovieExportTest, StreamsAndContentMatchTheSource) {
         {ExportContainer::Avi, ExportVideoCodec::Raw, "raw.avi", "rawvideo", "pcm_s16le", 0},
         {ExportContainer::Avi, ExportVideoCodec::H264, "h264.avi", "h264", "pcm_s16le", 6},
     };
-    const std::string sourcePictures = DecodedPictures(Source());
-    const std::string sourceSound = DecodedSound(Source(), 1);
+    const zr::test::TempDir scratch("decoded");
+    const auto [sourcePictures, sourceSound] = DecodeBoth(Source(), scratch.path());
     ASSERT_EQ(sourcePictures.size(), size_t(kWidth * kHeight * 3 * kFrames));
     for (const CodecCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -148,19 +196,21 @@ TEST_F(MovieExportTest, StreamsAndContentMatchTheSource) {
         const std::string out = Out(c.file);
         ASSERT_EQ(ExportMovie(Source(), out, options, false, nullptr), ExportStatus::Done);
 
-        const auto video = Probe(out, "v:0");
+        const StreamProbe probe = ProbeStreams(out);
+        const auto& video = probe.video;
         EXPECT_EQ(video.at("codec_name"), c.videoCodec);
         EXPECT_EQ(video.at("width"), std::to_string(kWidth));
         EXPECT_EQ(video.at("height"), std::to_string(kHeight));
         EXPECT_EQ(video.at("r_frame_rate"), std::to_string(kRate) + "/1");
         EXPECT_EQ(video.at("nb_read_frames"), std::to_string(kFrames));
-        const auto sound = Probe(out, "a:0");
+        const auto& sound = probe.sound;
         EXPECT_EQ(sound.at("codec_name"), c.soundCodec);
         EXPECT_EQ(sound.at("sample_rate"), std::to_string(kSoundRate));
         EXPECT_EQ(sound.at("channels"), "1");
 
-        EXPECT_LE(zr::test::meanDifference(DecodedPictures(out), sourcePictures), c.tolerance);
-        EXPECT_EQ(DecodedSound(out, 1), sourceSound) << "16-bit PCM at the source's rate";
+        const Decoded decoded = DecodeBoth(out, scratch.path());
+        EXPECT_LE(zr::test::meanDifference(decoded.pictures, sourcePictures), c.tolerance);
+        EXPECT_EQ(decoded.sound, sourceSound) << "16-bit PCM at the source's rate";
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace zr::media_test {
@@ -37,6 +39,44 @@ double Rate(const std::string& fraction) {
     return den == 0 ? 0 : std::atof(fraction.c_str()) / den;
 }
 
+// ffprobe's entries of the format and of the first video and first sound stream (empty when there
+// is none), as Probe gives them, from one probe: each is a process start.
+struct Probed {
+    std::map<std::string, std::string> format;
+    std::map<std::string, std::string> video;
+    std::map<std::string, std::string> audio;
+};
+
+Probed ProbeAll(const std::string& path) {
+    std::istringstream lines(
+        test::ffprobeOutput({"-of", "default", "-show_entries", "stream:format", path}));
+    Probed probed;
+    std::string section;
+    int depth = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[/")) {
+            if (--depth > 0) {
+                continue;
+            }
+            auto entries = test::probeEntries(section);
+            const std::string type = entries.count("codec_type") ? entries.at("codec_type") : "";
+            if (line == "[/FORMAT]") {
+                probed.format = std::move(entries);
+            } else if (type == "video" && probed.video.empty()) {
+                probed.video = std::move(entries);
+            } else if (type == "audio" && probed.audio.empty()) {
+                probed.audio = std::move(entries);
+            }
+            section.clear();
+        } else if (line.starts_with("[")) {
+            ++depth;
+        } else {
+            section += line + '\n';
+        }
+    }
+    return probed;
+}
+
 TEST(MovieFile, EveryTestMovieOpensWithTheTracksFfprobeReports) {
     for (const auto& file : MovieFiles()) {
         SCOPED_TRACE(file.name);
@@ -49,10 +89,11 @@ TEST(MovieFile, EveryTestMovieOpensWithTheTracksFfprobeReports) {
         }
         EXPECT_EQ(std::vector<std::string>(file.handlers.begin(), file.handlers.end()), handlers);
         EXPECT_EQ(600, movie.GetTimeScale());
-        const double seconds = Number(Probe(path, "format"), "duration");
+        const Probed probed = ProbeAll(path);
+        const double seconds = Number(probed.format, "duration");
         EXPECT_NEAR(seconds * 600, movie.GetDuration(), 30);
 
-        const auto video = Probe(path, "video");
+        const auto& video = probed.video;
         int width = -1;
         int height = -1;
         movie.GetSize(&width, &height);
@@ -78,7 +119,7 @@ TEST(MovieFile, EveryTestMovieOpensWithTheTracksFfprobeReports) {
             EXPECT_EQ(0, movie.GetFrameRate());
         }
 
-        const auto audio = Probe(path, "audio");
+        const auto& audio = probed.audio;
         EXPECT_EQ(!audio.empty(), movie.HasSound());
         SoundDescription sound{};
         char soundName[256];
@@ -224,6 +265,13 @@ std::string FfmpegFrame(const std::string& path, int index) {
                                "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
 }
 
+// Every frame ffmpeg decodes, as decoded (none repeated or dropped), as RGB one after the other:
+// one run for a whole short movie.
+std::string FfmpegFrames(const std::string& path) {
+    return test::ffmpegOutput(
+        {"-i", path, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+}
+
 int LargestDifference(const std::string& a, const unsigned char* b) {
     int largest = 0;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -242,11 +290,19 @@ TEST(MovieFile, TheFrameAtATimeIsTheFrameFfmpegDecodes) {
         const std::string path = MoviePath(m.name);
         CZR_Movie movie;
         ASSERT_TRUE(movie.OpenFile(path.c_str())) << m.name;
+        int width = 0;
+        int height = 0;
+        movie.GetSize(&width, &height);
+        const size_t frameBytes = size_t(width) * size_t(height) * 3;
+        ASSERT_GT(frameBytes, 0u) << m.name;
+        const std::string frames = FfmpegFrames(path);
+        ASSERT_EQ(0u, frames.size() % frameBytes) << m.name;
         // Forward in steps, then back: both the decoding on and the seeking.
         for (TimeValue time : {0, 170, 300, 420, 590, 90}) {
             SCOPED_TRACE(std::string(m.name) + " at " + std::to_string(time));
             const int index = int(std::floor(time / 600.0 * m.rate + 1e-9));
-            const std::string expected = FfmpegFrame(path, index);
+            const std::string expected =
+                frames.substr(std::min(frames.size(), size_t(index) * frameBytes), frameBytes);
             CZR_Image image;
             ASSERT_TRUE(movie.GetFrameImage(time, &image, nullptr, 24));
             ASSERT_EQ(expected.size(), size_t(image.size));

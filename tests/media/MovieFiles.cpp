@@ -1,8 +1,10 @@
 #include "MovieFiles.h"
 
+#include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -60,6 +62,44 @@ const std::vector<Recipe>& Recipes() {
     return recipes;
 }
 
+// A key that changes with the recipes, so an edited recipe makes the files again.
+std::string RecipesKey() {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    const auto add = [&](const std::string& text) {
+        for (const char c : text + '\0') {
+            hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        }
+    };
+    for (const auto& recipe : Recipes()) {
+        add(recipe.file.name);
+        for (const auto& argument : recipe.arguments) {
+            add(argument);
+        }
+    }
+    return std::to_string(hash);
+}
+
+// The files take a process start of ffmpeg each: made once per build folder, not per test.
+const test::MadeFiles& Made() {
+    static const test::MadeFiles made = test::madeOnce(
+        "movie-files", RecipesKey(), [](const std::filesystem::path& folder, bool& whole) {
+            std::vector<std::string> names;
+            for (const auto& recipe : Recipes()) {
+                auto arguments = recipe.arguments;
+                arguments.push_back((folder / recipe.file.name).string());
+                if (test::runFfmpeg(arguments)) {
+                    names.push_back(recipe.file.name);
+                } else {
+                    ADD_FAILURE() << "ffmpeg could not make " << recipe.file.name;
+                    whole = false;
+                }
+            }
+            return names;
+        });
+    return made;
+}
+
+// The test's own outputs.
 test::TempDir& Folder() {
     static test::TempDir folder("movie-files");
     static const bool scratch = std::filesystem::create_directories(folder.path() / "scratch");
@@ -68,21 +108,19 @@ test::TempDir& Folder() {
 }
 
 std::string FilePath(const std::string& name) {
-    return (Folder().path() / name).string();
+    return (Made().folder / name).string();
 }
 
 } // namespace
 
 const std::vector<MovieFile>& MovieFiles() {
     static const std::vector<MovieFile> files = [] {
-        std::vector<MovieFile> made;
+        Made();
+        std::vector<MovieFile> all;
         for (const auto& recipe : Recipes()) {
-            auto arguments = recipe.arguments;
-            arguments.push_back(FilePath(recipe.file.name));
-            EXPECT_TRUE(test::runFfmpeg(arguments)) << recipe.file.name;
-            made.push_back(recipe.file);
+            all.push_back(recipe.file);
         }
-        return made;
+        return all;
     }();
     return files;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Movie and sound files made once per test program by the ffmpeg program from its test pattern
-// and tone sources, and what ffprobe reports about them.
+// Movie and sound files made by the ffmpeg program from its test pattern and tone sources (once per
+// build folder, by tests/support/MadeOnce.h), and what ffprobe reports about them.
 
 #include <map>
 #include <string>

@@ -2,9 +2,13 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -53,14 +57,55 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+constexpr std::string_view kPartial = ".partial-";
+
+// A set being made, or one that failed and that its process still reads, lives in a folder named
+// after that process; the others may remove it only once the process has ended.
+std::filesystem::path PartialFolder(const std::filesystem::path& root, const std::string& name,
+                                    const std::string& key) {
+    static int made = 0;
+    return root / (name + "-" + key + std::string(kPartial) + std::to_string(::getpid()) + "-" +
+                   std::to_string(++made));
+}
+
+bool OwnerRuns(const std::string& folderName) {
+    const size_t at = folderName.rfind(kPartial);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const pid_t owner = static_cast<pid_t>(std::atol(folderName.c_str() + at + kPartial.size()));
+    return owner > 0 && (::kill(owner, 0) == 0 || errno == EPERM);
+}
+
 // Sets made by an earlier key are stale once the recipes change.
 void RemoveStale(const std::filesystem::path& root, const std::string& name) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
-        if (entry.path().filename().string().rfind(name + "-", 0) == 0) {
+        const std::string folderName = entry.path().filename().string();
+        if (folderName.rfind(name + "-", 0) == 0 && !OwnerRuns(folderName)) {
             std::filesystem::remove_all(entry.path(), ec);
         }
     }
+}
+
+// Removes a failed set when its process ends.
+class KeptUntilExit {
+public:
+    explicit KeptUntilExit(std::filesystem::path folder) : folder(std::move(folder)) {}
+    ~KeptUntilExit() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    KeptUntilExit(const KeptUntilExit&) = delete;
+    KeptUntilExit& operator=(const KeptUntilExit&) = delete;
+
+private:
+    std::filesystem::path folder;
+};
+
+void KeepUntilExit(const std::filesystem::path& folder) {
+    static std::vector<std::unique_ptr<KeptUntilExit>> kept;
+    kept.push_back(std::make_unique<KeptUntilExit>(folder));
 }
 
 // The process's own copy, for when the shared one cannot be kept.
@@ -86,17 +131,22 @@ MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFi
         return {folder, SplitLines(readFile(folder / kList))};
     }
     RemoveStale(root, name);
-    const std::filesystem::path partial = root / (name + "-" + key + ".partial");
+    const std::filesystem::path partial = PartialFolder(root, name, key);
     std::filesystem::create_directories(partial, ec);
     bool whole = true;
     const std::vector<std::string> names = make(partial, whole);
     if (!whole || !writeFile(partial / kList, JoinLines(names))) {
-        // Not kept: the next process makes the set again and reports its own failures.
-        std::filesystem::remove_all(partial, ec);
-        return MadePrivately(name, make);
+        // Not shared: the next process makes the set again and reports its own failures, while
+        // this one reads what it made (and reported) once.
+        KeepUntilExit(partial);
+        return {partial, names};
     }
     std::filesystem::rename(partial, folder, ec);
-    return {ec ? partial : folder, names};
+    if (ec) {
+        KeepUntilExit(partial);
+        return {partial, names};
+    }
+    return {folder, names};
 }
 
 } // namespace zr::test

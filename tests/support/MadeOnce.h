@@ -2,8 +2,9 @@
 
 // Files that take seconds to make and that many test programs read (movies made by the ffmpeg
 // program), made once per build folder instead of once per test process. The first process makes
-// them under a lock while the others wait; a set that could not be made whole is not kept, so every
-// process makes it again and reports its own failures.
+// them under a lock while the others wait. A set that could not be made whole is not shared: the
+// process that made it reads it from a folder of its own until it ends (so its failures are made
+// and reported once), and every other process makes the set again and reports its own failures.
 
 #include <filesystem>
 #include <functional>

@@ -3,9 +3,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace zr::test {
 namespace {
@@ -66,9 +66,21 @@ bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+// Reads in large blocks: a character iterator over a test program's big files (a sanitized
+// runtime is tens of megabytes) costs minutes in an unoptimised build.
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec) {
+        bytes.reserve(size);
+    }
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {

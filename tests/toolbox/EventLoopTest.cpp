@@ -40,6 +40,16 @@ protected:
     std::vector<OSType> hits;
 };
 
+// For a loop that runs dry on purpose: no other thread posts, so the real-time wait for one is
+// shortened instead of waited out.
+class ShortDryGrace {
+public:
+    ShortDryGrace() { SetEventLoopDryGrace(0.05); }
+    ~ShortDryGrace() { SetEventLoopDryGrace(kEventLoopDryGrace); }
+    ShortDryGrace(const ShortDryGrace&) = delete;
+    ShortDryGrace& operator=(const ShortDryGrace&) = delete;
+};
+
 TEST_F(LoopTest, ModalLoopsNestAndEachQuitEndsOnlyItsOwnLoop) {
     WindowRef outer = MakeWindow(FourCC("outr"));
     WindowRef inner = MakeWindow(FourCC("innr"));
@@ -113,6 +123,7 @@ TEST_F(LoopTest, DisposingTheModalWindowEndsItsLoop) {
 }
 
 TEST_F(LoopTest, LoopThatRunsDryFailsInsteadOfHanging) {
+    const ShortDryGrace grace;
     std::vector<std::string> failures;
     harness.OnFailure([&](const std::string& m) { failures.push_back(m); });
     WindowRef dialog = MakeWindow(FourCC("dlog"));
@@ -336,6 +347,7 @@ TEST_F(LoopTest, MouseTrackingInsideAHandlerSeesTheFollowingMouseInput) {
 }
 
 TEST_F(LoopTest, MouseTrackingWithNoInputLeftEndsAsReleased) {
+    const ShortDryGrace grace;
     std::vector<std::string> failures;
     harness.OnFailure([&](const std::string& m) { failures.push_back(m); });
     WindowRef w = MakeWindow(FourCC("trak"), kDocumentWindowClass);
