@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,18 +25,6 @@ constexpr uint32_t kTwos = zr::media::FourCC("twos");
 // ffmpeg's decode of the file's sound as 16-bit little-endian samples.
 std::string Decoded(const std::string& path) {
     return test::ffmpegOutput({"-i", path, "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
-}
-
-// The bytes of 16-bit samples the file's sound stream lasts, as ffprobe gives its length; npos
-// when the stream has none of its own (PCM in AVI).
-size_t ProbedSoundBytes(const std::string& path) {
-    const auto audio = Probe(path, "audio");
-    if (audio.at("duration") == "N/A") {
-        return std::string::npos;
-    }
-    const double seconds = std::atof(audio.at("duration").c_str());
-    const double rate = std::atof(audio.at("sample_rate").c_str());
-    return size_t(std::llround(seconds * rate)) * 2 * std::stoul(audio.at("channels"));
 }
 
 // ffmpeg's decode up to the sound's own length: past it decoders give the padding of a coded
