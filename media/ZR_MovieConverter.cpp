@@ -212,6 +212,13 @@ void ZR_ReportExportStatus(tb::WindowRef window, ExportStatus status) {
 }
 
 ExportStatus CZR_MovieConverter::Export(const char* destination) {
+    const ExportStatus status = RunExport(destination);
+    // As a movie that stops playing early says why, once its progress window has gone.
+    ZR_ReportExportStatus(nullptr, status);
+    return status;
+}
+
+ExportStatus CZR_MovieConverter::RunExport(const char* destination) {
     if (!movie || !destination)
         return ExportStatus::SourceUnreadable;
     MovieExportOptions options;

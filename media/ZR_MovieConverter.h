@@ -90,7 +90,8 @@ public:
 
     // Exports the open movie to the path with the chosen settings (a confirmed existing file is
     // replaced). With the progress procedure installed the export runs on a worker thread while
-    // the progress window is shown; otherwise it runs here.
+    // the progress window is shown; otherwise it runs here. An export that went wrong says why
+    // (ZR_ReportExportStatus) before this returns; a cancelled one shows nothing.
     [[nodiscard]] zr::media::ExportStatus Export(const char* destination);
 
     const CZR_AtomContainer& Settings() const { return settings; }
@@ -104,6 +105,7 @@ public:
 
 private:
     bool ShowExportDialog(const ZR_BoolFlag* choice, zr::media::ExportContainer kind);
+    zr::media::ExportStatus RunExport(const char* destination);
     zr::media::ExportStatus ExportWithProgress(const std::string& destination,
                                                const zr::media::MovieExportOptions& options);
 

@@ -135,6 +135,13 @@ bool DecodeSound(media::AvMovie& av, int rate, int channels, int64_t limit,
                  const ZR_SoundFormat& format, ZR_ExportProgress* progress,
                  std::vector<uint8_t>& data) {
     const media::MovieTrack* track = av.SoundTrack();
+    // Past the stream's own length a decoder gives only the padding of its last frame.
+    if (track->soundLength > 0 && track->timeScale > 0) {
+        const double own = double(track->soundLength) * rate / track->timeScale;
+        if (own < double(limit)) {
+            limit = std::llround(own);
+        }
+    }
     const int64_t expected = std::max<int64_t>(
         std::min(limit, track->sampleCount * rate / std::max(track->timeScale, 1)), 1);
     std::vector<int16_t> samples;

@@ -720,6 +720,10 @@ bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int6
     track->timeScale = p->sample_rate;
     track->duration = Rescale(micros, AV_TIME_BASE_Q, {1, p->sample_rate});
     track->sampleCount = track->duration;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+        context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        track->soundLength = Rescale(stream->duration, stream->time_base, {1, p->sample_rate});
+    }
     SoundDescription& d = track->sound;
     d.descSize = sizeof(SoundDescription);
     d.dataFormat = SoundCodecType(p->codec_id);

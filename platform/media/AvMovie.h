@@ -82,6 +82,10 @@ struct MovieTrack {
     int32_t timeScale = 0;    // media time units per second
     int64_t duration = 0;     // in media time units
     int64_t sampleCount = 0;  // frames of a video track, samples of a sound track
+    // Of a sound track: the samples its header says the stream holds (decoders give the padding
+    // of the last compressed frame too, as AAC has it); 0 when unknown or guessed from the bit
+    // rate.
+    int64_t soundLength = 0;
     double frameRate = 0;     // the stream's average frame rate (video)
     std::string codecName;    // the codec descriptor's long name, else its short name
     SoundDescription sound{}; // for sound tracks

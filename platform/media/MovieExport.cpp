@@ -34,6 +34,12 @@ struct BufferPoolFree {
     void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
 };
 
+// Buffers of one size, made again when the size asked for changes.
+struct PicturePool {
+    int size = 0;
+    std::unique_ptr<AVBufferPool, BufferPoolFree> buffers;
+};
+
 const AVCodec* FindEncoder(ExportVideoCodec codec) {
     switch (codec) {
     case ExportVideoCodec::H264:
@@ -480,8 +486,8 @@ private:
         return std::llround(std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_));
     }
 
-    // A picture of the encoder's pixel format, `width` × `height`, or null; one of the encoder's
-    // own size comes from the pool.
+    // A picture of the encoder's pixel format, `width` × `height`, or null. The encoder's size
+    // and the size a quarter-turned picture has before it turns each have a pool of their own.
     FramePtr NewPicture(int width, int height) {
         FramePtr out(av_frame_alloc());
         if (!out) {
@@ -491,23 +497,25 @@ private:
         out->width = width;
         out->height = height;
         const bool encoderSize = width == video_.encoder->width && height == video_.encoder->height;
-        const bool made =
-            encoderSize ? TakePooledBuffer(out.get()) : av_frame_get_buffer(out.get(), 0) == 0;
-        return made ? std::move(out) : nullptr;
+        return TakePooledBuffer(encoderSize ? picturePool_ : preTurnPool_, out.get())
+                   ? std::move(out)
+                   : nullptr;
     }
 
     // The pictures' buffers come back to a pool once encoded: a fresh one for each picture is
     // memory the converter faults in and misses in the cache every time.
-    [[nodiscard]] bool TakePooledBuffer(AVFrame* out) {
+    [[nodiscard]] static bool TakePooledBuffer(PicturePool& pool, AVFrame* out) {
         const auto format = AVPixelFormat(out->format);
         const int size = av_image_get_buffer_size(format, out->width, out->height, kRowAlign);
         if (size < 0) {
             return false;
         }
-        if (!picturePool_) {
-            picturePool_.reset(av_buffer_pool_init(size_t(size) + kPictureSlack, nullptr));
+        if (!pool.buffers || pool.size != size) {
+            // Buffers still out keep the old pool until they come back.
+            pool.buffers.reset(av_buffer_pool_init(size_t(size) + kPictureSlack, nullptr));
+            pool.size = size;
         }
-        out->buf[0] = picturePool_ ? av_buffer_pool_get(picturePool_.get()) : nullptr;
+        out->buf[0] = pool.buffers ? av_buffer_pool_get(pool.buffers.get()) : nullptr;
         out->extended_data = out->data;
         return out->buf[0] && av_image_fill_arrays(out->data, out->linesize, out->buf[0]->data,
                                                    format, out->width, out->height, kRowAlign) >= 0;
@@ -761,7 +769,8 @@ private:
     ShownPicture shown_;
     AVRational rate_{25, 1};
     std::unique_ptr<SwsContext, SwsFree> scaler_;
-    std::unique_ptr<AVBufferPool, BufferPoolFree> picturePool_; // one picture size an export
+    PicturePool picturePool_; // the encoder's size
+    PicturePool preTurnPool_; // a quarter-turned picture's size before it turns
     struct {
         int width = 0;
         int height = 0;

@@ -283,6 +283,7 @@ TEST_F(ConverterTest, CancelStopsTheExport) {
     EXPECT_TRUE(converter.Cancelled());
     EXPECT_FALSE(Alive(*converter.ProgressDialog().GetWindowRef()));
     EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(harness.Alerts().empty()) << "a cancel is no failure to tell of";
     for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".zrsave"), std::string::npos);
 
@@ -314,9 +315,13 @@ TEST_F(ConverterTest, FailedExportClosesTheWindow) {
     });
     std::shared_future<void> refused = tried.get_future().share();
     harness.Do([refused] { refused.wait(); });
+    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     EXPECT_EQ(converter.Export(out.c_str()), ExportStatus::WriteFailed);
     EXPECT_FALSE(Alive(*converter.ProgressDialog().GetWindowRef()));
     EXPECT_FALSE(fs::exists(out));
+    // Said once, after the progress window went.
+    ASSERT_EQ(1u, harness.Alerts().size());
+    EXPECT_EQ(tb::kAlertStopAlert, harness.Alerts().back().type);
 }
 
 // The text of an entry of a string table file.
@@ -366,16 +371,40 @@ TEST_F(ConverterTest, ExportFailuresShowTheirTextFromTheStringTable) {
         ZR_ReportExportStatus(nullptr, ExportStatus::Cancelled);
         EXPECT_EQ(alerts, harness.Alerts().size());
 
-        // A real export into a folder that does not exist.
-        CZR_MovieConverter converter;
-        ASSERT_TRUE(converter.Open(source.c_str()));
-        const ExportStatus status =
-            converter.Export((folder.path() / "missing" / "out.mov").string().c_str());
-        ASSERT_EQ(ExportStatus::WriteFailed, status);
-        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-        ZR_ReportExportStatus(nullptr, status);
-        ASSERT_EQ(alerts + 1, harness.Alerts().size());
-        EXPECT_EQ(TableEntry(text, 3027), harness.Alerts().back().text);
+        // Real exports that fail say so themselves, in the same words: into a folder that does
+        // not exist, from a movie file gone since it was opened, from a file that is no movie.
+        const fs::path gone = folder.path() / "gone.avi";
+        fs::copy_file(source, gone);
+        const fs::path notes = folder.path() / "notes.txt";
+        ASSERT_TRUE(test::writeFile(notes, "no movie"));
+        const struct {
+            const char* name;
+            fs::path source;
+            fs::path destination;
+            ExportStatus status;
+        } failures[] = {
+            {"missing folder", source, folder.path() / "missing" / "out.mov",
+             ExportStatus::WriteFailed},
+            {"source gone", gone, folder.path() / "gone.mov", ExportStatus::SourceUnreadable},
+            {"no movie", notes, folder.path() / "notes.mov", ExportStatus::SourceUnreadable},
+        };
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(failure.name);
+            CZR_MovieConverter converter;
+            EXPECT_EQ(failure.source != notes, converter.Open(failure.source.c_str()));
+            if (failure.source == gone) {
+                fs::remove(gone);
+            }
+            const size_t before = harness.Alerts().size();
+            harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+            EXPECT_EQ(failure.status, converter.Export(failure.destination.c_str()));
+            ASSERT_EQ(before + 1, harness.Alerts().size());
+            EXPECT_EQ(tb::kAlertStopAlert, harness.Alerts().back().type);
+            EXPECT_EQ(title, harness.Alerts().back().title);
+            EXPECT_EQ(TableEntry(text, zr::media::ExportStatusMessage(failure.status)),
+                      harness.Alerts().back().text);
+            EXPECT_FALSE(fs::exists(failure.destination));
+        }
         zr::cf::setMainBundleFolder("");
     }
 }

@@ -4,7 +4,9 @@
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -144,6 +146,16 @@ std::map<std::string, std::string> Probe(const std::string& path, const std::str
     }
     arguments.push_back(path);
     return test::probeEntries(test::ffprobeOutput(arguments));
+}
+
+size_t ProbedSoundBytes(const std::string& path) {
+    const auto audio = Probe(path, "audio");
+    if (audio.at("duration") == "N/A") {
+        return std::string::npos;
+    }
+    const double seconds = std::atof(audio.at("duration").c_str());
+    const double rate = std::atof(audio.at("sample_rate").c_str());
+    return size_t(std::llround(seconds * rate)) * 2 * std::stoul(audio.at("channels"));
 }
 
 std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {

@@ -31,4 +31,9 @@ std::string DamagedMovie(const std::string& name, int seconds, size_t damaged);
 // and of the format ("format").
 std::map<std::string, std::string> Probe(const std::string& path, const std::string& type);
 
+// The bytes of 16-bit samples the file's first sound stream lasts, as ffprobe gives its length;
+// npos when the stream has none of its own (PCM in AVI). Decoders give the padding of a coded
+// sound's last frame (AAC, MP3) past it, which is no part of the sound.
+size_t ProbedSoundBytes(const std::string& path);
+
 } // namespace zr::media_test

@@ -496,7 +496,9 @@ class SwfWriterSound : public SwfWriterTest, public testing::WithParamInterface<
 TEST_P(SwfWriterSound, SamplesAreTheSourcesDecodedSound) {
     const SoundCase& c = GetParam();
     const std::string source = zr::media_test::MoviePath(c.source);
-    const std::string expected = DecodedSound(source);
+    // The sound up to its own length: the padding of a coded sound's last frame is left out.
+    const std::string expected =
+        DecodedSound(source).substr(0, zr::media_test::ProbedSoundBytes(source));
     ASSERT_FALSE(expected.empty());
     const size_t frames = expected.size() / size_t(2 * c.channels);
     CZR_QuickTimeSwfWriter writer;

@@ -5,6 +5,7 @@
 #include "media/ZR_Movie.h"
 #include "media/ZR_SoundResource.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/MovieCorpus.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,12 @@ constexpr uint32_t kTwos = zr::media::FourCC("twos");
 // ffmpeg's decode of the file's sound as 16-bit little-endian samples.
 std::string Decoded(const std::string& path) {
     return test::ffmpegOutput({"-i", path, "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+}
+
+// ffmpeg's decode up to the sound's own length: past it decoders give the padding of a coded
+// sound's last frame (AAC), which is no part of the sound.
+std::string DecodedToItsLength(const std::string& path) {
+    return Decoded(path).substr(0, ProbedSoundBytes(path));
 }
 
 uint32_t Little(const std::string& bytes, size_t at, int count) {
@@ -61,7 +68,7 @@ TEST(SoundExport, WaveFilesHoldExactlyWhatFfmpegDecodes) {
         EXPECT_EQ(uint32_t(sound.numChannels), Little(file, 22, 2));
         EXPECT_EQ(sound.sampleRate >> 16, Little(file, 24, 4));
         EXPECT_EQ(16u, Little(file, 34, 2));
-        const std::string expected = Decoded(path);
+        const std::string expected = DecodedToItsLength(path);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(expected.size(), Little(file, 40, 4));
         EXPECT_TRUE(expected == file.substr(44)) << "samples differ";
@@ -84,7 +91,7 @@ TEST(SoundExport, AiffFilesReadBackAsTheSameSamples) {
         EXPECT_NE(std::string::npos, file.find("sowt"));
         const auto probed = Probe(out, "audio");
         EXPECT_EQ(Probe(path, "audio").at("sample_rate"), probed.at("sample_rate"));
-        EXPECT_TRUE(Decoded(path) == Decoded(out)) << "samples differ";
+        EXPECT_TRUE(DecodedToItsLength(path) == Decoded(out)) << "samples differ";
     }
 }
 
@@ -103,6 +110,45 @@ TEST(SoundExport, AStretchIsTheStartAndTheMovieKeepsAllOfItsSound) {
     // Milliseconds far past 32-bit movie time give the whole sound, not a wrapped stretch.
     ASSERT_TRUE(movie.ExportSoundToFile(out.c_str(), kWave, 4000000000u, nullptr));
     EXPECT_TRUE(whole == test::readFile(out).substr(44));
+}
+
+// AAC decodes the padding of its last frame past the sound's length: exports stop where ffprobe
+// says the sound does, whatever stretch was asked for. A length only guessed from the bit rate
+// (a bare AAC stream) bounds nothing: all that decodes is kept.
+TEST(SoundExport, AacStopsAtTheSoundsOwnLength) {
+    struct Case {
+        std::string name;
+        bool guessed;
+    };
+    std::vector<Case> cases = {{"short-sound.mp4", false}, {"tone.aac", true}};
+    for (const auto& movie : test::corpusMovies("padding")) {
+        cases.push_back({movie.name, false});
+    }
+    ASSERT_EQ(4u, cases.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = test::corpusMoviePath(c.name).string();
+        const std::string decoded = Decoded(path);
+        const size_t own = ProbedSoundBytes(path);
+        if (!c.guessed) {
+            ASSERT_LT(own, decoded.size()) << "no padding to leave out";
+        }
+        const std::string expected = c.guessed ? decoded : decoded.substr(0, own);
+        CZR_Movie movie;
+        ASSERT_TRUE(movie.OpenFile(path.c_str()));
+        const std::string out = ScratchPath(c.name + ".wav");
+        for (const uint32_t milliseconds : {0u, 60000u}) {
+            SCOPED_TRACE(milliseconds);
+            ASSERT_TRUE(movie.ExportSoundToFile(out.c_str(), kWave, milliseconds, nullptr));
+            const std::string samples = test::readFile(out).substr(44);
+            EXPECT_TRUE(expected == samples) << samples.size() << " bytes of " << expected.size();
+        }
+        std::vector<unsigned char> resource;
+        ASSERT_TRUE(movie.ExportSoundToResource(&resource));
+        ZR_SoundSamples samples;
+        ASSERT_TRUE(ZR_ReadSoundSamples(resource.data(), resource.size(), &samples));
+        EXPECT_EQ(expected.size(), samples.bytes);
+    }
 }
 
 class Observer : public ZR_ExportProgress {
@@ -230,7 +276,7 @@ TEST(SoundExport, ResourcesHoldTheSamplesBehindAnExtendedHeader) {
     for (const char* name : {"tone.wav", "mjpeg_pcm.avi", "h264_aac.mp4"}) {
         SCOPED_TRACE(name);
         const std::string path = MoviePath(name);
-        const std::string little = Decoded(path);
+        const std::string little = DecodedToItsLength(path);
         CZR_Movie movie;
         ASSERT_TRUE(movie.OpenFile(path.c_str()));
         SoundDescription sound{};

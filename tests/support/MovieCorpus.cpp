@@ -200,6 +200,10 @@ std::vector<Recipe> Recipes() {
                  Damage});
     r.push_back({{"short-sound.mp4", "short-sound", 160, 90, true},
                  Join({Pattern(160, 90, 10, 2), Tone(44100, 1.2), H264(), {"-c:a", "aac"}})});
+    // AAC alone, whose last frame's padding decodes past the length the header gives.
+    r.push_back({{"tone.m4a", "padding", 0, 0, true}, Join({Tone(44100, 1.2), {"-c:a", "aac"}})});
+    r.push_back({{"stereo48k.mov", "padding", 0, 0, true},
+                 Join({Tone(48000, 0.7), {"-c:a", "aac", "-ac", "2"}})});
     r.push_back({{"ten.wav", "tiny", 0, 0, true},
                  Join({Tone(8000, 1), {"-af", "atrim=end_sample=10", "-c:a", "pcm_s16le"}})});
     // Formats beyond the usual few.

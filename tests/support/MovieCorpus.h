@@ -4,8 +4,9 @@
 // (MediaTools.h) once per build folder (MadeOnce.h): every picture width from 1 to
 // 64 and widths that make frame converters write past tight rows, odd sizes, rotation and pixel
 // aspect metadata, a variable frame rate with a long last frame, files whose header holds no
-// duration, Opus with pre-skip, an MP3 with a damaged frame, sound that ends before the
-// picture, the sound and movie formats beyond the usual few, and animated GIFs beside a still one.
+// duration, Opus with pre-skip, an MP3 with a damaged frame, AAC with padding past its length,
+// sound that ends before the picture, the sound and movie formats beyond the usual few, and
+// animated GIFs beside a still one.
 // Tests compare what they read with what ffprobe and ffmpeg report about the same files.
 
 #include <filesystem>
