@@ -696,5 +696,56 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
     EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
 }
 
+// Save As of a new project: the file carries the output names the new name derives, the ones
+// the output pane shows and a reopen derives again, not those of "Untitled".
+TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
+    const fs::path project = dir.path() / "Demo.vntl";
+    Script s;
+    s.Step(
+        "the project selector", [] { return ReadyForInput("rNwe", kSelector); },
+        [] { ClickAt(PeerOf("rNwe", kSelector), QPoint(8, 9)); });
+    s.Step(
+        "a new empty project",
+        [] { return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1; },
+        [] { ClickAt(PeerOf("ok  ", kSelector)); });
+    s.Step(
+        "Save As",
+        [] {
+            return Visible("lvFl", kWindowsPane) && !Modal<QWidget>() && MadeActive(MainWindow());
+        },
+        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step("the save panel", PanelOpen, [&] { AnswerPanel((dir.path() / "Demo").string()); });
+    s.Expect(
+        "saved", [&] { return fs::is_regular_file(project) && !Modal<QWidget>(); },
+        [&] {
+            const std::string saved = test::readFile(project.string());
+            static const std::pair<const char*, const char*> kNames[] = {
+                {"output_macppc_filename", "DemoPPC.app"},
+                {"output_macintel_filename", "DemoIntel.app"},
+                {"output_macuniversal_filename", "Demo.app"},
+                {"output_win_filename", "Demo.exe"},
+                {"output_linux_filename", "Demorh"},
+            };
+            for (const auto& [attribute, name] : kNames) {
+                EXPECT_NE(saved.find(std::string(attribute) + "=\"" + name + "\""),
+                          std::string::npos)
+                    << attribute;
+            }
+            EXPECT_EQ(saved.find("Untitled"), std::string::npos);
+            ClickTab("tbSt", kMain, 1);
+        });
+    s.Expect(
+        "the output pane shows the saved names", [] { return Visible("eUni", kOutputPane); },
+        [] {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eUni", kOutputPane))->text(), "Demo.app");
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("ePpc", kOutputPane))->text(), "DemoPPC.app");
+        });
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
 } // namespace
 } // namespace zr::vintrel_qt_test
