@@ -1,5 +1,6 @@
 #include "platform/qt/QtServices.h"
 
+#include "platform/qt/QtMnemonic.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Services.h"
 
@@ -49,10 +50,12 @@ tb::DialogItemIndex ShowNotice(const tb::AlertRequest& request) {
                         QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QString::fromStdString(request.text));
-    box->setDefaultButton(box->addButton(request.defaultText.empty()
-                                             ? QStringLiteral("OK")
-                                             : QString::fromStdString(request.defaultText),
-                                         QMessageBox::AcceptRole));
+    QString taken;
+    box->setDefaultButton(box->addButton(
+        WithMnemonic(request.defaultText.empty() ? QStringLiteral("OK")
+                                                 : QString::fromStdString(request.defaultText),
+                     taken),
+        QMessageBox::AcceptRole));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
     Notices().removeAll(nullptr);
     Notices().append(box);
@@ -73,14 +76,17 @@ tb::DialogItemIndex ShowAlert(const tb::AlertRequest& request) {
     box.setInformativeText(QString::fromStdString(request.text));
     QString defaultText = request.defaultText.empty() ? QStringLiteral("OK")
                                                       : QString::fromStdString(request.defaultText);
-    QPushButton* ok = box.addButton(defaultText, QMessageBox::AcceptRole);
+    // Alt+letter (or the letter alone, as a message box takes it) presses a button.
+    QString taken;
+    QPushButton* ok = box.addButton(WithMnemonic(defaultText, taken), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     QPushButton* other = nullptr;
     if (!request.cancelText.empty())
-        cancel = box.addButton(QString::fromStdString(request.cancelText), QMessageBox::RejectRole);
+        cancel = box.addButton(WithMnemonic(QString::fromStdString(request.cancelText), taken),
+                               QMessageBox::RejectRole);
     if (!request.otherText.empty())
-        other =
-            box.addButton(QString::fromStdString(request.otherText), QMessageBox::DestructiveRole);
+        other = box.addButton(WithMnemonic(QString::fromStdString(request.otherText), taken),
+                              QMessageBox::DestructiveRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? cancel : ok);
     if (parent)
