@@ -9,11 +9,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 
 namespace zr::qt {
@@ -131,13 +135,30 @@ QString FilterText(const tb::FilePanelFilter& filter) {
     return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
 }
 
+// Room for the name with its size, type and date beside it; never more than most of the screen.
+QSize PanelSize(const QWidget* parent) {
+    constexpr int kWidth = 860;
+    constexpr int kHeight = 540;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {kWidth, kHeight};
+    const QRect room = screen->availableGeometry();
+    return {std::min(kWidth, room.width() * 9 / 10), std::min(kHeight, room.height() * 9 / 10)};
+}
+
 bool ShowFilePanel(const tb::FilePanelRequest& request, tb::FilePanelResult* out) {
     if (!QApplication::instance())
         return false;
-    QFileDialog dialog(request.parent ? WindowPeer(request.parent) : nullptr,
-                       QString::fromStdString(request.windowTitle),
+    QWidget* parent = request.parent ? WindowPeer(request.parent) : nullptr;
+    QFileDialog dialog(parent, QString::fromStdString(request.windowTitle),
                        QString::fromStdString(request.startFolder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.resize(PanelSize(parent));
+    // Size, type and date as wide as their titles and entries; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (!request.message.empty())
         dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(request.message));
     if (!request.actionButtonLabel.empty())
