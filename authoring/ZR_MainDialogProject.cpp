@@ -101,9 +101,14 @@ bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kCannotCreate);
         return false;
     }
+    // The file carries the output names its own name derives, as reopening it gives; a failed
+    // write gives the old name back.
+    const std::string previousName = project.project_name;
+    project.SetProjectName(FileNameWithoutExtension(path).c_str());
     // The writer saves through a temporary file renamed over the old one: a failure keeps it.
     const bool written = WriteProjectRoot(writer);
     if (!writer.Close() || !written) {
+        project.SetProjectName(previousName.c_str());
         ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
         return false;
     }
@@ -111,7 +116,6 @@ bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
     dirty = false;
     NoteProjectPath(path);
     ZR_PathMakeAbsolute(projectPath, path);
-    project.SetProjectName(FileNameWithoutExtension(path).c_str());
     outputPane.RefreshFileNames();
     return true;
 }

@@ -210,7 +210,8 @@ void CZR_OutputPane::ToggleDefaultNames() {
 
 void CZR_OutputPane::ChooseOutputFolder() {
     CZR_Path folder;
-    if (!CZR_ChooseFolderDialog::Choose(window, folder))
+    // The panel opens in the folder chosen so far.
+    if (!CZR_ChooseFolderDialog::Choose(window, folder, &host->GetProject().output_folder))
         return;
     // The builder writes into this folder: it must be one that exists.
     if (!ZR_FolderExists(folder)) {

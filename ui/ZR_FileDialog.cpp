@@ -308,9 +308,14 @@ bool CZR_FileDialog::Run(CZR_FileDialogResult* result, tb::WindowRef parent,
     return StoreItems(reply, result);
 }
 
-bool CZR_ChooseFolderDialog::Choose(zr::tb::WindowRef parent, CZR_Path& out) {
+bool CZR_ChooseFolderDialog::Choose(zr::tb::WindowRef parent, CZR_Path& out,
+                                    const CZR_Path* startIn) {
     CZR_FileDialogOptions options;
     CZR_FileDialog::GetDefaultOptions(&options);
+    const std::string start =
+        startIn && !startIn->IsEmpty() && ZR_FolderExists(*startIn) ? startIn->text : "";
+    if (!start.empty())
+        options.startFolder = start.c_str();
     CZR_FileDialogResult result;
     CZR_ChooseFolderDialog panel;
     if (!panel.Run(&result, parent, &options))

@@ -153,6 +153,8 @@ class CZR_ChooseFolderDialog : public CZR_FileDialog {
 public:
     CZR_ChooseFolderDialog() : CZR_FileDialog(kZR_FileDialogChooseFolder) {}
 
-    // A choose-folder panel with the default options on the window; false when cancelled.
-    [[nodiscard]] static bool Choose(zr::tb::WindowRef parent, CZR_Path& out);
+    // A choose-folder panel with the default options on the window, opened in `startIn` when that
+    // names a folder that exists; false when cancelled.
+    [[nodiscard]] static bool Choose(zr::tb::WindowRef parent, CZR_Path& out,
+                                     const CZR_Path* startIn = nullptr);
 };

@@ -65,8 +65,11 @@ bool CZR_FileReplaceDialog::OnInitDialog() {
         applyToAll.Hide();
         stop.Hide();
         dontReplace.Move(kSingleDontReplaceX, kSingleDontReplaceY);
+        return true;
     }
-    return true;
+    // Escape cancels: with several files that is Stop (nothing replaced, nothing built), not
+    // Don't Replace, which goes on with the others.
+    return tb::SetWindowCancelButton(*GetWindowRef(), *stop.GetControlRef()) == tb::noErr;
 }
 
 bool CZR_FileReplaceDialog::OnCommand(tb::UInt32 command, tb::EventRef*) {

@@ -1,5 +1,6 @@
 #include "platform/qt/QtServices.h"
 
+#include "platform/qt/QtMnemonic.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Services.h"
 
@@ -8,11 +9,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 
 namespace zr::qt {
@@ -49,10 +54,12 @@ tb::DialogItemIndex ShowNotice(const tb::AlertRequest& request) {
                         QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QString::fromStdString(request.text));
-    box->setDefaultButton(box->addButton(request.defaultText.empty()
-                                             ? QStringLiteral("OK")
-                                             : QString::fromStdString(request.defaultText),
-                                         QMessageBox::AcceptRole));
+    QString taken;
+    box->setDefaultButton(box->addButton(
+        WithMnemonic(request.defaultText.empty() ? QStringLiteral("OK")
+                                                 : QString::fromStdString(request.defaultText),
+                     taken),
+        QMessageBox::AcceptRole));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
     Notices().removeAll(nullptr);
     Notices().append(box);
@@ -73,14 +80,17 @@ tb::DialogItemIndex ShowAlert(const tb::AlertRequest& request) {
     box.setInformativeText(QString::fromStdString(request.text));
     QString defaultText = request.defaultText.empty() ? QStringLiteral("OK")
                                                       : QString::fromStdString(request.defaultText);
-    QPushButton* ok = box.addButton(defaultText, QMessageBox::AcceptRole);
+    // Alt+letter (or the letter alone, as a message box takes it) presses a button.
+    QString taken;
+    QPushButton* ok = box.addButton(WithMnemonic(defaultText, taken), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     QPushButton* other = nullptr;
     if (!request.cancelText.empty())
-        cancel = box.addButton(QString::fromStdString(request.cancelText), QMessageBox::RejectRole);
+        cancel = box.addButton(WithMnemonic(QString::fromStdString(request.cancelText), taken),
+                               QMessageBox::RejectRole);
     if (!request.otherText.empty())
-        other =
-            box.addButton(QString::fromStdString(request.otherText), QMessageBox::DestructiveRole);
+        other = box.addButton(WithMnemonic(QString::fromStdString(request.otherText), taken),
+                              QMessageBox::DestructiveRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? cancel : ok);
     if (parent)
@@ -125,13 +135,30 @@ QString FilterText(const tb::FilePanelFilter& filter) {
     return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
 }
 
+// Room for the name with its size, type and date beside it; never more than most of the screen.
+QSize PanelSize(const QWidget* parent) {
+    constexpr int kWidth = 860;
+    constexpr int kHeight = 540;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {kWidth, kHeight};
+    const QRect room = screen->availableGeometry();
+    return {std::min(kWidth, room.width() * 9 / 10), std::min(kHeight, room.height() * 9 / 10)};
+}
+
 bool ShowFilePanel(const tb::FilePanelRequest& request, tb::FilePanelResult* out) {
     if (!QApplication::instance())
         return false;
-    QFileDialog dialog(request.parent ? WindowPeer(request.parent) : nullptr,
-                       QString::fromStdString(request.windowTitle),
+    QWidget* parent = request.parent ? WindowPeer(request.parent) : nullptr;
+    QFileDialog dialog(parent, QString::fromStdString(request.windowTitle),
                        QString::fromStdString(request.startFolder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.resize(PanelSize(parent));
+    // Size, type and date as wide as their titles and entries; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (!request.message.empty())
         dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(request.message));
     if (!request.actionButtonLabel.empty())

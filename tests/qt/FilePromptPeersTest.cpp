@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -110,11 +111,51 @@ TEST_F(FilePromptPeersTest, ReplaceSheetIsAnsweredByClickingItsWidgets) {
     }
 }
 
+// Keys at the sheet's window: Escape cancels (Stop with several files, where Don't Replace would
+// go on with the others), and each button answers Alt with a letter of its own title.
+TEST_F(FilePromptPeersTest, ReplaceSheetAnswersEscapeAndItsButtonLetters) {
+    struct Case {
+        int several;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int answer;
+    } cases[] = {
+        {1, Qt::Key_Escape, {}, kZR_ReplaceStop},
+        {0, Qt::Key_Escape, {}, kZR_DontReplaceThis},
+        {1, Qt::Key_D, Qt::AltModifier, kZR_DontReplaceThis},
+        {1, Qt::Key_S, Qt::AltModifier, kZR_ReplaceStop},
+        {1, Qt::Key_R, Qt::AltModifier, kZR_ReplaceThis},
+    };
+    CZR_Path path("/out/Show.app");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString() +
+                     (c.several ? " several" : " single"));
+        Seen<CZR_FileReplaceDialog> sheet(&path, c.several);
+        QStringList titles;
+        WhenShown(sheet, [&] {
+            QWidget* window = WindowPeer(sheet.seen);
+            for (QPushButton* push :
+                 {PeerOf<QPushButton>(sheet.seen, "bDnt"), PeerOf<QPushButton>(sheet.seen, "bStp"),
+                  PeerOf<QPushButton>(sheet.seen, "ok  ")}) {
+                if (push)
+                    titles << QString(push->text()).replace(QRegularExpression("&(.)"), "\\1");
+            }
+            window->activateWindow();
+            if (QTest::qWaitForWindowActive(window))
+                QTest::keyClick(window->windowHandle(), c.key, c.mods);
+        });
+        EXPECT_EQ(sheet.DoModal(parent), c.answer);
+        EXPECT_EQ(titles, QStringList({"Don't Replace", "Stop", "Replace"}));
+    }
+}
+
 // A button's title within its frame, a check box's box and title within its bounds.
 bool TextFits(QWidget* peer) {
     if (auto* push = qobject_cast<QPushButton*>(peer)) {
         const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
-        return push->fontMetrics().horizontalAdvance(push->text()) + margin <= push->width();
+        // The shown title: the letter's marker takes no room.
+        const QString shown = QString(push->text()).replace(QRegularExpression("&(.)"), "\\1");
+        return push->fontMetrics().horizontalAdvance(shown) + margin <= push->width();
     }
     return peer->minimumSizeHint().width() <= peer->width();
 }

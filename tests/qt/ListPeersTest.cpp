@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -219,6 +220,48 @@ TEST_F(ListPeersTest, ClickedRowsStaySelectedThroughAHeaderSort) {
     EXPECT_EQ(Selected(list), (Ids{4}));
     EXPECT_EQ(rowsShownSelected(), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(tree->selectedItems().size(), 1);
+}
+
+// Columns that fit the view show no horizontal scroll bar, whatever rows and vertical bar the list
+// has; columns wider than the view do.
+TEST_F(ListPeersTest, HorizontalScrollBarOnlyWhenTheColumnsDoNotFit) {
+    struct Case {
+        const char* name;
+        std::vector<tb::UInt16> widths;
+        tb::DataBrowserItemID rows;
+        bool scrolls;
+    } cases[] = {
+        {"one column as wide as the list", {390}, 4, false},
+        {"two columns as wide as the list", {240, 150}, 4, false},
+        {"two columns beside a vertical bar", {240, 150}, 60, false},
+        {"a last column wider than the list", {120, 900}, 60, false},
+        {"a first column wider than the list", {500, 100}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::ControlRef list = NewNumberedList(w, c.widths.front());
+        for (size_t i = 1; i < c.widths.size(); ++i) {
+            tb::DataBrowserListViewColumnDesc column;
+            column.propertyID = tb::DataBrowserPropertyID(i + 1);
+            column.title = "Column " + std::to_string(i + 1);
+            column.maximumWidth = c.widths[i];
+            tb::AddDataBrowserListViewColumn(list, column, tb::kDataBrowserListViewAppendColumn);
+        }
+        Ids more;
+        for (tb::DataBrowserItemID id = 5; id <= c.rows; ++id)
+            more.push_back(id);
+        tb::AddDataBrowserItems(list, 0, more, 0);
+        Pump();
+        auto* tree = Peer<QTreeWidget>(list);
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(WaitUntil([&] { return tree->isVisible(); }));
+        Pump();
+        EXPECT_EQ(tree->verticalScrollBar()->isVisible(), c.rows > 10);
+        EXPECT_EQ(tree->horizontalScrollBar()->isVisible(), c.scrolls)
+            << "columns " << tree->header()->length() << " in " << tree->viewport()->width();
+        tb::DisposeControl(list);
+        Pump();
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -476,7 +477,7 @@ TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
             seenText = box->text() + "|" + box->informativeText();
             seenParent = box->parentWidget();
             for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == "No")
+                if (b->text().remove('&') == "No")
                     b->click();
             }
         });
@@ -499,6 +500,45 @@ TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
     request.parent = parent;
     tb::DialogItemIndex item = tb::DialogItemIndex(0);
     EXPECT_NE(tb::RunStandardAlert(request, &item), tb::noErr);
+}
+
+// Each button has a letter of its own, pressed with Alt (or alone, as a message box takes it);
+// Escape is Cancel when there is one. The texts shown stay the request's.
+TEST_F(QtBackendTest, AlertButtonsAnswerTheirLettersAndEscapeCancels) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        tb::DialogItemIndex item;
+    } cases[] = {
+        {"Alt+D: Don't Save", Qt::Key_D, Qt::AltModifier, tb::kAlertStdAlertOtherButton},
+        {"Alt+C: Cancel", Qt::Key_C, Qt::AltModifier, tb::kAlertStdAlertCancelButton},
+        {"S alone: Save", Qt::Key_S, {}, tb::kAlertStdAlertOKButton},
+        {"Escape: Cancel", Qt::Key_Escape, {}, tb::kAlertStdAlertCancelButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                shown << QString(b->text()).replace(QRegularExpression("&(.)"), "\\1");
+            box->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(box->windowHandle(), c.key, c.mods);
+        });
+        tb::AlertRequest request;
+        request.title = "Save changes?";
+        request.defaultText = "Save";
+        request.cancelText = "Cancel";
+        request.otherText = "Don't Save";
+        tb::DialogItemIndex item = tb::DialogItemIndex(0);
+        EXPECT_EQ(tb::RunStandardAlert(request, &item), tb::noErr);
+        EXPECT_EQ(item, c.item);
+        shown.sort();
+        EXPECT_EQ(shown, QStringList({"Cancel", "Don't Save", "Save"}));
+    }
 }
 
 TEST_F(QtBackendTest, FilePanelsAreQtFileDialogs) {

@@ -79,7 +79,8 @@ TEST_F(FilePromptTest, ReplaceSheetAnswersByButtonAndApplyToAll) {
     }
 }
 
-// Return answers Replace and Escape Don't Replace, with Apply To All as it is checked.
+// Return answers Replace, with Apply To All as it is checked; Escape cancels: Stop with several
+// files, whatever the check box says, Don't Replace with one.
 TEST_F(FilePromptTest, ReplaceSheetAnswersReturnAndEscape) {
     struct Case {
         int several;
@@ -91,8 +92,8 @@ TEST_F(FilePromptTest, ReplaceSheetAnswersReturnAndEscape) {
         {0, false, tb::input::kVK_Return, 13, kZR_ReplaceThis},
         {0, false, tb::input::kVK_Escape, 27, kZR_DontReplaceThis},
         {1, true, tb::input::kVK_Return, 13, kZR_ReplaceAll},
-        {1, true, tb::input::kVK_Escape, 27, kZR_DontReplaceAll},
-        {1, false, tb::input::kVK_Escape, 27, kZR_DontReplaceThis},
+        {1, true, tb::input::kVK_Escape, 27, kZR_ReplaceStop},
+        {1, false, tb::input::kVK_Escape, 27, kZR_ReplaceStop},
     };
     CZR_Path path("/out/Show.app");
     for (const Case& c : cases) {
@@ -203,6 +204,15 @@ TEST_F(FilePromptTest, RelocatePromptAnswersByButton) {
         EXPECT_EQ(prompt.title, "Missing File");
         EXPECT_EQ(prompt.message, text.message);
     }
+}
+
+// Escape is the prompt's Cancel: nothing relocated, nothing replaced.
+TEST_F(FilePromptTest, RelocatePromptCancelsOnEscape) {
+    ZR_PROMPTTEXT text{"Missing File", "The file \"intro.swf\" cannot be found."};
+    harness.Key(tb::input::kVK_Escape, 27);
+    Watched<CZR_FileRelocatePromptDialog> prompt(&text);
+    EXPECT_EQ(prompt.DoModal(parent), int(Code("not!")));
+    EXPECT_EQ(harness.PendingSteps(), 0u);
 }
 
 TEST_F(FilePromptTest, RelocatorShowsOnlyTheMissingName) {

@@ -14,20 +14,21 @@ namespace {
 
 using ProjectFileTest = MainWindowTest;
 
-// A new project whose main window is titled "Café" (UTF-8): every byte of 0x80 and above is
-// written as a reference to that byte.
+// A new project whose main window is titled "Café" (UTF-8), saved as "New.vntl": every byte of
+// 0x80 and above is written as a reference to that byte, and the output names are the ones the
+// file's name derives.
 std::string NewProjectBytes(const std::string& desktop) {
     return "<xml version=\"1.0\">\n"
            "<vintrel version_major=\"1\" version_minor=\"7\">\n"
            "<vistrobe_datalist current_data=\"-1\" output_folder=\"" +
            desktop +
-           "\" output_macppc=\"false\" output_macppc_filename=\"UntitledPPC.app\" "
-           "output_macintel=\"false\" output_macintel_filename=\"UntitledIntel.app\" "
-           "output_macuniversal=\"true\" output_macuniversal_filename=\"Untitled.app\" "
+           "\" output_macppc=\"false\" output_macppc_filename=\"NewPPC.app\" "
+           "output_macintel=\"false\" output_macintel_filename=\"NewIntel.app\" "
+           "output_macuniversal=\"true\" output_macuniversal_filename=\"New.app\" "
            "output_mac_appicon=\"false\" output_mac_appicon_path=\"\" output_win=\"false\" "
-           "output_win_filename=\"Untitled.exe\" output_win_appicon=\"false\" "
+           "output_win_filename=\"New.exe\" output_win_appicon=\"false\" "
            "output_win_appicon_path=\"\" output_linux=\"false\" "
-           "output_linux_filename=\"Untitledrh\" output_linux_appicon=\"false\" "
+           "output_linux_filename=\"Newrh\" output_linux_appicon=\"false\" "
            "output_linux_appicon_path=\"\" output_default_filenames=\"true\" >\n"
            "<vistrobe swf=\"\" window_name=\"MainWindow\" window_title=\"Caf&#xc3;&#xa9;\" "
            "window_mask=\"\" window_type=\"standard\" window_style=\"normal\" "

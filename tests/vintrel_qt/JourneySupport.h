@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -117,7 +118,9 @@ inline void Type(const QString& text) {
 inline bool TextFits(QWidget* peer) {
     if (auto* push = qobject_cast<QPushButton*>(peer)) {
         const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
-        return push->fontMetrics().horizontalAdvance(push->text()) + margin <= push->width();
+        // The shown title: the letter's marker takes no room.
+        const QString shown = QString(push->text()).replace(QRegularExpression("&(.)"), "\\1");
+        return push->fontMetrics().horizontalAdvance(shown) + margin <= push->width();
     }
     return peer && peer->minimumSizeHint().width() <= peer->width();
 }

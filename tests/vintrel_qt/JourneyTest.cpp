@@ -13,11 +13,14 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -692,6 +695,129 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
     s.Step(
         "Quit", [] { return MadeActive(MainWindow()); },
         [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// Save As of a new project: the file carries the output names the new name derives, the ones
+// the output pane shows and a reopen derives again, not those of "Untitled".
+TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
+    const fs::path project = dir.path() / "Demo.vntl";
+    Script s;
+    s.Step(
+        "the project selector", [] { return ReadyForInput("rNwe", kSelector); },
+        [] { ClickAt(PeerOf("rNwe", kSelector), QPoint(8, 9)); });
+    s.Step(
+        "a new empty project",
+        [] { return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1; },
+        [] { ClickAt(PeerOf("ok  ", kSelector)); });
+    s.Step(
+        "Save As",
+        [] {
+            return Visible("lvFl", kWindowsPane) && !Modal<QWidget>() && MadeActive(MainWindow());
+        },
+        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step("the save panel", PanelOpen, [&] { AnswerPanel((dir.path() / "Demo").string()); });
+    s.Expect(
+        "saved", [&] { return fs::is_regular_file(project) && !Modal<QWidget>(); },
+        [&] {
+            const std::string saved = test::readFile(project.string());
+            static const std::pair<const char*, const char*> kNames[] = {
+                {"output_macppc_filename", "DemoPPC.app"},
+                {"output_macintel_filename", "DemoIntel.app"},
+                {"output_macuniversal_filename", "Demo.app"},
+                {"output_win_filename", "Demo.exe"},
+                {"output_linux_filename", "Demorh"},
+            };
+            for (const auto& [attribute, name] : kNames) {
+                EXPECT_NE(saved.find(std::string(attribute) + "=\"" + name + "\""),
+                          std::string::npos)
+                    << attribute;
+            }
+            EXPECT_EQ(saved.find("Untitled"), std::string::npos);
+            ClickTab("tbSt", kMain, 1);
+        });
+    s.Expect(
+        "the output pane shows the saved names", [] { return Visible("eUni", kOutputPane); },
+        [] {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eUni", kOutputPane))->text(), "Demo.app");
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("ePpc", kOutputPane))->text(), "DemoPPC.app");
+        });
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// The detail columns of the shown panel: each header whole and inside the view, the panel taking
+// most of a small screen.
+std::string CutPanelColumns() {
+    auto* panel = Modal<QFileDialog>();
+    const QRect screen = panel->screen()->availableGeometry();
+    if (panel->width() < std::min(800, screen.width() * 85 / 100) ||
+        panel->height() < std::min(500, screen.height() * 85 / 100))
+        return "a small panel";
+    auto* view = panel->findChild<QTreeView*>("treeView");
+    if (!view || !view->isVisible())
+        return "no detail view";
+    QHeaderView* header = view->header();
+    std::string cut;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString title = view->model()->headerData(i, Qt::Horizontal).toString();
+        const int needed = header->sectionSizeHint(i);
+        const int right = header->sectionViewportPosition(i) + header->sectionSize(i);
+        if (header->sectionSize(i) < needed || right > view->viewport()->width())
+            cut += title.toStdString() + " " + std::to_string(header->sectionSize(i)) + "/" +
+                   std::to_string(needed) + " at " + std::to_string(right) + "; ";
+    }
+    return cut;
+}
+
+// The folder panel opens in the output folder chosen before, wide enough for every column of its
+// list.
+TEST_F(JourneyTest, TheFolderPanelOpensInTheOutputFolderWithItsColumnsWhole) {
+    const fs::path output = dir.path() / "builds";
+    fs::create_directories(output);
+    test::writeFile(output / "notes.txt", "x");
+    Script s;
+    s.Step(
+        "the project selector", [] { return ReadyForInput("rNwe", kSelector); },
+        [] { ClickAt(PeerOf("rNwe", kSelector), QPoint(8, 9)); });
+    s.Step(
+        "a new empty project",
+        [] { return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1; },
+        [] { ClickAt(PeerOf("ok  ", kSelector)); });
+    s.Step(
+        "the Output tab",
+        [] {
+            return Visible("lvFl", kWindowsPane) && !Modal<QWidget>() && MadeActive(MainWindow());
+        },
+        [] { ClickTab("tbSt", kMain, 1); });
+    s.Step(
+        "Choose the output folder", [] { return Visible("bOut", kOutputPane); },
+        [] { ClickAt(PeerOf("bOut", kOutputPane)); });
+    s.Step("the folder panel", PanelOpen, [&] {
+        EXPECT_EQ(CutPanelColumns(), "");
+        AnswerPanel(output.string());
+    });
+    s.Step(
+        "Choose again",
+        [&] {
+            return !Modal<QWidget>() && MadeActive(MainWindow()) &&
+                   TextOf("sOut", kOutputPane).find("builds") != std::string::npos;
+        },
+        [] { ClickAt(PeerOf("bOut", kOutputPane)); });
+    s.Step("the folder panel in the chosen folder", PanelOpen, [&] {
+        EXPECT_EQ(fs::path(Modal<QFileDialog>()->directory().absolutePath().toStdString()), output);
+        EXPECT_EQ(CutPanelColumns(), "");
+        Key(Qt::Key_Escape);
+    });
+    s.Step(
+        "Quit", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
     EXPECT_EQ(Run(s), 0);
     EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
 }

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,6 +75,24 @@ QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent)
 void QtDataBrowserPeer::mousePressEvent(QMouseEvent* e) {
     reported_ = false;
     QTreeWidget::mousePressEvent(e);
+}
+
+void QtDataBrowserPeer::updateGeometries() {
+    FitLastColumn();
+    QTreeWidget::updateGeometries();
+}
+
+// The last column fills the view (Qt stretches it) and gives up width to stay inside it when the
+// view narrows, a vertical bar shows or its own width is more than the room: the horizontal bar
+// shows only when the columns before it leave it no room.
+void QtDataBrowserPeer::FitLastColumn() {
+    const int last = header()->count() - 1;
+    if (last < 0)
+        return;
+    const int room = viewport()->width() - header()->sectionPosition(last);
+    const int fitted = std::max(room, header()->minimumSectionSize());
+    if (header()->sectionSize(last) > fitted)
+        header()->resizeSection(last, fitted);
 }
 
 // The model decides the selection; the widget shows the model's again until it answers.

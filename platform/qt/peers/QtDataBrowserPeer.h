@@ -24,6 +24,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void updateGeometries() override;
 
 private:
     using Columns = std::vector<tb::DataBrowserListViewColumnDesc>;
@@ -36,6 +37,7 @@ private:
     void MirrorCells(tb::ControlRef c, QTreeWidgetItem* row, const Columns& columns);
     void MirrorSelection(tb::ControlRef c, bool everyRow);
     void ReportSelection();
+    void FitLastColumn();
 
     tb::ControlRef control_;
     // Set when a press changed the selection, which the model heard already.
