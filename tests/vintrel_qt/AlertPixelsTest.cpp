@@ -89,9 +89,11 @@ protected:
     }
 
     void Launch() {
-        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library.
+        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library,
+        // and the font configuration library its cache, to the end.
         const fs::path suppressions = dir.path() / "lsan.supp";
-        ASSERT_TRUE(zr::test::writeFile(suppressions, "leak:libdbus-1.so\n"));
+        ASSERT_TRUE(
+            zr::test::writeFile(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n"));
         pid =
             zr::test::spawnProgram(fs::path(ZR_VINTREL_APP_DIR) / "Contents" / "MacOS" / "Vintrel",
                                    {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
@@ -189,7 +191,18 @@ TEST_F(AlertOnADesktop, SaveQuestionIsPaintedWithItsTextAndButtons) {
     // The main window: a window added by its Add button, an unsaved change.
     const std::string main = NewEmptyProject();
     ASSERT_FALSE(main.empty()) << "no main window";
+    // On a busy machine the first click can come before the window takes input: the change is
+    // made once the window's content shows it.
+    desktop.run("xdotool windowactivate --sync " + main);
+    const auto content = [&] {
+        const std::optional<Geometry> g = desktop.geometryOf(main);
+        return g ? GrabScreen(desktop.display(), *g) : std::vector<uint32_t>{};
+    };
+    const std::vector<uint32_t> empty = content();
     ClickInContent(main, 440, 485, 100);
+    if (!XDesktop::waitFor([&] { return content() != empty; }, std::chrono::seconds(5)))
+        ClickInContent(main, 440, 485, 100);
+    ASSERT_TRUE(XDesktop::waitFor([&] { return content() != empty; })) << "no window added";
     const std::vector<uint32_t> before = Screen();
     desktop.run("xdotool windowactivate --sync " + main + " key ctrl+q");
     const std::string box = NewActiveWindow(known_);

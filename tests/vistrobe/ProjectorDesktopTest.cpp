@@ -63,10 +63,12 @@ protected:
         LaunchAsItIs();
     }
     void LaunchAsItIs() {
-        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library
-        // to the end, which is not the projector's to free.
+        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library,
+        // and the font configuration library its cache, to the end; neither is the projector's
+        // to free.
         const fs::path suppressions = dir.path() / "lsan.supp";
-        ASSERT_TRUE(zr::test::writeFile(suppressions, "leak:libdbus-1.so\n"));
+        ASSERT_TRUE(
+            zr::test::writeFile(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n"));
         pid =
             zr::test::spawnProgram(app / "Contents/MacOS/Vistrobe",
                                    {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
