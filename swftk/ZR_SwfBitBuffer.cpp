@@ -30,7 +30,19 @@ std::vector<std::uint8_t>& CZR_SwfBitBuffer::GetData() {
     if (pieces.empty()) {
         return data;
     }
-    data = Joined();
+    // The first run of the buffer's own grows in place: a writer that joins after each record
+    // (the movie writer) so copies only what was added.
+    std::vector<std::uint8_t> whole;
+    auto piece = pieces.begin();
+    if (!piece->holder) {
+        whole = std::move(piece->own);
+        ++piece;
+    }
+    for (; piece != pieces.end(); ++piece) {
+        whole.insert(whole.end(), piece->bytes.begin(), piece->bytes.end());
+    }
+    whole.insert(whole.end(), data.begin(), data.end());
+    data = std::move(whole);
     pieces.clear();
     pieceBytes = 0;
     return data;
@@ -59,8 +71,7 @@ std::vector<std::span<const std::uint8_t>> CZR_SwfBitBuffer::Pieces() {
     return out;
 }
 
-bool CZR_SwfBitBuffer::SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* info,
-                                      bool replace) {
+bool CZR_SwfBitBuffer::SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* info, bool replace) {
     CZR_AtomicFileWriter writer;
     if (!writer.Open(path, info, replace)) {
         return false;

@@ -48,8 +48,7 @@ public:
     std::vector<std::span<const std::uint8_t>> Pieces();
     // Aligns, then saves the completed bytes, piece by piece, through a temporary file renamed
     // over the path; false (the last file error set) when it could not.
-    [[nodiscard]] bool SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* info,
-                                      bool replace);
+    [[nodiscard]] bool SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
 
     void WriteBits(std::uint32_t value, int count);
     void Align();

@@ -5,7 +5,8 @@
 // block in memory, as the package is handed its bytes; the heap so counts what reading adds to
 // the movie. The write is the whole movie in memory as the bit buffer holds it: its own bytes,
 // and the large blocks written back as read referred to in the movie's block
-// (`rewrite_per_package`); `flat_rewrite_per_package` adds joining it into one run of bytes. Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
+// (`rewrite_per_package`); `flat_rewrite_per_package` adds joining it into one run of bytes.
+// Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
 // rewrite_per_package below 1), and a heap peak of at most 4 times the movie for movies of
 // 100 KB or more (below that, the reader's fixed share dominates). The last row gives the worst
 // movie of each.

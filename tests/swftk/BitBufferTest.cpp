@@ -234,7 +234,8 @@ TEST(SwfBitBuffer, SharedBlocksWriteWhatACopyWrites) {
 
         for (int lead : {0, 1, 6}) {
             CZR_SwfBitBuffer outerShared, outerCopied, bitsShared, bitsCopied;
-            for (CZR_SwfBitBuffer* buffer : {&outerShared, &outerCopied, &bitsShared, &bitsCopied}) {
+            for (CZR_SwfBitBuffer* buffer :
+                 {&outerShared, &outerCopied, &bitsShared, &bitsCopied}) {
                 buffer->WriteBits(0x2A, lead);
             }
             outerShared.AppendBuffer(shared);
@@ -283,9 +284,7 @@ TEST(SwfBitBuffer, SavingWritesThePiecesInOrder) {
     const auto block = std::make_shared<const Block>(Pattern(20000));
     SharedAndCopied written(block, 3, {{1, 4097}, {5000, 9999}});
     const std::string path = (folder.path() / "movie.swf").string();
-    {
-        std::ofstream(path) << "old";
-    }
+    std::ofstream(path) << "old";
     ASSERT_TRUE(written.shared.SaveAtomically(CZR_Path(path.c_str()), nullptr, true));
     std::ifstream in(path, std::ios::binary);
     const Block saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

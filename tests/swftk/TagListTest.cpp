@@ -1,3 +1,4 @@
+#include "CorpusSupport.h"
 #include "TagSupport.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
@@ -6,11 +7,15 @@
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
 #include "swftk/ZR_SwfHeader.h"
+#include "swftk/ZR_SwfMovieWriter.h"
 #include "swftk/ZR_SwfReader.h"
 #include "swftk/ZR_SwfSound.h"
 #include "swftk/ZR_SwfSprite.h"
 #include "swftk/ZR_SwfTagList.h"
 #include "swftk/ZR_SwfVideo.h"
+
+#include "foundation/ZR_Path.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +537,33 @@ TEST(SwfTagList, AWrittenMovieHoldsTheBlocksItRefersTo) {
         reader.reset();
         EXPECT_EQ(out.GetData(), expected);
     }
+}
+
+// The movie writer takes sprites whose nested large blocks the buffer refers to: each tag
+// joins the movie's bytes, which end as the records read.
+TEST(SwfTagList, TheMovieWriterTakesSpritesThatReferToBlocks) {
+    Bytes body;
+    for (std::uint16_t id = 1; id <= 3; ++id) {
+        const Bytes bitmap =
+            Record(20, Concat({{std::uint8_t(id), 0, 5, 64, 0, 32, 0}, Pattern(20001, id)}), true);
+        body = Concat({body, Sprite(std::uint16_t(10 + id), Concat({bitmap, kShowFrame, kEnd})),
+                       Place2(id, std::uint16_t(10 + id))});
+    }
+    body = Concat({body, kShowFrame, kEnd});
+    CZR_SwfReader reader;
+    ASSERT_TRUE(reader.OpenShared(MovieOf(body), true, 0, true));
+    zr::test::TempDir folder;
+    const std::string path = (folder.path() / "sprites.swf").string();
+    CZR_SwfMovieWriter writer;
+    writer.SetHeader(400, 300, 24.0f, 6);
+    ASSERT_TRUE(writer.Open(CZR_Path(path.c_str()), true));
+    for (const auto& tag : reader.tags) {
+        writer.WriteTag(tag.get());
+    }
+    ASSERT_NE(writer.Close(), 0u);
+    const Bytes saved = ReadBytes(path);
+    ASSERT_GT(saved.size(), body.size());
+    EXPECT_EQ(Bytes(saved.end() - std::ptrdiff_t(body.size()), saved.end()), body);
 }
 
 // A large record its tag would not write back is read at once: an alpha offset beyond the body
