@@ -39,7 +39,8 @@ std::vector<std::uint8_t>& CZR_SwfBitBuffer::GetData() {
         ++piece;
     }
     for (; piece != pieces.end(); ++piece) {
-        whole.insert(whole.end(), piece->bytes.begin(), piece->bytes.end());
+        const auto bytes = piece->View();
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
     whole.insert(whole.end(), data.begin(), data.end());
     data = std::move(whole);
@@ -52,7 +53,8 @@ std::vector<std::uint8_t> CZR_SwfBitBuffer::Joined() const {
     std::vector<std::uint8_t> whole;
     whole.reserve(pieceBytes + data.size());
     for (const Piece& piece : pieces) {
-        whole.insert(whole.end(), piece.bytes.begin(), piece.bytes.end());
+        const auto bytes = piece.View();
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
     whole.insert(whole.end(), data.begin(), data.end());
     return whole;
@@ -63,7 +65,7 @@ std::vector<std::span<const std::uint8_t>> CZR_SwfBitBuffer::Pieces() {
     std::vector<std::span<const std::uint8_t>> out;
     out.reserve(pieces.size() + 1);
     for (const Piece& piece : pieces) {
-        out.push_back(piece.bytes);
+        out.push_back(piece.View());
     }
     if (!data.empty()) {
         out.emplace_back(data);
@@ -95,7 +97,6 @@ void CZR_SwfBitBuffer::AppendShared(std::shared_ptr<const void> holder,
         pieceBytes += data.size();
         Piece& run = pieces.emplace_back();
         run.own = std::move(data);
-        run.bytes = run.own;
         data = {};
     }
     pieces.push_back(Piece{{}, std::move(holder), bytes});
@@ -108,7 +109,7 @@ void CZR_SwfBitBuffer::AppendPiecesOf(const CZR_SwfBitBuffer& other) {
         if (piece.holder) {
             AppendShared(piece.holder, piece.bytes);
         } else {
-            AppendRaw(piece.bytes.data(), piece.bytes.size());
+            AppendRaw(piece.own.data(), piece.own.size());
         }
     }
 }

@@ -80,8 +80,10 @@ public:
     bool dropSoundTags = false;
 
 private:
-    // A run of the buffer's own bytes, or a block held elsewhere.
+    // A run of the buffer's own bytes, or a block held elsewhere (`holder` set).
     struct Piece {
+        std::span<const std::uint8_t> View() const { return holder ? bytes : own; }
+
         std::vector<std::uint8_t> own;
         std::shared_ptr<const void> holder;
         std::span<const std::uint8_t> bytes;

@@ -259,8 +259,8 @@ TEST(SwfBitBuffer, SharedBlocksWriteWhatACopyWrites) {
     }
 }
 
-// The buffer holds the blocks it refers to: they outlive every other holder, and Clear lets
-// them go.
+// The buffer holds the blocks it refers to: they outlive every other holder, copies of the
+// buffer included, and Clear lets them go.
 TEST(SwfBitBuffer, SharedBlocksAreHeldByTheBuffer) {
     auto block = std::make_shared<const Block>(Pattern(10000));
     Block expected = {0xA0};
@@ -272,6 +272,12 @@ TEST(SwfBitBuffer, SharedBlocksAreHeldByTheBuffer) {
     block.reset();
     EXPECT_FALSE(watch.expired());
     EXPECT_EQ(Joined(buffer), expected);
+    {
+        auto original = std::make_unique<CZR_SwfBitBuffer>(buffer);
+        CZR_SwfBitBuffer copy = *original;
+        original.reset();
+        EXPECT_EQ(Joined(copy), expected) << "a copy has its own runs";
+    }
     buffer.Clear();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(buffer.GetSize(), 0u);
