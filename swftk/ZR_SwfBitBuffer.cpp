@@ -2,18 +2,23 @@
 
 #include "swftk/ZR_SwfObj.h"
 
+#include "foundation/ZR_Files.h"
+
 #include <algorithm>
 
 namespace swftk {
 
 void CZR_SwfBitBuffer::Clear() {
     data.clear();
+    pieces.clear();
+    pieceBytes = 0;
     pendingByte = 0;
     pendingBits = 0;
     byteCount = 0;
 }
 
 void CZR_SwfBitBuffer::Reserve(std::size_t bytes) {
+    bytes = bytes > pieceBytes ? bytes - pieceBytes : 0;
     // Grow geometrically so that writers reserving exact sizes in a loop stay linear.
     if (bytes > data.capacity()) {
         data.reserve(std::max(bytes, data.capacity() * 2));
@@ -22,7 +27,91 @@ void CZR_SwfBitBuffer::Reserve(std::size_t bytes) {
 
 std::vector<std::uint8_t>& CZR_SwfBitBuffer::GetData() {
     Align();
+    if (pieces.empty()) {
+        return data;
+    }
+    // The first run of the buffer's own grows in place: a writer that joins after each record
+    // (the movie writer) so copies only what was added.
+    std::vector<std::uint8_t> whole;
+    auto piece = pieces.begin();
+    if (!piece->holder) {
+        whole = std::move(piece->own);
+        ++piece;
+    }
+    for (; piece != pieces.end(); ++piece) {
+        const auto bytes = piece->View();
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+    }
+    whole.insert(whole.end(), data.begin(), data.end());
+    data = std::move(whole);
+    pieces.clear();
+    pieceBytes = 0;
     return data;
+}
+
+std::vector<std::uint8_t> CZR_SwfBitBuffer::Joined() const {
+    std::vector<std::uint8_t> whole;
+    whole.reserve(pieceBytes + data.size());
+    for (const Piece& piece : pieces) {
+        const auto bytes = piece.View();
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+    }
+    whole.insert(whole.end(), data.begin(), data.end());
+    return whole;
+}
+
+std::vector<std::span<const std::uint8_t>> CZR_SwfBitBuffer::Pieces() {
+    Align();
+    std::vector<std::span<const std::uint8_t>> out;
+    out.reserve(pieces.size() + 1);
+    for (const Piece& piece : pieces) {
+        out.push_back(piece.View());
+    }
+    if (!data.empty()) {
+        out.emplace_back(data);
+    }
+    return out;
+}
+
+bool CZR_SwfBitBuffer::SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* info, bool replace) {
+    CZR_AtomicFileWriter writer;
+    if (!writer.Open(path, info, replace)) {
+        return false;
+    }
+    for (const auto piece : Pieces()) {
+        if (!writer.Write(piece.data(), piece.size())) {
+            return false;
+        }
+    }
+    return writer.Commit();
+}
+
+void CZR_SwfBitBuffer::AppendShared(std::shared_ptr<const void> holder,
+                                    std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kSwfSharedPieceMin) {
+        AppendRaw(bytes.data(), bytes.size());
+        return;
+    }
+    Align();
+    if (!data.empty()) {
+        pieceBytes += data.size();
+        Piece& run = pieces.emplace_back();
+        run.own = std::move(data);
+        data = {};
+    }
+    pieces.push_back(Piece{{}, std::move(holder), bytes});
+    pieceBytes += bytes.size();
+    byteCount += bytes.size();
+}
+
+void CZR_SwfBitBuffer::AppendPiecesOf(const CZR_SwfBitBuffer& other) {
+    for (const Piece& piece : other.pieces) {
+        if (piece.holder) {
+            AppendShared(piece.holder, piece.bytes);
+        } else {
+            AppendRaw(piece.own.data(), piece.own.size());
+        }
+    }
 }
 
 void CZR_SwfBitBuffer::FlushFullByte() {
@@ -88,12 +177,13 @@ std::size_t CZR_SwfBitBuffer::AppendBytes(const std::vector<std::uint8_t>& bytes
 }
 
 void CZR_SwfBitBuffer::AppendBuffer(CZR_SwfBitBuffer& other) {
-    other.Align();
     if (&other == this) {
-        const std::vector<std::uint8_t> copy = other.data;
+        const std::vector<std::uint8_t> copy = GetData();
         AppendBytes(copy);
         return;
     }
+    other.Align();
+    AppendPiecesOf(other);
     AppendBytes(other.data);
 }
 
@@ -108,11 +198,10 @@ void CZR_SwfBitBuffer::AppendBits(CZR_SwfBitBuffer& other) {
 
 void CZR_SwfBitBuffer::AppendBitsN(CZR_SwfBitBuffer& other, std::uint64_t bitCount) {
     other.Align();
-    std::vector<std::uint8_t> selfCopy;
-    if (&other == this) {
-        selfCopy = other.data;
-    }
-    const std::vector<std::uint8_t>& source = &other == this ? selfCopy : other.data;
+    // Bits land anywhere in a byte, so the other buffer is taken as one run.
+    const bool joins = &other == this || !other.pieces.empty();
+    const std::vector<std::uint8_t> joined = joins ? other.Joined() : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t>& source = joins ? joined : other.data;
     const std::uint64_t available = std::uint64_t(source.size()) * 8;
     if (bitCount > available) {
         bitCount = available;

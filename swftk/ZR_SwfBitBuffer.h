@@ -3,30 +3,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+class CZR_Path;
+struct ZR_FILEINFO;
 
 namespace swftk {
 
 class CZR_SwfObj;
 
+// The smallest block AppendShared refers to rather than copies: below it a piece of its own
+// costs more than the copy.
+inline constexpr std::size_t kSwfSharedPieceMin = 4096;
+
 // Growable output buffer for SWF records: bit fields most significant bit first, integers
 // little-endian. A byte filled by bit writes stays pending until the next write or Align.
+//
+// Large blocks of bytes that live elsewhere (a movie's bitmaps and sounds written back as read)
+// are referred to, not copied: the output is then a list of pieces, runs of its own bytes and
+// spans of those blocks, each kept alive by its holder, and `data` holds only the bytes written
+// since the last such block. GetData gives the whole output as one run, joining the pieces
+// first; Pieces and SaveAtomically take them as they are.
 class CZR_SwfBitBuffer {
 public:
     explicit CZR_SwfBitBuffer(std::uint8_t version = 4) : version(version) {}
 
     void Clear();
+    // Room for `bytes` completed bytes in all, pieces included.
     void Reserve(std::size_t bytes);
     void SetDropSoundTags(bool drop) { dropSoundTags = drop; }
 
-    // Completed bytes only.
-    std::size_t GetSize() const { return data.size(); }
+    // Completed bytes only, pieces included.
+    std::size_t GetSize() const { return pieceBytes + data.size(); }
     // Completed bytes plus one for pending bits.
     std::size_t GetByteCount() const { return byteCount + (pendingBits != 0 ? 1 : 0); }
     std::uint64_t GetBitCount() const { return std::uint64_t(byteCount) * 8 + pendingBits; }
-    // Aligns, then gives the completed bytes.
+    // Aligns, then gives the completed bytes as one run, joining any pieces into `data`.
     std::vector<std::uint8_t>& GetData();
+    // Aligns, then gives the completed bytes as the pieces they are, in order: valid until the
+    // next write or GetData.
+    std::vector<std::span<const std::uint8_t>> Pieces();
+    // Aligns, then saves the completed bytes, piece by piece, through a temporary file renamed
+    // over the path; false (the last file error set) when it could not.
+    [[nodiscard]] bool SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* info, bool replace);
 
     void WriteBits(std::uint32_t value, int count);
     void Align();
@@ -36,6 +58,9 @@ public:
     void WriteUI32(std::uint32_t value);
     std::size_t AppendBytes(const std::vector<std::uint8_t>& bytes);
     void AppendBytes(const std::uint8_t* bytes, std::size_t count) { AppendRaw(bytes, count); }
+    // Appends bytes that holder keeps alive and unchanged: referred to from kSwfSharedPieceMin
+    // bytes on, copied below that.
+    void AppendShared(std::shared_ptr<const void> holder, std::span<const std::uint8_t> bytes);
     // Aligns the other buffer and appends its bytes.
     void AppendBuffer(CZR_SwfBitBuffer& other);
     // Appends the other buffer's bits without aligning this one.
@@ -55,8 +80,25 @@ public:
     bool dropSoundTags = false;
 
 private:
+    // A run of the buffer's own bytes, or a block held elsewhere (`holder` set).
+    struct Piece {
+        std::span<const std::uint8_t> View() const { return holder ? bytes : own; }
+
+        std::vector<std::uint8_t> own;
+        std::shared_ptr<const void> holder;
+        std::span<const std::uint8_t> bytes;
+    };
+
     void FlushFullByte();
     void AppendRaw(const std::uint8_t* bytes, std::size_t count);
+    // Appends the other buffer's pieces (not its `data`), the aligned case of AppendBuffer.
+    void AppendPiecesOf(const CZR_SwfBitBuffer& other);
+    // The completed bytes as one new run.
+    std::vector<std::uint8_t> Joined() const;
+
+    // The completed bytes before `data`.
+    std::vector<Piece> pieces;
+    std::size_t pieceBytes = 0;
 };
 
 // Writes an optional owned record; 0 without writing when there is none.

@@ -403,8 +403,10 @@ std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint
 }
 
 std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
-    // The movie read is what a movie written back mostly takes.
-    buffer.Reserve(buffer.GetSize() + Bytes().size());
+    // The movie read is what a movie written back mostly takes, less the large records the
+    // buffer refers to.
+    const std::size_t movie = Bytes().size();
+    buffer.Reserve(buffer.GetSize() + movie - std::min(movie, tags.SharedBytes()));
     header.Write(buffer);
     for (std::size_t i = 0; i < tags.size(); ++i) {
         tags.Write(i, buffer);

@@ -123,13 +123,29 @@ std::span<const std::uint8_t> CZR_SwfTagList::KeptRecord(std::size_t i) const {
 void CZR_SwfTagList::Write(std::size_t i, CZR_SwfBitBuffer& buffer) const {
     const auto record = KeptRecord(i);
     if (!record.empty() && buffer.version == header.version && !buffer.dropSoundTags) {
-        buffer.AppendBytes(record.data(), record.size());
+        // A record of the lent bytes is referred to, not copied, when large: the buffer shares
+        // what holds them.
+        if (entries[i].inOwn || record.size() < kSwfSharedPieceMin) {
+            buffer.AppendBytes(record.data(), record.size());
+        } else {
+            buffer.AppendShared(lent, record);
+        }
         NoteWrittenPlacements(record);
         return;
     }
     if (const value_type& tag = Made(i)) {
         tag->Write(buffer);
     }
+}
+
+std::size_t CZR_SwfTagList::SharedBytes() const {
+    std::size_t bytes = 0;
+    for (const Entry& entry : entries) {
+        if (!entry.inOwn && entry.size >= kSwfSharedPieceMin) {
+            bytes += entry.size;
+        }
+    }
+    return bytes;
 }
 
 CZR_SwfTagList::value_type& CZR_SwfTagList::Made(std::size_t i) const {

@@ -85,6 +85,8 @@ public:
     // Appends tag i: its kept bytes when the buffer writes at the version they were read at and
     // drops no tags, else the tag, made first. A null tag writes nothing.
     void Write(std::size_t i, CZR_SwfBitBuffer& buffer) const;
+    // The bytes of the kept records that Write refers to in the buffer rather than copies.
+    std::size_t SharedBytes() const;
 
     // Filling from a movie: KeepRecord notes a record of the data being read by its offset in
     // that data and the size of the record its tag writes, whose header may take the other form;

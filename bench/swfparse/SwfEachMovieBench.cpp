@@ -1,8 +1,12 @@
 // Every movie on its own, corpus and made movies alike: the toolkit reading all its tags, and
 // reading them and writing the movie back, each beside the npm package swf-parser parsing it
 // (run once with node; its own timing excludes start-up), and the heap the reading holds at its
-// peak. The toolkit reads each movie from a shared block in memory, as the package is handed
-// its bytes; the heap so counts what reading adds to the movie. Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
+// peak. The package parses only; it writes nothing. The toolkit reads each movie from a shared
+// block in memory, as the package is handed its bytes; the heap so counts what reading adds to
+// the movie. The write is the whole movie in memory as the bit buffer holds it: its own bytes,
+// and the large blocks written back as read referred to in the movie's block
+// (`rewrite_per_package`); `flat_rewrite_per_package` adds joining it into one run of bytes.
+// Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
 // rewrite_per_package below 1), and a heap peak of at most 4 times the movie for movies of
 // 100 KB or more (below that, the reader's fixed share dominates). The last row gives the worst
 // movie of each.
@@ -82,13 +86,14 @@ std::size_t ReadAllTags(const SharedBytes& bytes) {
     return reader.tags.size();
 }
 
-std::size_t ReadAndWrite(const SharedBytes& bytes) {
+std::size_t ReadAndWrite(const SharedBytes& bytes, bool flat) {
     swftk::CZR_SwfReader reader;
     if (!reader.OpenShared(bytes, true, 0, true)) {
         std::abort();
     }
     swftk::CZR_SwfBitBuffer out(reader.header.version);
-    return static_cast<std::size_t>(reader.WriteTo(out));
+    const auto written = static_cast<std::size_t>(reader.WriteTo(out));
+    return flat ? out.GetData().size() : written;
 }
 
 // Mean nanoseconds of one run of work over at least 20 ms.
@@ -136,8 +141,11 @@ void BM_EachMovie(benchmark::State& state, const Movie* movie) {
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         double(state.iterations());
     const double ratio = toolkit / found->second;
-    const double rewrite = MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(bytes)); });
+    const double rewrite =
+        MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(bytes, false)); });
     const double rewriteRatio = rewrite / found->second;
+    const double flat =
+        MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(bytes, true)); });
     const double heap = double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAllTags(bytes)); })) /
                         double(movie->bytes.size());
     Results()[movie->name] = {ratio, rewriteRatio, heap, movie->bytes.size()};
@@ -147,6 +155,7 @@ void BM_EachMovie(benchmark::State& state, const Movie* movie) {
     state.counters["toolkit_per_package"] = ratio;
     state.counters["rewrite_us"] = rewrite / 1000;
     state.counters["rewrite_per_package"] = rewriteRatio;
+    state.counters["flat_rewrite_per_package"] = flat / found->second;
     state.counters["heap_per_movie_byte"] = heap;
     state.SetBytesProcessed(state.iterations() * std::int64_t(movie->bytes.size()));
 }

@@ -8,6 +8,8 @@
 // Command modes, for whole-process comparisons:
 //   zr_swfparse_bench --write-movies DIR     writes the movies as DIR/<name>.swf
 //   zr_swfparse_bench --parse REPEAT FILE... reads every tag of each file REPEAT times
+//   zr_swfparse_bench --rewrite REPEAT FILE... reads each file's tags from a shared block and
+//                                             writes the movie back in memory, REPEAT times
 #include "BenchMovies.h"
 
 #include "swftk/ZR_SwfActionRecords.h"
@@ -529,6 +531,28 @@ int ParseFiles(int repeat, char** files, int count) {
     return 0;
 }
 
+int RewriteFiles(int repeat, char** files, int count) {
+    std::vector<std::shared_ptr<const Bytes>> movies;
+    for (int i = 0; i < count; ++i) {
+        std::ifstream in(files[i], std::ios::binary);
+        movies.push_back(std::make_shared<const Bytes>(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>()));
+    }
+    std::size_t written = 0;
+    for (int r = 0; r < repeat; ++r) {
+        for (const auto& movie : movies) {
+            CZR_SwfReader reader;
+            if (!reader.OpenShared(movie, true, 0, true)) {
+                std::abort();
+            }
+            CZR_SwfBitBuffer out(reader.header.version);
+            written += static_cast<std::size_t>(reader.WriteTo(out));
+        }
+    }
+    std::cout << written << "\n";
+    return 0;
+}
+
 } // namespace
 
 const std::vector<Movie>& swfbench::SyntheticMovies() {
@@ -545,6 +569,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "--parse" && argc > 3) {
         return ParseFiles(std::atoi(argv[2]), argv + 3, argc - 3);
+    }
+    if (mode == "--rewrite" && argc > 3) {
+        return RewriteFiles(std::atoi(argv[2]), argv + 3, argc - 3);
     }
     benchmark::Initialize(&argc, argv);
     swfbench::RegisterEachMovieBenchmarks();

@@ -19,17 +19,30 @@
 
 namespace {
 
-// The movie written back, its length field set to what was written: a model that normalises a
-// tag may write fewer or more bytes than the movie held.
-std::vector<std::uint8_t> Rewrite(swftk::CZR_SwfReader& reader) {
-    swftk::CZR_SwfBitBuffer out(reader.header.version);
-    reader.WriteTo(out);
+// The written movie, its length field set to what was written: a model that normalises a tag
+// may write fewer or more bytes than the movie held. The pieces the buffer holds (large blocks
+// referred to) join into the bytes it flattens to.
+std::vector<std::uint8_t> Written(swftk::CZR_SwfBitBuffer& out) {
+    std::vector<std::uint8_t> joined;
+    for (const auto piece : out.Pieces()) {
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
     std::vector<std::uint8_t> movie = out.GetData();
+    if (joined != movie) {
+        std::abort(); // the pieces are not the written bytes
+    }
     const auto length = static_cast<std::uint32_t>(movie.size());
     for (int i = 0; i < 4 && 4 + i < static_cast<int>(movie.size()); ++i) {
         movie[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
     }
     return movie;
+}
+
+// The movie written back.
+std::vector<std::uint8_t> Rewrite(swftk::CZR_SwfReader& reader) {
+    swftk::CZR_SwfBitBuffer out(reader.header.version);
+    reader.WriteTo(out);
+    return Written(out);
 }
 
 std::vector<int> Codes(const swftk::CZR_SwfReader& reader) {
@@ -93,6 +106,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         shared.header = reader.header;
         if (Rewrite(shared) != once) {
             std::abort(); // a shared block writes otherwise than a copied one
+        }
+    }
+    {
+        // What a movie written back refers to stays with it once the reader and block are gone.
+        swftk::CZR_SwfBitBuffer held(reader.header.version);
+        {
+            swftk::CZR_SwfReader shared;
+            auto block = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+            if (!shared.OpenShared(block, true, 0, true)) {
+                std::abort();
+            }
+            shared.WriteTo(held);
+        }
+        if (Written(held) != once) {
+            std::abort(); // a movie written from a shared block loses bytes with the block
         }
     }
     {

@@ -1,8 +1,14 @@
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfReader.h"
 
+#include "foundation/ZR_Path.h"
+#include "tests/support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 
 using swftk::CZR_SwfBitBuffer;
@@ -16,6 +22,56 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
     }
     return out;
 }
+
+using Block = std::vector<std::uint8_t>;
+
+Block Pattern(std::size_t size) {
+    Block out(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    return out;
+}
+
+Block Joined(CZR_SwfBitBuffer& buffer) {
+    Block out;
+    for (const auto piece : buffer.Pieces()) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+bool Refers(CZR_SwfBitBuffer& buffer, const Block& block) {
+    for (const auto piece : buffer.Pieces()) {
+        if (piece.data() >= block.data() && piece.data() < block.data() + block.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Parts of a block appended by reference, and the same parts copied, each after `leadBits` bits
+// and followed by a bit field and a word.
+struct SharedAndCopied {
+    SharedAndCopied(const std::shared_ptr<const Block>& block, int leadBits,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+        for (const auto& [offset, size] : parts) {
+            const std::span<const std::uint8_t> part(block->data() + offset, size);
+            for (CZR_SwfBitBuffer* buffer : {&shared, &copied}) {
+                buffer->WriteBits(0x55, leadBits);
+            }
+            shared.AppendShared(block, part);
+            copied.AppendBytes(part.data(), part.size());
+            for (CZR_SwfBitBuffer* buffer : {&shared, &copied}) {
+                buffer->WriteBits(5, 3);
+                buffer->WriteUI16(0xBEEF);
+            }
+        }
+    }
+
+    CZR_SwfBitBuffer shared;
+    CZR_SwfBitBuffer copied;
+};
 
 } // namespace
 
@@ -143,4 +199,106 @@ TEST(SwfBitBuffer, RandomFieldsReadBackThroughTheReader) {
             ASSERT_EQ(static_cast<std::uint32_t>(reader.ReadBits(bits, false)), value);
         }
     }
+}
+
+// Blocks appended by reference write what a copy writes wherever they fall: after pending bits,
+// at odd offsets and sizes, back to back, and below the size that is referred to; the pieces
+// join into the flattened bytes, and appending the buffer to another (aligned, after pending
+// bits, bit by bit, onto itself) gives what the copy gives.
+TEST(SwfBitBuffer, SharedBlocksWriteWhatACopyWrites) {
+    const auto block = std::make_shared<const Block>(Pattern(3 * 4096 + 17));
+    struct Row {
+        const char* name;
+        int leadBits;
+        std::vector<std::pair<std::size_t, std::size_t>> parts;
+        bool refers;
+    };
+    const Row rows[] = {
+        {"aligned", 0, {{0, 4096}}, true},
+        {"after pending bits, odd offset and size", 3, {{1, 4097}}, true},
+        {"after a whole byte of bits", 8, {{2, 5001}}, true},
+        {"back to back", 7, {{5, 5000}, {5005, 4099}}, true},
+        {"below the shared size", 5, {{3, 4095}, {11, 100}}, false},
+        {"small and large mixed", 1, {{9, 17}, {33, 12000}, {7, 4095}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SharedAndCopied written(block, row.leadBits, row.parts);
+        CZR_SwfBitBuffer& shared = written.shared;
+        CZR_SwfBitBuffer& copied = written.copied;
+        EXPECT_EQ(shared.GetBitCount(), copied.GetBitCount());
+        EXPECT_EQ(shared.GetSize(), copied.GetSize());
+        EXPECT_EQ(Refers(shared, *block), row.refers);
+        EXPECT_EQ(Joined(shared), copied.GetData());
+        EXPECT_EQ(shared.GetByteCount(), copied.GetByteCount());
+
+        for (int lead : {0, 1, 6}) {
+            CZR_SwfBitBuffer outerShared, outerCopied, bitsShared, bitsCopied;
+            for (CZR_SwfBitBuffer* buffer :
+                 {&outerShared, &outerCopied, &bitsShared, &bitsCopied}) {
+                buffer->WriteBits(0x2A, lead);
+            }
+            outerShared.AppendBuffer(shared);
+            outerCopied.AppendBuffer(copied);
+            EXPECT_EQ(Refers(outerShared, *block), row.refers) << "pieces carried over";
+            EXPECT_EQ(Joined(outerShared), outerCopied.GetData()) << lead;
+            EXPECT_EQ(outerShared.GetData(), outerCopied.GetData()) << lead;
+            bitsShared.AppendBits(shared);
+            bitsCopied.AppendBits(copied);
+            EXPECT_EQ(bitsShared.GetData(), bitsCopied.GetData()) << lead;
+        }
+
+        SharedAndCopied again(block, row.leadBits, row.parts);
+        again.shared.AppendBuffer(again.shared);
+        again.copied.AppendBuffer(again.copied);
+        EXPECT_EQ(again.shared.GetData(), again.copied.GetData());
+
+        EXPECT_EQ(shared.GetData(), copied.GetData());
+        EXPECT_LE(shared.Pieces().size(), 1u) << "flattened into one run";
+        EXPECT_FALSE(Refers(shared, *block));
+    }
+}
+
+// The buffer holds the blocks it refers to: they outlive every other holder, copies of the
+// buffer included, and Clear lets them go.
+TEST(SwfBitBuffer, SharedBlocksAreHeldByTheBuffer) {
+    auto block = std::make_shared<const Block>(Pattern(10000));
+    Block expected = {0xA0};
+    expected.insert(expected.end(), block->begin() + 3, block->begin() + 9003);
+    const std::weak_ptr<const Block> watch = block;
+    CZR_SwfBitBuffer buffer;
+    buffer.WriteBits(5, 3);
+    buffer.AppendShared(block, std::span<const std::uint8_t>(*block).subspan(3, 9000));
+    block.reset();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(Joined(buffer), expected);
+    {
+        auto original = std::make_unique<CZR_SwfBitBuffer>(buffer);
+        CZR_SwfBitBuffer copy = *original;
+        original.reset();
+        EXPECT_EQ(Joined(copy), expected) << "a copy has its own runs";
+    }
+    buffer.Clear();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(buffer.GetSize(), 0u);
+    EXPECT_TRUE(buffer.Pieces().empty());
+}
+
+// Saving writes the pieces in order into the file, which replaces the old one only whole.
+TEST(SwfBitBuffer, SavingWritesThePiecesInOrder) {
+    zr::test::TempDir folder;
+    const auto block = std::make_shared<const Block>(Pattern(20000));
+    SharedAndCopied written(block, 3, {{1, 4097}, {5000, 9999}});
+    const std::string path = (folder.path() / "movie.swf").string();
+    std::ofstream(path) << "old";
+    ASSERT_TRUE(written.shared.SaveAtomically(CZR_Path(path.c_str()), nullptr, true));
+    std::ifstream in(path, std::ios::binary);
+    const Block saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(saved, written.copied.GetData());
+
+    const std::string missing = (folder.path() / "none" / "movie.swf").string();
+    EXPECT_FALSE(written.shared.SaveAtomically(CZR_Path(missing.c_str()), nullptr, true));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_FALSE(written.shared.SaveAtomically(CZR_Path(path.c_str()), nullptr, false))
+        << "an existing file is kept when it may not be replaced";
 }

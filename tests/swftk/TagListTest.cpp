@@ -1,3 +1,4 @@
+#include "CorpusSupport.h"
 #include "TagSupport.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
@@ -6,11 +7,15 @@
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
 #include "swftk/ZR_SwfHeader.h"
+#include "swftk/ZR_SwfMovieWriter.h"
 #include "swftk/ZR_SwfReader.h"
 #include "swftk/ZR_SwfSound.h"
 #include "swftk/ZR_SwfSprite.h"
 #include "swftk/ZR_SwfTagList.h"
 #include "swftk/ZR_SwfVideo.h"
+
+#include "foundation/ZR_Path.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +488,82 @@ TEST(SwfTagList, LargeBlocksStayTheMoviesBytes) {
     MakeAll(tags);
     EXPECT_EQ(WrittenList(tags, 6), body);
     EXPECT_EQ(WrittenList(tags, 7), body);
+}
+
+// A movie written back refers to its large blocks rather than copying them, and holds them: the
+// written bytes are the movie's once the reader is gone, reopened or never held a copy. Small
+// records of odd sizes put the blocks at odd offsets; a sprite's nested block goes through the
+// sprite's own buffer.
+TEST(SwfTagList, AWrittenMovieHoldsTheBlocksItRefersTo) {
+    const Bytes pixels = Pattern(70001, 5);
+    const Bytes body = Concat({
+        Record(9, {1, 2, 3}),
+        Record(20, Concat({{1, 0, 5, 64, 0, 32, 0}, pixels}), true),
+        Record(43, Text("odd")),
+        Record(14, Concat({{3, 0, 0x2E}, Le32(44100), Pattern(5003, 6)})),
+        Record(87, Pattern(4099, 7)),
+        Sprite(8, Concat({Record(36, Concat({{9, 0, 3, 64, 0, 32, 0, 255}, pixels}), true),
+                          kShowFrame, kEnd})),
+        kShowFrame,
+        kEnd,
+    });
+    enum class Open { Copied, Shared, Reopened };
+    for (const Open open : {Open::Copied, Open::Shared, Open::Reopened}) {
+        SCOPED_TRACE(static_cast<int>(open));
+        auto movie = MovieOf(body);
+        const Bytes expected = *movie;
+        CZR_SwfBitBuffer out(6);
+        auto reader = std::make_unique<CZR_SwfReader>();
+        if (open == Open::Shared) {
+            ASSERT_TRUE(reader->OpenShared(movie, true, 0, true));
+        } else {
+            ASSERT_TRUE(reader->OpenMemory(movie->data(), movie->size(), true, 0, true));
+        }
+        ASSERT_FALSE(reader->damaged);
+        EXPECT_EQ(reader->WriteTo(out), std::int64_t(expected.size()));
+        const std::span<const std::uint8_t> read = reader->Bytes();
+        std::size_t referred = 0;
+        for (const auto piece : out.Pieces()) {
+            referred += piece.data() >= read.data() && piece.data() < read.data() + read.size()
+                            ? piece.size()
+                            : 0;
+        }
+        EXPECT_GT(referred, 2 * pixels.size()) << "the blocks are the read bytes, not copies";
+        movie.reset();
+        if (open == Open::Reopened) {
+            const auto other = MovieOf(Concat({kShowFrame, kEnd}));
+            ASSERT_TRUE(reader->OpenMemory(other->data(), other->size(), true, 0, true));
+        }
+        reader.reset();
+        EXPECT_EQ(out.GetData(), expected);
+    }
+}
+
+// The movie writer takes sprites whose nested large blocks the buffer refers to: each tag
+// joins the movie's bytes, which end as the records read.
+TEST(SwfTagList, TheMovieWriterTakesSpritesThatReferToBlocks) {
+    Bytes body;
+    for (std::uint16_t id = 1; id <= 3; ++id) {
+        const Bytes bitmap =
+            Record(20, Concat({{std::uint8_t(id), 0, 5, 64, 0, 32, 0}, Pattern(20001, id)}), true);
+        body = Concat({body, Sprite(std::uint16_t(10 + id), Concat({bitmap, kShowFrame, kEnd})),
+                       Place2(id, std::uint16_t(10 + id))});
+    }
+    body = Concat({body, kShowFrame, kEnd});
+    CZR_SwfReader reader;
+    ASSERT_TRUE(reader.OpenShared(MovieOf(body), true, 0, true));
+    zr::test::TempDir folder;
+    const std::string path = (folder.path() / "sprites.swf").string();
+    CZR_SwfMovieWriter writer;
+    writer.SetHeader(400, 300, 24.0f, 6);
+    ASSERT_TRUE(writer.Open(CZR_Path(path.c_str()), true));
+    for (const auto& tag : reader.tags) {
+        writer.WriteTag(tag.get());
+    }
+    ASSERT_NE(writer.Close(), 0u);
+    const Bytes saved = ReadBytes(path);
+    ASSERT_GT(saved.size(), body.size());
+    EXPECT_EQ(Bytes(saved.end() - std::ptrdiff_t(body.size()), saved.end()), body);
 }
 
 // A large record its tag would not write back is read at once: an alpha offset beyond the body
