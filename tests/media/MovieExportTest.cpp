@@ -50,37 +50,9 @@ std::string DecodedSound(const std::string& path, int channels) {
 
 // The first video and the first sound stream's entries, with their frames counted, from one
 // probe (each is a process start).
-struct StreamProbe {
-    std::map<std::string, std::string> video;
-    std::map<std::string, std::string> sound;
-};
-
-StreamProbe ProbeStreams(const std::string& path) {
-    std::istringstream lines(zr::test::ffprobeOutput(
+zr::test::ProbedSections ProbeStreams(const std::string& path) {
+    return zr::test::probeSections(zr::test::ffprobeOutput(
         {"-of", "default", "-count_frames", "-show_entries", "stream", path}));
-    StreamProbe probe;
-    std::string section;
-    int depth = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("[/")) {
-            if (--depth > 0) {
-                continue;
-            }
-            auto entries = zr::test::probeEntries(section);
-            const std::string type = entries.count("codec_type") ? entries.at("codec_type") : "";
-            if (type == "video" && probe.video.empty()) {
-                probe.video = std::move(entries);
-            } else if (type == "audio" && probe.sound.empty()) {
-                probe.sound = std::move(entries);
-            }
-            section.clear();
-        } else if (line.starts_with("[")) {
-            ++depth;
-        } else {
-            section += line + '\n';
-        }
-    }
-    return probe;
 }
 
 // The decoded pictures (RGB) and mono sound (as DecodedSound) of one file from one run of ffmpeg.
@@ -196,14 +168,14 @@ TEST_F(MovieExportTest, StreamsAndContentMatchTheSource) {
         const std::string out = Out(c.file);
         ASSERT_EQ(ExportMovie(Source(), out, options, false, nullptr), ExportStatus::Done);
 
-        const StreamProbe probe = ProbeStreams(out);
+        const zr::test::ProbedSections probe = ProbeStreams(out);
         const auto& video = probe.video;
         EXPECT_EQ(video.at("codec_name"), c.videoCodec);
         EXPECT_EQ(video.at("width"), std::to_string(kWidth));
         EXPECT_EQ(video.at("height"), std::to_string(kHeight));
         EXPECT_EQ(video.at("r_frame_rate"), std::to_string(kRate) + "/1");
         EXPECT_EQ(video.at("nb_read_frames"), std::to_string(kFrames));
-        const auto& sound = probe.sound;
+        const auto& sound = probe.audio;
         EXPECT_EQ(sound.at("codec_name"), c.soundCodec);
         EXPECT_EQ(sound.at("sample_rate"), std::to_string(kSoundRate));
         EXPECT_EQ(sound.at("channels"), "1");

@@ -39,42 +39,11 @@ double Rate(const std::string& fraction) {
     return den == 0 ? 0 : std::atof(fraction.c_str()) / den;
 }
 
-// ffprobe's entries of the format and of the first video and first sound stream (empty when there
-// is none), as Probe gives them, from one probe: each is a process start.
-struct Probed {
-    std::map<std::string, std::string> format;
-    std::map<std::string, std::string> video;
-    std::map<std::string, std::string> audio;
-};
-
-Probed ProbeAll(const std::string& path) {
-    std::istringstream lines(
+// ffprobe's entries of the format and of the first video and first sound stream, from one
+// probe: each is a process start.
+test::ProbedSections ProbeAll(const std::string& path) {
+    return test::probeSections(
         test::ffprobeOutput({"-of", "default", "-show_entries", "stream:format", path}));
-    Probed probed;
-    std::string section;
-    int depth = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("[/")) {
-            if (--depth > 0) {
-                continue;
-            }
-            auto entries = test::probeEntries(section);
-            const std::string type = entries.count("codec_type") ? entries.at("codec_type") : "";
-            if (line == "[/FORMAT]") {
-                probed.format = std::move(entries);
-            } else if (type == "video" && probed.video.empty()) {
-                probed.video = std::move(entries);
-            } else if (type == "audio" && probed.audio.empty()) {
-                probed.audio = std::move(entries);
-            }
-            section.clear();
-        } else if (line.starts_with("[")) {
-            ++depth;
-        } else {
-            section += line + '\n';
-        }
-    }
-    return probed;
 }
 
 TEST(MovieFile, EveryTestMovieOpensWithTheTracksFfprobeReports) {
@@ -89,7 +58,7 @@ TEST(MovieFile, EveryTestMovieOpensWithTheTracksFfprobeReports) {
         }
         EXPECT_EQ(std::vector<std::string>(file.handlers.begin(), file.handlers.end()), handlers);
         EXPECT_EQ(600, movie.GetTimeScale());
-        const Probed probed = ProbeAll(path);
+        const test::ProbedSections probed = ProbeAll(path);
         const double seconds = Number(probed.format, "duration");
         EXPECT_NEAR(seconds * 600, movie.GetDuration(), 30);
 

@@ -49,6 +49,35 @@ std::map<std::string, std::string> probeEntries(const std::string& probed) {
     return entries;
 }
 
+ProbedSections probeSections(const std::string& probed) {
+    std::istringstream lines(probed);
+    ProbedSections sections;
+    std::string section;
+    int depth = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[/")) {
+            if (--depth > 0) {
+                continue;
+            }
+            auto entries = probeEntries(section);
+            const std::string type = entries.count("codec_type") ? entries.at("codec_type") : "";
+            if (line == "[/FORMAT]") {
+                sections.format = std::move(entries);
+            } else if (type == "video" && sections.video.empty()) {
+                sections.video = std::move(entries);
+            } else if (type == "audio" && sections.audio.empty()) {
+                sections.audio = std::move(entries);
+            }
+            section.clear();
+        } else if (line.starts_with("[")) {
+            ++depth;
+        } else {
+            section += line + '\n';
+        }
+    }
+    return sections;
+}
+
 double meanDifference(const std::string& a, const std::string& b) {
     if (a.size() != b.size() || a.empty()) {
         return 1e9;

@@ -19,6 +19,14 @@ std::string ffmpegOutput(const std::vector<std::string>& arguments);
 std::string ffprobeOutput(const std::vector<std::string>& arguments);
 // The first value of each key in ffprobe's "key=value" lines ("-of default=nw=1").
 std::map<std::string, std::string> probeEntries(const std::string& probed);
+// ffprobe's "-of default" sections of the format and of the first video and first audio stream,
+// each as probeEntries gives them (empty when there is none).
+struct ProbedSections {
+    std::map<std::string, std::string> format;
+    std::map<std::string, std::string> video;
+    std::map<std::string, std::string> audio;
+};
+ProbedSections probeSections(const std::string& probed);
 // The mean of the absolute differences of two equally long byte strings (pictures or samples);
 // huge when their lengths differ or they are empty.
 double meanDifference(const std::string& a, const std::string& b);

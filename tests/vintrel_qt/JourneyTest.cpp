@@ -699,11 +699,8 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
     EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
 }
 
-// Save As of a new project: the file carries the output names the new name derives, the ones
-// the output pane shows and a reopen derives again, not those of "Untitled".
-TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
-    const fs::path project = dir.path() / "Demo.vntl";
-    Script s;
+// From the project selector to a new empty project.
+void NewEmptyProject(Script& s) {
     s.Step(
         "the project selector", [] { return ReadyForInput("rNwe", kSelector); },
         [] { ClickAt(PeerOf("rNwe", kSelector), QPoint(8, 9)); });
@@ -711,12 +708,21 @@ TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
         "a new empty project",
         [] { return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1; },
         [] { ClickAt(PeerOf("ok  ", kSelector)); });
-    s.Step(
-        "Save As",
-        [] {
-            return Visible("lvFl", kWindowsPane) && !Modal<QWidget>() && MadeActive(MainWindow());
-        },
-        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+}
+
+// The new project's main window is up and takes input.
+bool NewProjectReady() {
+    return Visible("lvFl", kWindowsPane) && !Modal<QWidget>() && MadeActive(MainWindow());
+}
+
+// Save As of a new project: the file carries the output names the new name derives, the ones
+// the output pane shows and a reopen derives again, not those of "Untitled".
+TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
+    const fs::path project = dir.path() / "Demo.vntl";
+    Script s;
+    NewEmptyProject(s);
+    s.Step("Save As", NewProjectReady,
+           [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
     s.Step("the save panel", PanelOpen, [&] { AnswerPanel((dir.path() / "Demo").string()); });
     s.Expect(
         "saved", [&] { return fs::is_regular_file(project) && !Modal<QWidget>(); },
@@ -781,19 +787,8 @@ TEST_F(JourneyTest, TheFolderPanelOpensInTheOutputFolderWithItsColumnsWhole) {
     fs::create_directories(output);
     test::writeFile(output / "notes.txt", "x");
     Script s;
-    s.Step(
-        "the project selector", [] { return ReadyForInput("rNwe", kSelector); },
-        [] { ClickAt(PeerOf("rNwe", kSelector), QPoint(8, 9)); });
-    s.Step(
-        "a new empty project",
-        [] { return tb::GetControl32BitValue(FindControl("rNwe", kSelector)) == 1; },
-        [] { ClickAt(PeerOf("ok  ", kSelector)); });
-    s.Step(
-        "the Output tab",
-        [] {
-            return Visible("lvFl", kWindowsPane) && !Modal<QWidget>() && MadeActive(MainWindow());
-        },
-        [] { ClickTab("tbSt", kMain, 1); });
+    NewEmptyProject(s);
+    s.Step("the Output tab", NewProjectReady, [] { ClickTab("tbSt", kMain, 1); });
     s.Step(
         "Choose the output folder", [] { return Visible("bOut", kOutputPane); },
         [] { ClickAt(PeerOf("bOut", kOutputPane)); });
