@@ -1,5 +1,6 @@
 #include "media/ZR_MovieConverter.h"
 
+#include "media/ZR_MovieMessages.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_MessageBox.h"
@@ -206,9 +207,9 @@ bool CZR_MovieConverter::ShowExportDialog(const ZR_BoolFlag* choice,
 }
 
 void ZR_ReportExportStatus(tb::WindowRef window, ExportStatus status) {
-    const int message = zr::media::ExportStatusMessage(status);
+    const int message = ZR_ExportStatusMessage(status);
     if (message != 0)
-        (void)ZR_ErrorBoxFromIds(window, zr::media::kExportStatusTitleMessage, message);
+        (void)ZR_ErrorBoxFromIds(window, kZR_ExportStatusTitleMessage, message);
 }
 
 ExportStatus CZR_MovieConverter::Export(const char* destination) {

@@ -1,5 +1,6 @@
 #include "media/ZR_MoviePlayer.h"
 
+#include "media/ZR_MovieMessages.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
@@ -225,6 +226,5 @@ void ZR_ReportMovieStop(zr::tb::WindowRef window, zr::media::Movie* movie) {
     // Cleared first: the message's own event loop may give the movie time again.
     const zr::media::MovieStop stop = movie->playStop;
     movie->playStop = zr::media::MovieStop::None;
-    (void)ZR_ErrorBoxFromIds(window, zr::media::kMovieStopTitleMessage,
-                             zr::media::MovieStopMessage(stop));
+    (void)ZR_ErrorBoxFromIds(window, kZR_MovieStopTitleMessage, ZR_MovieStopMessage(stop));
 }

@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,8 @@ struct MemoryReader {
 struct StreamParameters {
     std::unique_ptr<AVCodecParameters, ParametersFree> codec;
     AVRational timeBase{1, 1};
-    int64_t start = 0; // the first time stamp
+    int64_t start = 0;                  // the first time stamp
+    int64_t statedEnd = AV_NOPTS_VALUE; // StatedEnd's, in timeBase
 };
 
 // One opened container over an Input.
@@ -208,10 +210,52 @@ void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, i
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
 AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads);
-// The next decoded frame of one stream; false at the end or on a decoding error. Damaged packets
-// are dropped and the decoder carries on with the next.
-bool NextFrame(AVFormatContext* context, AVCodecContext* codec, int stream, AVPacket* packet,
-               AVFrame* frame, bool* sentEnd);
+// What reading on gave: the one rule by which every reader of a file (the still reader, the
+// player and the exporter) tells the end of a file from damage and from a file it cannot read.
+enum class ReadStep : uint8_t {
+    Frame,      // a decoded frame
+    End,        // every stream in use has given its last frame
+    Damaged,    // a packet or frame was refused and dropped; reading on goes past it
+    Unreadable, // the file could not be read on (a read error) before its streams' last packets
+};
+
+// Damaged packets are skipped; this many in a row without a frame between them and the stream
+// cannot go on.
+constexpr int kDamagedInARow = 256;
+
+// A stream in use: its decoder, and how far its packets have come.
+struct StreamDecoding {
+    int stream = -1;
+    AVCodecContext* codec = nullptr;
+    int64_t statedEnd = AV_NOPTS_VALUE; // where the file says its last packet ends (time base)
+    int64_t lastEnd = AV_NOPTS_VALUE;   // where the last packet read of it ends
+    bool skipNothingNext = false;       // the next packet follows a seek into the middle
+};
+
+// Whether the streams' lengths are ones the file states (sample counts and edit lists, a sound
+// file's sample count), not measured from the time stamps of its packets (MPEG-TS and program
+// streams, where a last packet of several sound frames ends past the last time stamp) or guessed
+// from the bit rate. Only a stated length cuts decoded sound.
+bool LengthsStated(const AVFormatContext* context);
+
+// Where the file says the stream's last packet ends, in its time base: its start and stated
+// length (never a guess from the bit rate); AV_NOPTS_VALUE when it says none.
+int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
+
+// The next frame of one of `streams` (`*which`: its place there) into `frame`. Damaged packets
+// and frames are told, so the caller can count them, and reading on skips them. A read error, or
+// a demuxer that cannot get past what it found, is the end when every stream in use has been
+// read to its stated end, else Unreadable. A packet marked `skipNothingNext` says its decoder
+// skips no samples unless it tells its own.
+[[nodiscard]] ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams,
+                                 AVPacket* packet, AVFrame* frame, size_t* which = nullptr);
+// Whether the stream is sound this layer plays: a decoder for it and a rate and channel count in
+// range.
+bool PlayableSound(const AVStream* stream);
+// Of the streams `candidates` (in file order), the one a movie plays and exports: the first marked
+// default, else the first; -1 for none. The player and the exporter take the same sound by it.
+int ChooseStream(const AVFormatContext* context, std::span<const int> candidates);
+
 // The frame's time stamp, or one past the previous when it has none.
 int64_t FramePts(const AVFrame* frame, int64_t previous);
 

@@ -14,6 +14,7 @@ extern "C" {
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zr::media {
 
@@ -372,6 +373,7 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     }
     out.timeBase = s->time_base;
     out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    out.statedEnd = StatedEnd(context.get(), s);
     return out;
 }
 
@@ -577,19 +579,18 @@ struct AvVideoState {
     std::unique_ptr<SwsContext, SwsFree> scaler;     // to RGB frames
     std::unique_ptr<SwsContext, SwsFree> portScaler; // to A,R,G,B ports
     ScalerRows rows;
+    StreamDecoding reading;
     FramePtr current{av_frame_alloc()};
     FramePtr ahead{av_frame_alloc()};
     PacketPtr packet{av_packet_alloc()};
     bool haveCurrent = false;
     bool haveAhead = false;
-    bool sentEnd = false;   // the end of the stream went to the decoder
-    bool exhausted = false; // and the decoder has given all its frames
+    bool exhausted = false; // the decoder has given all its frames
     int64_t currentPts = 0;
 };
 
 struct AvSoundState {
     std::unique_ptr<AvDemuxer> demuxer;
-    int stream = -1;
     CodecPtr codec;
     std::unique_ptr<SwrContext, SwrFree> resampler;
     FramePtr frame{av_frame_alloc()};
@@ -599,33 +600,138 @@ struct AvSoundState {
     int inRate = 0;
     int inFormat = -1;
     int inChannels = 0;
-    bool sentEnd = false;
+    StreamDecoding reading;
     bool flushed = false;
-    int64_t cursor = 0; // the sample frame at pending[position]
+    bool unreadable = false; // the file could not be read on before the sound's end
+    int64_t cursor = 0;      // the sample frame at pending[position]
     std::vector<int16_t> pending;
     size_t position = 0;
 };
 
-bool NextFrame(AVFormatContext* context, AVCodecContext* codec, int stream, AVPacket* packet,
-               AVFrame* frame, bool* sentEnd) {
-    for (;;) {
-        const int received = avcodec_receive_frame(codec, frame);
-        if (received == 0) {
-            return true;
-        }
-        if (received != AVERROR(EAGAIN) || *sentEnd) {
-            return false;
-        }
-        if (av_read_frame(context, packet) < 0) {
-            *sentEnd = true;
-            avcodec_send_packet(codec, nullptr);
+bool LengthsStated(const AVFormatContext* context) {
+    return context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
+}
+
+int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
+    const int64_t duration = stream->duration;
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (duration == AV_NOPTS_VALUE || duration <= 0 || duration > INT64_MAX / 4 ||
+        start < INT64_MIN / 4 || start > INT64_MAX / 4 ||
+        context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return AV_NOPTS_VALUE;
+    }
+    return start + duration;
+}
+
+namespace {
+
+// Where the packet ends in its stream's time base; AV_NOPTS_VALUE without a time stamp.
+int64_t PacketEnd(const AVPacket* packet) {
+    const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (at == AV_NOPTS_VALUE || at < INT64_MIN / 4 || at > INT64_MAX / 4) {
+        return AV_NOPTS_VALUE;
+    }
+    return at + std::clamp<int64_t>(packet->duration, 0, INT64_MAX / 4);
+}
+
+bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
+    return std::all_of(streams.begin(), streams.end(), [](const StreamDecoding& s) {
+        return s.statedEnd != AV_NOPTS_VALUE && s.lastEnd != AV_NOPTS_VALUE &&
+               s.lastEnd >= s.statedEnd;
+    });
+}
+
+// What a failed read means; `before`: where the reading stood when it began. What follows the
+// streams' last packets is no part of them (tags after the last block of a sound file), so
+// nothing there fails them; before that a read error is a failure, a demuxer that got past what
+// it could not read met damage, and one that did not get past it cannot go on.
+ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
+                    std::span<const StreamDecoding> streams) {
+    if (ReadToTheirEnds(streams)) {
+        return ReadStep::End;
+    }
+    AVIOContext* io = context->pb;
+    if (!io || io->error < 0) {
+        return ReadStep::Unreadable;
+    }
+    if (read == AVERROR_EOF || avio_feof(io)) {
+        return ReadStep::End;
+    }
+    return avio_tell(io) > before ? ReadStep::Damaged : ReadStep::Unreadable;
+}
+
+// A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
+void SkipNothing(AVPacket* packet) {
+    if (av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+        return;
+    }
+    if (uint8_t* skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10)) {
+        std::memset(skip, 0, 10);
+    }
+}
+
+// Passes the packet to the decoder of its stream, if one is in use; false when it refused it.
+bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* which) {
+    for (size_t i = 0; i < streams.size(); ++i) {
+        StreamDecoding& s = streams[i];
+        if (packet->stream_index != s.stream) {
             continue;
         }
-        if (packet->stream_index == stream) {
-            // A damaged packet is dropped; the decoder carries on with the next.
-            (void)avcodec_send_packet(codec, packet);
+        s.lastEnd = PacketEnd(packet);
+        if (std::exchange(s.skipNothingNext, false)) {
+            SkipNothing(packet);
         }
+        const int sent = avcodec_send_packet(s.codec, packet);
+        *which = i;
+        return sent >= 0 || sent == AVERROR(EAGAIN);
+    }
+    return true;
+}
+
+} // namespace
+
+ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, AVPacket* packet,
+                   AVFrame* frame, size_t* which) {
+    size_t ignored = 0;
+    which = which ? which : &ignored;
+    for (bool inputEnded = false;;) {
+        bool ended = true;
+        for (size_t i = 0; i < streams.size(); ++i) {
+            const int received = avcodec_receive_frame(streams[i].codec, frame);
+            if (received == AVERROR_EOF) {
+                continue;
+            }
+            *which = i;
+            if (received == 0) {
+                return ReadStep::Frame;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                return ReadStep::Damaged;
+            }
+            ended = false;
+        }
+        // A decoder that wants more after the end was sent has nothing more to give.
+        if (ended || inputEnded) {
+            return ReadStep::End;
+        }
+        const int64_t before = context->pb ? avio_tell(context->pb) : 0;
+        const int read = av_read_frame(context, packet);
+        if (read < 0) {
+            const ReadStep step = ReadFailed(context, read, before, streams);
+            if (step != ReadStep::End) {
+                return step;
+            }
+            for (const StreamDecoding& s : streams) {
+                (void)avcodec_send_packet(s.codec, nullptr);
+            }
+            inputEnded = true;
+            continue;
+        }
+        const bool taken = SendPacket(streams, packet, which);
         av_packet_unref(packet);
+        if (!taken) {
+            return ReadStep::Damaged;
+        }
     }
 }
 
@@ -708,20 +814,15 @@ bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int6
         std::memcpy(d.name + 1, name.data(), name.size());
         return true;
     }
-    if (p->codec_type != AVMEDIA_TYPE_AUDIO) {
+    if (!PlayableSound(stream)) {
         return false;
     }
     const int channels = p->ch_layout.nb_channels;
-    if (channels < 1 || channels > kMaxSoundChannels || p->sample_rate < 1 ||
-        p->sample_rate > kMaxSampleRate) {
-        return false;
-    }
     track->handlerType = kSoundMedia;
     track->timeScale = p->sample_rate;
     track->duration = Rescale(micros, AV_TIME_BASE_Q, {1, p->sample_rate});
     track->sampleCount = track->duration;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
-        context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && LengthsStated(context)) {
         track->soundLength = Rescale(stream->duration, stream->time_base, {1, p->sample_rate});
     }
     SoundDescription& d = track->sound;
@@ -792,12 +893,36 @@ const AvDemuxer& AvMovie::Demuxer() const {
 }
 
 const MovieTrack* AvMovie::SoundTrack() const {
+    std::vector<int> sounds;
     for (const auto& track : tracks_) {
         if (track.handlerType == kSoundMedia) {
+            sounds.push_back(track.stream);
+        }
+    }
+    const int chosen = ChooseStream(demuxer_->Context(), sounds);
+    for (const auto& track : tracks_) {
+        if (track.stream == chosen && track.handlerType == kSoundMedia) {
             return &track;
         }
     }
     return nullptr;
+}
+
+bool PlayableSound(const AVStream* stream) {
+    const AVCodecParameters* p = stream->codecpar;
+    const int channels = p->ch_layout.nb_channels;
+    return p->codec_type == AVMEDIA_TYPE_AUDIO && avcodec_find_decoder(p->codec_id) &&
+           channels >= 1 && channels <= kMaxSoundChannels && p->sample_rate >= 1 &&
+           p->sample_rate <= kMaxSampleRate;
+}
+
+int ChooseStream(const AVFormatContext* context, std::span<const int> candidates) {
+    for (const int index : candidates) {
+        if (context->streams[index]->disposition & AV_DISPOSITION_DEFAULT) {
+            return index;
+        }
+    }
+    return candidates.empty() ? -1 : candidates.front();
 }
 
 namespace {
@@ -810,7 +935,20 @@ void SeekVideo(AVFormatContext* context, AvVideoState& v, int64_t target, int64_
     }
     avcodec_flush_buffers(v.codec.get());
     av_frame_unref(v.ahead.get());
-    v.haveCurrent = v.haveAhead = v.sentEnd = v.exhausted = false;
+    v.haveCurrent = v.haveAhead = v.exhausted = false;
+}
+
+// The next picture into `ahead`; false at the end, when the file cannot be read on, or when
+// damage goes on and on.
+bool NextPicture(AVFormatContext* context, AvVideoState& v) {
+    for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
+        const ReadStep step =
+            ReadFrame(context, std::span(&v.reading, 1), v.packet.get(), v.ahead.get());
+        if (step != ReadStep::Damaged) {
+            return step == ReadStep::Frame;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -829,6 +967,7 @@ bool AvMovie::DecodeAt(int64_t micros) {
         if (!state->codec || !state->current || !state->ahead || !state->packet) {
             return false;
         }
+        state->reading = {track->stream, state->codec.get(), StatedEnd(context, stream)};
         video_ = std::move(state);
     }
     AvVideoState& v = *video_;
@@ -856,8 +995,7 @@ bool AvMovie::DecodeAt(int64_t micros) {
     for (;;) {
         const bool late = !onward && !v.haveCurrent && landed >= start;
         if (!v.haveAhead) {
-            if (v.exhausted || !NextFrame(context, v.codec.get(), v.stream, v.packet.get(),
-                                          v.ahead.get(), &v.sentEnd)) {
+            if (v.exhausted || !NextPicture(context, v)) {
                 v.exhausted = true;
                 if (!late) {
                     break;
@@ -935,7 +1073,8 @@ bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int wid
 
 namespace {
 
-// Decodes the next sound frame into `pending`; false at the end or on an error.
+// Decodes the next sound frame into `pending`; false at the end or on an error (`unreadable`
+// when the file could not be read on).
 bool DecodeSound(AvSoundState& s);
 
 } // namespace
@@ -961,11 +1100,13 @@ bool AvMovie::ReadSound(int64_t first, int64_t count, int rate, int channels,
         if (!state->demuxer || !state->frame || !state->packet) {
             return false;
         }
-        state->stream = track->stream;
-        state->codec.reset(OpenDecoder(state->demuxer->Context()->streams[track->stream], 1));
+        const AVFormatContext* context = state->demuxer->Context();
+        state->codec.reset(OpenDecoder(context->streams[track->stream], 1));
         if (!state->codec) {
             return false;
         }
+        state->reading = {track->stream, state->codec.get(),
+                          StatedEnd(context, context->streams[track->stream])};
         state->rate = rate;
         state->channels = channels;
         sound_ = std::move(state);
@@ -993,7 +1134,7 @@ bool AvMovie::ReadSound(int64_t first, int64_t count, int rate, int channels,
         s.position += size_t(take * channels);
         s.cursor += take;
     }
-    return true;
+    return !s.unreadable;
 }
 
 namespace {
@@ -1038,12 +1179,22 @@ bool Convert(AvSoundState& s, const uint8_t** input, int count) {
     return true;
 }
 
+// The next sound frame into `frame`, past damage that does not go on and on.
+ReadStep NextSound(AvSoundState& s) {
+    ReadStep step = ReadStep::Damaged;
+    for (int damaged = 0; step == ReadStep::Damaged && damaged < kDamagedInARow; ++damaged) {
+        step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1), s.packet.get(),
+                         s.frame.get());
+    }
+    return step;
+}
+
 bool DecodeSound(AvSoundState& s) {
-    AVFormatContext* context = s.demuxer->Context();
     while (s.pending.empty()) {
-        if (!NextFrame(context, s.codec.get(), s.stream, s.packet.get(), s.frame.get(),
-                       &s.sentEnd)) {
-            if (s.flushed || !s.resampler) {
+        const ReadStep step = NextSound(s);
+        s.unreadable = step == ReadStep::Unreadable;
+        if (step != ReadStep::Frame) {
+            if (s.unreadable || s.flushed || !s.resampler) {
                 return false;
             }
             s.flushed = true;

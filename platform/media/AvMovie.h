@@ -83,8 +83,8 @@ struct MovieTrack {
     int64_t duration = 0;     // in media time units
     int64_t sampleCount = 0;  // frames of a video track, samples of a sound track
     // Of a sound track: the samples its header says the stream holds (decoders give the padding
-    // of the last compressed frame too, as AAC has it); 0 when unknown or guessed from the bit
-    // rate.
+    // of the last compressed frame too, as AAC has it); 0 when unknown, guessed from the bit
+    // rate or measured from time stamps.
     int64_t soundLength = 0;
     double frameRate = 0;     // the stream's average frame rate (video)
     std::string codecName;    // the codec descriptor's long name, else its short name
@@ -117,6 +117,7 @@ public:
     int Quarters() const { return quarters_; }
     // The first video (or MPEG) track, or null.
     const MovieTrack* VideoTrack() const;
+    // The sound track played and exported: the first marked default, else the first; or null.
     const MovieTrack* SoundTrack() const;
     // The opened container, for a second reader of the same bytes (AvInternal.h).
     const AvDemuxer& Demuxer() const;
@@ -130,9 +131,10 @@ public:
     [[nodiscard]] bool DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width,
                                   int height);
 
-    // Sound of the first sound track as interleaved signed 16-bit samples at `rate` and
+    // Sound of the sound track as interleaved signed 16-bit samples at `rate` and
     // `channels` (0: the track's own): `count` sample frames from sample frame `first`
     // (fewer at the end). Reading on from where the last read stopped continues the decoding.
+    // False when the file could not be read on before the sound's end.
     [[nodiscard]] bool ReadSound(int64_t first, int64_t count, int rate, int channels,
                                  std::vector<int16_t>* out);
 

@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace zr::media {
 
@@ -238,8 +239,9 @@ private:
         CodecPtr decoder;
         CodecPtr encoder;
         AVStream* out = nullptr;
-        double start = 0;  // the source stream's first time, in seconds
-        double length = 0; // the source stream's own duration in seconds; 0: unknown
+        double start = 0;          // the source stream's first time, in seconds
+        double length = 0;         // the source stream's own duration in seconds; 0: unknown
+        bool lengthStated = false; // the file states the length (LengthsStated)
     };
 
     [[nodiscard]] bool OpenSource(const std::string& path) {
@@ -274,7 +276,9 @@ private:
     }
 
     void OpenStream(AVMediaType type, Stream* stream) {
-        const int index = av_find_best_stream(input_.get(), type, -1, -1, nullptr, 0);
+        const int index = type == AVMEDIA_TYPE_AUDIO
+                              ? ChosenSound()
+                              : av_find_best_stream(input_.get(), type, -1, -1, nullptr, 0);
         if (index < 0) {
             return;
         }
@@ -299,11 +303,23 @@ private:
         if (in->duration != AV_NOPTS_VALUE && in->duration > 0 &&
             input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
             stream->length = std::min(Seconds(in->duration, in->time_base), kMaxSeconds);
+            stream->lengthStated = LengthsStated(input_.get());
         }
         if (type == AVMEDIA_TYPE_VIDEO) {
             shown_ = ShowPicture(input_.get(), input_->streams[index], stream->decoder->width,
                                  stream->decoder->height);
         }
+    }
+
+    // The sound track the player plays too.
+    int ChosenSound() const {
+        std::vector<int> sounds;
+        for (unsigned i = 0; i < input_->nb_streams; ++i) {
+            if (PlayableSound(input_->streams[i])) {
+                sounds.push_back(int(i));
+            }
+        }
+        return ChooseStream(input_.get(), sounds);
     }
 
     [[nodiscard]] AVStream* AddOutputStream(AVCodecContext* encoder) {
@@ -408,51 +424,47 @@ private:
         return !progress_ || progress_(std::clamp(fraction, 0.0, 1.0));
     }
 
+    // Reads the source through to its end by the readers' one rule: damage is skipped unless it
+    // goes on and on, and a source that cannot be read on fails the export rather than ending it
+    // early.
     ExportStatus Transcode() {
         PacketPtr packet(av_packet_alloc());
         FramePtr frame(av_frame_alloc());
         if (!packet || !frame) {
             return ExportStatus::EncodeFailed;
         }
-        while (av_read_frame(input_.get(), packet.get()) >= 0) {
-            Stream* stream = packet->stream_index == video_.index   ? &video_
-                             : packet->stream_index == sound_.index ? &sound_
-                                                                    : nullptr;
-            ExportStatus status = ExportStatus::Done;
-            if (stream) {
-                // A damaged packet is dropped; the decoder carries on with the next.
-                (void)avcodec_send_packet(stream->decoder.get(), packet.get());
-                status = Drain(stream, frame.get());
-            }
-            av_packet_unref(packet.get());
-            if (status != ExportStatus::Done) {
-                return status;
+        std::vector<StreamDecoding> reading;
+        std::vector<Stream*> streams;
+        for (Stream* stream : {&video_, &sound_}) {
+            if (stream->decoder) {
+                const AVStream* in = input_->streams[stream->index];
+                reading.push_back(
+                    {stream->index, stream->decoder.get(), StatedEnd(input_.get(), in)});
+                streams.push_back(stream);
             }
         }
-        for (Stream* stream : {&video_, &sound_}) {
-            if (!stream->decoder) {
+        for (int damaged = 0;;) {
+            size_t which = 0;
+            const ReadStep step =
+                ReadFrame(input_.get(), reading, packet.get(), frame.get(), &which);
+            if (step == ReadStep::End) {
+                return Finish();
+            }
+            if (step == ReadStep::Unreadable ||
+                (step == ReadStep::Damaged && ++damaged >= kDamagedInARow)) {
+                return ExportStatus::EncodeFailed;
+            }
+            if (step == ReadStep::Damaged) {
                 continue;
             }
-            (void)avcodec_send_packet(stream->decoder.get(), nullptr);
-            if (const ExportStatus status = Drain(stream, frame.get());
-                status != ExportStatus::Done) {
-                return status;
-            }
-        }
-        return Finish();
-    }
-
-    // Everything the stream's decoder has ready goes on to its encoder.
-    ExportStatus Drain(Stream* stream, AVFrame* frame) {
-        while (avcodec_receive_frame(stream->decoder.get(), frame) == 0) {
-            const ExportStatus status =
-                stream == &video_ ? TakeVideoFrame(frame) : TakeSoundFrame(frame);
-            av_frame_unref(frame);
+            damaged = 0;
+            const ExportStatus status = streams[which] == &video_ ? TakeVideoFrame(frame.get())
+                                                                  : TakeSoundFrame(frame.get());
+            av_frame_unref(frame.get());
             if (status != ExportStatus::Done) {
                 return status;
             }
         }
-        return ExportStatus::Done;
     }
 
     // The frame's time from the stream's start, in seconds.
@@ -549,9 +561,9 @@ private:
     }
 
     // A scaler from the frame's size and format to `width` × `height` of the encoder's format,
-    // kept while they stay. It works in slices on several threads, as the pictures are
-    // converted one at a time here. Sizes and formats the library cannot take are refused
-    // before anything is made for them.
+    // kept while they stay. One thread: the library's own choice of a count leaks a context on
+    // a machine of one processor. Sizes and formats the library cannot take are refused before
+    // anything is made for them.
     [[nodiscard]] bool EnsureScaler(const AVFrame* frame, int width, int height) {
         if (scaler_ && frame->width == scalerIn_.width && frame->height == scalerIn_.height &&
             frame->format == scalerIn_.format) {
@@ -572,7 +584,7 @@ private:
             av_opt_set_int(s, "dstw", width, 0) < 0 || av_opt_set_int(s, "dsth", height, 0) < 0 ||
             av_opt_set_int(s, "dst_format", to, 0) < 0 ||
             av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) < 0 ||
-            av_opt_set_int(s, "threads", 0, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
+            av_opt_set_int(s, "threads", 1, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
             return false;
         }
         scaler_ = std::move(made);
@@ -647,9 +659,10 @@ private:
     }
 
     // Sound frames, at the encoder's rate, the sound stream lasts: decoders give the padding of
-    // the last compressed frame too (AAC), which is no part of the sound.
+    // the last compressed frame too (AAC), which is no part of the sound. Where the file states
+    // no length every decoded sample is kept.
     int64_t SoundLimit() const {
-        if (sound_.length <= 0) {
+        if (sound_.length <= 0 || !sound_.lengthStated) {
             return INT64_MAX;
         }
         return std::llround(sound_.length * sound_.encoder->sample_rate);

@@ -42,33 +42,16 @@ struct MovieExportOptions {
     int soundBits = 16;    // 8 or 16
 };
 
+// An export's outcome; the programs turn it into their own localized text
+// (media/ZR_MovieMessages.h). The values are fixed and a retired one is never used again.
 enum class ExportStatus {
-    Done,
-    Cancelled,
-    BadOptions,       // a value outside its range, or a codec this system does not offer
-    SourceUnreadable, // no movie or sound file this layer opens, or nothing in it to export
-    EncodeFailed,     // decoding or encoding failed on the way
-    WriteFailed,      // the output could not be made, written or put in place
+    Done = 0,
+    Cancelled = 1,
+    BadOptions = 2,       // a value outside its range, or a codec this system does not offer
+    SourceUnreadable = 3, // no movie or sound file this layer opens, or nothing in it to export
+    EncodeFailed = 4,     // the source could not be read or decoded on, or encoding failed
+    WriteFailed = 5,      // the output could not be made, written or put in place
 };
-
-// The string table numbers of the title of the message an export that went wrong shows, and of
-// each status's text (from kExportStatusFirstMessage): the programs turn the status into their
-// own localized text. 0 for a status that shows none (done, or stopped by the user).
-constexpr int kExportStatusTitleMessage = 3023;
-constexpr int kExportStatusFirstMessage = 3024;
-constexpr int ExportStatusMessage(ExportStatus status) {
-    switch (status) {
-    case ExportStatus::Done:
-    case ExportStatus::Cancelled:
-        return 0;
-    case ExportStatus::BadOptions:
-    case ExportStatus::SourceUnreadable:
-    case ExportStatus::EncodeFailed:
-    case ExportStatus::WriteFailed:
-        return kExportStatusFirstMessage + int(status) - int(ExportStatus::BadOptions);
-    }
-    return 0;
-}
 
 // Whether this system's codec libraries offer an encoder for the codec.
 bool ExportCodecAvailable(ExportVideoCodec codec);

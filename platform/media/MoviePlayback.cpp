@@ -23,10 +23,6 @@ namespace {
 
 enum class Step : uint8_t { Frame, End, Error };
 
-// Damaged packets are skipped; this many in a row without a frame between them and the stream
-// cannot go on.
-constexpr int kDamagedInARow = 256;
-
 // Pictures convert to 32-bit words 0xAARRGGBB, the libraries' fast conversion, a band of rows at
 // a time, each band then put into the ports' A,R,G,B byte order while it is still in the cache.
 constexpr AVPixelFormat kWordFormat = AV_PIX_FMT_RGB32;
@@ -72,11 +68,9 @@ struct StreamReader {
     int stream = -1;
     int64_t start = 0; // the stream's first time stamp
     AVRational timeBase{1, 1};
-    bool sentEnd = false;
+    StreamDecoding reading;
     // No packet read since the file was opened: the demuxer stands at the first one.
     bool atFirstPacket = false;
-    // The next packet of a sound is the first after a seek into the middle.
-    bool afterSeek = false;
     MovieStop failure = MovieStop::None;
     // What opened it, to open it again.
     const Input* input = nullptr;
@@ -113,8 +107,11 @@ struct StreamReader {
         timeBase = context->streams[stream]->time_base;
         start = av_rescale_q(known->start, known->timeBase, timeBase);
         codec.reset(OpenDecoder(known->codec.get(), timeBase, threads));
+        const int64_t statedEnd = known->statedEnd == AV_NOPTS_VALUE
+                                      ? AV_NOPTS_VALUE
+                                      : av_rescale_q(known->statedEnd, known->timeBase, timeBase);
+        reading = {stream, codec.get(), statedEnd};
         atFirstPacket = codec != nullptr;
-        sentEnd = afterSeek = false;
         return atFirstPacket;
     }
 
@@ -136,20 +133,10 @@ struct StreamReader {
         const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, timeBase) + start;
         (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec.get());
-        sentEnd = atFirstPacket = false;
-        afterSeek = codec->codec_type == AVMEDIA_TYPE_AUDIO;
-    }
-
-    // A packet that tells how many samples to skip sets the decoder's count; the first after a
-    // seek into the middle says none unless it tells its own.
-    void SkipNothingAfterSeek(AVPacket* p) {
-        if (!std::exchange(afterSeek, false) ||
-            av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
-            return;
-        }
-        if (uint8_t* skip = av_packet_new_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, 10)) {
-            std::memset(skip, 0, 10);
-        }
+        atFirstPacket = false;
+        // A packet that tells how many samples to skip sets the decoder's count; the first after
+        // a seek into the middle says none unless it tells its own.
+        reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;
     }
 
     int64_t Micros(const AVFrame* f) const {
@@ -166,44 +153,23 @@ struct StreamReader {
             failure = MovieStop::FileUnreadable; // it could not be opened again
             return Step::Error;
         }
-        AVFormatContext* context = demuxer->Context();
-        for (int damaged = 0;;) {
-            if (damaged >= kDamagedInARow) {
-                failure = decodeFailure;
-                return Step::Error;
-            }
-            const int received = avcodec_receive_frame(codec.get(), frame.get());
-            if (received == 0) {
+        atFirstPacket = false;
+        for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
+            switch (
+                ReadFrame(demuxer->Context(), std::span(&reading, 1), packet.get(), frame.get())) {
+            case ReadStep::Frame:
                 return Step::Frame;
-            }
-            if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && sentEnd)) {
+            case ReadStep::End:
                 return Step::End;
-            }
-            if (received != AVERROR(EAGAIN)) {
-                ++damaged;
-                continue;
-            }
-            const int read = av_read_frame(context, packet.get());
-            atFirstPacket = false;
-            if (read == AVERROR_EOF) {
-                sentEnd = true;
-                (void)avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (read < 0) {
+            case ReadStep::Unreadable:
                 failure = MovieStop::FileUnreadable;
                 return Step::Error;
-            }
-            int sent = 0;
-            if (packet->stream_index == stream) {
-                SkipNothingAfterSeek(packet.get());
-                sent = avcodec_send_packet(codec.get(), packet.get());
-            }
-            av_packet_unref(packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                ++damaged;
+            case ReadStep::Damaged:
+                break;
             }
         }
+        failure = decodeFailure;
+        return Step::Error;
     }
 };
 

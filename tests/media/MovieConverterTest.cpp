@@ -4,6 +4,7 @@
 #include "MovieFiles.h"
 
 #include "media/ZR_MovieConverter.h"
+#include "media/ZR_MovieMessages.h"
 #include "media/ZR_VideoExportSettings.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/files/FileErrors.h"
@@ -348,14 +349,14 @@ TEST_F(ConverterTest, ExportFailuresShowTheirTextFromTheStringTable) {
         ASSERT_TRUE(
             test::writeFile(bundle / "Contents/Resources/English.lproj/Localizable.strings", text));
         zr::cf::setMainBundleFolder(bundle.string());
-        const std::string title = TableEntry(text, zr::media::kExportStatusTitleMessage);
+        const std::string title = TableEntry(text, kZR_ExportStatusTitleMessage);
         ASSERT_FALSE(title.empty());
 
         std::set<std::string> shown;
         for (const ExportStatus status : {ExportStatus::BadOptions, ExportStatus::SourceUnreadable,
                                           ExportStatus::EncodeFailed, ExportStatus::WriteFailed}) {
             SCOPED_TRACE(int(status));
-            const std::string want = TableEntry(text, zr::media::ExportStatusMessage(status));
+            const std::string want = TableEntry(text, ZR_ExportStatusMessage(status));
             ASSERT_FALSE(want.empty());
             harness.AnswerAlert(tb::kAlertStdAlertOKButton);
             ZR_ReportExportStatus(nullptr, status);
@@ -401,7 +402,7 @@ TEST_F(ConverterTest, ExportFailuresShowTheirTextFromTheStringTable) {
             ASSERT_EQ(before + 1, harness.Alerts().size());
             EXPECT_EQ(tb::kAlertStopAlert, harness.Alerts().back().type);
             EXPECT_EQ(title, harness.Alerts().back().title);
-            EXPECT_EQ(TableEntry(text, zr::media::ExportStatusMessage(failure.status)),
+            EXPECT_EQ(TableEntry(text, ZR_ExportStatusMessage(failure.status)),
                       harness.Alerts().back().text);
             EXPECT_FALSE(fs::exists(failure.destination));
         }

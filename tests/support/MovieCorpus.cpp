@@ -146,6 +146,49 @@ void Damage(Bytes& bytes) {
     }
 }
 
+// An ID3v1 tag after the APEv2 tag the muxer wrote, as taggers leave it: the demuxer no longer
+// finds the APE tag at the end and reads it as one more block, which it cannot.
+void AppendId3v1(Bytes& bytes) {
+    Bytes tag(128, 0);
+    const std::string title = "TAGTone";
+    std::copy(title.begin(), title.end(), tag.begin());
+    tag.back() = 0xFF; // no genre
+    bytes.insert(bytes.end(), tag.begin(), tag.end());
+}
+
+// Sound that must come out whole: AAC muxed into MPEG-TS with many frames to a PES packet (the
+// stream's measured length ends at the last packet's time stamp, well before its sound), MP2 in
+// an MPEG program stream, a WavPack file with tags after its last block, and two sound tracks
+// neither (then the second) marked default.
+void AddWholeSoundRecipes(std::vector<Recipe>& r) {
+    r.push_back({{"aac-pes.ts", "sound-whole", 160, 90, true},
+                 Join({Pattern(160, 90, 10, 8.5),
+                       Tone(44100, 8.5),
+                       H264(),
+                       {"-c:a", "aac", "-f", "mpegts", "-pes_payload_size", "8000"}})});
+    r.push_back({{"mp2.mpg", "sound-whole", 160, 96, true},
+                 Join({Pattern(160, 96, 25, 3),
+                       Tone(44100, 3),
+                       {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}})});
+    r.push_back(
+        {{"tagged.wv", "tag-after", 0, 0, true},
+         Join({Tone(44100, 2.13),
+               {"-c:a", "wavpack", "-metadata", "title=Tone", "-metadata", "artist=Someone"}}),
+         false,
+         AppendId3v1});
+    const Arguments twoSounds =
+        Join({Tone(48000, 1),
+              {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2"},
+              Pattern(160, 90, 10, 2),
+              {"-map", "0:a", "-map", "1:a", "-map", "2:v", "-c:a:0", "ac3", "-ac:a:0", "6",
+               "-c:a:1", "aac", "-ac:a:1", "2"},
+              H264()});
+    r.push_back({{"two-sounds.mkv", "two-sounds", 160, 90, true},
+                 Join({twoSounds, {"-disposition:a", "0"}})});
+    r.push_back({{"two-sounds-second.mkv", "two-sounds", 160, 90, true},
+                 Join({twoSounds, {"-disposition:a:0", "0", "-disposition:a:1", "default"}})});
+}
+
 std::vector<Recipe> Recipes() {
     std::vector<Recipe> r;
     for (const Size size : kWideSizes) {
@@ -228,6 +271,7 @@ std::vector<Recipe> Recipes() {
                         "-c:v", "gif"}})});
     r.push_back({{"still.gif", "gif-still", 40, 30},
                  Join({Pattern(40, 30, 10, 1), {"-frames:v", "1", "-c:v", "gif"}})});
+    AddWholeSoundRecipes(r);
     return r;
 }
 
