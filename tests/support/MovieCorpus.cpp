@@ -158,18 +158,16 @@ void AppendId3v1(Bytes& bytes) {
 
 // Sound that must come out whole: AAC muxed into MPEG-TS with many frames to a PES packet (the
 // stream's measured length ends at the last packet's time stamp, well before its sound), MP2 in
-// an MPEG program stream, a WavPack file with tags after its last block, and two sound tracks
-// neither (then the second) marked default.
+// an MPEG program stream (its measured length ends a frame early), a WavPack file with tags after
+// its last block, and two sound tracks neither (then the second) marked default.
 void AddWholeSoundRecipes(std::vector<Recipe>& r) {
     r.push_back({{"aac-pes.ts", "sound-whole", 160, 90, true},
                  Join({Pattern(160, 90, 10, 8.5),
                        Tone(44100, 8.5),
                        H264(),
                        {"-c:a", "aac", "-f", "mpegts", "-pes_payload_size", "8000"}})});
-    r.push_back({{"mp2.mpg", "sound-whole", 160, 96, true},
-                 Join({Pattern(160, 96, 25, 3),
-                       Tone(44100, 3),
-                       {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}})});
+    r.push_back({{"mp2.vob", "sound-whole", 0, 0, true},
+                 Join({Tone(44100, 3), {"-c:a", "mp2", "-f", "vob"}})});
     r.push_back(
         {{"tagged.wv", "tag-after", 0, 0, true},
          Join({Tone(44100, 2.13),
