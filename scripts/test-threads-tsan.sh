@@ -1,14 +1,43 @@
 #!/usr/bin/env bash
-# Builds only the thread wrapper's tests under ThreadSanitizer and runs them.
+# Builds the tests of the threads the programs run under ThreadSanitizer, in one build folder,
+# and runs them.
 # Usage: scripts/test-threads-tsan.sh [build-dir]
+#
+# A ThreadSanitizer build shares nothing with the AddressSanitizer one, so only small programs of
+# the suites that start threads are built (about a third of the sources of a whole test build):
+# - zr_thread_tests: the cooperative thread wrapper;
+# - zr_media_thread_tests: the movie stream workers, seeks and stops (PlaybackEngineTest,
+#   PlaybackTest, PlayToEndTest), the player and panes driving them from the event loop
+#   (MoviePlayerTest), the export on its worker with progress and cancel (MovieConverterTest),
+#   with the movie engine module loaded on first use as in the programs;
+# - zr_net_tests, only the suites with workers: fetches, streams posting to the main thread and
+#   their cancel, HTTPS, the detached look-up of the network probe;
+# - zr_update_check_tests: update checks on worker threads;
+# - zr_url_request_tests: the plug-in's URL loads, whose workers post back to the main thread.
+# Still pictures, corpus sweeps and the export's own single-threaded suites stay in the
+# AddressSanitizer pass.
+# FFmpeg and libcurl are not instrumented: tsan-suppressions.txt says what is ignored inside
+# them, and why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tsan}
 
 bash "$root/scripts/setup.sh"
+# The movie engine module links the sanitizer's runtime too, since it is linked with
+# --no-undefined.
 cmake -S "$root" -B "$build" -G Ninja -DZR_BENCHMARKS=OFF -DZR_FUZZ_REPLAY=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$build" --target zr_thread_tests --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/tests/foundation/zr_thread_tests"
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread \
+  >/dev/null
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target \
+  zr_thread_tests zr_media_thread_tests zr_net_tests zr_update_check_tests zr_url_request_tests
+
+export QT_QPA_PLATFORM=offscreen
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt"
+tests=$build/tests
+"$tests/foundation/zr_thread_tests"
+"$tests/media/zr_media_thread_tests"
+"$tests/net/zr_net_tests" --gtest_filter='HttpFetch.*:HttpStream.*:Https.*:Probe.*'
+"$tests/vintrel/zr_update_check_tests"
+"$tests/runtime/zr_url_request_tests"
