@@ -122,8 +122,8 @@ struct MemoryReader {
 struct StreamParameters {
     std::unique_ptr<AVCodecParameters, ParametersFree> codec;
     AVRational timeBase{1, 1};
-    int64_t start = 0;                  // the first time stamp
-    int64_t statedEnd = AV_NOPTS_VALUE; // StatedEnd's, in timeBase
+    int64_t start = 0;                 // the first time stamp
+    int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's, in timeBase
 };
 
 // One opened container over an Input.
@@ -227,9 +227,9 @@ constexpr int kDamagedInARow = 256;
 struct StreamDecoding {
     int stream = -1;
     AVCodecContext* codec = nullptr;
-    int64_t statedEnd = AV_NOPTS_VALUE; // where the file says its last packet ends (time base)
-    int64_t lastEnd = AV_NOPTS_VALUE;   // where the last packet read of it ends
-    bool skipNothingNext = false;       // the next packet follows a seek into the middle
+    int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's
+    int64_t lastEnd = AV_NOPTS_VALUE;  // where the last packet read of it ends
+    bool skipNothingNext = false;      // the next packet follows a seek into the middle
 };
 
 // Whether the streams' lengths are ones the file states (sample counts and edit lists, a sound
@@ -238,14 +238,15 @@ struct StreamDecoding {
 // from the bit rate. Only a stated length cuts decoded sound.
 bool LengthsStated(const AVFormatContext* context);
 
-// Where the file says the stream's last packet ends, in its time base: its start and stated
-// length (never a guess from the bit rate); AV_NOPTS_VALUE when it says none.
-int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
+// Where the stream's last packet ends, in its time base, as the file tells it (its header's
+// length, or the time stamps of its last packets; never a guess from the bit rate);
+// AV_NOPTS_VALUE when it does not.
+int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream);
 
 // The next frame of one of `streams` (`*which`: its place there) into `frame`. Damaged packets
 // and frames are told, so the caller can count them, and reading on skips them. A read error, or
 // a demuxer that cannot get past what it found, is the end when every stream in use has been
-// read to its stated end, else Unreadable. A packet marked `skipNothingNext` says its decoder
+// read to its known end, else Unreadable. A packet marked `skipNothingNext` says its decoder
 // skips no samples unless it tells its own.
 [[nodiscard]] ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams,
                                  AVPacket* packet, AVFrame* frame, size_t* which = nullptr);

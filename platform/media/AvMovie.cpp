@@ -373,7 +373,7 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     }
     out.timeBase = s->time_base;
     out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-    out.statedEnd = StatedEnd(context.get(), s);
+    out.knownEnd = KnownEnd(context.get(), s);
     return out;
 }
 
@@ -612,7 +612,7 @@ bool LengthsStated(const AVFormatContext* context) {
     return context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
 }
 
-int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
+int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream) {
     const int64_t duration = stream->duration;
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     if (duration == AV_NOPTS_VALUE || duration <= 0 || duration > INT64_MAX / 4 ||
@@ -636,8 +636,8 @@ int64_t PacketEnd(const AVPacket* packet) {
 
 bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
     return std::all_of(streams.begin(), streams.end(), [](const StreamDecoding& s) {
-        return s.statedEnd != AV_NOPTS_VALUE && s.lastEnd != AV_NOPTS_VALUE &&
-               s.lastEnd >= s.statedEnd;
+        return s.knownEnd != AV_NOPTS_VALUE && s.lastEnd != AV_NOPTS_VALUE &&
+               s.lastEnd >= s.knownEnd;
     });
 }
 
@@ -967,7 +967,7 @@ bool AvMovie::DecodeAt(int64_t micros) {
         if (!state->codec || !state->current || !state->ahead || !state->packet) {
             return false;
         }
-        state->reading = {track->stream, state->codec.get(), StatedEnd(context, stream)};
+        state->reading = {track->stream, state->codec.get(), KnownEnd(context, stream)};
         video_ = std::move(state);
     }
     AvVideoState& v = *video_;
@@ -1106,7 +1106,7 @@ bool AvMovie::ReadSound(int64_t first, int64_t count, int rate, int channels,
             return false;
         }
         state->reading = {track->stream, state->codec.get(),
-                          StatedEnd(context, context->streams[track->stream])};
+                          KnownEnd(context, context->streams[track->stream])};
         state->rate = rate;
         state->channels = channels;
         sound_ = std::move(state);

@@ -439,7 +439,7 @@ private:
             if (stream->decoder) {
                 const AVStream* in = input_->streams[stream->index];
                 reading.push_back(
-                    {stream->index, stream->decoder.get(), StatedEnd(input_.get(), in)});
+                    {stream->index, stream->decoder.get(), KnownEnd(input_.get(), in)});
                 streams.push_back(stream);
             }
         }

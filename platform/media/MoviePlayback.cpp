@@ -107,10 +107,10 @@ struct StreamReader {
         timeBase = context->streams[stream]->time_base;
         start = av_rescale_q(known->start, known->timeBase, timeBase);
         codec.reset(OpenDecoder(known->codec.get(), timeBase, threads));
-        const int64_t statedEnd = known->statedEnd == AV_NOPTS_VALUE
-                                      ? AV_NOPTS_VALUE
-                                      : av_rescale_q(known->statedEnd, known->timeBase, timeBase);
-        reading = {stream, codec.get(), statedEnd};
+        const int64_t knownEnd = known->knownEnd == AV_NOPTS_VALUE
+                                     ? AV_NOPTS_VALUE
+                                     : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
+        reading = {stream, codec.get(), knownEnd};
         atFirstPacket = codec != nullptr;
         return atFirstPacket;
     }

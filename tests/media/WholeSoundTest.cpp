@@ -2,7 +2,8 @@
 // exported, against ffmpeg's decode of the same file: AAC with many frames to an MPEG-TS packet,
 // MP2 in a program stream, WavPack with tags after its last block; the sound track the player
 // and the exporter take of two; and files whose reads fail with EIO partway (an interposed
-// read(2)), which must stop playing and fail exports, unless the failure lies after the sound.
+// read(2)), which must stop playing and fail exports and sound reads, unless the failure lies
+// after the sound.
 
 #include "MovieFiles.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace zr::media_test {
 namespace {
@@ -228,6 +230,8 @@ TEST_F(WholeSoundTest, AReadErrorStopsPlayingAndFailsTheExport) {
     EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
     EXPECT_GT(movie->time, movie->duration / 4);
     EXPECT_LT(movie->time, movie->duration * 3 / 4);
+    std::vector<int16_t> samples;
+    EXPECT_FALSE(movie->av->ReadSound(0, int64_t(44100) * 20, 0, 0, &samples));
 
     media::MovieExportOptions both;
     both.codec = media::ExportVideoCodec::Mjpeg;
@@ -254,6 +258,9 @@ TEST_F(WholeSoundTest, AReadErrorAfterTheSoundLosesNothing) {
     ASSERT_TRUE(movie);
     EXPECT_EQ(media::MovieStop::None, movie->playStop);
     EXPECT_EQ(want, device.frames);
+    std::vector<int16_t> samples;
+    EXPECT_TRUE(movie->av->ReadSound(0, want + 1000, 0, 0, &samples));
+    EXPECT_EQ(want, int64_t(samples.size()));
 
     const std::string out = (folder.path() / "tagged.mov").string();
     ASSERT_EQ(ExportStatus::Done, media::ExportMovie(path, out, SoundOnly(), false, nullptr));
