@@ -4,10 +4,11 @@
 # Usage: scripts/test-threads-tsan.sh [build-dir]
 #
 # A ThreadSanitizer build shares nothing with the AddressSanitizer one, so only small programs of
-# the suites that start threads are built (about a third of the sources of a whole test build):
+# the suites that start threads are built (two fifths of the sources of a whole test build):
 # - zr_thread_tests: the cooperative thread wrapper;
-# - zr_media_thread_tests: the movie stream workers, seeks and stops (PlaybackEngineTest,
-#   PlaybackTest, PlayToEndTest), the player and panes driving them from the event loop
+# - zr_media_thread_tests: the movie stream workers, seeks and stops, a sound device taking
+#   samples on its own thread (PlaybackEngineTest, PlaybackTest, PlayToEndTest), the player and
+#   panes driving them from the event loop
 #   (MoviePlayerTest), the export on its worker with progress and cancel (MovieConverterTest),
 #   with the movie engine module loaded on first use as in the programs;
 # - zr_net_tests, only the suites with workers: fetches, streams posting to the main thread and
@@ -16,8 +17,8 @@
 # - zr_url_request_tests: the plug-in's URL loads, whose workers post back to the main thread.
 # Still pictures, corpus sweeps and the export's own single-threaded suites stay in the
 # AddressSanitizer pass.
-# FFmpeg and libcurl are not instrumented: tsan-suppressions.txt says what is ignored inside
-# them, and why.
+# FFmpeg and libcurl are not instrumented; tsan-suppressions.txt says what is ignored inside
+# FFmpeg, and why (libcurl needs nothing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tsan}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -454,6 +455,56 @@ TEST_F(PlaybackEngineTest, TheVolumeScalesTheSamplesTheDeviceTakes) {
     for (int16_t sample : device.Read(800)) {
         ASSERT_EQ(0, sample);
     }
+}
+
+// A device that takes samples on a thread of its own, as real ones do, until it is closed; its
+// time is what it took.
+class PullingOutput : public media::AudioOutput {
+public:
+    PullingOutput(const media::AudioFormat& format, media::AudioSource& source,
+                  std::atomic<size_t>& total)
+        : format_(format), puller_([this, &source, &total](const std::stop_token& stop) {
+              std::vector<int16_t> buffer(size_t(format_.channels) * 64);
+              while (!stop.stop_requested()) {
+                  const size_t n = source.ReadAudio(buffer);
+                  taken_ += n;
+                  total += n;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    media::AudioFormat Format() const override { return format_; }
+    int64_t PlayedMicros() const override {
+        return int64_t(taken_ / size_t(format_.channels)) * 1000000 / format_.rate;
+    }
+    bool Failed() const override { return false; }
+
+private:
+    const media::AudioFormat format_;
+    std::atomic<size_t> taken_{0};
+    std::jthread puller_; // last: stopped and joined before the rest goes
+};
+
+TEST_F(PlaybackEngineTest, ADeviceTakingSamplesOnItsOwnThreadPlaysOnThroughSeeksAndVolume) {
+    std::atomic<size_t> taken{0};
+    media::SetAudioOutputMaker(
+        [&taken](const media::AudioFormat& wanted, media::AudioSource& source) {
+            return std::make_unique<PullingOutput>(wanted, source, taken);
+        });
+    auto movie = Open("h264_aac.mp4");
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    // Each seek opens a new device while the workers decode; sound comes again after each.
+    for (const int32_t time : {300, 0, 900, 600}) {
+        const size_t before = taken;
+        ASSERT_TRUE(zr::test::waitFor([&] {
+            media::MoviesTask(*movie);
+            return taken > before;
+        })) << time;
+        media::SetMovieVolume(*movie, int16_t(0x100 - time / 8));
+        media::SetMovieTime(*movie, time);
+    }
+    EXPECT_TRUE(movie->playing);
+    media::StopMovie(*movie);
 }
 
 TEST_F(PlaybackEngineTest, EveryKindOfTestMovieGivesItsPictureAndSoundWhilePlaying) {
