@@ -18,22 +18,6 @@ void BulkFree(void* block, std::size_t bytes) noexcept;
 // does not lend them.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
-// While it lives, a burst of many small heap blocks that stay (a large document's model and the
-// rows that show it) is expected: the heap's top is grown by about `bytes` at once and huge pages
-// are asked for over it, so filling it costs a few page faults instead of one per 4 KiB. Only
-// advice: below 4 MiB, under the address sanitizer or without huge pages it changes nothing but
-// the timing. At its end the heap again keeps only a little unused memory at its top.
-class HeapBurst {
-public:
-    explicit HeapBurst(std::size_t bytes) noexcept;
-    ~HeapBurst();
-    HeapBurst(const HeapBurst&) = delete;
-    HeapBurst& operator=(const HeapBurst&) = delete;
-
-private:
-    bool padded_ = false;
-};
-
 template <class T> struct BulkAllocator {
     using value_type = T;
 
