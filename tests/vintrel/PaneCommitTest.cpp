@@ -53,7 +53,11 @@ protected:
         tb::input::KeyPress(kKeyS, u's', tb::cmdKey);
         harness.Pump();
     }
+    // Typing reaches the main window once it is the active one (the settings window opens in
+    // front of it).
     void TypeInto(const char* signature, int pane, const std::string& text) {
+        tb::input::ActivateWindow(window);
+        harness.Pump();
         tb::input::FocusField(Control(signature, pane));
         harness.Pump();
         tb::input::TypeText(text);
