@@ -62,18 +62,6 @@ void* BulkAllocate(std::size_t bytes) noexcept {
     return block;
 }
 
-void AdviseHugePages(void* block, std::size_t bytes) noexcept {
-    if (bytes < 2 * kHugePage) {
-        return;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kHugePage - 1);
-    if (end > first) {
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-}
-
 void BulkFree(void* block, std::size_t bytes) noexcept {
     if (!block) {
         return;

@@ -13,10 +13,6 @@ namespace zr::cf {
 void* BulkAllocate(std::size_t bytes) noexcept;
 // Gives back a block from BulkAllocate with the same size.
 void BulkFree(void* block, std::size_t bytes) noexcept;
-// For a heap block of 4 MiB or more that is written whole soon after it is made (a large port or
-// picture): asks for huge pages over its aligned inside. Only advice; a no-op where the system
-// does not lend them.
-void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
 template <class T> struct BulkAllocator {
     using value_type = T;
