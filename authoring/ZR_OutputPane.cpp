@@ -6,6 +6,7 @@
 #include "ui/ZR_HelpTag.h"
 #include "ui/ZR_MessageBox.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tb = zr::tb;
@@ -285,6 +286,18 @@ void CZR_OutputPane::ShowRefusedName(const NameField& field) {
     ZR_ErrorBoxFromIds(window, kStringNameRefusedTitle, kStringNameRefusedText);
 }
 
+bool CZR_OutputPane::ChecksMatch(const CZR_VistrobeDataList& project) {
+    return defaultNamesCheck.GetCheck() == project.output_default_filenames &&
+           ppcCheck.GetCheck() == project.output_macppc &&
+           intelCheck.GetCheck() == project.output_macintel &&
+           universalCheck.GetCheck() == project.output_macuniversal &&
+           macIconCheck.GetCheck() == project.output_mac_appicon &&
+           winCheck.GetCheck() == project.output_win &&
+           winIconCheck.GetCheck() == project.output_win_appicon &&
+           linuxCheck.GetCheck() == project.output_linux &&
+           linuxIconCheck.GetCheck() == project.output_linux_appicon;
+}
+
 bool CZR_OutputPane::CommitAll() {
     CZR_VistrobeDataList& project = host->GetProject();
     auto fields = NameFields();
@@ -296,23 +309,27 @@ bool CZR_OutputPane::CommitAll() {
         if (states[i] == NameText::Valid)
             (project.*fields[i].set)(texts[i].c_str());
     };
-    // One step for everything the boxes held that the project did not.
-    ZR_RunEdit(*host, [&] {
-        project.SetOutputDefaultFilenames(defaultNamesCheck.GetCheck());
-        project.SetOutputMacPpc(ppcCheck.GetCheck());
-        project.SetOutputMacIntel(intelCheck.GetCheck());
-        project.SetOutputMacUniversal(universalCheck.GetCheck());
-        writeName(0);
-        writeName(1);
-        writeName(2);
-        project.SetOutputMacAppIcon(macIconCheck.GetCheck());
-        project.SetOutputWin(winCheck.GetCheck());
-        writeName(3);
-        project.SetOutputWinAppIcon(winIconCheck.GetCheck());
-        project.SetOutputLinux(linuxCheck.GetCheck());
-        writeName(4);
-        project.SetOutputLinuxAppIcon(linuxIconCheck.GetCheck());
-    });
+    // One step for everything the boxes held that the project did not. The step copies the
+    // whole project, so a commit that would change nothing (every click in the window list,
+    // every save) does not take one.
+    const bool typed = std::find(states.begin(), states.end(), NameText::Valid) != states.end();
+    if (typed || !ChecksMatch(project))
+        ZR_RunEdit(*host, [&] {
+            project.SetOutputDefaultFilenames(defaultNamesCheck.GetCheck());
+            project.SetOutputMacPpc(ppcCheck.GetCheck());
+            project.SetOutputMacIntel(intelCheck.GetCheck());
+            project.SetOutputMacUniversal(universalCheck.GetCheck());
+            writeName(0);
+            writeName(1);
+            writeName(2);
+            project.SetOutputMacAppIcon(macIconCheck.GetCheck());
+            project.SetOutputWin(winCheck.GetCheck());
+            writeName(3);
+            project.SetOutputWinAppIcon(winIconCheck.GetCheck());
+            project.SetOutputLinux(linuxCheck.GetCheck());
+            writeName(4);
+            project.SetOutputLinuxAppIcon(linuxIconCheck.GetCheck());
+        });
     bool refused = false;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (states[i] == NameText::Refused) {

@@ -48,6 +48,8 @@ private:
     NameField* FieldOf(zr::tb::ControlRef control, std::array<NameField, 5>& fields);
     NameText ReadName(const NameField& field, std::string& text);
     void CommitName(const NameField& field);
+    // Whether every check box shows what the project holds.
+    bool ChecksMatch(const CZR_VistrobeDataList& project);
     void ShowRefusedName(const NameField& field);
     void ShowFileNames();
     void ShowOutputFolder();

@@ -98,9 +98,8 @@ void CZR_WindowListPane::Refresh() {
     CZR_VistrobeData* current = host->GetProject().current_data;
     SelectData(current);
     RefillList();
-    const int row = host->GetProject().IndexOfData(current);
-    if (row >= 0)
-        SelectRow(row);
+    // Without a current window no row stays selected.
+    SelectRow(host->GetProject().IndexOfData(current));
 }
 
 void CZR_WindowListPane::RefillKeepSelection() {
@@ -109,24 +108,37 @@ void CZR_WindowListPane::RefillKeepSelection() {
     SelectRow(row);
 }
 
+// A refill that keeps the number of rows (every click in the list, a rename) rewrites only the
+// cells that differ: removing and adding every row of a large project costs as much as opening it.
 void CZR_WindowListPane::RefillList() {
-    list.DeleteAllItems();
+    const auto& subs = host->GetProject().main_data->sub_data;
+    if (list.GetItemCount() != int(subs.size()) + 1)
+        list.DeleteAllItems();
     CZR_ListViewBatch batch(list);
-    CZR_VistrobeDataList& project = host->GetProject();
-    auto addRow = [this](CZR_VistrobeData* data) {
-        const std::string name = CellText(data->window_name);
+    ShowRow(0, host->GetProject().main_data.get());
+    for (size_t i = 0; i < subs.size(); ++i)
+        ShowRow(int(i + 1), subs[i].get());
+}
+
+void CZR_WindowListPane::ShowRow(int row, CZR_VistrobeData* data) {
+    const std::string name = CellText(data->window_name);
+    const std::string movie = CellText(ZR_PathGetFileName(data->swf, false));
+    if (row == list.GetItemCount()) {
         _ZR_LVITEM item;
         item.flags = kZR_LVIF_TEXT | kZR_LVIF_PARAM;
-        item.row = list.GetItemCount();
+        item.row = row;
         item.text = const_cast<char*>(name.c_str());
         item.param = reinterpret_cast<intptr_t>(data);
-        const int row = list.InsertItem(&item);
-        const std::string movie = CellText(ZR_PathGetFileName(data->swf, false));
+        list.SetItemText(list.InsertItem(&item), 1, movie.c_str());
+        return;
+    }
+    char text[kNameLimit];
+    if (!list.GetItemText(row, 0, text, sizeof text) || name != text)
+        list.SetItemText(row, 0, name.c_str());
+    if (RowData(row) != data)
+        list.SetItemParam(row, 0, data);
+    if (!list.GetItemText(row, 1, text, sizeof text) || movie != text)
         list.SetItemText(row, 1, movie.c_str());
-    };
-    addRow(project.main_data.get());
-    for (const auto& sub : project.main_data->sub_data)
-        addRow(sub.get());
 }
 
 void CZR_WindowListPane::SelectRow(int row) {
@@ -238,7 +250,9 @@ void CZR_WindowListPane::Rename() {
     if (!current)
         return;
     char text[kNameLimit];
-    if (nameBox.GetText(text, sizeof text) == 0)
+    // The undo step copies the whole project: an empty box or the stored name, as at every click
+    // in the list and every save, must not pay for it.
+    if (nameBox.GetText(text, sizeof text) == 0 || current->window_name == text)
         return;
     ZR_RunEdit(*host, [&] {
         current->SetWindowName(text);

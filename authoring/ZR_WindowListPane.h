@@ -29,6 +29,7 @@ public:
 
 private:
     void RefillList();
+    void ShowRow(int row, CZR_VistrobeData* data);
     void SelectRow(int row);
     CZR_VistrobeData* RowData(int row);
     void AddWindow();

@@ -104,15 +104,25 @@ void BM_OpenProject(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenProject)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Each save follows an open of its own, untimed, as the program's first save after opening does:
+// what opening leaves to the heap (its sizes and its thresholds) is what the save runs on.
 void BM_SaveProject(benchmark::State& state) {
     Scene& scene = TheScene();
     const std::string project = scene.ok ? scene.Project(int(state.range(0))) : std::string();
-    if (project.empty() || !scene.main.OpenProject(CZR_Path(project))) {
+    if (project.empty()) {
         state.SkipWithError("the main window or its project could not be made");
         return;
     }
+    const CZR_Path opened(project);
     const CZR_Path file(scene.File("saved.vntl"));
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool open = scene.main.OpenProject(opened);
+        state.ResumeTiming();
+        if (!open) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
         if (!scene.main.SaveProject(file)) {
             state.SkipWithError("the project was not saved");
             return;

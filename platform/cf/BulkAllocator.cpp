@@ -1,12 +1,8 @@
 #include "platform/cf/BulkAllocator.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZR_BULK_FROM_HEAP 1
@@ -21,9 +17,6 @@ namespace zr::cf {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// The C library's own top pad, given back when a burst ends.
-constexpr int kDefaultTopPad = 128 * 1024;
-constexpr std::size_t kLargestBurst = std::size_t(1) << 30;
 
 bool FromHeap(std::size_t bytes) {
 #ifdef ZR_BULK_FROM_HEAP
@@ -69,18 +62,6 @@ void* BulkAllocate(std::size_t bytes) noexcept {
     return block;
 }
 
-void AdviseHugePages(void* block, std::size_t bytes) noexcept {
-    if (bytes < 2 * kHugePage) {
-        return;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kHugePage - 1);
-    if (end > first) {
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-}
-
 void BulkFree(void* block, std::size_t bytes) noexcept {
     if (!block) {
         return;
@@ -91,58 +72,5 @@ void BulkFree(void* block, std::size_t bytes) noexcept {
     }
     munmap(block, Rounded(bytes));
 }
-
-#if defined(__GLIBC__) && !defined(ZR_BULK_FROM_HEAP)
-
-// The heap grows only when a block does not fit its free top: blocks of 64 KiB (below the size
-// the library maps on its own) are asked for until the heap's end moves, then given back into
-// the top, which the pad keeps.
-HeapBurst::HeapBurst(std::size_t bytes) noexcept {
-    if (bytes < 2 * kHugePage) {
-        return;
-    }
-    bytes = std::min(bytes, kLargestBurst);
-    if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1) {
-        return;
-    }
-    padded_ = true;
-    const void* end = sbrk(0);
-    std::array<void*, 8> probes{};
-    for (void*& probe : probes) {
-        if (sbrk(0) != end) {
-            break;
-        }
-        probe = std::malloc(64 * 1024);
-    }
-    for (void* probe : probes) {
-        std::free(probe);
-    }
-    const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    const std::size_t spare = mallinfo2().keepcost;
-    if (spare < 2 * kHugePage || spare > top) {
-        return;
-    }
-    const std::uintptr_t first = (top - spare + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::uintptr_t last = top & ~std::uintptr_t(kHugePage - 1);
-    if (last > first) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-}
-
-HeapBurst::~HeapBurst() {
-    if (padded_) {
-        mallopt(M_TOP_PAD, kDefaultTopPad);
-    }
-}
-
-#else
-
-HeapBurst::HeapBurst(std::size_t bytes) noexcept {
-    static_cast<void>(bytes);
-}
-
-HeapBurst::~HeapBurst() = default;
-
-#endif
 
 } // namespace zr::cf

@@ -13,26 +13,6 @@ namespace zr::cf {
 void* BulkAllocate(std::size_t bytes) noexcept;
 // Gives back a block from BulkAllocate with the same size.
 void BulkFree(void* block, std::size_t bytes) noexcept;
-// For a heap block of 4 MiB or more that is written whole soon after it is made (a large port or
-// picture): asks for huge pages over its aligned inside. Only advice; a no-op where the system
-// does not lend them.
-void AdviseHugePages(void* block, std::size_t bytes) noexcept;
-
-// While it lives, a burst of many small heap blocks that stay (a large document's model and the
-// rows that show it) is expected: the heap's top is grown by about `bytes` at once and huge pages
-// are asked for over it, so filling it costs a few page faults instead of one per 4 KiB. Only
-// advice: below 4 MiB, under the address sanitizer or without huge pages it changes nothing but
-// the timing. At its end the heap again keeps only a little unused memory at its top.
-class HeapBurst {
-public:
-    explicit HeapBurst(std::size_t bytes) noexcept;
-    ~HeapBurst();
-    HeapBurst(const HeapBurst&) = delete;
-    HeapBurst& operator=(const HeapBurst&) = delete;
-
-private:
-    bool padded_ = false;
-};
 
 template <class T> struct BulkAllocator {
     using value_type = T;

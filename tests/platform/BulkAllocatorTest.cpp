@@ -73,25 +73,4 @@ TEST(BulkAllocatorTest, ALargeDocumentKeepsEveryAttribute) {
     }
 }
 
-// Small blocks made during a burst (the heap's top grown and advised at once) and after it hold
-// their bytes; sizes below the burst's lower bound change nothing.
-TEST(BulkAllocatorTest, BlocksMadeDuringAndAfterAHeapBurstHoldTheirBytes) {
-    constexpr std::size_t kMiB = std::size_t(1) << 20;
-    for (const std::size_t burstBytes : {std::size_t(0), kMiB, 64 * kMiB}) {
-        SCOPED_TRACE(burstBytes);
-        std::vector<std::unique_ptr<std::string>> blocks;
-        {
-            const zr::cf::HeapBurst burst(burstBytes);
-            for (int i = 0; i < 100000; ++i)
-                blocks.push_back(std::make_unique<std::string>(40, char('a' + i % 26)));
-        }
-        for (int i = 0; i < 1000; ++i)
-            blocks.push_back(std::make_unique<std::string>(300, char('A' + i % 26)));
-        for (std::size_t i = 0; i < blocks.size(); i += 997) {
-            const char expected = i < 100000 ? char('a' + i % 26) : char('A' + (i - 100000) % 26);
-            ASSERT_EQ(*blocks[i], std::string(blocks[i]->size(), expected));
-        }
-    }
-}
-
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_Application.h"
+#include "foundation/ZR_SpecialFolders.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/DataBrowser.h"
@@ -23,6 +24,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -30,6 +32,20 @@ namespace zr::vintrel_qt_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A file made or removed in the program's work folder (an undo copy) moves its time on.
+const fs::file_time_type kClearedTime{std::chrono::seconds(1)};
+fs::path WorkFolder() {
+    CZR_Path folder;
+    ZR_PathInTempFolder(folder, "", true);
+    return folder.c_str();
+}
+void ClearWorkFolderTime() {
+    fs::last_write_time(WorkFolder(), kClearedTime);
+}
+bool WorkFolderTouched() {
+    return fs::last_write_time(WorkFolder()) != kClearedTime;
+}
 
 int g_argc = 1;
 char g_name[] = "Vintrel";
@@ -246,6 +262,7 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
             EXPECT_EQ(RowCount("lvFl", kWindowsPane), 1u);
             EXPECT_FALSE(Enabled("eNam", kWindowsPane));
             EXPECT_TRUE(Visible("bAfl", kWindowsPane));
+            ClearWorkFolderTime();
             ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
         });
     s.Step(
@@ -254,6 +271,8 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         [] {
             auto* tree = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
             EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
+            // The click changed nothing: no undo copy of the project was written.
+            EXPECT_FALSE(WorkFolderTouched());
             // Tab goes from the list to the next control, Shift+Tab back.
             Key(Qt::Key_Tab);
         });

@@ -2,11 +2,18 @@
 // project of that many windows, FOLDER/projectWINDOWS.vntl.
 // zr_vintrel_open FOLDER start: the program's start with that bundle (Qt backend offscreen, menu
 // bar, main window from its nib, shown), then exit.
-// zr_vintrel_open FOLDER open FILE: the same start, then the project opened through the main
-// window's own command. The difference between the two is what opening costs above the start.
+// zr_vintrel_open FOLDER open FILE [click|save]...: the same start, then the project opened
+// through the main window's own command, then each action as the user's input: a click on the
+// list's second row, or the Save command as the menu hands it to the window (the project saved in
+// place). The differences between these are what opening, a click and a save cost above the start.
+#include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
+#include "foundation/ZR_SpecialFolders.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/EventLoop.h"
+#include "platform/toolbox/Input.h"
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Nib.h"
 
@@ -36,11 +43,38 @@ bool MakeProject(CZR_MainDialog& main, int windows, const std::string& file) {
     return main.SaveProject(CZR_Path(file));
 }
 
+constexpr int kWindowsPane = 2200;
+
+// Acts out one click or save through the input queue, as the backend does for the user, and
+// answers whether it had its effect: the row's window chosen, the file written again.
+bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) {
+    namespace tb = zr::tb;
+    CZR_VistrobeDataList& project = main.GetProject();
+    if (action == "click") {
+        tb::ControlRef list;
+        if (project.main_data->sub_data.empty() ||
+            tb::GetControlByID(*main.GetWindowRef(), {tb::FourCC("lvFl"), kWindowsPane}, &list) !=
+                tb::noErr)
+            return false;
+        tb::input::ClickDataBrowserItem(list, 2);
+        tb::RunPendingEvents();
+        return project.current_data == project.main_data->sub_data.front().get();
+    }
+    if (action == "save") {
+        std::error_code error;
+        const auto before = fs::last_write_time(file, error);
+        (void)main.OnCommand(tb::FourCC("save"), nullptr);
+        return fs::last_write_time(file, error) != before;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::strcmp(argv[2], "start") != 0 && argc != 4)) {
-        std::fprintf(stderr, "usage: zr_vintrel_open FOLDER make WINDOWS | start | open FILE\n");
+    if (argc < 3 || (std::strcmp(argv[2], "start") != 0 && argc < 4)) {
+        std::fprintf(stderr, "usage: zr_vintrel_open FOLDER make WINDOWS | start | open FILE "
+                             "[click|save]...\n");
         return 2;
     }
     const fs::path folder = argv[1];
@@ -55,9 +89,14 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     zr::cf::setMainBundleFolder(bundle.string() + "/");
+    // The undo copies go to the work folder, which the program makes at its start.
+    if (!ZR_CreateWorkFolder("_vintrel")) {
+        std::fprintf(stderr, "zr_vintrel_open: no work folder\n");
+        return 1;
+    }
     int qtArgc = 1;
     CZR_MainDialog main;
-    if (!zr::qt::StartQtBackend(qtArgc, argv) || !ZR_InstallMenuBar() ||
+    if (!zr::qt::StartQtBackend(qtArgc, argv) || !ZR_InstallVintrelMenuBar(ZR_GetMainNib()) ||
         !main.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001) ||
         !main.Show(true)) {
         std::fprintf(stderr, "zr_vintrel_open: the main window could not be made\n");
@@ -69,7 +108,10 @@ int main(int argc, char** argv) {
         ok = MakeProject(main, windows,
                          (folder / ("project" + std::to_string(windows) + ".vntl")).string());
     } else if (mode == "open") {
-        ok = main.OpenProject(CZR_Path(fs::absolute(argv[3]).string()));
+        const fs::path file = fs::absolute(argv[3]);
+        ok = main.OpenProject(CZR_Path(file.string()));
+        for (int i = 4; ok && i < argc; ++i)
+            ok = Act(main, argv[i], file);
     }
     if (!ok) {
         std::fprintf(stderr, "zr_vintrel_open: %s failed\n", mode.c_str());
