@@ -3,10 +3,14 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
 constexpr std::size_t kBlockSize = 1024;
+// A stdio read at least as large as the stream's buffer goes straight to the file, so large
+// blocks make a big file a few thousand reads instead of one per buffer of 4 KiB.
+constexpr std::size_t kFileBlockSize = std::size_t{256} << 10;
 
 } // namespace
 
@@ -66,9 +70,9 @@ void CZR_Md5::Update(std::FILE* file) {
     if (file == nullptr) {
         return;
     }
-    unsigned char block[kBlockSize];
-    for (std::size_t got; (got = std::fread(block, 1, kBlockSize, file)) > 0;) {
-        Update(block, static_cast<unsigned>(got));
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(kFileBlockSize);
+    for (std::size_t got; (got = std::fread(block.get(), 1, kFileBlockSize, file)) > 0;) {
+        Update(block.get(), static_cast<unsigned>(got));
     }
     std::fclose(file);
 }

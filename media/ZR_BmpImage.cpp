@@ -114,7 +114,7 @@ void CZR_BmpImage::Clear() {
 }
 
 bool CZR_BmpImage::Load(const char* path) {
-    std::vector<uint8_t> bytes;
+    zr::media::FileBytes bytes;
     zr::media::StillImage still;
     if (!path || !zr::media::ReadImageFileBytes(path, &bytes) ||
         !zr::media::DecodeBmp(bytes, &still)) {
@@ -124,7 +124,7 @@ bool CZR_BmpImage::Load(const char* path) {
 }
 
 bool CZR_JpegImage::Load(const char* path) {
-    std::vector<uint8_t> bytes;
+    zr::media::FileBytes bytes;
     return path && zr::media::ReadImageFileBytes(path, &bytes) &&
            LoadFromMemory(bytes.data(), int(bytes.size()));
 }

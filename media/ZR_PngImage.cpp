@@ -236,7 +236,7 @@ bool CZR_PngImage::Decode(const unsigned char* data, size_t length) {
 }
 
 bool CZR_PngImage::Load(const char* path) {
-    std::vector<uint8_t> bytes;
+    zr::media::FileBytes bytes;
     return path && zr::media::ReadImageFileBytes(path, &bytes) &&
            Decode(bytes.data(), bytes.size());
 }

@@ -17,6 +17,18 @@ void CZR_SwfBitBuffer::Clear() {
     byteCount = 0;
 }
 
+void CZR_SwfBitBuffer::Adopt(std::vector<std::uint8_t> bytes) {
+    Clear();
+    data = std::move(bytes);
+    byteCount = data.size();
+}
+
+std::vector<std::uint8_t> CZR_SwfBitBuffer::TakeData() {
+    std::vector<std::uint8_t> out = std::move(GetData());
+    Clear();
+    return out;
+}
+
 void CZR_SwfBitBuffer::Reserve(std::size_t bytes) {
     bytes = bytes > pieceBytes ? bytes - pieceBytes : 0;
     // Grow geometrically so that writers reserving exact sizes in a loop stay linear.
@@ -31,12 +43,17 @@ std::vector<std::uint8_t>& CZR_SwfBitBuffer::GetData() {
         return data;
     }
     // The first run of the buffer's own grows in place: a writer that joins after each record
-    // (the movie writer) so copies only what was added.
+    // (the movie writer) so copies only what was added. It grows once, to the whole, and by at
+    // least half of what it holds, so joins after each record stay linear.
     std::vector<std::uint8_t> whole;
     auto piece = pieces.begin();
     if (!piece->holder) {
         whole = std::move(piece->own);
         ++piece;
+    }
+    const std::size_t total = pieceBytes + data.size();
+    if (total > whole.capacity()) {
+        whole.reserve(std::max(total, whole.capacity() + whole.capacity() / 2));
     }
     for (; piece != pieces.end(); ++piece) {
         const auto bytes = piece->View();

@@ -72,10 +72,20 @@ public:
     // The string's bytes without a terminating NUL.
     void WriteString(const std::string& text);
 
-    std::vector<std::uint8_t> data;
-    int pendingByte = 0;
-    int pendingBits = 0;
-    std::size_t byteCount = 0;
+    // Clears the buffer and takes `bytes` as its completed bytes, so writes continue after them
+    // (a writer that grows one run record by record).
+    void Adopt(std::vector<std::uint8_t> bytes);
+    // Aligns, then hands over the completed bytes as one run; the buffer is empty afterwards.
+    std::vector<std::uint8_t> TakeData();
+    // The completed bytes of the buffer's own since the last DropCompleted (all of them when it
+    // holds no pieces), valid until the next write.
+    std::span<const std::uint8_t> Completed() const { return data; }
+    // Lets those bytes go while the counts go on, for a checker that compares each record's bytes
+    // as they come and so never holds them all.
+    void DropCompleted() { data.clear(); }
+    // Bits written into the pending byte, 0 when the buffer is aligned.
+    int GetPendingBits() const { return pendingBits; }
+
     std::uint8_t version;
     bool dropSoundTags = false;
 
@@ -96,6 +106,12 @@ private:
     // The completed bytes as one new run.
     std::vector<std::uint8_t> Joined() const;
 
+    // Kept in step: byteCount counts every completed byte, those in pieces and `data` and those
+    // DropCompleted let go; pendingBits (0 to 8) bits of pendingByte follow them.
+    std::vector<std::uint8_t> data;
+    int pendingByte = 0;
+    int pendingBits = 0;
+    std::size_t byteCount = 0;
     // The completed bytes before `data`.
     std::vector<Piece> pieces;
     std::size_t pieceBytes = 0;

@@ -152,10 +152,9 @@ std::int64_t CZR_SwfMovieWriter::WriteTag(CZR_SwfTag* tag) {
     const std::size_t start = bytes.size();
     CZR_SwfBitBuffer out(version);
     out.dropSoundTags = dropSoundTags;
-    out.data = std::move(bytes);
-    out.byteCount = start;
+    out.Adopt(std::move(bytes));
     tag->Write(out);
-    bytes = std::move(out.GetData());
+    bytes = out.TakeData();
     RecordDepths(*tag, start);
     return static_cast<std::int64_t>(bytes.size() - start);
 }

@@ -404,9 +404,11 @@ std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint
 
 std::int64_t CZR_SwfReader::WriteTo(CZR_SwfBitBuffer& buffer) {
     // The movie read is what a movie written back mostly takes, less the large records the
-    // buffer refers to.
+    // buffer refers to; with room for records that come back a little longer (a header in its
+    // long form), so that a few more bytes do not double the run.
     const std::size_t movie = Bytes().size();
-    buffer.Reserve(buffer.GetSize() + movie - std::min(movie, tags.SharedBytes()));
+    const std::size_t own = movie - std::min(movie, tags.SharedBytes());
+    buffer.Reserve(buffer.GetSize() + own + own / 16 + 256);
     header.Write(buffer);
     for (std::size_t i = 0; i < tags.size(); ++i) {
         tags.Write(i, buffer);

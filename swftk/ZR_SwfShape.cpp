@@ -422,13 +422,13 @@ namespace {
 // buffer holds at most one record's bytes.
 bool WrittenMatches(CZR_SwfBitBuffer& written, std::span<const std::uint8_t> data,
                     std::uint64_t& at) {
-    const std::vector<std::uint8_t>& bytes = written.data;
+    const std::span<const std::uint8_t> bytes = written.Completed();
     if (at > data.size() || data.size() - at < bytes.size() ||
         !std::equal(bytes.begin(), bytes.end(), data.begin() + std::ptrdiff_t(at))) {
         return false;
     }
     at += bytes.size();
-    written.data.clear();
+    written.DropCompleted();
     return true;
 }
 
@@ -514,7 +514,7 @@ void CZR_SwfShape::WriteRecords(CZR_SwfBitBuffer& buffer) {
         // Exactly the bits the records took, so what follows packs as after written records.
         const std::vector<std::uint8_t>& bytes = *records.KeptBytes();
         const std::size_t whole = static_cast<std::size_t>(kept.bits / 8);
-        if (buffer.pendingBits == 0) {
+        if (buffer.GetPendingBits() == 0) {
             buffer.AppendBytes(bytes.data(), whole);
         } else {
             for (std::size_t i = 0; i < whole; ++i) {

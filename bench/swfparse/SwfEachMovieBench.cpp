@@ -8,8 +8,9 @@
 // (`rewrite_per_package`); `flat_rewrite_per_package` adds joining it into one run of bytes.
 // Goals, on every movie: the toolkit ahead of the package on both (toolkit_per_package and
 // rewrite_per_package below 1), and a heap peak of at most 4 times the movie for movies of
-// 100 KB or more (below that, the reader's fixed share dominates). The last row gives the worst
-// movie of each.
+// 100 KB or more (below that, the reader's fixed share dominates), reading alone and reading
+// with the flat rewrite (`rewrite_heap_per_movie_byte`). The last row gives the worst movie of
+// each.
 #include "BenchMovies.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
@@ -114,6 +115,7 @@ struct Result {
     double ratio = 0;
     double rewriteRatio = 0;
     double heap = 0;
+    double rewriteHeap = 0;
     std::size_t bytes = 0;
 };
 
@@ -148,7 +150,10 @@ void BM_EachMovie(benchmark::State& state, const Movie* movie) {
         MeanNanoseconds([&] { benchmark::DoNotOptimize(ReadAndWrite(bytes, true)); });
     const double heap = double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAllTags(bytes)); })) /
                         double(movie->bytes.size());
-    Results()[movie->name] = {ratio, rewriteRatio, heap, movie->bytes.size()};
+    const double rewriteHeap =
+        double(HeapPeakOf([&] { benchmark::DoNotOptimize(ReadAndWrite(bytes, true)); })) /
+        double(movie->bytes.size());
+    Results()[movie->name] = {ratio, rewriteRatio, heap, rewriteHeap, movie->bytes.size()};
     state.counters["bytes"] = double(movie->bytes.size());
     state.counters["toolkit_us"] = toolkit / 1000;
     state.counters["package_us"] = found->second / 1000;
@@ -157,6 +162,7 @@ void BM_EachMovie(benchmark::State& state, const Movie* movie) {
     state.counters["rewrite_per_package"] = rewriteRatio;
     state.counters["flat_rewrite_per_package"] = flat / found->second;
     state.counters["heap_per_movie_byte"] = heap;
+    state.counters["rewrite_heap_per_movie_byte"] = rewriteHeap;
     state.SetBytesProcessed(state.iterations() * std::int64_t(movie->bytes.size()));
 }
 
@@ -170,6 +176,7 @@ void BM_EachMovieWorst(benchmark::State& state) {
     }
     Result worst;
     double largeHeap = 0;
+    double largeRewriteHeap = 0;
     std::string slowest, largest;
     int slower = 0;
     int slowerRewrite = 0;
@@ -179,6 +186,7 @@ void BM_EachMovieWorst(benchmark::State& state) {
         worst.rewriteRatio = std::max(worst.rewriteRatio, result.rewriteRatio);
         if (result.bytes >= kLargeMovie) {
             largeHeap = std::max(largeHeap, result.heap);
+            largeRewriteHeap = std::max(largeRewriteHeap, result.rewriteHeap);
         }
         if (result.ratio > worst.ratio) {
             worst.ratio = result.ratio;
@@ -197,6 +205,7 @@ void BM_EachMovieWorst(benchmark::State& state) {
     state.counters["worst_rewrite_per_package"] = worst.rewriteRatio;
     state.counters["worst_heap_per_movie_byte"] = worst.heap;
     state.counters["worst_heap_per_large_movie_byte"] = largeHeap;
+    state.counters["worst_rewrite_heap_per_large_movie_byte"] = largeRewriteHeap;
 }
 
 } // namespace

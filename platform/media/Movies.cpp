@@ -205,7 +205,7 @@ int MoviesEntered() {
 
 namespace {
 
-std::unique_ptr<Movie> StillMovie(std::vector<uint8_t> bytes) {
+std::unique_ptr<Movie> StillMovie(FileBytes bytes) {
     auto movie = std::make_unique<Movie>();
     movie->source = std::move(bytes);
     if (!DecodeStillImage(movie->source, &movie->frame, StillChannels::RgbWhenOpaque)) {
@@ -240,7 +240,7 @@ std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
     if (SniffImageFormat({head, size_t(got)}) == ImageFormat::Unknown) {
         return FileMovie(AvMovie::OpenFile(path));
     }
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     if (!ReadImageFileBytes(path, &bytes)) {
         return nullptr;
     }
@@ -263,7 +263,7 @@ std::unique_ptr<Movie> NewMovieFromBytes(std::span<const uint8_t> bytes) {
             return movie;
         }
     }
-    return StillMovie({bytes.begin(), bytes.end()});
+    return StillMovie(FileBytes(bytes));
 }
 
 bool EnsureMovieFrame(Movie& movie) {

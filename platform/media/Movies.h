@@ -55,7 +55,7 @@ private:
 // next needed.
 struct Movie {
     StillImage frame;
-    std::vector<uint8_t> source;
+    FileBytes source;
     std::unique_ptr<AvMovie> av; // a movie or sound file; null for a still picture
     int32_t frameTime = -1;      // the movie time `frame` shows
     tb::Rect box;

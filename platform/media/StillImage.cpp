@@ -225,16 +225,27 @@ bool DecodeStillImage(std::span<const uint8_t> bytes, StillImage* out, StillChan
     return true;
 }
 
-bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out) {
+FileBytes::FileBytes(std::span<const uint8_t> bytes) : FileBytes(ForOverwrite(bytes.size())) {
+    std::copy(bytes.begin(), bytes.end(), bytes_.get());
+}
+
+FileBytes FileBytes::ForOverwrite(size_t size) {
+    FileBytes out;
+    out.bytes_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+    out.size_ = size;
+    return out;
+}
+
+bool ReadImageFileBytes(const std::string& path, FileBytes* out) {
     off_t size = 0;
     FileDescriptor fd = OpenImageFile(path, &size);
     if (fd.get() < 0) {
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    FileBytes bytes = FileBytes::ForOverwrite(static_cast<size_t>(size));
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t got = read(fd.get(), bytes.data() + done, bytes.size() - done);
+        ssize_t got = read(fd.get(), bytes.Writable() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -250,13 +261,13 @@ bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out) {
 bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows) {
     uint8_t head[8] = {};
     const int64_t got = ReadFileHead(path, head);
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     return got > 0 && SniffImageFormat({head, size_t(got)}) == ImageFormat::Png &&
            ReadImageFileBytes(path, &bytes) && DecodeOpaquePngRows(bytes, rows);
 }
 
 bool LoadStillImageFile(const std::string& path, StillImage* out, StillChannels channels) {
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     return ReadImageFileBytes(path, &bytes) && DecodeStillImage(bytes, out, channels);
 }
 
@@ -294,7 +305,7 @@ bool LoadStillImageWorld(const std::string& path, tb::GWorldPtr* out) {
     const size_t got = std::fread(head, 1, sizeof head, file.get());
     const ImageFormat format = SniffImageFormat({head, got});
     if (format != ImageFormat::Png && format != ImageFormat::Jpeg) {
-        std::vector<uint8_t> bytes;
+        FileBytes bytes;
         return ReadImageFileBytes(path, &bytes) && DecodeStillImageWorld(bytes, out);
     }
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) {

@@ -41,6 +41,30 @@ struct StillImage {
 
 enum class StillChannels { Rgba, RgbWhenOpaque };
 
+// A file's bytes in memory that the read fills without clearing it first: a large picture costs
+// one pass over its bytes, not two. Reads as a span of its bytes.
+class FileBytes {
+public:
+    FileBytes() = default;
+    // A copy of the bytes.
+    explicit FileBytes(std::span<const uint8_t> bytes);
+    // `size` bytes of undefined content, for a read to fill.
+    static FileBytes ForOverwrite(size_t size);
+
+    // Where a read puts the bytes. Only const access is named data(), so that the bytes are a
+    // contiguous range of const bytes and convert to a span.
+    uint8_t* Writable() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const uint8_t* begin() const { return bytes_.get(); }
+    const uint8_t* end() const { return bytes_.get() + size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
+};
+
 ImageFormat SniffImageFormat(std::span<const uint8_t> bytes);
 // True for sizes inside the limits (both sides at least 1).
 bool ImageSizeAllowed(int64_t width, int64_t height);
@@ -50,7 +74,7 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 [[nodiscard]] bool LoadStillImageFile(const std::string& path, StillImage* out,
                                       StillChannels channels = StillChannels::Rgba);
 // The whole file, refused beyond kMaxImageFileBytes.
-[[nodiscard]] bool ReadImageFileBytes(const std::string& path, std::vector<uint8_t>* out);
+[[nodiscard]] bool ReadImageFileBytes(const std::string& path, FileBytes* out);
 
 // The decoders behind DecodeStillImage; each fails on bytes of another format. PNG and JPEG
 // decode straight to RGB when asked and the picture has no alpha; the others give RGBA.

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -132,6 +137,108 @@ TEST_F(DigestFileTest, MissingSourcesGiveTheEmptyInputsDigest) {
     EXPECT_EQ(CZR_Md5(missing).HexDigest(), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(CZR_Md5(static_cast<std::FILE*>(nullptr)).HexDigest(),
               "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// A stdio stream that hands out `content` in reads of at most `chunk` bytes, then fails every
+// read once `failAt` bytes have gone (when set).
+class CookieSource {
+public:
+    CookieSource(std::string content, std::size_t chunk, std::size_t failAt)
+        : content_(std::move(content)), chunk_(chunk), failAt_(failAt) {}
+
+    std::FILE* Open() {
+        const cookie_io_functions_t functions{&CookieSource::Read, nullptr, nullptr, nullptr};
+        return fopencookie(this, "rb", functions);
+    }
+
+private:
+    static ssize_t Read(void* cookie, char* buffer, std::size_t size) {
+        auto* self = static_cast<CookieSource*>(cookie);
+        const std::size_t end = std::min(self->content_.size(), self->failAt_);
+        if (self->done_ >= end) {
+            return self->done_ < self->content_.size() ? -1 : 0;
+        }
+        const std::size_t n = std::min({size, self->chunk_, end - self->done_});
+        std::memcpy(buffer, self->content_.data() + self->done_, n);
+        self->done_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    std::string content_;
+    std::size_t chunk_;
+    std::size_t failAt_;
+    std::size_t done_ = 0;
+};
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+TEST(DigestTest, Md5OfAStdioFileEqualsMemoryAtEverySizeAroundTheBlocks) {
+    zr::test::TempDir folder;
+    for (const std::size_t size : {0u, 1u, 4095u, 4097u, 262143u, 262144u, 262145u, 600001u}) {
+        const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
+        const auto file = folder.path() / "sized.bin";
+        ASSERT_TRUE(zr::test::writeFile(file, bytes));
+        EXPECT_EQ(CZR_Md5(std::fopen(file.string().c_str(), "rb")).HexDigest(), Md5Of(bytes))
+            << size;
+        // Short reads from the source change nothing either.
+        CookieSource source(bytes, 7777, SIZE_MAX);
+        EXPECT_EQ(CZR_Md5(source.Open()).HexDigest(), Md5Of(bytes)) << size;
+    }
+}
+
+TEST(DigestTest, Md5OfAStdioFileStartsWhereTheCallerLeftIt) {
+    const std::string bytes = RandomBytes(300000, 3);
+    zr::test::TempDir folder;
+    const auto file = folder.path() / "read.bin";
+    ASSERT_TRUE(zr::test::writeFile(file, bytes));
+    // Bytes the caller took already (and the ones stdio holds for it) count from where it is.
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(std::fgetc(stream), EOF);
+    ASSERT_NE(std::fgetc(stream), EOF);
+    EXPECT_EQ(CZR_Md5(stream).HexDigest(), Md5Of(bytes.substr(2)));
+}
+
+TEST(DigestTest, Md5OfAStdioFileStopsAtAReadErrorWithTheBytesBeforeIt) {
+    const std::string bytes = RandomBytes(700000, 5);
+    for (const std::size_t failAt : {0u, 1000u, 262144u, 500001u}) {
+        CookieSource source(bytes, 3001, failAt);
+        EXPECT_EQ(CZR_Md5(source.Open()).HexDigest(), Md5Of(bytes.substr(0, failAt))) << failAt;
+    }
+}
+
+// The read calls this process has made so far, or -1 where the system does not count them.
+long long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+TEST(DigestTest, Md5OfALargeStdioFileTakesFewReads) {
+    zr::test::TempDir folder;
+    const auto file = folder.path() / "large.bin";
+    const std::string bytes = RandomBytes(std::size_t{4} << 20, 9);
+    ASSERT_TRUE(zr::test::writeFile(file, bytes));
+    const long long before = ReadCalls();
+    if (before < 0) {
+        GTEST_SKIP() << "the system does not count read calls";
+    }
+    EXPECT_EQ(CZR_Md5(std::fopen(file.string().c_str(), "rb")).HexDigest(), Md5Of(bytes));
+    // Through stdio's own buffer this is a read for every 4 KiB: over a thousand.
+    EXPECT_LE(ReadCalls() - before, 64);
 }
 
 TEST(DigestTest, Crc32CheckValueAndEdges) {

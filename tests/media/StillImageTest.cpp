@@ -215,6 +215,25 @@ TEST(StillImage, UncompressedTilesOfAnySizeOpen) {
     }
 }
 
+// The read fills a buffer it never clears first: every byte must come from the file.
+TEST(StillImage, FileBytesAreTheFileExactly) {
+    zr::test::TempDir dir("filebytes");
+    std::mt19937 random(11);
+    for (const size_t size : {size_t(0), size_t(1), size_t(4097), size_t(1) << 20}) {
+        std::string content(size, '\0');
+        for (char& c : content) {
+            c = char(random());
+        }
+        const auto path = dir.path() / "bytes.bin";
+        ASSERT_TRUE(zr::test::writeFile(path, content));
+        zr::media::FileBytes bytes;
+        ASSERT_TRUE(zr::media::ReadImageFileBytes(path.string(), &bytes)) << size;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content) << size;
+        const zr::media::FileBytes copy{std::span<const uint8_t>(bytes)};
+        EXPECT_EQ(std::string(copy.begin(), copy.end()), content) << size;
+    }
+}
+
 // A pipe, a folder or a device in a picture's place is refused at once: opening a FIFO for
 // reading would otherwise wait for a writer forever.
 TEST(StillImage, OnlyRegularFilesAreRead) {
@@ -222,7 +241,7 @@ TEST(StillImage, OnlyRegularFilesAreRead) {
     const std::string fifo = (dir.path() / "pipe.png").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo, dir.str(), std::string("/dev/null")}) {
-        std::vector<uint8_t> bytes;
+        zr::media::FileBytes bytes;
         EXPECT_FALSE(zr::media::ReadImageFileBytes(path, &bytes)) << path;
         StillImage image;
         EXPECT_FALSE(zr::media::LoadStillImageFile(path, &image)) << path;

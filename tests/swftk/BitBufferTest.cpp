@@ -80,8 +80,8 @@ TEST(SwfBitBuffer, BitsAreWrittenMostSignificantFirstAndPaddedOnAlign) {
     buffer.WriteBits(5, 3);
     buffer.WriteBits(1, 1);
     buffer.Align();
-    EXPECT_EQ(buffer.data, Bytes({0xB0}));
-    EXPECT_EQ(buffer.byteCount, 1u);
+    EXPECT_EQ(buffer.GetByteCount(), 1u);
+    EXPECT_EQ(buffer.GetData(), Bytes({0xB0}));
 }
 
 TEST(SwfBitBuffer, FullByteStaysPendingUntilTheNextWrite) {
@@ -100,12 +100,38 @@ TEST(SwfBitBuffer, IntegersAlignFirstAndAreLittleEndian) {
     CZR_SwfBitBuffer buffer;
     buffer.WriteBits(7, 3);
     buffer.WriteUI16(0x1234);
-    EXPECT_EQ(buffer.data, Bytes({0xE0, 0x34, 0x12}));
+    EXPECT_EQ(buffer.GetData(), Bytes({0xE0, 0x34, 0x12}));
     buffer.WriteSI16(-2);
     buffer.WriteUI32(0x01020304);
     buffer.WriteUI8(9);
-    EXPECT_EQ(buffer.data, Bytes({0xE0, 0x34, 0x12, 0xFE, 0xFF, 4, 3, 2, 1, 9}));
-    EXPECT_EQ(buffer.byteCount, buffer.data.size());
+    EXPECT_EQ(buffer.GetByteCount(), buffer.GetSize());
+    EXPECT_EQ(buffer.GetData(), Bytes({0xE0, 0x34, 0x12, 0xFE, 0xFF, 4, 3, 2, 1, 9}));
+}
+
+// A writer growing one run hands it to a buffer and takes it back after each record: the counts
+// go on from the adopted bytes, and the taken run leaves the buffer empty.
+TEST(SwfBitBuffer, AdoptedBytesAreContinuedAndTakenBackWhole) {
+    CZR_SwfBitBuffer buffer;
+    buffer.WriteBits(1, 2);
+    buffer.Adopt(Bytes({1, 2, 3}));
+    EXPECT_EQ(buffer.GetByteCount(), 3u);
+    EXPECT_EQ(buffer.GetBitCount(), 24u);
+    buffer.WriteBits(1, 1);
+    EXPECT_EQ(buffer.GetByteCount(), 4u);
+    buffer.WriteUI8(7);
+    EXPECT_EQ(buffer.TakeData(), Bytes({1, 2, 3, 0x80, 7}));
+    EXPECT_EQ(buffer.GetByteCount(), 0u);
+    EXPECT_EQ(buffer.GetBitCount(), 0u);
+    std::vector<std::uint8_t> block(swftk::kSwfSharedPieceMin, 0x55);
+    auto holder = std::make_shared<const std::vector<std::uint8_t>>(block);
+    buffer.WriteUI8(1);
+    buffer.AppendShared(holder, *holder);
+    buffer.WriteUI8(2);
+    std::vector<std::uint8_t> expected{1};
+    expected.insert(expected.end(), block.begin(), block.end());
+    expected.push_back(2);
+    EXPECT_EQ(buffer.TakeData(), expected);
+    EXPECT_TRUE(buffer.Pieces().empty());
 }
 
 TEST(SwfBitBuffer, NegativeValuesAreWrittenAsTwosComplementLowBits) {
@@ -156,7 +182,7 @@ TEST(SwfBitBuffer, AppendBufferAlignsBothSides) {
     buffer.WriteBits(1, 1);
     buffer.AppendBuffer(body);
     EXPECT_EQ(buffer.GetData(), Bytes({0x80, 0x80}));
-    EXPECT_EQ(body.byteCount, 1u);
+    EXPECT_EQ(body.GetByteCount(), 1u);
     buffer.AppendBuffer(buffer);
     EXPECT_EQ(buffer.GetData(), Bytes({0x80, 0x80, 0x80, 0x80}));
 }
@@ -174,7 +200,7 @@ TEST(SwfBitBuffer, StringsListsAndClear) {
     buffer.WriteBits(1, 3);
     buffer.Clear();
     EXPECT_EQ(buffer.GetBitCount(), 0u);
-    EXPECT_TRUE(buffer.data.empty());
+    EXPECT_EQ(buffer.GetSize(), 0u);
     EXPECT_EQ(buffer.version, 7);
     EXPECT_TRUE(buffer.dropSoundTags);
 }
