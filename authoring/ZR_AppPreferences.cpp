@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -99,7 +101,10 @@ bool CZR_AppPreferences::Save() {
     if (project_command >= 0 && project_command < int(std::size(kProjectCommandWords)))
         written &= store.SetString(kProjectCommandKey, kProjectCommandWords[project_command]);
     const bool synchronized = store.Close();
-    damaged_file_kept_as = zr::prefs::TakeSetAsideFile(kDomain, zr::prefs::User::Current);
+    // Kept until the quit tells it, whichever save set the damaged file aside.
+    if (std::string keptAs = zr::prefs::TakeSetAsideFile(kDomain, zr::prefs::User::Current);
+        !keptAs.empty())
+        damaged_file_kept_as = std::move(keptAs);
     return written && synchronized;
 }
 

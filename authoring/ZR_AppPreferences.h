@@ -1,7 +1,7 @@
 #pragma once
 
 // The authoring application's user settings: loaded at start, changed by the main window, the
-// project selector and the preferences dialog, saved at quit.
+// project selector and the preferences dialog, saved when they change and at quit.
 
 #include "authoring/ZR_RecentList.h"
 
@@ -38,8 +38,8 @@ public:
     bool warn_tiger_version = true;
     // Not stored: whether Load found the settings window's place, which the user chose.
     bool settings_window_placed = false;
-    // Not stored: where the last Save kept a damaged settings file it replaced; empty when
-    // there was none.
+    // Not stored: where a Save kept a damaged settings file it replaced; empty when there was
+    // none.
     std::string damaged_file_kept_as;
 };
 

@@ -21,6 +21,9 @@ constexpr tb::OSType kRemove = tb::FourCC("bRem");
 constexpr tb::OSType kRemoveAll = tb::FourCC("bRma");
 
 constexpr int kStringNone = 10021;
+// The list's columns as wide as they would be in a list as wide as both.
+constexpr int kNameWidth = 410;
+constexpr int kTypeWidth = 160;
 constexpr int kTwipsPerPixel = 20;
 
 void SetHelp(CZR_Control& control, int stringId) {
@@ -50,13 +53,18 @@ bool CZR_FilesPane::OnInitDialog() {
         AttachControl(signature, control);
     list.SetSingleSelection(true);
 
+    // In a narrower list the two share its width in the same proportion: the type stays in
+    // sight beside the name, with no horizontal scroll bar.
+    const int room = list.GetWidth();
+    const bool narrower = room > 0 && room < kNameWidth + kTypeWidth;
+    const int nameWidth = narrower ? kNameWidth * room / (kNameWidth + kTypeWidth) : kNameWidth;
     _ZR_LVCOLUMN column;
     column.flags = kZR_LVCF_TEXT | kZR_LVCF_WIDTH;
     column.title = "Name";
-    column.width = 410;
+    column.width = nameWidth;
     list.InsertColumn(0, &column);
     column.title = "Type";
-    column.width = 160;
+    column.width = narrower ? room - nameWidth : kTypeWidth;
     list.InsertColumn(1, &column);
     ShowMovieInfo(nullptr);
 

@@ -234,10 +234,12 @@ bool CZR_MainDialog::RunRecentCommand(tb::UInt32 command) {
 bool CZR_MainDialog::RunSettingsTabCommand(tb::UInt32 command) {
     for (const SettingsTab& entry : kSettingsTabs) {
         if (entry.command == command) {
-            // The commands are also the way back to a settings window that was closed.
+            // The commands are also the way back to a settings window that was closed; the
+            // keys that follow go to the tab they chose.
             settingsWindow.SelectTab(entry.index);
             settingsWindow.Show(true);
             settingsWindow.BringToFront();
+            settingsWindow.Activate(true);
             return true;
         }
     }
@@ -254,6 +256,7 @@ void CZR_MainDialog::SetTitleFromPath(const char* name) {
 bool CZR_MainDialog::NoteProjectPath(const CZR_Path& path) {
     if (!recentProjects.Add(path, true))
         return false;
+    SavePreferences();
     const std::string name = ZR_GetAppPreferences().display_full_settings_path
                                  ? ZR_PathGetAbsolute(path, 0)
                                  : ZR_PathGetFileName(path, false);
@@ -326,7 +329,10 @@ bool CZR_MainDialog::CommitPaneEdits() {
 }
 
 bool CZR_MainDialog::AddRecentSwf(const CZR_Path& path) {
-    return recentMovies.Add(path, true);
+    if (!recentMovies.Add(path, true))
+        return false;
+    SavePreferences();
+    return true;
 }
 
 bool CZR_MainDialog::ChooseSwf(CZR_Path& path, tb::WindowRef parent) {
@@ -396,6 +402,7 @@ void CZR_MainDialog::ShowProjectSelector() {
         }
         if (preferences.project_command != CZR_AppPreferences::kOpen)
             RefreshPanes();
+        SavePreferences();
     }
     Show(true);
     settingsWindow.Show(true);
@@ -444,8 +451,14 @@ std::string CZR_MainDialog::MoviePanelFolder() const {
     return movie ? ZR_PanelStartFolder(movie) : ProjectPanelFolder();
 }
 
-void CZR_MainDialog::CopyRecentProjectsToPreferences() {
-    recentProjects.SaveTo(ZR_GetAppPreferences().recent_projects);
+// Written when they change, not only at quit: a second program started meanwhile (or one started
+// after this one ended without its quit) finds them. A failure here is told at quit, which
+// writes them again.
+void CZR_MainDialog::SavePreferences() {
+    CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+    recentProjects.SaveTo(preferences.recent_projects);
+    recentMovies.SaveTo(preferences.recent_swf);
+    (void)preferences.Save();
 }
 
 bool CZR_MainDialog::Save() {
@@ -455,10 +468,7 @@ bool CZR_MainDialog::Save() {
     // A file deleted since it was opened or saved is asked for again.
     if (!IsExistingFile(target) && !ChooseSavePath(kUntitledFile, target))
         return false;
-    if (!SaveProject(target))
-        return false;
-    CopyRecentProjectsToPreferences();
-    return true;
+    return SaveProject(target);
 }
 
 bool CZR_MainDialog::SaveAs() {
@@ -467,10 +477,7 @@ bool CZR_MainDialog::SaveAs() {
     const std::string defaultName =
         IsExistingFile(projectPath) ? ZR_PathGetFileName(projectPath, false) : kUntitledFile;
     CZR_Path target;
-    if (!ChooseSavePath(defaultName, target) || !SaveProject(target))
-        return false;
-    CopyRecentProjectsToPreferences();
-    return true;
+    return ChooseSavePath(defaultName, target) && SaveProject(target);
 }
 
 void CZR_MainDialog::ShowPreferences() {
@@ -480,6 +487,7 @@ void CZR_MainDialog::ShowPreferences() {
         return;
     recentProjects.SetMax(preferences.recent_projects.GetLimit(), true);
     recentMovies.SetMax(preferences.recent_swf.GetLimit(), true);
+    SavePreferences();
 }
 
 void CZR_MainDialog::ShowAbout() {

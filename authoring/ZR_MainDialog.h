@@ -96,7 +96,8 @@ private:
     bool RunSettingsTabCommand(zr::tb::UInt32 command);
     // A save panel on the main window; false when it was cancelled or gave no path.
     [[nodiscard]] bool ChooseSavePath(const std::string& defaultName, CZR_Path& out);
-    void CopyRecentProjectsToPreferences();
+    // The recent lists into the preferences, and the preferences to disk.
+    void SavePreferences();
     // Where the project and movie panels start: the folder of the project, of the last project
     // or movie used, else Documents.
     std::string ProjectPanelFolder() const;

@@ -21,6 +21,8 @@ constexpr tb::OSType kName = tb::FourCC("eNam");
 constexpr tb::OSType kNameLabel = tb::FourCC("tNam");
 
 constexpr int kNameLimit = 256;
+constexpr int kErrorTitle = 10000;
+constexpr int kMainWindowStays = 10509;
 
 // Window names and movie names are shown cut to the list's cell limit.
 std::string CellText(const std::string& text) {
@@ -220,7 +222,7 @@ void CZR_WindowListPane::RemoveWindow() {
         return;
     CZR_VistrobeDataList& project = host->GetProject();
     if (project.IsMainWindow(data)) {
-        ZR_ErrorBox(window, "err", "main");
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kMainWindowStays);
         return;
     }
     RunWindowEdit(*host, [&] { (void)project.DeleteSubWindow(data); });

@@ -1,6 +1,7 @@
 #include "authoring/ZR_WindowStylePane.h"
 
 #include "authoring/ZR_EditHost.h"
+#include "authoring/ZR_FilePanels.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "ui/ZR_FileDialog.h"
 #include "ui/ZR_HelpTag.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace tb = zr::tb;
 
@@ -15,6 +17,15 @@ namespace {
 
 // The "none" label of the mask row.
 constexpr int kNoneText = 10021;
+
+// The check boxes' grid in the nib, three to a row, and where the rows below it begin.
+constexpr int kChecksLeft = 30;
+constexpr int kChecksTop = 170;
+constexpr int kCheckColumn = 150;
+constexpr int kCheckRow = 25;
+constexpr int kChecksPerRow = 3;
+constexpr int kCheckRows = 2;
+constexpr int kBelowChecksTop = 245;
 
 void Fill(CZR_ControlDropList& list, std::initializer_list<int> stringIds) {
     list.ResetContent();
@@ -175,6 +186,38 @@ void CZR_WindowStylePane::ShowByType() {
     for (CZR_Control* control :
          std::initializer_list<CZR_Control*>{&maximize, &minimize, &closeBox, &resizable})
         control->Show(kind == D::kTypeStandard);
+    LayOutChecks(kind == D::kTypeStandard);
+}
+
+// The check boxes shown fill the grid from its first place, and the rows below follow the last
+// row in use: without the standard window's four boxes no row stands empty.
+void CZR_WindowStylePane::LayOutChecks(bool standard) {
+    std::vector<CZR_Control*> shown{&visible, &fullscreen};
+    if (standard)
+        shown = {&maximize, &minimize, &closeBox, &resizable, &visible, &fullscreen};
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->Move(kChecksLeft + int(i % kChecksPerRow) * kCheckColumn,
+                       kChecksTop + int(i / kChecksPerRow) * kCheckRow);
+    const int rows = int((shown.size() + kChecksPerRow - 1) / kChecksPerRow);
+    const int raised = (kCheckRows - rows) * kCheckRow;
+    MoveBelowChecks(belowChecksRaised - raised);
+    belowChecksRaised = raised;
+}
+
+// Every control of the pane below the check boxes, labels included, moved down by `by`.
+void CZR_WindowStylePane::MoveBelowChecks(int by) {
+    tb::UInt16 count = 0;
+    if (by == 0 || tb::CountSubControls(hostControl, &count) != tb::noErr)
+        return;
+    for (tb::UInt16 i = 1; i <= count; ++i) {
+        tb::ControlRef child;
+        tb::Rect bounds;
+        if (tb::GetIndexedSubControl(hostControl, i, &child) != tb::noErr ||
+            tb::GetControlBounds(child, &bounds) != tb::noErr ||
+            bounds.top < kBelowChecksTop - belowChecksRaised)
+            continue;
+        tb::MoveControl(child, bounds.left, bounds.top + by);
+    }
 }
 
 void CZR_WindowStylePane::EnableByStyle() {
@@ -299,9 +342,14 @@ void CZR_WindowStylePane::OnList(const ListRow& row) {
 }
 
 void CZR_WindowStylePane::ChooseMask() {
+    CZR_FileFilterList filters;
+    ZR_AddMaskFilters(filters);
+    CZR_FileDialogOptions options;
+    CZR_FileDialog::GetDefaultOptions(&options);
+    options.filters = &filters;
     CZR_OpenFileDialog panel;
     CZR_FileDialogResult result;
-    if (!panel.Run(&result, window, nullptr) || !result.hasPath)
+    if (!panel.Run(&result, window, &options) || !result.hasPath)
         return;
     // An undo step like any other edit, so the choice marks the project modified and Undo
     // takes back exactly this choice.

@@ -71,6 +71,8 @@ private:
 
     void EnableEditable(bool on);
     void ShowByType();
+    void LayOutChecks(bool standard);
+    void MoveBelowChecks(int by);
     void EnableByStyle();
     void ShowSizeMode();
     void ShowPositionMode();
@@ -103,4 +105,6 @@ private:
     CZR_ControlStaticText yCaption;
     CZR_VistrobeData* data = nullptr;
     CZR_EditHost* host;
+    // How far the controls below the check boxes are moved up from their place in the nib.
+    int belowChecksRaised = 0;
 };

@@ -221,10 +221,26 @@ int32_t PlaceWithin(int32_t start, int32_t length, int low, int high) {
     return std::clamp<int32_t>(start, low, std::max(low, high - length));
 }
 
+// The widths of the window's frame on each side of its content (the title bar above).
+tb::Rect FrameWidths(tb::WindowRef window) {
+    tb::Rect content;
+    tb::Rect structure;
+    if (tb::GetWindowBounds(window, tb::kWindowContentRgn, &content) != tb::noErr ||
+        tb::GetWindowBounds(window, tb::kWindowStructureRgn, &structure) != tb::noErr) {
+        return {};
+    }
+    return tb::Rect{int16_t(content.top - structure.top), int16_t(content.left - structure.left),
+                    int16_t(structure.bottom - content.bottom),
+                    int16_t(structure.right - content.right)};
+}
+
 } // namespace
 
-void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data) {
-    const tb::Rect screen = tb::GetMainScreenBounds();
+void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data, const tb::Rect& frame) {
+    const tb::Rect whole = tb::GetMainScreenBounds();
+    // The content's room: the screen less the frame, so that the frame ends on the screen too.
+    const tb::Rect screen{int16_t(whole.top + frame.top), int16_t(whole.left + frame.left),
+                          int16_t(whole.bottom - frame.bottom), int16_t(whole.right - frame.right)};
     const bool percent = data.window_size == CZR_VistrobeData::kSizeScreenPercent;
     const bool tooWide =
         percent ? data.window_width_percent > 100 : data.window_width > screen.Width();
@@ -250,13 +266,20 @@ void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data) {
         data.window_x = PlaceWithin(data.window_x, data.window_width, screen.left, screen.right);
         data.window_y = PlaceWithin(data.window_y, data.window_height, screen.top, screen.bottom);
     }
+    // The title bar, with the buttons that move and close the window, is never above the screen.
+    if (frame.top > 0) {
+        data.window_y = std::max(data.window_y, int32_t(screen.top));
+    }
 }
 
 bool CZR_VistrobeWindow::Init(CZR_VistrobeData* data, int type) {
     if (!data) {
         return false;
     }
-    FitToScreen(*data);
+    // A plain window is fitted once it has its frame.
+    if (type != kZR_WindowTypePlain) {
+        FitToScreen(*data);
+    }
     switch (type) {
     case kZR_WindowTypePlain:
         return CreatePlain(data);
@@ -272,10 +295,13 @@ bool CZR_VistrobeWindow::Init(CZR_VistrobeData* data, int type) {
 bool CZR_VistrobeWindow::CreatePlain(CZR_VistrobeData* data) {
     const ZR_WindowLook look = ZR_WindowLookFor(*data, IsTransparent());
     modal = look.modal ? 1 : 0;
-    const tb::Rect bounds{0, 0, int16_t(data->window_height), int16_t(data->window_width)};
+    // Made small, then fitted to the screen with the frame it got.
+    const tb::Rect bounds{0, 0, 1, 1};
     if (tb::CreateNewWindow(look.windowClass, look.attributes, bounds, &window) != tb::noErr) {
         return false;
     }
+    FitToScreen(*data, FrameWidths(window));
+    SetSize(data->window_width, data->window_height);
     return EmbedPlugin(data);
 }
 

@@ -72,6 +72,24 @@ bool CZR_FileReplaceDialog::OnInitDialog() {
     return tb::SetWindowCancelButton(*GetWindowRef(), *stop.GetControlRef()) == tb::noErr;
 }
 
+// A sheet takes only its controls' hits; this one also hears its frame's close button, which a
+// desktop without sheets draws on it.
+int CZR_FileReplaceDialog::GetEventTypes(tb::EventTypeSpec* out) {
+    const int count = CZR_Dialog::GetEventTypes(out);
+    if (count >= kZR_MaxDialogEventTypes)
+        return count;
+    out[count] = {tb::kEventClassWindow, tb::kEventWindowClose};
+    return count + 1;
+}
+
+// Closed by its frame (or the desktop) before an answer: the same answer as Escape, so that a
+// cancel never replaces, and never goes on building the rest when it could stop.
+bool CZR_FileReplaceDialog::OnClose() {
+    if (inModal && modalResult == -1)
+        return EndDialog(several ? kZR_ReplaceStop : kZR_DontReplaceThis);
+    return CZR_Dialog::OnClose();
+}
+
 bool CZR_FileReplaceDialog::OnCommand(tb::UInt32 command, tb::EventRef*) {
     bool all = several && applyToAll.GetCheck();
     int answer = 0;

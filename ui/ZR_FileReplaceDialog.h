@@ -32,6 +32,8 @@ public:
     // A sheet on `parent` until answered; -1 when it cannot be made (no parent, no nib).
     int DoModal(zr::tb::WindowRef parent);
     bool OnInitDialog() override;
+    int GetEventTypes(zr::tb::EventTypeSpec* out) override;
+    bool OnClose() override;
     bool OnCommand(zr::tb::UInt32 command, zr::tb::EventRef* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtMnemonic.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPointer.h"
 #include "platform/qt/QtServices.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -179,6 +179,9 @@ public:
     bool mirroring = false;
     // The flags the model's window class and attributes last asked for (none yet: never set).
     std::optional<Qt::WindowFlags> flagsSet;
+    // Shown full screen because the model asked: only such a full screen ends when the model's
+    // window is no longer full screen. One the window manager gave stays until it ends it.
+    bool fullScreenAsked = false;
     // The shape and bar height the native window's mask was last made from, and that window.
     tb::Region shownShape;
     int shownShapeBar = 0;
@@ -334,29 +337,19 @@ QString MenuText(const std::string& text) {
     return shown;
 }
 
-// The menu keys of one menu (or of the bar): each text gets as its mnemonic the first of its
-// letters that no earlier text of the same menu took, so Alt+letter on the bar and a letter in
-// an open menu pick it.
+// The menu keys of one menu (or of the bar): each text gets its letter by the rule of every
+// Alt+letter here (WithMnemonic), among the letters no earlier text of the same menu took, so
+// Alt+letter on the bar and a letter in an open menu pick it.
 class Mnemonics {
 public:
     QString Mark(const std::string& text) {
-        QString shown = MenuText(text);
-        for (qsizetype i = 0; i < shown.size(); ++i) {
-            if (shown[i] == QLatin1Char('&')) {
-                ++i; // an escaped "&&"
-                continue;
-            }
-            QChar key = shown[i].toLower();
-            if (!key.isLetterOrNumber() || taken_.contains(key))
-                continue;
-            taken_.insert(key);
-            return shown.insert(i, QLatin1Char('&'));
-        }
-        return shown;
+        // A tab would start the key column.
+        return WithMnemonic(
+            QString::fromStdString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')), taken_);
     }
 
 private:
-    QSet<QChar> taken_;
+    QString taken_;
 };
 
 void FillMenu(QMenu* menu, tb::MenuRef m, bool popUp, tb::SInt32* chosen) {
@@ -491,10 +484,13 @@ public:
         return tb::MakeRect(g.x(), g.y(), g.width(), g.height());
     }
 
+    // A window manager's frame as most draw it: a title bar above, a thin border round the rest.
     tb::FrameMetrics FrameFor(tb::WindowClass cls, tb::WindowAttributes attributes) override {
         tb::FrameMetrics f;
-        if (HasTitleBar(cls, attributes))
+        if (HasTitleBar(cls, attributes)) {
             f.top = 22;
+            f.left = f.right = f.bottom = 1;
+        }
         return f;
     }
 
@@ -510,6 +506,8 @@ public:
         if (what == tb::WindowChange::Modality)
             return;
         MirrorWindow(w);
+        if (what == tb::WindowChange::Activation)
+            ActivatePeer(w);
     }
 
     void ControlChanged(tb::ControlRef c, tb::ControlChange what) override {
@@ -647,6 +645,13 @@ private:
         RebuildMenuBar(peer);
     }
 
+    // The program made the window active: the desktop is asked to give it the keyboard too.
+    void ActivatePeer(tb::WindowRef w) {
+        WindowWidget* peer = Peer(w);
+        if (peer && peer->isVisible() && !peer->isActiveWindow() && tb::IsWindowActive(w))
+            peer->activateWindow();
+    }
+
     void DisposeWindowPeer(tb::WindowRef w) {
         auto it = windows_.find(w.Id());
         if (it == windows_.end())
@@ -749,8 +754,10 @@ private:
         }
         // A geometry the window has already (the user's own change) is not set again: under a
         // window manager that would count as the program's own move and end a maximized state.
+        // A full screen of the window manager's keeps the geometry it gave.
         QRect geometry(r.left, r.top - bar, r.Width(), r.Height() + bar);
-        if (peer->geometry() != geometry)
+        const bool managersFullScreen = peer->isFullScreen() && !peer->fullScreenAsked;
+        if (peer->geometry() != geometry && !managersFullScreen)
             peer->setGeometry(geometry);
         peer->Layout();
         MirrorShape(peer, w, bar);
@@ -761,9 +768,11 @@ private:
             peer->showMinimized();
         } else if (IsFullScreen(w)) {
             peer->showFullScreen();
+            peer->fullScreenAsked = true;
         } else {
-            if (peer->isFullScreen() || peer->isMinimized())
+            if ((peer->isFullScreen() && peer->fullScreenAsked) || peer->isMinimized())
                 peer->showNormal();
+            peer->fullScreenAsked = false;
             peer->show();
             if (tb::FrontWindow() == w)
                 peer->raise();

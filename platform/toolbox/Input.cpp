@@ -615,7 +615,10 @@ void PlaceWindowAt(WindowRef w, const Rect& content) {
 void ActivateWindow(WindowRef w) {
     QueueInput(w.Id(), [w] {
         WindowRef previous = ActiveNonFloatingWindow();
-        SelectWindow(w);
+        // The desktop has made it active already: only the program's own activations go back
+        // to the backend, which would otherwise take the desktop's focus back to a window the
+        // person has left since.
+        BringToFront(w);
         if (previous == w)
             return;
         if (previous)

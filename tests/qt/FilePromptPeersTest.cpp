@@ -149,6 +149,34 @@ TEST_F(FilePromptPeersTest, ReplaceSheetAnswersEscapeAndItsButtonLetters) {
     }
 }
 
+// Closing the sheet by its frame (the desktop's close, as Qt hands it on) is a cancel: the answer
+// Escape gives, never Don't Replace where Escape means Stop.
+TEST_F(FilePromptPeersTest, ReplaceSheetClosedByItsFrameAnswersAsEscapeDoes) {
+    struct Case {
+        int several;
+        int answer;
+    } cases[] = {{1, kZR_ReplaceStop}, {0, kZR_DontReplaceThis}};
+    CZR_Path path("/out/Show.app");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.several ? "several" : "single");
+        for (bool byEscape : {true, false}) {
+            SCOPED_TRACE(byEscape ? "Escape" : "closed");
+            Seen<CZR_FileReplaceDialog> sheet(&path, c.several);
+            WhenShown(sheet, [&] {
+                QWidget* window = WindowPeer(sheet.seen);
+                window->activateWindow();
+                if (!QTest::qWaitForWindowActive(window))
+                    sheet.EndDialog(-2);
+                else if (byEscape)
+                    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+                else
+                    window->close();
+            });
+            EXPECT_EQ(sheet.DoModal(parent), c.answer);
+        }
+    }
+}
+
 // A button's title within its frame, a check box's box and title within its bounds.
 bool TextFits(QWidget* peer) {
     if (auto* push = qobject_cast<QPushButton*>(peer)) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zr::ui_test {
@@ -104,6 +105,20 @@ TEST_F(FilePromptTest, ReplaceSheetAnswersReturnAndEscape) {
         harness.Key(c.key, c.character);
         Watched<CZR_FileReplaceDialog> sheet(&path, c.several);
         EXPECT_EQ(sheet.DoModal(parent), c.answer);
+        EXPECT_EQ(harness.PendingSteps(), 0u);
+    }
+}
+
+// Closed by its close box before an answer, the sheet gives Escape's answer: never Don't Replace
+// where a cancel means Stop.
+TEST_F(FilePromptTest, ReplaceSheetClosedAnswersAsEscapeDoes) {
+    CZR_Path path("/out/Show.app");
+    for (const auto& [several, answer] :
+         {std::pair{1, kZR_ReplaceStop}, {0, kZR_DontReplaceThis}}) {
+        SCOPED_TRACE(several ? "several" : "single");
+        Watched<CZR_FileReplaceDialog> sheet(&path, several);
+        harness.Do([&] { tb::input::CloseBox(*sheet.GetWindowRef()); });
+        EXPECT_EQ(sheet.DoModal(parent), answer);
         EXPECT_EQ(harness.PendingSteps(), 0u);
     }
 }

@@ -52,8 +52,10 @@ TEST_F(WindowListPaneTest, NewProjectListsTheMainWindowWhichCannotBeRemoved) {
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     Click("bRem");
     ASSERT_EQ(harness.Alerts().size(), 1u);
-    EXPECT_EQ(harness.Alerts()[0].title, "err");
-    EXPECT_EQ(harness.Alerts()[0].text, "main");
+    // The box says why in words, not in the codes "err" and "main".
+    EXPECT_EQ(harness.Alerts()[0].title, "Vintrel");
+    EXPECT_EQ(harness.Alerts()[0].text.rfind("The main window cannot be removed", 0), 0u)
+        << harness.Alerts()[0].text;
     EXPECT_EQ(Names(), (std::vector<std::string>{"MainWindow"}));
     EXPECT_TRUE(host.steps.empty());
     EXPECT_EQ(host.modifiedMarks, 0);

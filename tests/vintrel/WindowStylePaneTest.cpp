@@ -128,6 +128,35 @@ TEST_F(WindowStylePaneTest, TypeDecidesWhichRowsShow) {
     }
 }
 
+// The check boxes a type shows fill their grid from its first place and the rows below follow:
+// a masked or transparent window's two boxes leave no empty row above the size.
+TEST_F(WindowStylePaneTest, TheRowsBelowTheCheckBoxesFollowTheLastOneShown) {
+    const struct {
+        const char* name;
+        int32_t type;
+        tb::Point visible, fullscreen; // (v, h)
+        int sizeTop;
+    } cases[] = {
+        {"standard", D::kTypeStandard, {195, 180}, {195, 330}, 250},
+        {"mask", D::kTypeMask, {170, 30}, {170, 180}, 225},
+        {"transparent", D::kTypeTransparent, {170, 30}, {170, 180}, 225},
+        {"standard again", D::kTypeStandard, {195, 180}, {195, 330}, 250},
+    };
+    auto topLeft = [&](const std::string& signature) {
+        tb::Rect r;
+        tb::GetControlBounds(Control(signature), &r);
+        return tb::Point{r.top, r.left};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show([&](D& d) { d.window_type = c.type; });
+        EXPECT_EQ(topLeft("cVis"), c.visible);
+        EXPECT_EQ(topLeft("cFul"), c.fullscreen);
+        EXPECT_EQ(topLeft("mSiz").v, c.sizeTop);
+        EXPECT_EQ(topLeft("eWny").v, c.sizeTop + 95);
+    }
+}
+
 TEST_F(WindowStylePaneTest, ChoosingATypeStoresItAndSwitchesTheRows) {
     const struct {
         const char* name;
@@ -440,6 +469,16 @@ TEST_F(WindowStylePaneTest, MaskChoiceIsAnUndoStepAndShowsTheFileName) {
         EXPECT_EQ(Steps(), c.steps);
     }
     EXPECT_EQ(harness.FilePanels().size(), std::size(cases));
+    // The panel offers the pictures a mask is read from, together and kind by kind.
+    const std::vector<tb::FilePanelFilter>& offered = harness.FilePanels().front().filters;
+    std::vector<std::string> names;
+    for (const tb::FilePanelFilter& filter : offered)
+        names.push_back(filter.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Pictures", "PNG", "JPEG", "GIF", "TIFF", "Bitmap",
+                                               "All Files"}));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front().extensions,
+              (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp"}));
     // Undo takes back exactly the last choice.
     EXPECT_EQ(Undone().window_mask.text, image.string());
 }

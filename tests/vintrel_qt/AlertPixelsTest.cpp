@@ -1,7 +1,9 @@
 // Alerts as a person sees them at a real display: the program runs as a process on a private X
 // desktop with a window manager, is driven by real mouse and keys, and the boxes it shows (the
 // question it asks on Quit with unsaved changes, the report after a build) are read back from the
-// screen's own pixels (a box once came up black and unpainted under a window manager). The
+// screen's own pixels (a box once came up black and unpainted under a window manager). Under the
+// same manager, the settings commands give the settings window the keyboard and a file panel comes
+// up over its window. The
 // screen is read with GetImage on the root window: a dump tool that composes the picture window by
 // window may show a window that owns its own colormap as black although the screen holds it.
 
@@ -229,6 +231,49 @@ TEST_F(AlertOnADesktop, BuildReportIsPaintedAfterTheProjectorIsBuilt) {
     EXPECT_TRUE(
         XDesktop::waitFor([&] { return !desktop.geometryOf(box); }, std::chrono::seconds(10)))
         << "the report stayed up";
+}
+
+// The settings commands bring the settings window forward with the keyboard: the window manager
+// makes it the active window, whether the command came by its key or from the File menu.
+TEST_F(AlertOnADesktop, TheSettingsCommandsMakeTheSettingsWindowActive) {
+    Launch();
+    const std::string main = NewEmptyProject();
+    ASSERT_FALSE(main.empty()) << "no main window";
+    const std::string settings = desktop.findWindow("Settings");
+    ASSERT_FALSE(settings.empty()) << "no settings window";
+    for (const char* keys : {"ctrl+2", "alt+f i"}) {
+        SCOPED_TRACE(keys);
+        desktop.run("xdotool windowactivate --sync " + main);
+        ASSERT_TRUE(XDesktop::waitFor([&] { return ActiveWindow() == main; }));
+        desktop.run("xdotool key --delay 200 " + std::string(keys));
+        EXPECT_TRUE(
+            XDesktop::waitFor([&] { return ActiveWindow() == settings; }, std::chrono::seconds(10)))
+            << "active: " << ActiveWindow();
+    }
+}
+
+// A file panel comes up centred over the window it belongs to, not where the window manager
+// would put a window of its own.
+TEST_F(AlertOnADesktop, AFilePanelComesUpOverItsWindow) {
+    Launch();
+    const std::string main = NewEmptyProject();
+    ASSERT_FALSE(main.empty()) << "no main window";
+    desktop.run("xdotool windowmove --sync " + main + " 500 350");
+    std::optional<Geometry> at;
+    ASSERT_TRUE(XDesktop::waitFor([&] {
+        at = desktop.geometryOf(main);
+        return at && at->x > 450;
+    }));
+    desktop.run("xdotool windowactivate --sync " + main + " key ctrl+o");
+    const std::string panel = NewActiveWindow(known_);
+    ASSERT_FALSE(panel.empty()) << "no open panel";
+    std::optional<Geometry> over;
+    ASSERT_TRUE(XDesktop::waitFor([&] { return (over = desktop.geometryOf(panel)).has_value(); }));
+    const int dx = (over->x + over->width / 2) - (at->x + at->width / 2);
+    const int dy = (over->y + over->height / 2) - (at->y + at->height / 2);
+    EXPECT_LT(std::abs(dx), 40) << over->x << "," << over->y;
+    EXPECT_LT(std::abs(dy), 40) << over->x << "," << over->y;
+    desktop.run("xdotool windowactivate --sync " + panel + " key Escape");
 }
 
 } // namespace

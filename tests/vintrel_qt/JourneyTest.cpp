@@ -7,6 +7,7 @@
 #include "authoring/ZR_Application.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/files/Preferences.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Menus.h"
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -191,6 +193,15 @@ bool OpenMenuHas(const QString& text) {
             return true;
     }
     return false;
+}
+// A click on the open menu's item of that text.
+void ClickMenuItem(const QString& text) {
+    QMenu* menu = OpenMenu();
+    for (QAction* item : menu ? menu->actions() : QList<QAction*>()) {
+        if (item->text().remove('&').startsWith(text))
+            return ClickAt(menu, menu->actionGeometry(item).center());
+    }
+    ADD_FAILURE() << "no item " << text.toStdString();
 }
 // The About box on screen with its picture: more than one colour in what it shows.
 bool AboutBoxDrawn() {
@@ -671,7 +682,7 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
     s.Step(
         "the main window brought forward by the program",
         [] { return PeerOf("eTit", kWindowPane)->hasFocus(); },
-        [] { tb::SelectWindow(tb::GetControlOwner(FindControl("lvFl", kWindowsPane))); });
+        [] { tb::BringToFront(tb::GetControlOwner(FindControl("lvFl", kWindowsPane))); });
     s.Step(
         "typing into the settings window", [] { return IsActive(PeerOf("eTit", kWindowPane)); },
         [] {
@@ -760,6 +771,10 @@ TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
                     << attribute;
             }
             EXPECT_EQ(saved.find("Untitled"), std::string::npos);
+            // The recent list is on disk before the program quits: a second program finds it.
+            const std::string settings =
+                test::readFile(prefs::DomainFilePath("com.orvane.vintrel", prefs::User::Current));
+            EXPECT_NE(settings.find(project.string()), std::string::npos) << settings;
             ClickTab("tbSt", kMain, 1);
         });
     s.Expect(
@@ -771,6 +786,143 @@ TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
     s.Step(
         "Quit", [] { return MadeActive(MainWindow()); },
         [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// The settings commands, by their keys and from the menu, switch the settings window's tab and
+// give it the keyboard: the keys that follow reach the tab chosen, not the main window.
+TEST_F(JourneyTest, TheSettingsCommandsGiveTheSettingsWindowTheKeys) {
+    Script s;
+    NewEmptyProject(s);
+    s.Step("Ctrl+2", NewProjectReady, [] { Key(Qt::Key_2, Qt::ControlModifier); });
+    s.Expect("the Window tab has the keys",
+             [] { return TabChosen("tbSt", kSettings, 1) && IsActive(PeerOf("tbSt", kSettings)); });
+    s.Step(
+        "the File menu from the main window", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_F, Qt::AltModifier); });
+    s.Step(
+        "File > Input Settings", [] { return OpenMenuTitled("File"); },
+        [] { ClickMenuItem("Input Settings"); });
+    s.Expect("the Input tab has the keys", [] {
+        return !QApplication::activePopupWidget() && TabChosen("tbSt", kSettings, 2) &&
+               IsActive(PeerOf("tbSt", kSettings));
+    });
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// The settings window's panes as they show: the Files list's columns side by side in its width,
+// the Window pane of a masked window without an empty row between its check boxes and the size.
+TEST_F(JourneyTest, TheSettingsPanesShowWithoutGaps) {
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady,
+           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    // Both columns inside the list's width once it is laid out; no horizontal bar.
+    s.Expect(
+        "the Files list's columns side by side",
+        [] {
+            auto* list = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kFilesPane));
+            return list && Visible("lvFl", kFilesPane) && list->header()->count() == 2 &&
+                   list->header()->sectionViewportPosition(1) + list->header()->sectionSize(1) <=
+                       list->viewport()->width();
+        },
+        [] {
+            auto* list = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kFilesPane));
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            EXPECT_GE(list->header()->sectionSize(1), list->header()->sectionSizeHint(1));
+            ClickTab("tbSt", kSettings, 1);
+        });
+    s.Step(
+        "the type menu", [] { return Visible("mTyp", kWindowPane); },
+        [] { ClickAt(PeerOf("mTyp", kWindowPane)); });
+    s.Step(
+        "the type menu's list", [] { return PopupList() != nullptr; },
+        [] { ChooseInPopupList("Mask"); });
+    s.Expect(
+        "the masked window's rows",
+        [] { return Visible("bMsk", kWindowPane) && !Visible("cMax", kWindowPane); },
+        [] {
+            QWidget* style = PeerOf("mSet", kWindowPane);
+            QWidget* shown = PeerOf("cVis", kWindowPane);
+            QWidget* size = PeerOf("mSiz", kWindowPane);
+            // The check boxes in the first row below the style, the size in the row after.
+            EXPECT_LT(shown->y() - style->y(), 2 * style->height() + 10);
+            EXPECT_LT(size->y() - shown->y(), 3 * shown->height() + 10);
+            EXPECT_EQ(PeerOf("cFul", kWindowPane)->y(), shown->y());
+        });
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    EXPECT_EQ(Run(s), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// Tab from one control to the next until the focus is on the peer; false once it went round.
+bool TabTo(QWidget* peer, Qt::KeyboardModifiers mods, const std::shared_ptr<int>& tabs) {
+    if (QApplication::focusWidget() == peer)
+        return true;
+    if (++*tabs > 40)
+        return false;
+    Key(Qt::Key_Tab, mods);
+    return false;
+}
+
+// A name box reached by Tab or Shift+Tab is left by one more, as one clicked into is: the main
+// window's name box, and an output's once the outputs are named by hand.
+TEST_F(JourneyTest, ANameBoxReachedByTabIsLeftByOneTab) {
+    struct Box {
+        const char* sig;
+        int pane;
+        Qt::KeyboardModifiers mods;
+    };
+    static const Box kBoxes[] = {
+        {"eNam", kWindowsPane, {}},
+        {"eNam", kWindowsPane, Qt::ShiftModifier},
+        {"eUni", kOutputPane, {}},
+        {"eUni", kOutputPane, Qt::ShiftModifier},
+    };
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady,
+           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    for (const Box& box : kBoxes) {
+        const std::string name = std::string(box.sig) + (box.mods ? " by Shift+Tab" : " by Tab");
+        if (box.pane == kOutputPane && !box.mods) {
+            s.Step(
+                "the Output tab", [] { return MadeActive(MainWindow()); },
+                [] { ClickTab("tbSt", kMain, 1); });
+            s.Step(
+                "the output names typed by hand", [] { return Visible("cDef", kOutputPane); },
+                [] {
+                    if (!Enabled("eUni", kOutputPane))
+                        ClickAt(PeerOf("cDef", kOutputPane));
+                });
+        }
+        auto tabs = std::make_shared<int>(0);
+        s.Step(
+            name + ": reached",
+            [box, tabs] {
+                return Enabled(box.sig, box.pane) && MadeActive(MainWindow()) &&
+                       TabTo(PeerOf(box.sig, box.pane), box.mods, tabs);
+            },
+            [box] { Key(Qt::Key_Tab, box.mods); });
+        s.Expect(name + ": left by one Tab", [box] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != PeerOf(box.sig, box.pane) && focus->window() == MainWindow();
+        });
+    }
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
     EXPECT_EQ(Run(s), 0);
     EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
 }

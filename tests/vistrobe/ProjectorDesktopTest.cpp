@@ -1,7 +1,8 @@
 // Projectors run as programs on a private X desktop with a window manager, driven by real mouse
 // and keyboard input: a window that may not be resized keeps its size against the frame and the
-// title bar, a resizable one maximizes and comes back, out-of-range sizes still give a window,
-// and the sample projector runs until Escape ends it.
+// title bar, a resizable one maximizes and comes back and keeps a full screen the manager gives
+// it, out-of-range sizes and places still give a window whose frame is on the screen, and the
+// sample projector runs until Escape ends it.
 
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
@@ -12,11 +13,14 @@
 #include "tests/support/XDesktop.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -273,6 +277,104 @@ TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
 
     EXPECT_EQ(PressEscapeAndWait(id), 0);
     EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
+}
+
+// Out of place or taller than the screen, a window keeps its whole frame on the screen: the title
+// bar with its close button is not above it, the frame's bottom not below.
+TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
+    struct Case {
+        const char* title;
+        int x, y, width, height;
+    } cases[] = {
+        {"AboveRight", 100000, -50, 320, 240},
+        {"Tall", 40, 60, 320, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        CZR_VistrobeData& main = Main();
+        main.window_title = c.title;
+        main.window_x = c.x;
+        main.window_y = c.y;
+        main.window_width = c.width;
+        main.window_height = c.height;
+        Launch();
+        const std::string id = desktop.findWindow(c.title);
+        ASSERT_FALSE(id.empty()) << "no window shown";
+        const Geometry g = WaitForGeometry(id, [](const Geometry& g) { return g.width > 0; });
+        std::array<int, 4> frame{};
+        XDesktop::waitFor([&] {
+            frame = FrameOf(id);
+            return frame[2] > 0;
+        });
+        EXPECT_GE(g.x - frame[0], 0);
+        EXPECT_LE(g.x + g.width + frame[1], 1280);
+        EXPECT_GE(g.y - frame[2], 0) << "the title bar is above the screen";
+        EXPECT_LE(g.y + g.height + frame[3], 1024) << "the frame ends below the screen";
+        EXPECT_EQ(PressEscapeAndWait(id), 0);
+    }
+}
+
+struct Disconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+
+// Asks the window manager to show the window full screen, as its own key or menu would.
+void AskFullScreen(const XDesktop& desktop, const std::string& id) {
+    std::unique_ptr<xcb_connection_t, Disconnect> x(
+        xcb_connect(desktop.display().c_str(), nullptr));
+    ASSERT_FALSE(xcb_connection_has_error(x.get()));
+    auto atom = [&](const char* name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                x.get(), xcb_intern_atom(x.get(), 0, uint16_t(strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(std::stoul(id, nullptr, 0));
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = 1; // add
+    event.data.data32[1] = atom("_NET_WM_STATE_FULLSCREEN");
+    event.data.data32[3] = 2; // asked by the user, through a pager or the manager's own controls
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data->root;
+    xcb_send_event(x.get(), 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x.get());
+}
+
+// A window that may be resized goes full screen when the window manager is asked, and stays so:
+// the program follows, its plug-in area taking the whole screen.
+TEST_F(DesktopProjector, AFullScreenTheWindowManagerGivesStays) {
+    CZR_VistrobeData& main = Main();
+    main.window_title = "Whole";
+    main.window_is_resizable = true;
+    main.window_has_maximize = true;
+    main.window_x = 200;
+    main.window_y = 150;
+    main.window_width = 300;
+    main.window_height = 200;
+    Launch();
+    const std::string id = desktop.findWindow("Whole");
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; }).width, 300);
+
+    AskFullScreen(desktop, id);
+    auto whole = [](const Geometry& g) { return g.width == 1280 && g.height == 1024; };
+    ASSERT_TRUE(whole(WaitForGeometry(id, whole)));
+    EXPECT_TRUE(PluginSizeIs(1280, 1024)) << PluginSize().first;
+    // The program has taken the new size; a full screen it undid would be gone by now.
+    EXPECT_FALSE(XDesktop::waitFor(
+        [&] {
+            const auto g = desktop.geometryOf(id);
+            return g && !whole(*g);
+        },
+        std::chrono::seconds(3)));
+    EXPECT_EQ(PluginSize(), (std::pair{1280, 1024}));
+
+    EXPECT_EQ(PressEscapeAndWait(id), 0);
 }
 
 // The load is still waiting when the user ends the program: it is released while everything it

@@ -170,7 +170,7 @@ void PrintTo(const OutOfRange& c, std::ostream* out) {
 
 class OutOfRangeTest : public ProjectorTest, public ::testing::WithParamInterface<OutOfRange> {};
 
-// The test screen is 1024 x 768.
+// The test screen is 1024 x 768; the window's 22-pixel title bar stays on it too.
 TEST_P(OutOfRangeTest, TheWindowIsBroughtWithinTheScreenAndShows) {
     const OutOfRange& row = GetParam();
     CZR_VistrobeDataList project;
@@ -217,15 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Cut to the screen, the window is moved with it so that it ends on the screen.
         OutOfRange{"WideAndNegative", 100000, -50, 20, 60, 0, 0, 1024, 1, 0, 60},
-        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 1, 768, 20, 0},
+        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 1, 746, 20, 22},
         OutOfRange{"WideFromTheLeft", 100000, 200, -300, 60, 0, 0, 1024, 200, 0, 60},
         OutOfRange{"PercentBeyondTheScreenMoved", 320, 240, 50, 40, 150, 50, 1024, 384, 0, 40},
         OutOfRange{"ZeroByZero", 0, 0, 20, 60, 0, 0, 1, 1, 20, 60},
-        OutOfRange{"FarOffTheScreen", 320, 240, 100000, -100000, 0, 0, 320, 240, 704, 0},
+        OutOfRange{"FarOffTheScreen", 320, 240, 100000, -100000, 0, 0, 320, 240, 704, 22},
+        // Partly on the screen, but with its title bar and close box above it.
+        OutOfRange{"TitleBarAboveTheScreen", 320, 240, 100000, -50, 0, 0, 320, 240, 704, 22},
+        OutOfRange{"TitleBarJustAboveTheScreen", 320, 240, 40, 10, 0, 0, 320, 240, 40, 22},
         OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 1,
                    0, 767},
         OutOfRange{"PartlyOffStays", 320, 240, -100, 700, 0, 0, 320, 240, -100, 700},
-        OutOfRange{"PercentBeyondTheScreen", 320, 240, 0, 0, 100000, -5, 1024, 7, 0, 0}),
+        OutOfRange{"PercentBeyondTheScreen", 320, 240, 0, 0, 100000, -5, 1024, 7, 0, 22}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, InvisibleSubWindowsAreNotOpened) {

@@ -74,14 +74,16 @@ bool QtEditTextPeer::event(QEvent* e) {
     return QLineEdit::event(e);
 }
 
+// The model's focus leaves first: on the way out the field gives up its selection (all of it
+// when Tab brought the focus in), the model is told, and a field the model still focused would
+// take Qt's focus back when it mirrors. A field reached next takes the model's focus in its
+// focusInEvent.
 void QtEditTextPeer::MoveFocusOn(bool backwards) {
-    focusNextPrevChild(!backwards);
-    if (dynamic_cast<QtEditTextPeer*>(QApplication::focusWidget()))
-        return; // its focusInEvent gave the model its focus
     tb::WindowRef owner = tb::GetControlOwner(control_);
     tb::ControlRef focus;
     if (tb::GetKeyboardFocus(owner, &focus) == tb::noErr && focus == control_)
         (void)tb::ClearKeyboardFocus(owner);
+    focusNextPrevChild(!backwards);
 }
 
 void QtEditTextPeer::keyPressEvent(QKeyEvent* e) {
