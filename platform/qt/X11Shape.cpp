@@ -71,6 +71,7 @@ tb::Region SnapToGrid(const tb::Region& shape, int cell) {
     return builder.Take();
 }
 
+// The bands of banded rectangles: each band's rectangles share its top, and no two bands do.
 size_t BandCount(const std::vector<tb::Rect>& rects) {
     size_t bands = 0;
     for (size_t i = 0; i < rects.size(); ++i)
