@@ -1,5 +1,7 @@
 #include "platform/media/Movies.h"
 
+#include "platform/media/FileHead.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>

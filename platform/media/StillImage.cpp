@@ -1,7 +1,7 @@
 #include "platform/media/StillImage.h"
 
 #include "platform/cf/BulkAllocator.h"
-#include "platform/media/AvMovie.h"
+#include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
 
