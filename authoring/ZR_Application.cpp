@@ -316,7 +316,6 @@ bool AppRunHook() {
     CZR_Nib* nib = ZR_GetMainNib();
     std::unique_ptr<CZR_SplashWindow> splash = ShowSplash(nib);
 
-    zr::media::EnterMovies();
     const int gate = ZR_QuickTimeGateMessage(ZR_IsQuickTimePresent(), ZR_GetQuickTimeVersion());
     if (gate != 0) {
         ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, gate);

@@ -10,8 +10,6 @@ namespace zr::media {
 
 namespace {
 
-int entered = 0;
-
 // Straight alpha over white, rounded.
 inline uint8_t OverWhite(uint8_t colour, uint8_t alpha) {
     return uint8_t((colour * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -193,16 +191,6 @@ void MoviesTask(Movie& movie) {
         movie.playStop = stop;
         EndPlaying(movie);
     }
-}
-
-void EnterMovies() {
-    ++entered;
-}
-void ExitMovies() {
-    entered = std::max(0, entered - 1);
-}
-int MoviesEntered() {
-    return entered;
 }
 
 namespace {

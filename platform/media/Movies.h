@@ -25,11 +25,6 @@ namespace zr::media {
 
 constexpr int32_t kStillTimeScale = 600;
 
-// Reference count of the toolkit's users; EnterMovies never fails here.
-void EnterMovies();
-void ExitMovies();
-int MoviesEntered();
-
 // The silent clock playback runs by when no sound device sets the pace: microseconds of a
 // monotonic clock. Tests put their own source in place (null: the steady clock again).
 using MovieClockSource = int64_t (*)();
