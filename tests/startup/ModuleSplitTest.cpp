@@ -11,6 +11,7 @@
 #include "platform/media/StillImage.h"
 #include "platform/net/Http.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/system/OwnModules.h"
 #include "platform/toolbox/Backend.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -273,7 +274,7 @@ TEST(ModuleSplit, TheFirstTransferLoadsTheNetworkLibraries) {
 }
 
 void CheckEngineMissing(const fs::path& folder) {
-    SetModuleFolders({folder.string()});
+    zr::platform::SetModuleFoldersForTesting({folder.string()});
     const fs::path wave = WriteFile(folder / "tone.wav", WaveBytes());
     EXPECT_FALSE(NewMovieFromFile(wave.string()));
     EXPECT_FALSE(NewMovieFromBytes(WaveBytes()));
@@ -303,7 +304,7 @@ TEST(ModuleSplit, WithoutTheModuleMovieFilesFailCleanly) {
 TEST(ModuleSplit, AModuleThatIsNoSharedObjectFailsCleanly) {
     InChild([] {
         const fs::path folder = CaseFolder("text");
-        std::ofstream(folder / kMovieEngineModule) << "not a module\n";
+        std::ofstream(folder / zr::platform::kMovieEngineModule) << "not a module\n";
         CheckEngineMissing(folder);
     });
 }
@@ -318,7 +319,7 @@ TEST(ModuleSplit, ASharedObjectWithoutTheEntryFailsCleanly) {
             }
         }
         ASSERT_FALSE(zlib.empty());
-        fs::copy_file(zlib, folder / kMovieEngineModule);
+        fs::copy_file(zlib, folder / zr::platform::kMovieEngineModule);
         CheckEngineMissing(folder);
     });
 }
@@ -358,7 +359,7 @@ TEST(ModuleSplit, WithoutTheSoundModuleMoviesPlayBySilentClock) {
         zr::tb::ResetToolbox();
         ASSERT_TRUE(zr::qt::StartQtBackend(argc, argv));
         SilentSource source;
-        SetModuleFolders({CaseFolder("nosound").string()});
+        zr::platform::SetModuleFoldersForTesting({CaseFolder("nosound").string()});
         EXPECT_FALSE(OpenAudioOutput({8000, 1}, source));
         ExpectNoneLoaded(kSoundLibraries);
         zr::qt::StopQtBackend();
