@@ -221,11 +221,11 @@ void CZR_Application::SetCommandWindow(CZR_Window* window) {
     }
 }
 
-void CZR_Application::SetHooks(ZR_AppHook init, ZR_AppHook run, ZR_AppHook quit) {
+void CZR_Application::SetHooksForTesting(ZR_AppHook init, ZR_AppHook run, ZR_AppHook quit) {
     TheHooks() = Hooks{init, run, quit};
 }
 
-void CZR_Application::ResetHooks() {
+void CZR_Application::ResetHooksForTesting() {
     TheHooks() = Hooks{};
 }
 

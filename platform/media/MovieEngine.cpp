@@ -54,11 +54,11 @@ const MovieEngineTable* TableIfLoaded() {
 
 } // namespace
 
-bool LoadMovieEngine() {
+bool LoadMovieEngineForTesting() {
     return TableIfLoaded() != nullptr;
 }
 
-std::string MovieEngineError() {
+std::string MovieEngineErrorForTesting() {
     return TheEngine().error;
 }
 

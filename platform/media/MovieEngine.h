@@ -11,8 +11,8 @@
 namespace zr::media {
 
 // Loads the engine once; true when it is there. Later calls answer at once.
-[[nodiscard]] bool LoadMovieEngine();
+[[nodiscard]] bool LoadMovieEngineForTesting();
 // Why the engine could not be loaded; empty while nothing failed.
-std::string MovieEngineError();
+std::string MovieEngineErrorForTesting();
 
 } // namespace zr::media

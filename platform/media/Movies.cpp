@@ -82,7 +82,7 @@ MovieClockSource clockSource = nullptr;
 
 } // namespace
 
-void SetMovieClockSource(MovieClockSource source) {
+void SetMovieClockSourceForTesting(MovieClockSource source) {
     clockSource = source;
 }
 

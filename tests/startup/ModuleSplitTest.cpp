@@ -154,7 +154,7 @@ TEST(ModuleSplit, MoviesLoadTheEngineOnlyWhenAMovieFileOpens) {
 
         const std::vector<uint8_t> sound = WaveBytes();
         auto movie = NewMovieFromBytes(sound);
-        ASSERT_TRUE(movie) << MovieEngineError();
+        ASSERT_TRUE(movie) << MovieEngineErrorForTesting();
         ASSERT_TRUE(movie->av);
         EXPECT_TRUE(movie->av->SoundTrack());
         EXPECT_GT(movie->duration, 0);
@@ -170,7 +170,7 @@ TEST(ModuleSplit, PlayingAMovieRunsInTheModule) {
     InChild([] {
         const std::vector<uint8_t> sound = WaveBytes();
         auto movie = NewMovieFromBytes(sound);
-        ASSERT_TRUE(movie) << MovieEngineError();
+        ASSERT_TRUE(movie) << MovieEngineErrorForTesting();
         StartMovie(*movie);
         ASSERT_TRUE(movie->playback);
         SetMovieTime(*movie, 10);
@@ -278,8 +278,8 @@ void CheckEngineMissing(const fs::path& folder) {
     const fs::path wave = WriteFile(folder / "tone.wav", WaveBytes());
     EXPECT_FALSE(NewMovieFromFile(wave.string()));
     EXPECT_FALSE(NewMovieFromBytes(WaveBytes()));
-    EXPECT_FALSE(LoadMovieEngine());
-    EXPECT_FALSE(MovieEngineError().empty());
+    EXPECT_FALSE(LoadMovieEngineForTesting());
+    EXPECT_FALSE(MovieEngineErrorForTesting().empty());
     EXPECT_FALSE(ExportCodecAvailable(ExportVideoCodec::Mjpeg));
     const fs::path out = folder / "out.mov";
     EXPECT_EQ(ExportMovie(wave.string(), out.string(), {}, true, nullptr),
