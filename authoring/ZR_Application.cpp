@@ -221,11 +221,11 @@ void CZR_Application::SetCommandWindow(CZR_Window* window) {
     }
 }
 
-void CZR_Application::SetHooks(ZR_AppHook init, ZR_AppHook run, ZR_AppHook quit) {
+void CZR_Application::SetHooksForTesting(ZR_AppHook init, ZR_AppHook run, ZR_AppHook quit) {
     TheHooks() = Hooks{init, run, quit};
 }
 
-void CZR_Application::ResetHooks() {
+void CZR_Application::ResetHooksForTesting() {
     TheHooks() = Hooks{};
 }
 
@@ -316,7 +316,6 @@ bool AppRunHook() {
     CZR_Nib* nib = ZR_GetMainNib();
     std::unique_ptr<CZR_SplashWindow> splash = ShowSplash(nib);
 
-    zr::media::EnterMovies();
     const int gate = ZR_QuickTimeGateMessage(ZR_IsQuickTimePresent(), ZR_GetQuickTimeVersion());
     if (gate != 0) {
         ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, gate);

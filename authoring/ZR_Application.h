@@ -64,8 +64,8 @@ public:
     CZR_AppEventHandler* GetHandler() const { return handler; }
 
     // The hooks main runs; the program's own ones unless replaced.
-    static void SetHooks(ZR_AppHook init, ZR_AppHook run, ZR_AppHook quit);
-    static void ResetHooks();
+    static void SetHooksForTesting(ZR_AppHook init, ZR_AppHook run, ZR_AppHook quit);
+    static void ResetHooksForTesting();
 
     // The project file given on the command line (empty: none), opened instead of the selector.
     void SetProjectArgument(const CZR_Path& path) { projectArgument = path; }

@@ -163,7 +163,7 @@ void CZR_PreferencesDialog::SelectTab(int index) {
     tab.SetCurSel(index, true);
 }
 
-void CZR_PreferencesDialog::SetUpdateChecker(ZR_UpdateChecker checker) {
+void CZR_PreferencesDialog::SetUpdateCheckerForTesting(ZR_UpdateChecker checker) {
     updates.SetChecker(std::move(checker));
 }
 

@@ -59,7 +59,7 @@ public:
     bool OnCommand(zr::tb::UInt32 command, zr::tb::EventRef* event) override;
     void SelectTab(int index);
     // The check the Updates pane's check-now button runs (the update server by default).
-    void SetUpdateChecker(ZR_UpdateChecker checker);
+    void SetUpdateCheckerForTesting(ZR_UpdateChecker checker);
 
 private:
     void LoadValues();

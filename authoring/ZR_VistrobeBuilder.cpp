@@ -6,7 +6,7 @@
 #include "foundation/ZR_String.h"
 #include "media/ZR_Movie.h"
 #include "platform/files/SpecialFolders.h"
-#include "platform/media/MovieEngine.h"
+#include "platform/system/OwnModules.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
 #include <ctime>
@@ -379,7 +379,7 @@ bool CZR_VistrobeBuilder::CopyRuntimeExecutable(const CZR_Path& macOS, int kind)
     }
     // The modules the runtime loads when a movie or sound first plays; a template without them
     // gives a projector that shows no movie files.
-    for (const char* module : zr::media::kProgramModules) {
+    for (const char* module : zr::platform::kProgramModules) {
         const CZR_Path path = childPath(folder, module);
         if (itemExists(path) && !CopyInto(path, macOS)) {
             return false;

@@ -2,14 +2,16 @@
 # <folder>:<suite>. A sanitized program's start costs most of a second, so one process per test
 # case would be most of the run. Suites named in `split` (slow ones, whose cases gain from
 # running side by side) get one test per case instead, named <folder>:<suite>.<case>. The
-# program's list is kept beside it until the program or this registration changes.
+# program's list is kept beside it until the program or this registration changes. A name in
+# `split` that matches no suite (a suite renamed or removed) is warned of on every run.
 function(zr_add_suite_tests program prefix dir split)
   if(NOT EXISTS "${program}")
     add_test("${prefix}:NOT_BUILT" "${prefix}:NOT_BUILT")
     return()
   endif()
   set(kept "${program}.suites")
-  if(NOT EXISTS "${kept}" OR "${program}" IS_NEWER_THAN "${kept}"
+  set(unmatched_file "${program}.unmatched-split")
+  if(NOT EXISTS "${kept}" OR NOT EXISTS "${unmatched_file}" OR "${program}" IS_NEWER_THAN "${kept}"
      OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${kept}")
     execute_process(COMMAND "${program}" --gtest_list_tests WORKING_DIRECTORY "${dir}"
                     TIMEOUT 300 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -22,11 +24,13 @@ function(zr_add_suite_tests program prefix dir split)
     string(REGEX REPLACE "[][;]" "" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
     set(entries)
+    set(unmatched ${split})
     set(splitting OFF)
     foreach(line IN LISTS lines)
       # Suite lines start in the first column and end their name with a dot; cases are indented.
       if(line MATCHES "^([^ #][^ ]*)\\.")
         set(suite "${CMAKE_MATCH_1}")
+        list(REMOVE_ITEM unmatched "${suite}")
         list(FIND split "${suite}" found)
         if(found GREATER -1)
           set(splitting ON)
@@ -38,8 +42,13 @@ function(zr_add_suite_tests program prefix dir split)
         list(APPEND entries "${suite}.${CMAKE_MATCH_1}")
       endif()
     endforeach()
+    file(WRITE "${unmatched_file}" "${unmatched}")
     file(WRITE "${kept}" "${entries}")
   endif()
+  file(READ "${unmatched_file}" unmatched)
+  foreach(name IN LISTS unmatched)
+    message(WARNING "${prefix}: SPLIT names ${name}, which is no suite of the program")
+  endforeach()
   file(READ "${kept}" entries)
   foreach(entry IN LISTS entries)
     if(entry MATCHES "\\.")

@@ -29,13 +29,10 @@ bool ZR_HasQuickTimeFeatures() {
     return zr::platform::Gestalt(zr::platform::fourCC("qtrs"), &response) == noErr;
 }
 
-CZR_Movie::CZR_Movie() {
-    media::EnterMovies();
-}
+CZR_Movie::CZR_Movie() = default;
 
 CZR_Movie::~CZR_Movie() {
     Close();
-    media::ExitMovies();
 }
 
 bool CZR_Movie::Close() {

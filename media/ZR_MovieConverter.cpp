@@ -142,13 +142,9 @@ void CZR_ProgressDialog::SetTimeLeft(int seconds) {
     timeText.SetText(text, true);
 }
 
-CZR_MovieConverter::CZR_MovieConverter() {
-    zr::media::EnterMovies();
-}
+CZR_MovieConverter::CZR_MovieConverter() = default;
 
-CZR_MovieConverter::~CZR_MovieConverter() {
-    zr::media::ExitMovies();
-}
+CZR_MovieConverter::~CZR_MovieConverter() = default;
 
 bool CZR_MovieConverter::Open(const char* moviePath) {
     if (!moviePath)

@@ -77,9 +77,9 @@ std::unique_ptr<CZR_VistrobeWindow> NewWindowOfType(int32_t type, CZR_Vistrobe* 
     switch (type) {
     case kZR_WindowTypePlain:
     case kZR_WindowTypeMasked:
-        return std::make_unique<CZR_VistrobeWindow>(app);
+        return std::make_unique<CZR_VistrobeWindow>(app, app);
     case kZR_WindowTypeTransparent:
-        return std::make_unique<CZR_VistrobeWindowTransparent>(app);
+        return std::make_unique<CZR_VistrobeWindowTransparent>(app, app);
     default:
         return nullptr;
     }
@@ -294,6 +294,10 @@ bool CZR_Vistrobe::RemoveWindow(CZR_VistrobeWindow* window) {
     }
     windows.erase(it);
     return true;
+}
+
+bool CZR_Vistrobe::IsMainWindow(const CZR_VistrobeWindow* window) const {
+    return window && window == mainWindow;
 }
 
 void CZR_Vistrobe::WindowClosed(CZR_VistrobeWindow*) {

@@ -9,6 +9,7 @@
 #include "projector_model/ZR_VistrobeDataTags.h"
 #include "runtime/ZR_PluginInstance.h"
 #include "runtime/ZR_PluginLoader.h"
+#include "runtime/ZR_VistrobeWindowOwner.h"
 
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ enum class ZR_StartFailure {
     MaskPicture,   // the masked main window's picture is missing or no picture; GetFailedFile
 };
 
-class CZR_Vistrobe {
+class CZR_Vistrobe : public CZR_VistrobeWindowOwner {
 public:
     CZR_Vistrobe();
     virtual ~CZR_Vistrobe();
@@ -67,8 +68,9 @@ public:
     void AddWindow(std::unique_ptr<CZR_VistrobeWindow> window);
     // Deletes a listed window; false when the window is not listed.
     bool RemoveWindow(CZR_VistrobeWindow* window);
-    // Called by a window once its platform window is gone: the runtime ends with its last one.
-    void WindowClosed(CZR_VistrobeWindow* window);
+    // The runtime ends with its last open window.
+    void WindowClosed(CZR_VistrobeWindow* window) override;
+    bool IsMainWindow(const CZR_VistrobeWindow* window) const override;
 
     CZR_VistrobeWindow* GetMainWindow() const { return mainWindow; }
     const std::vector<std::unique_ptr<CZR_VistrobeWindow>>& GetWindows() const { return windows; }

@@ -6,8 +6,8 @@
 #include "platform/toolbox/QuickDraw.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "runtime/ZR_InstanceCall.h"
+#include "runtime/ZR_PluginLoader.h"
 #include "runtime/ZR_ScriptObjects.h"
-#include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeAboutBox.h"
 #include "ui/ZR_Nib.h"
 
@@ -199,7 +199,8 @@ void CZR_VistrobeWindow::SetMovieMenuHooks(const MovieMenuHooks& hooks) {
     gMovieMenus = hooks;
 }
 
-CZR_VistrobeWindow::CZR_VistrobeWindow(CZR_Vistrobe* app) : app(app) {
+CZR_VistrobeWindow::CZR_VistrobeWindow(CZR_Vistrobe* app, CZR_VistrobeWindowOwner* owner)
+    : app(app), owner(owner) {
     ZR_RegisterWindowFamilies(*this, families);
 }
 
@@ -470,15 +471,15 @@ bool CZR_VistrobeWindow::Close() {
 
 bool CZR_VistrobeWindow::OnClose() {
     Destroy();
-    if (app) {
-        app->WindowClosed(this);
+    if (owner) {
+        owner->WindowClosed(this);
     }
     return true;
 }
 
 bool CZR_VistrobeWindow::OnDestroy() {
     DropPlugin();
-    if (app && app->GetMainWindow() == this) {
+    if (owner && owner->IsMainWindow(this)) {
         tb::QuitApplicationEventLoop();
     }
     return false;

@@ -13,6 +13,7 @@
 #include "runtime/ZR_PluginInstance.h"
 #include "runtime/ZR_TransparentRender.h"
 #include "runtime/ZR_VistrobeWindowBuddy.h"
+#include "runtime/ZR_VistrobeWindowOwner.h"
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Window.h"
 
@@ -64,7 +65,8 @@ const char* ZR_ScaleWord(int32_t scale);
 
 class CZR_VistrobeWindow : public CZR_Window {
 public:
-    explicit CZR_VistrobeWindow(CZR_Vistrobe* app);
+    // `app` is handed to the window's API families; `owner` is told when the window closes.
+    CZR_VistrobeWindow(CZR_Vistrobe* app, CZR_VistrobeWindowOwner* owner);
     ~CZR_VistrobeWindow() override;
 
     bool Close() override;
@@ -174,6 +176,7 @@ protected:
     ZR_PLUGINHOST* host = nullptr; // owned
     ZR_InstanceHolder instance;
     CZR_Vistrobe* app;                    // not owned
+    CZR_VistrobeWindowOwner* owner;       // not owned
     CZR_VistrobeData* settings = nullptr; // not owned; the project owns it
     std::string request1;
     std::string request2;
@@ -192,7 +195,7 @@ protected:
 
 class CZR_VistrobeWindowTransparent : public CZR_VistrobeWindow {
 public:
-    explicit CZR_VistrobeWindowTransparent(CZR_Vistrobe* app);
+    CZR_VistrobeWindowTransparent(CZR_Vistrobe* app, CZR_VistrobeWindowOwner* owner);
     ~CZR_VistrobeWindowTransparent() override;
 
     bool Draw(zr::tb::EventRef event) override;

@@ -121,8 +121,9 @@ void CZR_VistrobeWindow::ReleaseOffscreen() {
     offscreen.Resize(0, 0);
 }
 
-CZR_VistrobeWindowTransparent::CZR_VistrobeWindowTransparent(CZR_Vistrobe* app)
-    : CZR_VistrobeWindow(app) {
+CZR_VistrobeWindowTransparent::CZR_VistrobeWindowTransparent(CZR_Vistrobe* app,
+                                                             CZR_VistrobeWindowOwner* owner)
+    : CZR_VistrobeWindow(app, owner) {
     transparent = 1;
 }
 

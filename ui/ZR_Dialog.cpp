@@ -583,53 +583,6 @@ tb::OSStatus ZR_ToggleFontPanel(CZR_Dialog* dialog) {
 
 // ---- Window operations ----
 
-bool CZR_Dialog::Show(bool on) {
-    on ? tb::ShowWindow(window) : tb::HideWindow(window);
-    return true;
-}
-
-bool CZR_Dialog::Hide() {
-    tb::HideWindow(window);
-    return true;
-}
-
-bool CZR_Dialog::IsVisible() {
-    return tb::IsWindowVisible(window);
-}
-
-bool CZR_Dialog::Maximize() {
-    tb::ZoomWindow(window, tb::inZoomOut, false);
-    return true;
-}
-
-bool CZR_Dialog::Minimize() {
-    tb::CollapseWindow(window, true);
-    return true;
-}
-
-bool CZR_Dialog::Restore() {
-    tb::ZoomWindow(window, tb::inZoomIn, false);
-    return true;
-}
-
-bool CZR_Dialog::IsMaximized() {
-    return tb::IsWindowInStandardState(window);
-}
-bool CZR_Dialog::IsMinimized() {
-    return tb::IsWindowCollapsed(window);
-}
-bool CZR_Dialog::Activate(bool on) {
-    return tb::ActivateWindow(window, on) == tb::noErr;
-}
-bool CZR_Dialog::Deactivate() {
-    return Activate(false);
-}
-
-bool CZR_Dialog::BringToFront() {
-    tb::BringToFront(window);
-    return true;
-}
-
 bool CZR_Dialog::SendBehind(tb::WindowRef behind) {
     tb::SendBehind(window, behind);
     return true;
@@ -675,11 +628,6 @@ bool CZR_Dialog::SetX(int x) {
 }
 bool CZR_Dialog::SetY(int y) {
     return Move(GetX(), y);
-}
-
-bool CZR_Dialog::CenterOnScreen(tb::WindowRef parent_) {
-    tb::RepositionWindow(window, parent_, tb::kWindowCenterOnMainScreen);
-    return true;
 }
 
 bool CZR_Dialog::GetSize(int* width, int* height) {

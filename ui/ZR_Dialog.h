@@ -13,6 +13,7 @@
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Windows.h"
+#include "ui/ZR_WindowOperations.h"
 
 #include <memory>
 #include <string>
@@ -55,7 +56,7 @@ constexpr zr::tb::UInt32 kZR_CommandShowFontPanel = zr::tb::FourCC("shfp");
 // Room callers give GetEventTypes.
 constexpr int kZR_MaxDialogEventTypes = 30;
 
-class CZR_Dialog {
+class CZR_Dialog : public CZR_WindowOperations {
 public:
     CZR_Dialog();
     virtual ~CZR_Dialog();
@@ -120,18 +121,7 @@ public:
     void NotifyControlChanged(zr::tb::ControlRef control);
     bool EnableFileDrop(bool on);
 
-    // Window operations.
-    bool Show(bool on);
-    bool Hide();
-    bool IsVisible();
-    bool Maximize();
-    bool Minimize();
-    bool Restore();
-    bool IsMaximized();
-    bool IsMinimized();
-    bool Activate(bool on);
-    bool Deactivate();
-    bool BringToFront();
+    // Window operations, besides those of CZR_WindowOperations.
     bool SendBehind(zr::tb::WindowRef behind);
     zr::tb::OSStatus GetBounds(zr::tb::Rect* out);
     zr::tb::OSStatus SetBounds(const zr::tb::Rect* bounds);
@@ -141,7 +131,6 @@ public:
     int GetY();
     bool SetX(int x);
     bool SetY(int y);
-    bool CenterOnScreen(zr::tb::WindowRef parent);
     bool GetSize(int* width, int* height);
     bool SetSize(int width, int height);
     int GetWidth();
@@ -170,7 +159,6 @@ public:
 
 protected:
     zr::tb::UInt32 flags = 0;
-    zr::tb::WindowRef window;
     bool inModal = false;
     bool embedded = false;
     zr::tb::WindowRef parent;

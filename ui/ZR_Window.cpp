@@ -72,26 +72,21 @@ bool CZR_Window::Close() {
     return true;
 }
 
+// The zoom and collapse operations are virtual here, for the projector windows.
 bool CZR_Window::Maximize() {
-    tb::ZoomWindow(window, tb::inZoomOut, false);
-    return true;
+    return CZR_WindowOperations::Maximize();
 }
-
 bool CZR_Window::Minimize() {
-    tb::CollapseWindow(window, true);
-    return true;
+    return CZR_WindowOperations::Minimize();
 }
-
 bool CZR_Window::Restore() {
-    tb::ZoomWindow(window, tb::inZoomIn, false);
-    return true;
+    return CZR_WindowOperations::Restore();
 }
-
 bool CZR_Window::IsMaximized() {
-    return tb::IsWindowInStandardState(window);
+    return CZR_WindowOperations::IsMaximized();
 }
 bool CZR_Window::IsMinimized() {
-    return tb::IsWindowCollapsed(window);
+    return CZR_WindowOperations::IsMinimized();
 }
 bool CZR_Window::OnInitWindow() {
     return false;
@@ -204,37 +199,9 @@ bool CZR_Window::EndModal(int result) {
     return true;
 }
 
-bool CZR_Window::Show(bool on) {
-    ZR_ShowWindow(window, on);
-    return true;
-}
-
-bool CZR_Window::Hide() {
-    return Show(false);
-}
-bool CZR_Window::IsVisible() {
-    return tb::IsWindowVisible(window);
-}
-bool CZR_Window::Activate(bool on) {
-    return tb::ActivateWindow(window, on) == tb::noErr;
-}
-bool CZR_Window::Deactivate() {
-    return Activate(false);
-}
-
-bool CZR_Window::BringToFront() {
-    tb::BringToFront(window);
-    return true;
-}
-
 bool CZR_Window::SendBehind(tb::WindowRef behind) {
     tb::SendBehind(window, behind);
     return false;
-}
-
-bool CZR_Window::CenterOnScreen(tb::WindowRef parent) {
-    tb::RepositionWindow(window, parent, tb::kWindowCenterOnMainScreen);
-    return true;
 }
 
 bool CZR_Window::GetTitle(char* buffer, int size) {

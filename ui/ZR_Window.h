@@ -7,6 +7,7 @@
 
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Windows.h"
+#include "ui/ZR_WindowOperations.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ struct ZR_FullScreenState {
     zr::tb::WindowAttributes attributes = 0;
 };
 
-class CZR_Window {
+class CZR_Window : public CZR_WindowOperations {
 public:
     CZR_Window() = default;
     virtual ~CZR_Window();
@@ -61,14 +62,7 @@ public:
     bool InstallHandler();
     bool Destroy();
     bool EndModal(int result);
-    bool Show(bool on);
-    bool Hide();
-    bool IsVisible();
-    bool Activate(bool on);
-    bool Deactivate();
-    bool BringToFront();
     bool SendBehind(zr::tb::WindowRef behind);
-    bool CenterOnScreen(zr::tb::WindowRef parent);
     bool GetTitle(char* buffer, int size);
     bool SetTitle(const char* title);
     double GetAlpha();
@@ -99,7 +93,6 @@ public:
                                          void* object);
 
 protected:
-    zr::tb::WindowRef window;
     zr::tb::WindowRef fullScreenWindow;
     zr::tb::EventHandlerRef handlerRef;
     std::unique_ptr<ZR_FullScreenState> fullScreenState;

@@ -33,7 +33,7 @@ inline PlayedFrames PlayThrough(zr::media::Movie& movie, zr::tb::GrafPtr port) {
     played.frames = video->sampleCount > 0
                         ? video->sampleCount
                         : std::llround(double(movie.av->DurationMicros()) * rate / 1e6);
-    media::SetMovieClockSource([] { return playClock; });
+    media::SetMovieClockSourceForTesting([] { return playClock; });
     playClock = 0;
     media::SetMovieTime(movie, 0);
     media::StartMovie(movie);
@@ -63,7 +63,7 @@ inline PlayedFrames PlayThrough(zr::media::Movie& movie, zr::tb::GrafPtr port) {
         }
     }
     media::StopMovie(movie);
-    media::SetMovieClockSource(nullptr);
+    media::SetMovieClockSourceForTesting(nullptr);
     return played;
 }
 

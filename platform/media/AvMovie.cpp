@@ -1,6 +1,7 @@
 #include "platform/media/AvMovie.h"
 
 #include "platform/media/AvInternal.h"
+#include "platform/media/FileHead.h"
 
 extern "C" {
 #include <libavutil/display.h>

@@ -154,11 +154,6 @@ private:
     std::unique_ptr<AvSoundState> sound_;
 };
 
-// The first bytes of a regular file into `head`: their count, or -1 for anything that is no
-// regular file (a pipe is refused without waiting for a writer) or cannot be read.
-int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head);
-// True for bytes that start like a SWF file, which never opens as a movie.
-bool LooksLikeSwf(std::span<const uint8_t> bytes);
 // The demuxers movie files are opened with (every installed one but the refused), as a
 // comma-separated list.
 const char* MovieDemuxerNames();

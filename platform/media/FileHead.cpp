@@ -1,7 +1,4 @@
-// The file sniffing shared by the still-picture readers and the movie engine; no codec library
-// is needed to tell what a file is.
-
-#include "platform/media/AvMovie.h"
+#include "platform/media/FileHead.h"
 
 #include <cerrno>
 #include <fcntl.h>

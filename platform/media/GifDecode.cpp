@@ -1,5 +1,5 @@
-#include "platform/media/LateLibrary.h"
 #include "platform/media/StillImage.h"
+#include "platform/system/LateLibrary.h"
 
 #include <cstring>
 #include <gif_lib.h>
@@ -29,23 +29,18 @@ struct Gif {
 
 Gif OpenGif() {
     Gif g;
-    void* library = OpenLateLibrary(kGifLibrary, "GIF pictures");
-    if (!library) {
-        return g;
-    }
-    g.ok = ResolveLate(library, "DGifOpen", &g.open) &&
-           ResolveLate(library, "DGifCloseFile", &g.closeFile) &&
-           ResolveLate(library, "DGifGetRecordType", &g.getRecordType) &&
-           ResolveLate(library, "DGifGetExtension", &g.getExtension) &&
-           ResolveLate(library, "DGifGetExtensionNext", &g.getExtensionNext) &&
-           ResolveLate(library, "DGifExtensionToGCB", &g.extensionToGcb) &&
-           ResolveLate(library, "DGifGetImageDesc", &g.getImageDesc) &&
-           ResolveLate(library, "DGifGetLine", &g.getLine) &&
-           ResolveLate(library, "DGifGetCode", &g.getCode) &&
-           ResolveLate(library, "DGifGetCodeNext", &g.getCodeNext);
-    if (!g.ok) {
-        RefuseLateLibrary(library, kGifLibrary, "GIF pictures");
-    }
+    platform::LateLibrary library(kGifLibrary);
+    library.Resolve("DGifOpen", &g.open)
+        .Resolve("DGifCloseFile", &g.closeFile)
+        .Resolve("DGifGetRecordType", &g.getRecordType)
+        .Resolve("DGifGetExtension", &g.getExtension)
+        .Resolve("DGifGetExtensionNext", &g.getExtensionNext)
+        .Resolve("DGifExtensionToGCB", &g.extensionToGcb)
+        .Resolve("DGifGetImageDesc", &g.getImageDesc)
+        .Resolve("DGifGetLine", &g.getLine)
+        .Resolve("DGifGetCode", &g.getCode)
+        .Resolve("DGifGetCodeNext", &g.getCodeNext);
+    g.ok = library.Keep("GIF pictures");
     return g;
 }
 

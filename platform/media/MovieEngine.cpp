@@ -6,44 +6,12 @@
 #include "platform/media/MovieEngine.h"
 
 #include "platform/media/MovieEngineTable.h"
+#include "platform/system/OwnModules.h"
 
-#include <cstdio>
-#include <dlfcn.h>
-#include <filesystem>
-#include <mutex>
 #include <new>
-#include <system_error>
 
 namespace zr::media {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ModuleState {
-    std::mutex lock;
-    std::vector<std::string> folders;
-    bool foldersSet = false;
-};
-
-ModuleState& Modules() {
-    static ModuleState state;
-    return state;
-}
-
-std::vector<std::string> DefaultFolders() {
-    std::vector<std::string> folders;
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        folders.push_back(exe.parent_path().string());
-        folders.push_back((exe.parent_path() / ".." / "Frameworks").string());
-    }
-#ifdef ZR_MODULE_BUILD_DIR
-    // Programs and tests run from the build tree, where no bundle holds the module.
-    folders.push_back(ZR_MODULE_BUILD_DIR);
-#endif
-    return folders;
-}
 
 struct Engine {
     const MovieEngineTable* table = nullptr;
@@ -52,35 +20,25 @@ struct Engine {
 
 const MovieEngineHost kHost{kMovieEngineVersion, &OpenAudioOutput, &zr::files::injectedFault};
 
-struct ModuleClose {
-    void operator()(void* module) const { dlclose(module); }
-};
-
 Engine LoadEngine() {
     Engine engine;
     // Closed again unless it proves to be the engine; once it is, it stays for good.
-    std::unique_ptr<void, ModuleClose> module(OpenOwnModule(kMovieEngineModule, &engine.error));
-    if (!module) {
-        return engine;
-    }
-    auto entry = reinterpret_cast<MovieEngineEntry>(dlsym(module.get(), kMovieEngineEntry));
+    platform::LateLibrary module = platform::OpenOwnModule(platform::kMovieEngineModule);
+    MovieEngineEntry entry = nullptr;
+    module.Resolve(kMovieEngineEntry, &entry);
     engine.table = entry ? entry(&kHost) : nullptr;
     if (!engine.table) {
-        engine.error = std::string(kMovieEngineModule) + " is no movie engine of this version";
-        return engine;
+        module.Refuse(std::string(platform::kMovieEngineModule) +
+                      " is no movie engine of this version");
     }
-    (void)module.release();
+    if (!module.Keep("movie files")) {
+        engine.error = module.Error();
+    }
     return engine;
 }
 
 const Engine& TheEngine() {
-    static const Engine engine = [] {
-        Engine loaded = LoadEngine();
-        if (!loaded.table) {
-            std::fprintf(stderr, "Movies cannot be opened: %s\n", loaded.error.c_str());
-        }
-        return loaded;
-    }();
+    static const Engine engine = LoadEngine();
     return engine;
 }
 
@@ -96,40 +54,12 @@ const MovieEngineTable* TableIfLoaded() {
 
 } // namespace
 
-bool LoadMovieEngine() {
+bool LoadMovieEngineForTesting() {
     return TableIfLoaded() != nullptr;
 }
 
-std::string MovieEngineError() {
+std::string MovieEngineErrorForTesting() {
     return TheEngine().error;
-}
-
-void SetModuleFolders(std::vector<std::string> folders) {
-    ModuleState& state = Modules();
-    std::lock_guard hold(state.lock);
-    state.folders = std::move(folders);
-    state.foldersSet = true;
-}
-
-void* OpenOwnModule(const char* fileName, std::string* error) {
-    ModuleState& state = Modules();
-    std::lock_guard hold(state.lock);
-    const std::vector<std::string> folders = state.foldersSet ? state.folders : DefaultFolders();
-    std::string problems;
-    for (const std::string& folder : folders) {
-        const fs::path path = fs::path(folder) / fileName;
-        std::error_code missing;
-        if (!fs::is_regular_file(path, missing)) {
-            continue;
-        }
-        if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            return module;
-        }
-        const char* why = dlerror();
-        problems += std::string(problems.empty() ? "" : "; ") + (why ? why : path.string());
-    }
-    *error = problems.empty() ? std::string(fileName) + " was not found" : problems;
-    return nullptr;
 }
 
 // --- AvMovie.h -----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/files/FileManager.h"
 #include "platform/media/AvInternal.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/FileHead.h"
 #include "platform/media/StillImage.h"
 
 extern "C" {

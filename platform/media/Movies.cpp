@@ -1,5 +1,7 @@
 #include "platform/media/Movies.h"
 
+#include "platform/media/FileHead.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -7,8 +9,6 @@
 namespace zr::media {
 
 namespace {
-
-int entered = 0;
 
 // Straight alpha over white, rounded.
 inline uint8_t OverWhite(uint8_t colour, uint8_t alpha) {
@@ -82,7 +82,7 @@ MovieClockSource clockSource = nullptr;
 
 } // namespace
 
-void SetMovieClockSource(MovieClockSource source) {
+void SetMovieClockSourceForTesting(MovieClockSource source) {
     clockSource = source;
 }
 
@@ -191,16 +191,6 @@ void MoviesTask(Movie& movie) {
         movie.playStop = stop;
         EndPlaying(movie);
     }
-}
-
-void EnterMovies() {
-    ++entered;
-}
-void ExitMovies() {
-    entered = std::max(0, entered - 1);
-}
-int MoviesEntered() {
-    return entered;
 }
 
 namespace {

@@ -25,15 +25,10 @@ namespace zr::media {
 
 constexpr int32_t kStillTimeScale = 600;
 
-// Reference count of the toolkit's users; EnterMovies never fails here.
-void EnterMovies();
-void ExitMovies();
-int MoviesEntered();
-
 // The silent clock playback runs by when no sound device sets the pace: microseconds of a
 // monotonic clock. Tests put their own source in place (null: the steady clock again).
 using MovieClockSource = int64_t (*)();
-void SetMovieClockSource(MovieClockSource source);
+void SetMovieClockSourceForTesting(MovieClockSource source);
 int64_t MovieClockMicros();
 
 // The time of a playing movie in microseconds, to the microsecond: the sound device's while it

@@ -1,6 +1,6 @@
 #include "platform/media/StillImage.h"
 
-#include "platform/media/AvMovie.h"
+#include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
 #include "platform/system/HugePages.h"
 #include "platform/toolbox/QuickDraw.h"

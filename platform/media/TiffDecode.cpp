@@ -1,5 +1,5 @@
-#include "platform/media/LateLibrary.h"
 #include "platform/media/StillImage.h"
+#include "platform/system/LateLibrary.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,25 +31,18 @@ struct Tiff {
 
 Tiff OpenTiff() {
     Tiff t;
-    void* library = OpenLateLibrary(kTiffLibrary, "TIFF pictures");
-    if (!library) {
-        return t;
-    }
-    t.ok =
-        ResolveLate(library, "TIFFOpenOptionsAlloc", &t.optionsAlloc) &&
-        ResolveLate(library, "TIFFOpenOptionsFree", &t.optionsFree) &&
-        ResolveLate(library, "TIFFOpenOptionsSetMaxSingleMemAlloc",
-                    &t.optionsSetMaxSingleMemAlloc) &&
-        ResolveLate(library, "TIFFOpenOptionsSetErrorHandlerExtR", &t.optionsSetErrorHandler) &&
-        ResolveLate(library, "TIFFOpenOptionsSetWarningHandlerExtR", &t.optionsSetWarningHandler) &&
-        ResolveLate(library, "TIFFClientOpenExt", &t.clientOpen) &&
-        ResolveLate(library, "TIFFClose", &t.close) &&
-        ResolveLate(library, "TIFFGetField", &t.getField) &&
-        ResolveLate(library, "TIFFRGBAImageOK", &t.rgbaImageOk) &&
-        ResolveLate(library, "TIFFReadRGBAImageOriented", &t.readRgbaImage);
-    if (!t.ok) {
-        RefuseLateLibrary(library, kTiffLibrary, "TIFF pictures");
-    }
+    platform::LateLibrary library(kTiffLibrary);
+    library.Resolve("TIFFOpenOptionsAlloc", &t.optionsAlloc)
+        .Resolve("TIFFOpenOptionsFree", &t.optionsFree)
+        .Resolve("TIFFOpenOptionsSetMaxSingleMemAlloc", &t.optionsSetMaxSingleMemAlloc)
+        .Resolve("TIFFOpenOptionsSetErrorHandlerExtR", &t.optionsSetErrorHandler)
+        .Resolve("TIFFOpenOptionsSetWarningHandlerExtR", &t.optionsSetWarningHandler)
+        .Resolve("TIFFClientOpenExt", &t.clientOpen)
+        .Resolve("TIFFClose", &t.close)
+        .Resolve("TIFFGetField", &t.getField)
+        .Resolve("TIFFRGBAImageOK", &t.rgbaImageOk)
+        .Resolve("TIFFReadRGBAImageOriented", &t.readRgbaImage);
+    t.ok = library.Keep("TIFF pictures");
     return t;
 }
 

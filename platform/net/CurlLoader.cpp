@@ -11,9 +11,9 @@
 #undef curl_easy_setopt
 #undef curl_easy_getinfo
 
+#include "platform/system/LateLibrary.h"
+
 #include <cstdarg>
-#include <cstdio>
-#include <dlfcn.h>
 
 namespace {
 
@@ -38,37 +38,24 @@ struct Curl {
     decltype(&::curl_url_set) urlSet = nullptr;
 };
 
-template <typename Function> bool Resolve(void* library, const char* name, Function* out) {
-    *out = reinterpret_cast<Function>(dlsym(library, name));
-    return *out != nullptr;
-}
-
 Curl Open() {
     Curl c;
-    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        std::fprintf(stderr, "No network transfers: %s\n", why ? why : kCurlLibrary);
-        return c;
-    }
-    c.ok = Resolve(library, "curl_global_init", &c.globalInit) &&
-           Resolve(library, "curl_easy_init", &c.easyInit) &&
-           Resolve(library, "curl_easy_cleanup", &c.easyCleanup) &&
-           Resolve(library, "curl_easy_setopt", &c.easySetopt) &&
-           Resolve(library, "curl_easy_getinfo", &c.easyGetinfo) &&
-           Resolve(library, "curl_easy_perform", &c.easyPerform) &&
-           Resolve(library, "curl_easy_strerror", &c.easyStrerror) &&
-           Resolve(library, "curl_free", &c.free) &&
-           Resolve(library, "curl_slist_append", &c.slistAppend) &&
-           Resolve(library, "curl_slist_free_all", &c.slistFreeAll) &&
-           Resolve(library, "curl_url", &c.url) &&
-           Resolve(library, "curl_url_cleanup", &c.urlCleanup) &&
-           Resolve(library, "curl_url_get", &c.urlGet) &&
-           Resolve(library, "curl_url_set", &c.urlSet);
-    if (!c.ok) {
-        std::fprintf(stderr, "No network transfers: %s lacks a function\n", kCurlLibrary);
-        dlclose(library);
-    }
+    zr::platform::LateLibrary library(kCurlLibrary);
+    library.Resolve("curl_global_init", &c.globalInit)
+        .Resolve("curl_easy_init", &c.easyInit)
+        .Resolve("curl_easy_cleanup", &c.easyCleanup)
+        .Resolve("curl_easy_setopt", &c.easySetopt)
+        .Resolve("curl_easy_getinfo", &c.easyGetinfo)
+        .Resolve("curl_easy_perform", &c.easyPerform)
+        .Resolve("curl_easy_strerror", &c.easyStrerror)
+        .Resolve("curl_free", &c.free)
+        .Resolve("curl_slist_append", &c.slistAppend)
+        .Resolve("curl_slist_free_all", &c.slistFreeAll)
+        .Resolve("curl_url", &c.url)
+        .Resolve("curl_url_cleanup", &c.urlCleanup)
+        .Resolve("curl_url_get", &c.urlGet)
+        .Resolve("curl_url_set", &c.urlSet);
+    c.ok = library.Keep("network transfers");
     return c;
 }
 

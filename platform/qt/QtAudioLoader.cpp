@@ -4,12 +4,9 @@
 #include "QtServices.h"
 
 #include "platform/media/AudioOutput.h"
-#include "platform/media/MovieEngine.h"
+#include "platform/system/OwnModules.h"
 
-#include <cstdio>
-#include <dlfcn.h>
 #include <memory>
-#include <string>
 
 namespace zr::qt {
 
@@ -20,18 +17,10 @@ using OpenFunction = media::AudioOutput* (*)(const media::AudioFormat*, media::A
 // Null when the module cannot be loaded: movies then play by the silent clock.
 OpenFunction LoadAudioModule() {
     static const OpenFunction open = [] {
-        std::string error;
-        void* module = media::OpenOwnModule(media::kQtAudioModule, &error);
-        auto entry =
-            module ? reinterpret_cast<OpenFunction>(dlsym(module, "zr_qt_audio_open")) : nullptr;
-        if (!entry) {
-            std::fprintf(stderr, "No sound device: %s\n",
-                         module ? "the sound module has no entry" : error.c_str());
-        }
-        if (module && !entry) {
-            dlclose(module);
-        }
-        return entry;
+        platform::LateLibrary module = platform::OpenOwnModule(platform::kQtAudioModule);
+        OpenFunction entry = nullptr;
+        module.Resolve("zr_qt_audio_open", &entry);
+        return module.Keep("sound device") ? entry : nullptr;
     }();
     return open;
 }

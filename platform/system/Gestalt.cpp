@@ -67,11 +67,11 @@ OSErr Gestalt64(OSType selector, int64_t* response) {
     return noErr;
 }
 
-void SetGestaltOverride(OSType selector, std::optional<int64_t> value) {
+void SetGestaltOverrideForTesting(OSType selector, std::optional<int64_t> value) {
     overrides()[selector] = value;
 }
 
-void ClearGestaltOverrides() {
+void ClearGestaltOverridesForTesting() {
     overrides().clear();
 }
 

@@ -47,8 +47,8 @@ OSErr Gestalt(OSType selector, int32_t* response);
 OSErr Gestalt64(OSType selector, int64_t* response);
 
 // Test hook: from now on `selector` answers `value`, or fails when `value` is empty.
-void SetGestaltOverride(OSType selector, std::optional<int64_t> value);
+void SetGestaltOverrideForTesting(OSType selector, std::optional<int64_t> value);
 // Test hook: drops every forced answer.
-void ClearGestaltOverrides();
+void ClearGestaltOverridesForTesting();
 
 } // namespace zr::platform

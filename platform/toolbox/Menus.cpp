@@ -430,7 +430,7 @@ void SetApplicationMenuTitle(const std::string& title) {
     SetMenuTitle(S().appMenu, title);
 }
 
-void SetPopUpMenuAnswer(std::function<SInt32(MenuRef, Point, MenuItemIndex)> answer) {
+void SetPopUpMenuAnswerForTesting(std::function<SInt32(MenuRef, Point, MenuItemIndex)> answer) {
     S().popupAnswer = std::move(answer);
 }
 

@@ -110,6 +110,6 @@ void SetApplicationMenuTitle(const std::string& title);
 SInt32 PopUpMenuSelect(MenuRef m, SInt16 top, SInt16 left, MenuItemIndex popUpItem);
 // Where the choice comes from without a backend (a test harness): the menu, the point and the
 // item to pop up at give the answer. ResetToolbox removes it.
-void SetPopUpMenuAnswer(std::function<SInt32(MenuRef, Point, MenuItemIndex)> answer);
+void SetPopUpMenuAnswerForTesting(std::function<SInt32(MenuRef, Point, MenuItemIndex)> answer);
 
 } // namespace zr::tb

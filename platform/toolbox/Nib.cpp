@@ -621,7 +621,7 @@ bool IsPlainName(const std::string& name) {
 
 } // namespace
 
-void SetNibResourceFolder(const std::string& folder) {
+void SetNibResourceFolderForTesting(const std::string& folder) {
     Nibs().folder = folder;
 }
 std::string GetNibResourceFolder() {

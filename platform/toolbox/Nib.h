@@ -46,7 +46,7 @@
 namespace zr::tb {
 
 // The folder CreateNibReference looks in (the bundle's Resources folder in the programs).
-void SetNibResourceFolder(const std::string& folder);
+void SetNibResourceFolderForTesting(const std::string& folder);
 std::string GetNibResourceFolder();
 
 [[nodiscard]] OSStatus CreateNibReference(const std::string& nibName, NibRef* out);

@@ -3,7 +3,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
-#include "platform/media/MovieEngine.h"
+#include "platform/system/OwnModules.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(VintrelApp, TemplateFolderHoldsWhatProjectorsAreMadeOf) {
         EXPECT_TRUE(fs::is_directory(kTemplate / kind));
         if (hasRuntime()) {
             EXPECT_TRUE(executable(kTemplate / kind / "Vistrobe"));
-            for (const char* module : zr::media::kProgramModules) {
+            for (const char* module : zr::platform::kProgramModules) {
                 EXPECT_TRUE(fs::is_regular_file(kTemplate / kind / module)) << module;
             }
         }
@@ -59,7 +59,7 @@ TEST(VintrelApp, TemplateFolderHoldsWhatProjectorsAreMadeOf) {
 TEST(VintrelApp, TheProgramCarriesItsModules) {
     const fs::path macOS = fs::path(ZR_VINTREL_APP) / "Contents" / "MacOS";
     EXPECT_TRUE(executable(macOS / "Vintrel"));
-    for (const char* module : zr::media::kProgramModules) {
+    for (const char* module : zr::platform::kProgramModules) {
         EXPECT_TRUE(fs::is_regular_file(macOS / module)) << module;
     }
 }
@@ -108,7 +108,7 @@ TEST(VintrelApp, EveryMacTargetBuildsFromTheAssembledTemplate) {
             zr::test::checkMacBundle(scene.project, {scene.output / name, kTemplate, kind});
         EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
         // Movies in the built projector find the engine beside its executable.
-        for (const char* module : zr::media::kProgramModules) {
+        for (const char* module : zr::platform::kProgramModules) {
             EXPECT_TRUE(fs::is_regular_file(scene.output / name / "Contents" / "MacOS" / module))
                 << module;
         }

@@ -1,7 +1,7 @@
 #include "tests/authoring/BundleChecker.h"
 
-#include "platform/media/MovieEngine.h"
 #include "platform/media/Movies.h"
+#include "platform/system/OwnModules.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -250,7 +250,7 @@ std::vector<std::string> checkMacBundle(const CZR_VistrobeDataList& project,
     // The runtime, and the modules the template holds beside it.
     const fs::path runtimeFolder = expected.templateFolder / expected.runtimeFolder;
     std::set<std::string> runtimeNames = {"Vistrobe"};
-    for (const char* module : zr::media::kProgramModules) {
+    for (const char* module : zr::platform::kProgramModules) {
         if (fs::exists(runtimeFolder / module)) {
             runtimeNames.insert(module);
         }

@@ -18,7 +18,7 @@ using namespace zr::platform;
 
 class SystemTest : public testing::Test {
 protected:
-    void TearDown() override { ClearGestaltOverrides(); }
+    void TearDown() override { ClearGestaltOverridesForTesting(); }
 };
 
 // ---- Versions ----
@@ -40,12 +40,12 @@ void PrintTo(const VersionCase& c, std::ostream* out) {
 
 class VersionTest : public testing::TestWithParam<VersionCase> {
 protected:
-    void TearDown() override { ClearGestaltOverrides(); }
+    void TearDown() override { ClearGestaltOverridesForTesting(); }
 };
 
 TEST_P(VersionTest, TextAndTests) {
     const auto& c = GetParam();
-    SetGestaltOverride(gestaltSystemVersion, c.sysv);
+    SetGestaltOverrideForTesting(gestaltSystemVersion, c.sysv);
     char buffer[64];
     std::memset(buffer, 'x', sizeof buffer);
     const bool answered = ZR_GetOSVersionString(buffer, sizeof buffer);
@@ -85,11 +85,11 @@ TEST_F(SystemTest, TheDefaultSystemPassesTheStartUpChecks) {
 }
 
 TEST_F(SystemTest, OldSystemsCanBeForced) {
-    SetGestaltOverride(gestaltSystemVersion, 0x0922);
-    SetGestaltOverride(gestaltCarbonVersion, 0x0105);
+    SetGestaltOverrideForTesting(gestaltSystemVersion, 0x0922);
+    SetGestaltOverrideForTesting(gestaltCarbonVersion, 0x0105);
     EXPECT_TRUE(ZR_IsClassicMacOS());
     EXPECT_EQ(ZR_GetCarbonLibVersion(), 0x0105);
-    SetGestaltOverride(gestaltCarbonVersion, std::nullopt);
+    SetGestaltOverrideForTesting(gestaltCarbonVersion, std::nullopt);
     EXPECT_EQ(ZR_GetCarbonLibVersion(), 0);
     EXPECT_EQ(ZR_GetColorPickerVersion(), 0);
 }
@@ -108,8 +108,8 @@ TEST_F(SystemTest, VersionTextIsCutToTheBufferAndRefusesNoBuffer) {
 // ---- Machine facts ----
 
 TEST_F(SystemTest, ClockAndMemoryUnits) {
-    SetGestaltOverride(gestaltProcClkSpeedMHz, 2160);
-    SetGestaltOverride(gestaltPhysicalRAMSizeInMegabytes, 1536);
+    SetGestaltOverrideForTesting(gestaltProcClkSpeedMHz, 2160);
+    SetGestaltOverrideForTesting(gestaltPhysicalRAMSizeInMegabytes, 1536);
     EXPECT_EQ(ZR_GetCPUSpeedMHz(), 2160);
     EXPECT_DOUBLE_EQ(ZR_GetCPUSpeedGHz(), 2.16);
     EXPECT_EQ(ZR_GetRAMSizeMB(), 1536);
@@ -119,8 +119,8 @@ TEST_F(SystemTest, ClockAndMemoryUnits) {
 
 TEST_F(SystemTest, MemoryAbove2GBIsReportedWhole) {
     const int64_t sixteenGiB = int64_t{16} << 30;
-    SetGestaltOverride(gestaltPhysicalRAMSize, sixteenGiB);
-    SetGestaltOverride(gestaltPhysicalRAMSizeInMegabytes, 16384);
+    SetGestaltOverrideForTesting(gestaltPhysicalRAMSize, sixteenGiB);
+    SetGestaltOverrideForTesting(gestaltPhysicalRAMSizeInMegabytes, 16384);
     EXPECT_EQ(ZR_GetRAMSize(), sixteenGiB);
     EXPECT_DOUBLE_EQ(ZR_GetRAMSizeGB(), 16.0);
 }
@@ -128,7 +128,7 @@ TEST_F(SystemTest, MemoryAbove2GBIsReportedWhole) {
 TEST_F(SystemTest, FailingFactsGiveZero) {
     for (OSType selector :
          {gestaltProcClkSpeedMHz, gestaltPhysicalRAMSize, gestaltPhysicalRAMSizeInMegabytes}) {
-        SetGestaltOverride(selector, std::nullopt);
+        SetGestaltOverrideForTesting(selector, std::nullopt);
     }
     EXPECT_EQ(ZR_GetCPUSpeedMHz(), 0);
     EXPECT_EQ(ZR_GetCPUSpeedGHz(), 0.0);

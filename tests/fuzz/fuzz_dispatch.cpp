@@ -23,7 +23,7 @@ void Check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CZR_VistrobeWindow window(nullptr);
+    static CZR_VistrobeWindow window(nullptr, nullptr);
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0) {

@@ -35,14 +35,14 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
-        media::SetMovieClockSource(&VirtualMicros);
+        media::SetMovieClockSourceForTesting(&VirtualMicros);
         ASSERT_EQ(tb::noErr, tb::CreateNewWindow(tb::kDocumentWindowClass, 0,
                                                  tb::MakeRect(kLeft, kTop, 300, 200), &window));
         port = tb::GetWindowPort(window);
     }
     void TearDown() override {
         holder.reset();
-        media::SetMovieClockSource(nullptr);
+        media::SetMovieClockSourceForTesting(nullptr);
     }
 
     // The controller over the named movie at (10, 20), visible, keys on.

@@ -62,10 +62,10 @@ protected:
     void SetUp() override {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
         savedNibFolder = tb::GetNibResourceFolder();
-        tb::SetNibResourceFolder(ZR_SOURCE_DIR "/resources");
+        tb::SetNibResourceFolderForTesting(ZR_SOURCE_DIR "/resources");
         source = MoviePath("mjpeg_pcm.avi");
     }
-    void TearDown() override { tb::SetNibResourceFolder(savedNibFolder); }
+    void TearDown() override { tb::SetNibResourceFolderForTesting(savedNibFolder); }
 
     static std::string Text(CZR_ControlStaticText& text) {
         char buffer[256];

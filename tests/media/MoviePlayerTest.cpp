@@ -32,13 +32,13 @@ class PlayerTest : public ::testing::Test {
 protected:
     PlayerTest() : savedNibFolder(tb::GetNibResourceFolder()) {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
-        tb::SetNibResourceFolder(ZR_SOURCE_DIR "/tests/media/nib");
-        media::SetMovieClockSource(&CountedVirtualMicros);
+        tb::SetNibResourceFolderForTesting(ZR_SOURCE_DIR "/tests/media/nib");
+        media::SetMovieClockSourceForTesting(&CountedVirtualMicros);
         MovieFiles();
     }
     ~PlayerTest() override {
-        media::SetMovieClockSource(nullptr);
-        tb::SetNibResourceFolder(savedNibFolder);
+        media::SetMovieClockSourceForTesting(nullptr);
+        tb::SetNibResourceFolderForTesting(savedNibFolder);
     }
 
     static tb::Rect Content(tb::WindowRef window) {

@@ -27,12 +27,13 @@ private:
 TEST(QuickTimeChecks, AnswerAModernToolkitUnlessTheTestForcesAnOldOne) {
     EXPECT_TRUE(ZR_IsQuickTimePresent());
     EXPECT_GE(ZR_GetQuickTimeVersion(), 0x0400);
-    zr::platform::SetGestaltOverride(zr::platform::gestaltQuickTimeVersion, int64_t{0x03FF} << 16);
+    zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltQuickTimeVersion,
+                                               int64_t{0x03FF} << 16);
     EXPECT_EQ(0x03FF, ZR_GetQuickTimeVersion());
-    zr::platform::SetGestaltOverride(zr::platform::gestaltQuickTimeVersion, std::nullopt);
+    zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltQuickTimeVersion, std::nullopt);
     EXPECT_FALSE(ZR_IsQuickTimePresent());
     EXPECT_EQ(0, ZR_GetQuickTimeVersion());
-    zr::platform::ClearGestaltOverrides();
+    zr::platform::ClearGestaltOverridesForTesting();
     EXPECT_TRUE(ZR_IsQuickTimePresent());
 }
 

@@ -89,7 +89,7 @@ class PlayToEndTest : public ::testing::Test {
 protected:
     PlayToEndTest() {
         now = 5000000;
-        media::SetMovieClockSource([] { return now; });
+        media::SetMovieClockSourceForTesting([] { return now; });
         media::SetAudioOutputMaker(
             [this](const media::AudioFormat& wanted, media::AudioSource& source) {
                 device.source = &source;
@@ -99,7 +99,7 @@ protected:
             });
     }
     ~PlayToEndTest() override {
-        media::SetMovieClockSource(nullptr);
+        media::SetMovieClockSourceForTesting(nullptr);
         media::SetAudioOutputMaker(nullptr);
     }
 

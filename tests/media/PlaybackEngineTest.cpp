@@ -63,10 +63,10 @@ class PlaybackEngineTest : public ::testing::Test {
 protected:
     PlaybackEngineTest() {
         now = 5000000;
-        media::SetMovieClockSource([] { return now; });
+        media::SetMovieClockSourceForTesting([] { return now; });
     }
     ~PlaybackEngineTest() override {
-        media::SetMovieClockSource(nullptr);
+        media::SetMovieClockSourceForTesting(nullptr);
         media::SetAudioOutputMaker(nullptr);
     }
 

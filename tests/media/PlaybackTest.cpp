@@ -16,9 +16,9 @@ class PlaybackTest : public ::testing::Test {
 protected:
     PlaybackTest() {
         now = 5000000;
-        zr::media::SetMovieClockSource([] { return now; });
+        zr::media::SetMovieClockSourceForTesting([] { return now; });
     }
-    ~PlaybackTest() override { zr::media::SetMovieClockSource(nullptr); }
+    ~PlaybackTest() override { zr::media::SetMovieClockSourceForTesting(nullptr); }
 };
 
 TEST_F(PlaybackTest, AMoviePlaysToItsEndByTheClock) {

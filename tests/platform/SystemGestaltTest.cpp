@@ -10,7 +10,7 @@ using namespace zr::platform;
 
 class GestaltTest : public testing::Test {
 protected:
-    void TearDown() override { ClearGestaltOverrides(); }
+    void TearDown() override { ClearGestaltOverridesForTesting(); }
 };
 
 TEST_F(GestaltTest, AnswersAModernSystem) {
@@ -35,21 +35,21 @@ TEST_F(GestaltTest, UnknownSelectorFailsAndLeavesTheAnswerAlone) {
 }
 
 TEST_F(GestaltTest, OverridesForceOldSystemsAndFailures) {
-    SetGestaltOverride(gestaltSystemVersion, 0x0922);
-    SetGestaltOverride(gestaltCarbonVersion, std::nullopt);
+    SetGestaltOverrideForTesting(gestaltSystemVersion, 0x0922);
+    SetGestaltOverrideForTesting(gestaltCarbonVersion, std::nullopt);
     int32_t value = 0;
     ASSERT_EQ(Gestalt(gestaltSystemVersion, &value), noErr);
     EXPECT_EQ(value, 0x0922);
     EXPECT_EQ(Gestalt(gestaltCarbonVersion, &value), gestaltUndefSelectorErr);
 
-    ClearGestaltOverrides();
+    ClearGestaltOverridesForTesting();
     ASSERT_EQ(Gestalt(gestaltSystemVersion, &value), noErr);
     EXPECT_EQ(value, kSystemVersion);
 }
 
 TEST_F(GestaltTest, WideValuesClampIn32BitsAndStayWholeIn64Bits) {
     const int64_t eightGiB = int64_t{8} << 30;
-    SetGestaltOverride(gestaltPhysicalRAMSize, eightGiB);
+    SetGestaltOverrideForTesting(gestaltPhysicalRAMSize, eightGiB);
     int32_t narrow = 0;
     int64_t wide = 0;
     ASSERT_EQ(Gestalt(gestaltPhysicalRAMSize, &narrow), noErr);

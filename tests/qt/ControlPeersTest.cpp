@@ -79,7 +79,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(StartTestBackend());
         savedNibFolder = tb::GetNibResourceFolder();
-        tb::SetNibResourceFolder(ZR_TEST_NIB_DIR);
+        tb::SetNibResourceFolderForTesting(ZR_TEST_NIB_DIR);
         ASSERT_TRUE(nib.Open("qt_kinds")) << tb::GetLastNibError();
         ASSERT_TRUE(dialog.CreateFromNib(&nib, "IDD_QT_KINDS", nullptr, kUser));
         w = *dialog.GetWindowRef();
@@ -93,7 +93,7 @@ protected:
     }
     void TearDown() override {
         net::SetProgramRunnerForTesting({});
-        tb::SetNibResourceFolder(savedNibFolder);
+        tb::SetNibResourceFolderForTesting(savedNibFolder);
     }
     std::map<CZR_Control*, const char*> Sigs() {
         return {{&push, "bPsh"}, {&check, "bChk"}, {&radio, "bRad"}, {&group, "bGrp"},

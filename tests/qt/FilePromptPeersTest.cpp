@@ -40,7 +40,7 @@ class FilePromptPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(StartTestBackend());
-        tb::SetNibResourceFolder(ZR_TEST_NIB_DIR "/../../resources");
+        tb::SetNibResourceFolderForTesting(ZR_TEST_NIB_DIR "/../../resources");
         tb::CreateNewWindow(tb::kDocumentWindowClass, 0, tb::MakeRect(30, 50, 500, 300), &parent);
         tb::ShowWindow(parent);
     }

@@ -58,7 +58,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(StartTestBackend());
-        tb::SetNibResourceFolder(ZR_TEST_NIB_DIR "/../../resources");
+        tb::SetNibResourceFolderForTesting(ZR_TEST_NIB_DIR "/../../resources");
     }
     void TearDown() override { StopTestBackend(); }
 

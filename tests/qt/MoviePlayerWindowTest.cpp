@@ -34,9 +34,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(StartTestBackend());
         savedNibFolder = tb::GetNibResourceFolder();
-        tb::SetNibResourceFolder(ZR_TEST_MEDIA_NIB_DIR);
+        tb::SetNibResourceFolderForTesting(ZR_TEST_MEDIA_NIB_DIR);
         now = 0;
-        media::SetMovieClockSource([] { return now; });
+        media::SetMovieClockSourceForTesting([] { return now; });
         path = (folder.path() / "two-seconds.mp4").string();
         ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
                                      "-c:v", "libx264", "-pix_fmt", "yuv420p", path}));
@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override {
         player.Close();
-        media::SetMovieClockSource(nullptr);
-        tb::SetNibResourceFolder(savedNibFolder);
+        media::SetMovieClockSourceForTesting(nullptr);
+        tb::SetNibResourceFolderForTesting(savedNibFolder);
         StopTestBackend();
     }
 

@@ -52,7 +52,7 @@ protected:
         hasDevice = !QMediaDevices::defaultAudioOutput().isNull();
     }
     void TearDown() override {
-        media::SetMovieClockSource(nullptr);
+        media::SetMovieClockSourceForTesting(nullptr);
         StopQtBackend();
     }
 
@@ -96,7 +96,7 @@ TEST_F(QtAudioTest, WithoutADeviceAMovieWithSoundPlaysByTheSilentClock) {
     auto movie = media::NewMovieFromFile(path);
     ASSERT_TRUE(movie);
     now = 1000000;
-    media::SetMovieClockSource([] { return now; });
+    media::SetMovieClockSourceForTesting([] { return now; });
     media::StartMovie(*movie);
     now += 500000;
     media::MoviesTask(*movie);

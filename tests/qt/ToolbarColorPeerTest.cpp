@@ -48,7 +48,7 @@ protected:
                                     "\"4100\" = \"Save the project\";\n"));
         cf::setMainBundleFolder((dir.path() / "Peers.app").string() + "/");
         savedNibFolder = tb::GetNibResourceFolder();
-        tb::SetNibResourceFolder(ZR_TEST_NIB_DIR);
+        tb::SetNibResourceFolderForTesting(ZR_TEST_NIB_DIR);
         ASSERT_TRUE(nib.Open("qt_toolbar")) << tb::GetLastNibError();
         ASSERT_TRUE(dialog.CreateFromNib(&nib, "IDD_TEST_TOOLBAR", nullptr, 0));
         w = *dialog.GetWindowRef();
@@ -58,7 +58,7 @@ protected:
     void TearDown() override {
         InstallQtServices();
         cf::setMainBundleFolder("");
-        tb::SetNibResourceFolder(savedNibFolder);
+        tb::SetNibResourceFolderForTesting(savedNibFolder);
     }
     static void Pump() { PumpEvents(6); }
     template <class T> T* Peer(CZR_Control& control) {

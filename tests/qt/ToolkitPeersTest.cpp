@@ -443,7 +443,7 @@ TEST_F(ToolkitPeersTest, SplitterFollowsAMouseDragInTheWindow) {
 
 TEST_F(ToolkitPeersTest, NibDialogWithEachOfTheseKindsLaysOutInsideItsBounds) {
     const std::string savedFolder = tb::GetNibResourceFolder();
-    tb::SetNibResourceFolder(ZR_TEST_NIB_DIR);
+    tb::SetNibResourceFolderForTesting(ZR_TEST_NIB_DIR);
     CZR_Nib nib;
     ASSERT_TRUE(nib.Open("qt_toolkit")) << tb::GetLastNibError();
     class NibDialog : public CZR_Dialog {
@@ -451,7 +451,7 @@ TEST_F(ToolkitPeersTest, NibDialogWithEachOfTheseKindsLaysOutInsideItsBounds) {
         bool OnInitDialog() override { return true; }
     } kinds;
     ASSERT_TRUE(kinds.CreateFromNib(&nib, "IDD_QT_TOOLKIT", nullptr, 91));
-    tb::SetNibResourceFolder(savedFolder);
+    tb::SetNibResourceFolderForTesting(savedFolder);
     tb::WindowRef kw = *kinds.GetWindowRef();
     CZR_ControlScrollBar bar;
     CZR_ControlSlider slider;

@@ -84,10 +84,10 @@ protected:
         ASSERT_TRUE(StartQtBackend(g_argc, g_argv));
         ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull());
         now = 1000000;
-        media::SetMovieClockSource([] { return now; });
+        media::SetMovieClockSourceForTesting([] { return now; });
     }
     void TearDown() override {
-        media::SetMovieClockSource(nullptr);
+        media::SetMovieClockSourceForTesting(nullptr);
         StopQtBackend();
     }
 

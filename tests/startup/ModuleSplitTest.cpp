@@ -11,6 +11,7 @@
 #include "platform/media/StillImage.h"
 #include "platform/net/Http.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/system/OwnModules.h"
 #include "platform/toolbox/Backend.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -153,7 +154,7 @@ TEST(ModuleSplit, MoviesLoadTheEngineOnlyWhenAMovieFileOpens) {
 
         const std::vector<uint8_t> sound = WaveBytes();
         auto movie = NewMovieFromBytes(sound);
-        ASSERT_TRUE(movie) << MovieEngineError();
+        ASSERT_TRUE(movie) << MovieEngineErrorForTesting();
         ASSERT_TRUE(movie->av);
         EXPECT_TRUE(movie->av->SoundTrack());
         EXPECT_GT(movie->duration, 0);
@@ -169,7 +170,7 @@ TEST(ModuleSplit, PlayingAMovieRunsInTheModule) {
     InChild([] {
         const std::vector<uint8_t> sound = WaveBytes();
         auto movie = NewMovieFromBytes(sound);
-        ASSERT_TRUE(movie) << MovieEngineError();
+        ASSERT_TRUE(movie) << MovieEngineErrorForTesting();
         StartMovie(*movie);
         ASSERT_TRUE(movie->playback);
         SetMovieTime(*movie, 10);
@@ -273,12 +274,12 @@ TEST(ModuleSplit, TheFirstTransferLoadsTheNetworkLibraries) {
 }
 
 void CheckEngineMissing(const fs::path& folder) {
-    SetModuleFolders({folder.string()});
+    zr::platform::SetModuleFoldersForTesting({folder.string()});
     const fs::path wave = WriteFile(folder / "tone.wav", WaveBytes());
     EXPECT_FALSE(NewMovieFromFile(wave.string()));
     EXPECT_FALSE(NewMovieFromBytes(WaveBytes()));
-    EXPECT_FALSE(LoadMovieEngine());
-    EXPECT_FALSE(MovieEngineError().empty());
+    EXPECT_FALSE(LoadMovieEngineForTesting());
+    EXPECT_FALSE(MovieEngineErrorForTesting().empty());
     EXPECT_FALSE(ExportCodecAvailable(ExportVideoCodec::Mjpeg));
     const fs::path out = folder / "out.mov";
     EXPECT_EQ(ExportMovie(wave.string(), out.string(), {}, true, nullptr),
@@ -303,7 +304,7 @@ TEST(ModuleSplit, WithoutTheModuleMovieFilesFailCleanly) {
 TEST(ModuleSplit, AModuleThatIsNoSharedObjectFailsCleanly) {
     InChild([] {
         const fs::path folder = CaseFolder("text");
-        std::ofstream(folder / kMovieEngineModule) << "not a module\n";
+        std::ofstream(folder / zr::platform::kMovieEngineModule) << "not a module\n";
         CheckEngineMissing(folder);
     });
 }
@@ -318,7 +319,7 @@ TEST(ModuleSplit, ASharedObjectWithoutTheEntryFailsCleanly) {
             }
         }
         ASSERT_FALSE(zlib.empty());
-        fs::copy_file(zlib, folder / kMovieEngineModule);
+        fs::copy_file(zlib, folder / zr::platform::kMovieEngineModule);
         CheckEngineMissing(folder);
     });
 }
@@ -358,7 +359,7 @@ TEST(ModuleSplit, WithoutTheSoundModuleMoviesPlayBySilentClock) {
         zr::tb::ResetToolbox();
         ASSERT_TRUE(zr::qt::StartQtBackend(argc, argv));
         SilentSource source;
-        SetModuleFolders({CaseFolder("nosound").string()});
+        zr::platform::SetModuleFoldersForTesting({CaseFolder("nosound").string()});
         EXPECT_FALSE(OpenAudioOutput({8000, 1}, source));
         ExpectNoneLoaded(kSoundLibraries);
         zr::qt::StopQtBackend();

@@ -15,7 +15,7 @@ using testing::ToolboxTest;
 
 class NibTest : public ToolboxTest {
 protected:
-    void SetUp() override { SetNibResourceFolder(ZR_RESOURCES_DIR); }
+    void SetUp() override { SetNibResourceFolderForTesting(ZR_RESOURCES_DIR); }
     void TearDown() override {
         if (nib) {
             EXPECT_EQ(DisposeNibReference(nib), noErr);

@@ -46,10 +46,10 @@ class UiTest : public ::testing::Test {
 protected:
     UiTest() : savedNibFolder(tb::GetNibResourceFolder()) {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
-        tb::SetNibResourceFolder(TestNibFolder());
+        tb::SetNibResourceFolderForTesting(TestNibFolder());
         nib.Open("dialog_tests");
     }
-    ~UiTest() override { tb::SetNibResourceFolder(savedNibFolder); }
+    ~UiTest() override { tb::SetNibResourceFolderForTesting(savedNibFolder); }
     std::string savedNibFolder;
     tb::TestHarness harness;
     CZR_Nib nib;

@@ -46,7 +46,7 @@ public:
 class FilePromptTest : public UiTest {
 protected:
     void SetUp() override {
-        tb::SetNibResourceFolder(ZR_SOURCE_DIR "/resources");
+        tb::SetNibResourceFolderForTesting(ZR_SOURCE_DIR "/resources");
         ASSERT_TRUE(owner.Create(50, 50, 500, 300, 0, nullptr, 1));
         owner.Show(true);
         parent = *owner.GetWindowRef();

@@ -63,7 +63,7 @@ protected:
             ZR_RegisterCarbonFunction(name, nullptr);
         ZR_ForgetCarbonFunctions();
         ZR_SetUseFontPanel(true);
-        zr::platform::ClearGestaltOverrides();
+        zr::platform::ClearGestaltOverridesForTesting();
     }
 
     static tb::FMFontFamily Family(const std::string& name) {
@@ -157,7 +157,7 @@ TEST_F(FontButtonTest, WithoutThePanelAClickRunsTheDialogWhereItWasLastLeft) {
 }
 
 TEST_F(FontButtonTest, ACancelledDialogLeavesFontAndTitle) {
-    zr::platform::SetGestaltOverride(zr::platform::gestaltSystemVersion, 0x1015);
+    zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltSystemVersion, 0x1015);
     CZR_ControlFontButton button;
     Make(button, "fbtn");
     harness.Click(tb::ControlID{Code("fbtn"), 0}).ClickRow(tb::ControlID{Code("lFnt"), 0}, 1);

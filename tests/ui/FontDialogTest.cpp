@@ -22,7 +22,7 @@ protected:
     FontDialogTest() { ZR_SetUseFontPanel(false); }
     ~FontDialogTest() override {
         ZR_SetUseFontPanel(true);
-        zr::platform::ClearGestaltOverrides();
+        zr::platform::ClearGestaltOverridesForTesting();
     }
 
     static tb::FMFontFamily Family(const char* name) { return tb::FMGetFontFamilyFromName(name); }
@@ -92,7 +92,7 @@ TEST_F(FontDialogTest, WhileThePanelIsInUseTheParentGetsOneShowCommandAndNothing
         {0x1049, false, false},
     };
     for (const Case& c : cases) {
-        zr::platform::SetGestaltOverride(zr::platform::gestaltSystemVersion, c.version);
+        zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltSystemVersion, c.version);
         ZR_SetUseFontPanel(c.useFontPanel);
         shows = 0;
         CZR_Font font;

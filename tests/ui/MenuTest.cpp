@@ -28,7 +28,7 @@ protected:
     ToolboxFixture() {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
     }
-    ~ToolboxFixture() override { SetNibResourceFolder(""); }
+    ~ToolboxFixture() override { SetNibResourceFolderForTesting(""); }
 
     // Records every command that reaches the application.
     void RecordCommands() {
@@ -60,7 +60,7 @@ protected:
     void WriteNib(const std::string& name, const std::string& body) {
         ASSERT_TRUE(
             zr::test::writeFile(nibs.path() / (name + ".nib.xml"), "<nib>" + body + "</nib>"));
-        SetNibResourceFolder(nibs.str());
+        SetNibResourceFolderForTesting(nibs.str());
     }
 
     TestHarness harness;
@@ -193,9 +193,9 @@ TEST_F(MenuBarInstall, FixUpRemovesOnlyTheCommandAndTheSeparatorBeforeIt) {
 }
 
 TEST_F(MenuBarInstall, OldSystemKeepsTheNibItems) {
-    zr::platform::SetGestaltOverride(zr::platform::gestaltSystemVersion, 0x0922);
+    zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltSystemVersion, 0x0922);
     const bool installed = ZR_InstallMenuBar();
-    zr::platform::ClearGestaltOverrides();
+    zr::platform::ClearGestaltOverridesForTesting();
     ASSERT_TRUE(installed);
     MenuRef owner;
     MenuItemIndex index = 0;

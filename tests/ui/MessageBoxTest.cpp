@@ -26,8 +26,8 @@ protected:
     }
     void TearDown() override {
         zr::cf::setMainBundleFolder("");
-        zr::platform::SetGestaltOverride(zr::platform::gestaltSystemVersion,
-                                         zr::platform::kSystemVersion);
+        zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltSystemVersion,
+                                                   zr::platform::kSystemVersion);
     }
     const tb::AlertRequest& Last() { return harness.Alerts().back(); }
 
@@ -203,7 +203,7 @@ TEST_F(MessageBoxTest, MissingLabelsKeepTheirEnglishButtons) {
 }
 
 TEST_F(MessageBoxTest, OldSystemsShowFixedEnglishLabelsAndNoSheet) {
-    zr::platform::SetGestaltOverride(zr::platform::gestaltSystemVersion, 0x0922);
+    zr::platform::SetGestaltOverrideForTesting(zr::platform::gestaltSystemVersion, 0x0922);
     harness.AnswerAlert(tb::kAlertStdAlertCancelButton);
     EXPECT_EQ(ZR_MessageBox(parent, 0x08, "t", "x"), kZR_ResultNo);
     EXPECT_FALSE(Last().parent);

@@ -15,7 +15,7 @@ constexpr const char* kWindow = "IDD_WARNING";
 class WarningTest : public UiTest {
 protected:
     // The main nib, read from the source tree's resources like the programs read the bundle's.
-    WarningTest() { tb::SetNibResourceFolder(ZR_SOURCE_DIR "/resources"); }
+    WarningTest() { tb::SetNibResourceFolderForTesting(ZR_SOURCE_DIR "/resources"); }
     tb::OSType Run(const char* window, bool* flag) {
         return CZR_WarningDialog::Ask(window, nullptr, flag);
     }

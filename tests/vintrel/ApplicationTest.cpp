@@ -238,9 +238,9 @@ class StartSequenceTest : public testing::Test {
 protected:
     StartSequenceTest() {
         g_script = HookScript{};
-        CZR_Application::SetHooks(&InitHook, &RunHook, &QuitHook);
+        CZR_Application::SetHooksForTesting(&InitHook, &RunHook, &QuitHook);
     }
-    ~StartSequenceTest() override { CZR_Application::ResetHooks(); }
+    ~StartSequenceTest() override { CZR_Application::ResetHooksForTesting(); }
 
     int Main(std::vector<std::string> args) {
         std::vector<char*> argv;
@@ -489,11 +489,11 @@ TEST(ProgramHooks, AnOldSystemStopsTheStartWithItsMessageAndSavesNothing) {
         harness.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
         harness.AnswerAlert(tb::kAlertStdAlertOKButton);
         for (const auto& [selector, value] : c.answers)
-            zr::platform::SetGestaltOverride(selector, value);
+            zr::platform::SetGestaltOverrideForTesting(selector, value);
         std::string program = "Vintrel";
         char* argv[] = {program.data(), nullptr};
         EXPECT_EQ(ZR_VintrelMain(1, argv), 1);
-        zr::platform::ClearGestaltOverrides();
+        zr::platform::ClearGestaltOverridesForTesting();
         ASSERT_EQ(harness.Alerts().size(), 1u);
         EXPECT_EQ(harness.Alerts()[0].type, tb::kAlertStopAlert);
         EXPECT_NE(harness.Alerts()[0].text.find(c.message), std::string::npos)

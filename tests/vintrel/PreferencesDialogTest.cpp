@@ -53,7 +53,7 @@ protected:
     PreferencesDialogTest() {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
         EXPECT_TRUE(nib.Open("main"));
-        dialog.SetUpdateChecker([this] {
+        dialog.SetUpdateCheckerForTesting([this] {
             ++checks;
             return answer;
         });
@@ -166,7 +166,7 @@ TEST_F(PreferencesDialogTest, OkStoresWhatTheDialogShows) {
         CZR_AppPreferences p;
         c.stored(p);
         CZR_PreferencesDialog prefs(&p);
-        prefs.SetUpdateChecker([this] { return ++checks, answer; });
+        prefs.SetUpdateCheckerForTesting([this] { return ++checks, answer; });
         c.steps(harness);
         harness.Click(kOK);
         EXPECT_EQ(prefs.DoModal(&nib, "IDD_PREFS", nullptr, 2003), int(FourCC("ok  ")));
@@ -207,7 +207,7 @@ TEST_F(PreferencesDialogTest, CheckNowShowsEachAnswer) {
         p.check_software_updates = false; // the button checks all the same
         CZR_PreferencesDialog prefs(&p);
         int calls = 0;
-        prefs.SetUpdateChecker([&] { return ++calls, c.answer; });
+        prefs.SetUpdateCheckerForTesting([&] { return ++calls, c.answer; });
         const size_t alertsBefore = harness.Alerts().size();
         harness.AnswerAlert(tb::kAlertStdAlertOKButton);
         harness.Click(kTab, 2).Click(kCheckNow).Click(kOK);
@@ -222,7 +222,7 @@ TEST_F(PreferencesDialogTest, CheckNowShowsEachAnswer) {
 }
 
 TEST_F(PreferencesDialogTest, CheckNowWithoutACheckerReportsAFailure) {
-    dialog.SetUpdateChecker(nullptr);
+    dialog.SetUpdateCheckerForTesting(nullptr);
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);
     harness.Click(kTab, 2).Click(kCheckNow).Click(kCancel);
     EXPECT_EQ(Run(), int(FourCC("not!")));

@@ -75,10 +75,10 @@ class ApiFamiliesTest : public ApiRequestTest {
 protected:
     void SetUp() override {
         ApiRequestTest::SetUp();
-        zp::SetGestaltOverride(zp::gestaltPhysicalRAMSize, kRamBytes);
-        zp::SetGestaltOverride(zp::gestaltPhysicalRAMSizeInMegabytes, 8192);
-        zp::SetGestaltOverride(zp::gestaltSystemVersion, 0x1049);
-        zp::SetGestaltOverride(zp::gestaltProcClkSpeedMHz, 2400);
+        zp::SetGestaltOverrideForTesting(zp::gestaltPhysicalRAMSize, kRamBytes);
+        zp::SetGestaltOverrideForTesting(zp::gestaltPhysicalRAMSizeInMegabytes, 8192);
+        zp::SetGestaltOverrideForTesting(zp::gestaltSystemVersion, 0x1049);
+        zp::SetGestaltOverrideForTesting(zp::gestaltProcClkSpeedMHz, 2400);
         zp::SetPowerBackend(std::make_unique<RecordingPower>(recorded));
         zp::SetVolumeBackend(std::make_unique<RecordingVolume>(recorded));
         zp::SetEjectBackend(std::make_unique<RecordingEject>(recorded));
@@ -103,7 +103,7 @@ protected:
         zp::SetEjectBackend(nullptr);
         zp::SetVolumeBackend(nullptr);
         zp::SetPowerBackend(nullptr);
-        zp::ClearGestaltOverrides();
+        zp::ClearGestaltOverridesForTesting();
         ApiRequestTest::TearDown();
     }
 
@@ -216,7 +216,7 @@ TEST_F(ApiFamiliesTest, SystemMachineFacts) {
 TEST_F(ApiFamiliesTest, SystemFallbacksWithoutBackends) {
     zp::SetVolumeBackend(nullptr);
     zp::SetEjectBackend(nullptr);
-    zp::SetGestaltOverride(zp::gestaltSystemVersion, std::nullopt);
+    zp::SetGestaltOverrideForTesting(zp::gestaltSystemVersion, std::nullopt);
     tb::SetScreenDepthService([] { return 24; });
     const std::vector<RequestRow> rows = {
         {"System.getOutputSoundVolume", {}, "<number>100</number>"},

@@ -23,7 +23,7 @@ TestHarness::TestHarness() {
     ResetToolbox();
     SetBackend(nullptr);
     SetInputScript([this] { return NextStep(); });
-    SetPopUpMenuAnswer([this](MenuRef m, Point, MenuItemIndex) -> SInt32 {
+    SetPopUpMenuAnswerForTesting([this](MenuRef m, Point, MenuItemIndex) -> SInt32 {
         popUps_.push_back(m);
         if (popUpAnswers_.empty()) {
             Failure("pop-up menu \"" + GetMenuTitle(m) + "\" shown with no answer scripted");

@@ -1,0 +1,18 @@
+#pragma once
+
+// Telling what a file is from its first bytes, shared by the still-picture readers and the movie
+// engine; no codec library is needed for it.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zr::media {
+
+// The first bytes of a regular file into `head`: their count, or -1 for anything that is no
+// regular file (a pipe is refused without waiting for a writer) or cannot be read.
+int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head);
+// True for bytes that start like a SWF file, which never opens as a movie.
+bool LooksLikeSwf(std::span<const uint8_t> bytes);
+
+} // namespace zr::media
