@@ -71,7 +71,7 @@ class WholeSoundTest : public ::testing::Test {
 protected:
     WholeSoundTest() {
         now = 5000000;
-        media::SetMovieClockSource([] { return now; });
+        media::SetMovieClockSourceForTesting([] { return now; });
         media::SetAudioOutputMaker(
             [this](const media::AudioFormat& wanted, media::AudioSource& source) {
                 device = {&source, wanted, 0};
@@ -79,7 +79,7 @@ protected:
             });
     }
     ~WholeSoundTest() override {
-        media::SetMovieClockSource(nullptr);
+        media::SetMovieClockSourceForTesting(nullptr);
         media::SetAudioOutputMaker(nullptr);
     }
 
