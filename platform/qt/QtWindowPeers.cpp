@@ -13,12 +13,6 @@ namespace zr::qt {
 
 namespace {
 
-tb::Rect Content(tb::WindowRef w) {
-    tb::Rect r;
-    tb::GetWindowBounds(w, tb::kWindowContentRgn, &r);
-    return r;
-}
-
 Qt::WindowFlags FlagsFor(tb::WindowRef w) {
     tb::WindowClass cls = 0;
     tb::WindowAttributes attrs = 0;
@@ -54,7 +48,7 @@ Qt::WindowFlags FlagsFor(tb::WindowRef w) {
 bool IsFullScreen(tb::WindowRef w) {
     tb::WindowAttributes attrs = 0;
     tb::GetWindowAttributes(w, &attrs);
-    return (attrs & tb::kWindowNoTitleBarAttribute) && Content(w) == PrimaryScreenBounds();
+    return (attrs & tb::kWindowNoTitleBarAttribute) && ContentBounds(w) == PrimaryScreenBounds();
 }
 
 // On an X server, a shape of more rectangles than the budget is coarsened (see X11Shape.h).
@@ -200,7 +194,7 @@ void WindowPeers::Mirror(tb::WindowRef w) {
     tb::GetWindowAlpha(w, &alpha);
     peer->setWindowOpacity(alpha);
 
-    tb::Rect r = Content(w);
+    tb::Rect r = ContentBounds(w);
     int bar = peer->BarHeight();
     // A window the model gives no resize attribute keeps its size: the window manager is
     // told so, and offers no frame resizing and no maximizing for it. A resizable one keeps

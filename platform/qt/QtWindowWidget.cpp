@@ -22,12 +22,6 @@ namespace zr::qt {
 
 namespace {
 
-tb::Rect Content(tb::WindowRef w) {
-    tb::Rect r;
-    tb::GetWindowBounds(w, tb::kWindowContentRgn, &r);
-    return r;
-}
-
 tb::UInt16 Button(QMouseEvent* e) {
     switch (e->button()) {
     case Qt::RightButton:
@@ -43,6 +37,12 @@ tb::UInt16 Button(QMouseEvent* e) {
 
 tb::Point ModelPoint(const QPointF& global) {
     return tb::Point{int16_t(global.y()), int16_t(global.x())};
+}
+
+tb::Rect ContentBounds(tb::WindowRef w) {
+    tb::Rect r;
+    tb::GetWindowBounds(w, tb::kWindowContentRgn, &r);
+    return r;
 }
 
 ContentWidget::ContentWidget(tb::WindowRef w, QWidget* parent) : QWidget(parent), window_(w) {
@@ -138,7 +138,7 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
 
 void WindowWidget::ReportGeometry() {
     QPoint origin = content->mapToGlobal(QPoint(0, 0));
-    tb::Rect now = Content(window_);
+    tb::Rect now = ContentBounds(window_);
     tb::Rect seen = tb::MakeRect(origin.x(), origin.y(), width(), height() - BarHeight());
     if (seen == now)
         return;

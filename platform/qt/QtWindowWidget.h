@@ -20,6 +20,8 @@ namespace zr::qt {
 
 // The model's global point of a point on the screen.
 tb::Point ModelPoint(const QPointF& global);
+// The window's content rectangle in global coordinates.
+tb::Rect ContentBounds(tb::WindowRef w);
 
 // The widget of a window's content: paints the window's port and takes the mouse.
 class ContentWidget : public QWidget {
