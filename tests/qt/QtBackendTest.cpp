@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -392,6 +393,78 @@ TEST_F(QtBackendTest, APartOfTheWindowPaintsThePortsPixelsThere) {
         }
     }
     EXPECT_EQ(QColor(port.pixel(9, 6)), QColor(8000 >> 8, 6000 >> 8, 0x12));
+}
+
+// What the content shows of its port: the port's pixels drawn over the content colour, worked out
+// here with Qt's own drawing of an unpremultiplied image.
+QImage ExpectedContent(tb::WindowRef w, const QRect& part, QImage::Format format) {
+    tb::RGBColor c{0xFFFF, 0xFFFF, 0xFFFF};
+    tb::GetWindowContentColor(w, &c);
+    QImage expected(part.size(), format);
+    expected.fill(QColor(c.red >> 8, c.green >> 8, c.blue >> 8));
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, PortImage(w).copy(part));
+    painter.end();
+    return expected.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Every channel differs from its neighbours' and from the other channels, and a few pixels are
+// partly or wholly transparent, so a byte out of place or a missed premultiplication shows.
+void FillPortWithPattern(tb::WindowRef w, int seed) {
+    const tb::GrafPtr port = tb::GetWindowPort(w);
+    const tb::Rect bounds = tb::GetPortBounds(port);
+    for (int y = 0; y < bounds.Height(); ++y) {
+        for (int x = 0; x < bounds.Width(); ++x) {
+            const uint32_t r = (x * 7 + seed) & 0xFF;
+            const uint32_t g = (y * 11 + seed) & 0xFF;
+            const uint32_t b = ((x + y) * 3 + 0x40) & 0xFF;
+            tb::SetPixel32(port, x, y, 0xFF000000u | r << 16 | g << 8 | b);
+        }
+    }
+    tb::SetPixel32(port, 1, 2, 0x80C04020);
+    tb::SetPixel32(port, 2, 2, 0x00FFFFFF);
+    tb::SetPixel32(port, 3, 2, 0x01020304);
+    tb::InvalWindowRect(w, tb::MakeRect(0, 0, bounds.Width(), bounds.Height()));
+}
+
+TEST_F(QtBackendTest, ShownPixelsFollowThePortAcrossPaintsAndResizes) {
+    tb::WindowRef w = NewWindow(tb::kDocumentWindowClass, tb::kWindowCloseBoxAttribute,
+                                tb::MakeRect(30, 50, 37, 23));
+    const struct Step {
+        QSize size;
+        int seed;
+    } steps[] = {{{37, 23}, 0}, {{37, 23}, 90}, {{53, 41}, 17}, {{19, 13}, 200}};
+    for (const Step& step : steps) {
+        ASSERT_EQ(tb::SizeWindow(w, step.size.width(), step.size.height(), true), tb::noErr);
+        FillPortWithPattern(w, step.seed);
+        Pump();
+        ASSERT_EQ(PortImage(w).size(), step.size);
+        const QRect whole(QPoint(0, 0), step.size);
+        // The whole content, then parts at odd places painted on their own.
+        for (const QRect part : {whole, QRect(1, 2, 5, 3), QRect(7, 5, 11, 7), whole}) {
+            const QImage grabbed = ContentPeer(w)->grab(part).toImage();
+            const QImage shown = grabbed.convertToFormat(QImage::Format_ARGB32);
+            const QImage expected = ExpectedContent(w, part, grabbed.format());
+            ASSERT_EQ(shown.size(), part.size());
+            for (int y = 0; y < part.height(); ++y) {
+                for (int x = 0; x < part.width(); ++x) {
+                    ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y))
+                        << step.size.width() << "x" << step.size.height() << " part " << part.x()
+                        << "," << part.y() << " at " << x << "," << y;
+                }
+            }
+        }
+        // Known colours: an opaque pixel, and half of 0xC04020 over the white content.
+        const QImage shown =
+            ContentPeer(w)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(QColor(shown.pixel(9, 6)),
+                  QColor((63 + step.seed) & 0xFF, (66 + step.seed) & 0xFF, 0x40 + 45));
+        const QColor blended(shown.pixel(1, 2));
+        EXPECT_NEAR(blended.red(), (0xC0 + 0xFF) / 2, 1);
+        EXPECT_NEAR(blended.green(), (0x40 + 0xFF) / 2, 1);
+        EXPECT_NEAR(blended.blue(), (0x20 + 0xFF) / 2, 1);
+        EXPECT_EQ(QColor(shown.pixel(2, 2)), QColor(255, 255, 255));
+    }
 }
 
 TEST_F(QtBackendTest, WindowStateIsMirrored) {
