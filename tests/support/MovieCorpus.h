@@ -5,8 +5,10 @@
 // 64 and widths that make frame converters write past tight rows, odd sizes, rotation and pixel
 // aspect metadata, a variable frame rate with a long last frame, files whose header holds no
 // duration, Opus with pre-skip, an MP3 with a damaged frame, AAC with padding past its length,
-// sound that ends before the picture, the sound and movie formats beyond the usual few, and
-// animated GIFs beside a still one.
+// sound that ends before the picture, the sound and movie formats beyond the usual few,
+// animated GIFs beside a still one, raw streams without time stamps and IVF stamped 0, transport
+// streams with key frames half a second apart, a transposed picture, and large pictures in
+// movies shorter than they take to decode.
 // Tests compare what they read with what ffprobe and ffmpeg report about the same files.
 
 #include <filesystem>
