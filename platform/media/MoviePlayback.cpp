@@ -861,4 +861,13 @@ size_t MoviePlayback::WaitingFrames() const {
     return shared_->queue.size();
 }
 
+bool MoviePlayback::NextFrameMicros(int64_t* micros) const {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->queue.empty()) {
+        return false;
+    }
+    *micros = shared_->queue.front()->micros;
+    return true;
+}
+
 } // namespace zr::media

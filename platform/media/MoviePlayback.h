@@ -74,6 +74,8 @@ public:
     // time; None while it goes on or when it reached the end of the file.
     MovieStop Failure() const;
     size_t WaitingFrames() const;
+    // The time the first waiting frame starts showing; false while none waits.
+    [[nodiscard]] bool NextFrameMicros(int64_t* micros) const;
     // True once the workers have decoded all it will (the end of the file or a failure) and
     // everything it decoded was taken.
     bool Drained() const;

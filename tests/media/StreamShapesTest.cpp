@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace zr::media_test {
@@ -194,6 +195,33 @@ TEST_F(StreamShapesTest, ATransposedPictureShowsMirroredAsWellAsTurned) {
     options.height = 160;
     ASSERT_EQ(media::ExportMovie(path, out, options, false, nullptr), media::ExportStatus::Done);
     EXPECT_LE(test::meanDifference(FfmpegFrame(out, 0), want), 3);
+}
+
+// The time of the next waiting frame, which a player steps its clock to, follows the frames of a
+// variable-rate movie, as ffprobe times them.
+TEST_F(StreamShapesTest, TheNextFrameTellsItsTime) {
+    const std::string path = test::corpusMoviePath("vfr.mp4").string();
+    std::istringstream lines(
+        test::ffprobeOutput({"-select_streams", "v", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", path}));
+    std::vector<int64_t> times;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            times.push_back(std::llround(std::stod(line) * 1e6));
+        }
+    }
+    ASSERT_EQ(10u, times.size());
+    auto av = media::AvMovie::OpenFile(path);
+    ASSERT_TRUE(av);
+    auto playback = media::MoviePlayback::Start(*av, 0, 0x100);
+    int64_t next = -1;
+    for (const int64_t want : times) {
+        ASSERT_TRUE(test::waitFor([&] { return playback->NextFrameMicros(&next); })) << want;
+        EXPECT_EQ(want, next);
+        ASSERT_TRUE(playback->TakeFrameDue(next));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return playback->Drained(); }));
+    EXPECT_FALSE(playback->NextFrameMicros(&next));
 }
 
 // A device that takes every sample as soon as it is there: the sound ends long before a large
