@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -118,6 +119,61 @@ TEST_F(StreamShapesTest, CountedStreamsOpenDrawAndPlayEveryFrame) {
         EXPECT_EQ(movie->duration, movie->time);
         EXPECT_EQ(media::MovieStop::None, movie->playStop);
         EXPECT_EQ(frames, size_t(movie->framesTaken));
+    }
+}
+
+// The frames' times as ffmpeg gives them, in microseconds: those without one a frame (40 ms) after
+// the one before.
+std::vector<int64_t> FfmpegTimes(const std::string& path) {
+    std::istringstream lines(
+        test::ffprobeOutput({"-select_streams", "v", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", path}));
+    std::vector<int64_t> times;
+    // Frames with side data have a line of it after their own.
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("N/A")) {
+            times.push_back(times.empty() ? 0 : times.back() + 40000);
+        } else if (!line.empty() && std::isdigit(uint8_t(line.front()))) {
+            times.push_back(std::llround(std::stod(line) * 1e6));
+        }
+    }
+    return times;
+}
+
+// A raw stream played from the middle is read from its start, and its frames keep their times:
+// the frame showing at the time sought is ffmpeg's frame there, and every one after it is taken.
+TEST_F(StreamShapesTest, ARawStreamPlaysFromTheMiddle) {
+    for (const char* name : {"raw.h264", "raw.hevc", "raw.m1v"}) {
+        SCOPED_TRACE(name);
+        const std::string path = test::corpusMoviePath(name).string();
+        const std::vector<int64_t> times = FfmpegTimes(path);
+        const auto from = std::find(times.begin(), times.end(), 1000000);
+        ASSERT_NE(from, times.end());
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie);
+        media::SetMovieTime(*movie, 600);
+        media::StartMovie(*movie);
+        ASSERT_TRUE(test::waitFor([&] {
+            media::MoviesTask(*movie);
+            return movie->playback && movie->playback->CurrentFrame();
+        }));
+        EXPECT_EQ(1000000, movie->playback->CurrentFrame()->micros);
+        std::vector<uint8_t> port(160 * 96 * 4);
+        ASSERT_TRUE(movie->playback->DrawCurrentFrame(port.data(), 160 * 4, 160, 96));
+        std::string drawn;
+        for (size_t i = 0; i < port.size(); i += 4) {
+            drawn.append(reinterpret_cast<const char*>(&port[i + 1]), 3);
+        }
+        EXPECT_LE(test::meanDifference(drawn, FfmpegFrame(path, size_t(from - times.begin()))), 3);
+        for (int steps = 0; movie->playing && steps < 100000; ++steps) {
+            ASSERT_TRUE(test::waitFor([&] {
+                return movie->playback->WaitingFrames() > 0 || movie->playback->Drained();
+            }));
+            now += 10000;
+            media::MoviesTask(*movie);
+        }
+        ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
+        EXPECT_EQ(size_t(times.end() - from), size_t(movie->framesTaken));
     }
 }
 
