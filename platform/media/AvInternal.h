@@ -250,6 +250,13 @@ struct StreamDecoding {
     bool skipNothingNext = false;      // the next packet follows a seek into the middle
 };
 
+// Whether the file's duration is the libraries' guess from its bit rate, which is no duration:
+// it is wrong for every stream whose rate varies (a raw MPEG video of 4 s opens as 39 ms).
+bool DurationGuessed(const AVFormatContext* context);
+// Each stream's length in microseconds, as a movie opened on the file takes it: as the file
+// states it, else (none stated, or a bit-rate guess) measured from its packets; 0 when unknown.
+std::vector<int64_t> StreamDurations(const AvDemuxer& opened);
+
 // Whether the streams' lengths are ones the file states (sample counts and edit lists, a sound
 // file's sample count), not measured from the time stamps of its packets (MPEG-TS and program
 // streams, where a last packet of several sound frames ends past the last time stamp) or guessed
@@ -275,6 +282,9 @@ bool PlayableSound(const AVStream* stream);
 // default, else the first; -1 for none. The player and the exporter take the same sound by it.
 int ChooseStream(const AVFormatContext* context, std::span<const int> candidates);
 
+// How long a frame lasts by the stream's rate, in its time base: at least one unit; 25 frames a
+// second when the stream says no rate.
+int64_t FrameStep(const AVStream* stream);
 // The frame's time stamp; without one, or with one that does not move on from `previous` (the
 // frame before's, AV_NOPTS_VALUE for none), a frame after the previous, `step` later (raw
 // streams, files stamped 0 throughout). AV_NOPTS_VALUE for a first frame without a time stamp.

@@ -318,6 +318,10 @@ AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational time
     return context.release();
 }
 
+bool DurationGuessed(const AVFormatContext* context) {
+    return context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
 namespace {
 
 uint32_t VideoCodecType(AVCodecID id) {
@@ -404,12 +408,6 @@ std::string CodecName(AVCodecID id) {
 
 int64_t Rescale(int64_t value, AVRational from, AVRational to) {
     return av_rescale_q_rnd(value, from, to, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-}
-
-// A duration the libraries guessed from the bit rate is no duration: it is wrong for every stream
-// whose rate varies (a raw MPEG video of 4 s opens as 39 ms).
-bool DurationGuessed(const AVFormatContext* context) {
-    return context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 }
 
 // `estimated`: the stream's duration found from its packets when the header gave none, or 0.
@@ -709,6 +707,18 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
 
 } // namespace
 
+std::vector<int64_t> StreamDurations(const AvDemuxer& opened) {
+    const AVFormatContext* context = opened.Context();
+    const std::vector<int64_t> estimated = HeaderHasNoDuration(context)
+                                               ? EstimateDurations(opened)
+                                               : std::vector<int64_t>(context->nb_streams, 0);
+    std::vector<int64_t> micros(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        micros[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
+    }
+    return micros;
+}
+
 struct AvVideoState {
     int stream = -1;
     CodecPtr codec;
@@ -881,6 +891,17 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
     }
 }
 
+int64_t FrameStep(const AVStream* stream) {
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) {
+        rate = stream->r_frame_rate;
+    }
+    if (rate.num <= 0 || rate.den <= 0) {
+        rate = {25, 1};
+    }
+    return std::max<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 1);
+}
+
 int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step) {
     const int64_t stamp = frame->best_effort_timestamp;
     if (stamp != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || stamp > previous)) {
@@ -996,13 +1017,7 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     }
     auto movie = std::unique_ptr<AvMovie>(new AvMovie);
     const AVFormatContext* context = demuxer->Context();
-    const std::vector<int64_t> estimated = HeaderHasNoDuration(context)
-                                               ? EstimateDurations(*demuxer)
-                                               : std::vector<int64_t>(context->nb_streams, 0);
-    std::vector<int64_t> micros(context->nb_streams);
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        micros[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
-    }
+    const std::vector<int64_t> micros = StreamDurations(*demuxer);
     bool refused = false;
     for (unsigned i = 0; i < context->nb_streams && i < unsigned(kMaxTracks); ++i) {
         MovieTrack track;
@@ -1135,19 +1150,6 @@ bool Rewind(AvVideoState& v, const AvDemuxer& opened) {
     Forget(v);
     v.wantKey = false;
     return true;
-}
-
-// How long a frame lasts by the stream's rate, in its time base: at least one unit; 25 frames a
-// second when the stream says no rate.
-int64_t FrameStep(const AVStream* stream) {
-    AVRational rate = stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) {
-        rate = stream->r_frame_rate;
-    }
-    if (rate.num <= 0 || rate.den <= 0) {
-        rate = {25, 1};
-    }
-    return std::max<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 1);
 }
 
 } // namespace

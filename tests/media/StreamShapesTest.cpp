@@ -122,6 +122,49 @@ TEST_F(StreamShapesTest, CountedStreamsOpenDrawAndPlayEveryFrame) {
     }
 }
 
+// Exported, streams whose times are counted hold every frame ffmpeg decodes of them, each once:
+// a raw MPEG video is not cut at the bit rate's guess of its length, frames stamped 0 are not
+// all taken for the first, and raw H.264 and HEVC gain no frame before their first. The raw MPEG
+// video's stamps leave a frame's gap after its first picture, which shows for two frames (as in
+// ffmpeg's own conversion).
+TEST_F(StreamShapesTest, CountedStreamsExportEveryFrame) {
+    test::TempDir folder("counted-export");
+    for (const auto& file : test::corpusMovies("raw")) {
+        SCOPED_TRACE(file.name);
+        const std::string path = test::corpusMoviePath(file.name).string();
+        const std::string out = (folder.path() / (file.name + ".mov")).string();
+        ASSERT_EQ(media::ExportStatus::Done,
+                  media::ExportMovie(path, out, media::MovieExportOptions{}, false, nullptr));
+        const size_t gap = file.name == "raw.m1v" ? 1 : 0;
+        EXPECT_EQ(CountedFrames(path) + gap, CountedFrames(out));
+    }
+}
+
+// A picture exported far larger or smaller than it is, in one direction or both, is scaled in
+// passes the converter handles: every frame is exported, at the size asked for. (ffmpeg's own one
+// pass refuses some of these sizes.)
+TEST_F(StreamShapesTest, ExtremeExportSizesScaleInPasses) {
+    test::TempDir folder("extreme-export");
+    const std::string path = test::corpusMoviePath("flat268x2.avi").string();
+    struct Shape {
+        int width;
+        int height;
+    };
+    for (const Shape shape : {Shape{1, 300}, Shape{2, 600}, Shape{4000, 1}, Shape{6, 4000}}) {
+        const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+        SCOPED_TRACE(size);
+        const std::string out = (folder.path() / (size + ".mov")).string();
+        media::MovieExportOptions options;
+        options.codec = media::ExportVideoCodec::Png;
+        options.width = shape.width;
+        options.height = shape.height;
+        ASSERT_EQ(media::ExportStatus::Done,
+                  media::ExportMovie(path, out, options, false, nullptr));
+        EXPECT_EQ(CountedFrames(path), CountedFrames(out));
+        EXPECT_EQ(size_t(shape.width) * size_t(shape.height) * 3, FfmpegFrame(out, 2).size());
+    }
+}
+
 // The frames' times as ffmpeg gives them, in microseconds: those without one a frame (40 ms) after
 // the one before.
 std::vector<int64_t> FfmpegTimes(const std::string& path) {
