@@ -19,8 +19,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace zr::media_test {
 namespace {
@@ -162,6 +165,25 @@ TEST_F(StreamShapesTest, ExtremeExportSizesScaleInPasses) {
                   media::ExportMovie(path, out, options, false, nullptr));
         EXPECT_EQ(CountedFrames(path), CountedFrames(out));
         EXPECT_EQ(size_t(shape.width) * size_t(shape.height) * 3, FfmpegFrame(out, 2).size());
+    }
+}
+
+// A file with nothing the engine plays (subtitles alone) is refused when it opens, as a movie and
+// as the source of an export, rather than opened to show nothing.
+TEST_F(StreamShapesTest, AFileWithNothingToPlayIsRefusedAtOpen) {
+    test::TempDir folder("nothing-to-play");
+    const std::string subtitles = (folder.path() / "words.srt").string();
+    std::ofstream(subtitles) << "1\n00:00:00,000 --> 00:00:02,000\nWords\n\n";
+    for (const auto& [name, codec] : {std::pair{"words.mkv", "srt"}, {"words.mp4", "mov_text"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.path() / name).string();
+        ASSERT_TRUE(test::runFfmpeg({"-i", subtitles, "-c:s", codec, path}));
+        EXPECT_FALSE(media::AvMovie::OpenFile(path));
+        EXPECT_FALSE(media::NewMovieFromFile(path));
+        const std::string out = (folder.path() / "out.mov").string();
+        EXPECT_EQ(media::ExportStatus::SourceUnreadable,
+                  media::ExportMovie(path, out, media::MovieExportOptions{}, false, nullptr));
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
 
