@@ -91,7 +91,7 @@ void BM_EnginePlayAndDraw(benchmark::State& state) {
     const std::string& path = Movie1080p();
     for (auto _ : state) {
         auto movie = zr::media::NewMovieFromFile(path);
-        if (!movie || zr::bench::PlayThrough(*movie, port.Get()).drawn != kFrames) {
+        if (!movie || !zr::bench::PlayThrough(*movie, port.Get(), kFrames).Complete()) {
             state.SkipWithError("the movie does not play to its end");
             break;
         }

@@ -6,7 +6,8 @@
 //   zr_open_picture movie-image FILE  CZR_Movie::OpenFile, then the frame as a 24-bit image
 //   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
 //   zr_open_picture movie-play FILE   the whole movie played through the engine, each frame drawn
-//                                     into a 32-bit world as soon as it is decoded
+//                                     into a 32-bit world as soon as it is decoded, counted
+//                                     against the frames ffprobe decodes (a run of its own)
 // Prints the size; exits 1 when the picture does not open (or the movie does not play through
 // with every frame drawn).
 
@@ -60,7 +61,8 @@ bool MoviePlay(const char* path, int* width, int* height) {
     if (tb::NewGWorld(&world, 32, movie->box) != tb::noErr) {
         return false;
     }
-    const zr::bench::PlayedFrames played = zr::bench::PlayThrough(*movie, world);
+    const zr::bench::PlayedFrames played =
+        zr::bench::PlayThrough(*movie, world, zr::bench::FramesInFile(path));
     tb::DisposeGWorld(world);
     if (!played.Complete()) {
         std::fprintf(stderr, "%d of %lld frames drawn\n", played.drawn,

@@ -186,9 +186,12 @@ void UseFrameColours(SwsContext* scaler, const AVFrame* frame);
 [[nodiscard]] bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
                              size_t rowLength, int height, uint8_t* pixels, long rowBytes);
 
+// Added to a count of quarter turns: the turned picture is then mirrored left to right.
+constexpr int kMirrored = 4;
+
 // How a video stream's pictures are shown: turned clockwise by `quarters` (0 to 3, from the
-// display matrix), at `width` × `height` (non-square pixels made square by widening or
-// heightening, then turned).
+// display matrix, plus kMirrored when it mirrors too), at `width` × `height` (non-square pixels
+// made square by widening or heightening, then turned).
 struct ShownPicture {
     int quarters = 0;
     int width = 0;
@@ -197,7 +200,8 @@ struct ShownPicture {
 ShownPicture ShowPicture(AVFormatContext* context, AVStream* stream, int width, int height);
 
 // Copies a picture of `width` × `height` pixels of `pixelBytes` bytes, rows `fromRowBytes` apart,
-// turned clockwise by `quarters` into rows `toRowBytes` apart at `to`.
+// turned clockwise by `quarters` (and mirrored after, with kMirrored) into rows `toRowBytes`
+// apart at `to`.
 void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, int pixelBytes,
                 int quarters, uint8_t* to, long toRowBytes);
 
@@ -206,6 +210,20 @@ void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, i
 [[nodiscard]] bool ScaleTurnedInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
                                    size_t rowLength, int height, int pixelBytes, int quarters,
                                    uint8_t* pixels, long rowBytes);
+
+// libswscale reads outside its buffers when one pass shrinks or enlarges a picture too far (a
+// 268 × 2 frame into a 1 × 300 port): it scales each way by at most this factor.
+constexpr int kMaxScaleFactor = 8;
+// The side the scaler makes of a picture side `from` on its way to `to`: `to`, or as near to it
+// as kMaxScaleFactor allows.
+int ScalableSide(int from, int to);
+
+// ScaleTurnedInto for a port of any shape, in 4-byte pixels: the scaler makes the unturned
+// picture at `scaledWidth` × `scaledHeight` (ScalableSide of `madeWidth` × `madeHeight`), which is
+// stretched to `madeWidth` × `madeHeight` by the nearest pixel through `spare` and turned.
+[[nodiscard]] bool ScaleAnyInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
+                                ScalerRows& spare, int scaledWidth, int scaledHeight, int madeWidth,
+                                int madeHeight, int quarters, uint8_t* pixels, long rowBytes);
 
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
@@ -232,6 +250,13 @@ struct StreamDecoding {
     bool skipNothingNext = false;      // the next packet follows a seek into the middle
 };
 
+// Whether the file's duration is the libraries' guess from its bit rate, which is no duration:
+// it is wrong for every stream whose rate varies (a raw MPEG video of 4 s opens as 39 ms).
+bool DurationGuessed(const AVFormatContext* context);
+// Each stream's length in microseconds, as a movie opened on the file takes it: as the file
+// states it, else (none stated, or a bit-rate guess) measured from its packets; 0 when unknown.
+std::vector<int64_t> StreamDurations(const AvDemuxer& opened);
+
 // Whether the streams' lengths are ones the file states (sample counts and edit lists, a sound
 // file's sample count), not measured from the time stamps of its packets (MPEG-TS and program
 // streams, where a last packet of several sound frames ends past the last time stamp) or guessed
@@ -257,7 +282,12 @@ bool PlayableSound(const AVStream* stream);
 // default, else the first; -1 for none. The player and the exporter take the same sound by it.
 int ChooseStream(const AVFormatContext* context, std::span<const int> candidates);
 
-// The frame's time stamp, or one past the previous when it has none.
-int64_t FramePts(const AVFrame* frame, int64_t previous);
+// How long a frame lasts by the stream's rate, in its time base: at least one unit; 25 frames a
+// second when the stream says no rate.
+int64_t FrameStep(const AVStream* stream);
+// The frame's time stamp; without one, or with one that does not move on from `previous` (the
+// frame before's, AV_NOPTS_VALUE for none), a frame after the previous, `step` later (raw
+// streams, files stamped 0 throughout). AV_NOPTS_VALUE for a first frame without a time stamp.
+int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step);
 
 } // namespace zr::media

@@ -147,16 +147,39 @@ bool ScaleInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows, size_
     return true;
 }
 
+namespace {
+
+// The turn of a display matrix: quarter turns clockwise, plus kMirrored when the turned picture
+// is then mirrored left to right (a matrix of negative determinant: a front camera's
+// transposition). A mirrored matrix is a mirror first, then a rotation, which ends as that
+// rotation's opposite, then the mirror.
+int MatrixTurn(const int32_t* matrix) {
+    const bool mirrored = double(matrix[0]) * matrix[4] - double(matrix[1]) * matrix[3] < 0;
+    int32_t rotation[9];
+    std::memcpy(rotation, matrix, sizeof rotation);
+    if (mirrored) {
+        rotation[0] = -rotation[0];
+        rotation[1] = -rotation[1];
+    }
+    const double degrees = av_display_rotation_get(rotation);
+    if (!std::isfinite(degrees)) {
+        return 0;
+    }
+    // The matrix turns counterclockwise; quarters count clockwise.
+    const int quarters = int(((-std::lround(degrees / 90)) % 4 + 4) % 4);
+    return mirrored ? (4 - quarters) % 4 + kMirrored : quarters;
+}
+
+} // namespace
+
 ShownPicture ShowPicture(AVFormatContext* context, AVStream* stream, int width, int height) {
     ShownPicture shown{0, width, height};
     size_t size = 0;
     const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (matrix && size >= 9 * sizeof(int32_t)) {
-        const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-        if (std::isfinite(degrees)) {
-            // The matrix turns counterclockwise; quarters count clockwise.
-            shown.quarters = int(((-std::lround(degrees / 90)) % 4 + 4) % 4);
-        }
+        int32_t values[9];
+        std::memcpy(values, matrix, sizeof values);
+        shown.quarters = MatrixTurn(values);
     }
     const AVRational sar = av_guess_sample_aspect_ratio(context, stream, nullptr);
     if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
@@ -178,11 +201,14 @@ ShownPicture ShowPicture(AVFormatContext* context, AVStream* stream, int width, 
 void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, int pixelBytes,
                 int quarters, uint8_t* to, long toRowBytes) {
     const size_t step = size_t(pixelBytes);
+    const bool mirrored = quarters & kMirrored;
+    quarters &= 3;
     const int outWidth = quarters % 2 ? height : width;
     const int outHeight = quarters % 2 ? width : height;
     for (int y = 0; y < outHeight; ++y) {
         uint8_t* out = to + ptrdiff_t(y) * toRowBytes;
-        for (int x = 0; x < outWidth; ++x) {
+        for (int column = 0; column < outWidth; ++column) {
+            const int x = mirrored ? outWidth - 1 - column : column;
             int sx = x;
             int sy = y;
             if (quarters == 1) {
@@ -195,7 +221,7 @@ void TurnPixels(const uint8_t* from, long fromRowBytes, int width, int height, i
                 sx = width - 1 - y;
                 sy = x;
             }
-            std::memcpy(out + size_t(x) * step,
+            std::memcpy(out + size_t(column) * step,
                         from + ptrdiff_t(sy) * fromRowBytes + size_t(sx) * step, step);
         }
     }
@@ -214,6 +240,60 @@ bool ScaleTurnedInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows,
     }
     TurnPixels(rows.Row(0), rows.Strides()[0], int(rowLength / size_t(pixelBytes)), height,
                pixelBytes, quarters, pixels, rowBytes);
+    return true;
+}
+
+int ScalableSide(int from, int to) {
+    const int least = std::max((from + kMaxScaleFactor - 1) / kMaxScaleFactor, 1);
+    return std::clamp(to, least, std::max(from, 1) * kMaxScaleFactor);
+}
+
+namespace {
+
+// Copies `width` × `height` 4-byte pixels, rows `fromRowBytes` apart, stretched to `toWidth` ×
+// `toHeight` by the nearest pixel into rows `toRowBytes` apart.
+void StretchPixels(const uint8_t* from, long fromRowBytes, int width, int height, uint8_t* to,
+                   long toRowBytes, int toWidth, int toHeight) {
+    std::vector<int> columns(static_cast<size_t>(toWidth));
+    for (int x = 0; x < toWidth; ++x) {
+        columns[size_t(x)] = int(int64_t(x) * width / toWidth);
+    }
+    for (int y = 0; y < toHeight; ++y) {
+        const uint8_t* row = from + ptrdiff_t(int64_t(y) * height / toHeight) * fromRowBytes;
+        uint8_t* out = to + ptrdiff_t(y) * toRowBytes;
+        for (int x = 0; x < toWidth; ++x) {
+            std::memcpy(out + size_t(x) * 4, row + size_t(columns[size_t(x)]) * 4, 4);
+        }
+    }
+}
+
+} // namespace
+
+bool ScaleAnyInto(SwsContext* scaler, const AVFrame* frame, ScalerRows& rows, ScalerRows& spare,
+                  int scaledWidth, int scaledHeight, int madeWidth, int madeHeight, int quarters,
+                  uint8_t* pixels, long rowBytes) {
+    if (scaledWidth == madeWidth && scaledHeight == madeHeight) {
+        return ScaleTurnedInto(scaler, frame, rows, size_t(madeWidth) * 4, madeHeight, 4, quarters,
+                               pixels, rowBytes);
+    }
+    UseFrameColours(scaler, frame);
+    if (!rows.Reserve(size_t(scaledWidth) * 4, scaledHeight) ||
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows.Planes(),
+                  rows.Strides()) != scaledHeight) {
+        return false;
+    }
+    if (quarters == 0) {
+        StretchPixels(rows.Row(0), rows.Strides()[0], scaledWidth, scaledHeight, pixels, rowBytes,
+                      madeWidth, madeHeight);
+        return true;
+    }
+    if (!spare.Reserve(size_t(madeWidth) * 4, madeHeight)) {
+        return false;
+    }
+    StretchPixels(rows.Row(0), rows.Strides()[0], scaledWidth, scaledHeight, spare.Planes()[0],
+                  spare.Strides()[0], madeWidth, madeHeight);
+    TurnPixels(spare.Row(0), spare.Strides()[0], madeWidth, madeHeight, 4, quarters, pixels,
+               rowBytes);
     return true;
 }
 
@@ -237,6 +317,10 @@ AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational time
         return nullptr;
     }
     return context.release();
+}
+
+bool DurationGuessed(const AVFormatContext* context) {
+    return context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 }
 
 namespace {
@@ -330,6 +414,9 @@ int64_t Rescale(int64_t value, AVRational from, AVRational to) {
 // `estimated`: the stream's duration found from its packets when the header gave none, or 0.
 int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* stream,
                              int64_t estimated) {
+    if (DurationGuessed(context)) {
+        return estimated;
+    }
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         return Rescale(stream->duration, stream->time_base, AV_TIME_BASE_Q);
     }
@@ -430,6 +517,9 @@ namespace {
 
 // True when neither the container nor any stream says how long it is.
 bool HeaderHasNoDuration(const AVFormatContext* context) {
+    if (DurationGuessed(context)) {
+        return true;
+    }
     if (context->duration > 0) {
         return false;
     }
@@ -442,7 +532,10 @@ bool HeaderHasNoDuration(const AVFormatContext* context) {
     return true;
 }
 
-// Where each stream's packets start and end, in its time base, as far as packets were read.
+// Where each stream's packets start and end, in its time base, as far as packets were read. Read
+// from the start, a packet without a time stamp, or with one that does not move on from the
+// packet before (raw streams, files stamped 0 throughout), is counted a frame after the one
+// before, as decoders give such frames their times; read from the middle, it is passed over.
 struct PacketTimes {
     std::vector<int64_t> first;
     std::vector<int64_t> end;
@@ -450,16 +543,25 @@ struct PacketTimes {
     // How much later than its decoding time a picture of a packet without a presentation time
     // shows: as many frames as the decoder holds back.
     std::vector<int64_t> delay;
-    int64_t bytes = 0;  // where the reading stood when it stopped
-    bool atEnd = false; // it reached the end of the file
+    std::vector<int64_t> last; // the decoding time of the stream's packet before
+    std::vector<int64_t> next; // and when the one after it decodes
+    std::vector<bool> counted; // some of the stream's times were counted, not read
+    int64_t bytes = 0;         // where the reading stood when it stopped
+    bool atEnd = false;        // it reached the end of the file
+    bool count = false;        // read from the start: times missing are counted
 
     // `known`: the streams as the probing found them.
-    explicit PacketTimes(const AVFormatContext* known)
+    explicit PacketTimes(const AVFormatContext* known, bool fromStart = false)
         : first(known->nb_streams, AV_NOPTS_VALUE), end(known->nb_streams, AV_NOPTS_VALUE),
-          frame(known->nb_streams, 0), delay(known->nb_streams, 0) {
+          frame(known->nb_streams, 0), delay(known->nb_streams, 0),
+          last(known->nb_streams, AV_NOPTS_VALUE), next(known->nb_streams, 0),
+          counted(known->nb_streams, false), count(fromStart) {
         for (unsigned i = 0; i < known->nb_streams; ++i) {
             const AVStream* stream = known->streams[i];
-            const AVRational rate = stream->avg_frame_rate;
+            AVRational rate = stream->avg_frame_rate;
+            if (rate.num <= 0 || rate.den <= 0) {
+                rate = stream->r_frame_rate;
+            }
             if (rate.num > 0 && rate.den > 0) {
                 frame[i] = std::clamp<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 0,
                                                INT64_MAX / 64);
@@ -469,19 +571,49 @@ struct PacketTimes {
     }
 
     void Add(const AVPacket* packet) {
-        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         const auto i = size_t(packet->stream_index);
-        if (at == AV_NOPTS_VALUE || i >= end.size() || at < INT64_MIN / 4 || at > INT64_MAX / 4) {
+        if (i >= end.size()) {
             return;
         }
-        const int64_t lasts = packet->duration > 0 ? packet->duration : frame[i];
-        const int64_t held = packet->pts == AV_NOPTS_VALUE ? delay[i] : 0;
-        const int64_t until = at + std::min(lasts, INT64_MAX / 4) + held;
+        const bool stamped = packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE;
+        int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (stamped && (at < INT64_MIN / 4 || at > INT64_MAX / 4 || decoded < INT64_MIN / 4 ||
+                        decoded > INT64_MAX / 4)) {
+            return;
+        }
+        const int64_t lasts =
+            std::min(packet->duration > 0 ? packet->duration : frame[i], INT64_MAX / 64);
+        int64_t held = packet->pts == AV_NOPTS_VALUE ? delay[i] : 0;
+        if (!stamped && !count) {
+            return;
+        }
+        if (!stamped || (last[i] != AV_NOPTS_VALUE && decoded <= last[i])) {
+            counted[i] = true;
+            if (!count) {
+                return;
+            }
+            // Counted in turn, as decoders give the pictures out: nothing held back.
+            at = decoded = next[i];
+            held = 0;
+        }
+        if (decoded > INT64_MAX / 4) {
+            return;
+        }
+        last[i] = decoded;
+        next[i] = decoded + lasts;
+        const int64_t until = at + lasts + held;
         first[i] = first[i] == AV_NOPTS_VALUE ? at : std::min(first[i], at);
         end[i] = end[i] == AV_NOPTS_VALUE ? until : std::max(end[i], until);
     }
-    bool Any() const {
-        return std::any_of(end.begin(), end.end(), [](int64_t e) { return e != AV_NOPTS_VALUE; });
+    // Some stream's times were read from its own time stamps.
+    bool Stamped() const {
+        for (size_t i = 0; i < end.size(); ++i) {
+            if (end[i] != AV_NOPTS_VALUE && !counted[i]) {
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -489,7 +621,7 @@ struct PacketTimes {
 // file or until `budget` bytes more are read.
 PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* known, int64_t from,
                             int64_t budget) {
-    PacketTimes times(known);
+    PacketTimes times(known, from == 0);
     if (from > 0 && av_seek_frame(context, -1, from, AVSEEK_FLAG_BYTE) < 0) {
         return times;
     }
@@ -541,12 +673,12 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
     PacketTimes times(known);
     // A file no larger than the window is read from its start below.
     for (int64_t window = kTailBytes, tries = 0;
-         window < size && tries < kTailTries && !times.Any(); window *= 4, ++tries) {
+         window < size && tries < kTailTries && !times.Stamped(); window *= 4, ++tries) {
         times = ReadPacketTimes(context, known, size - window, window);
     }
     // The scale by which a scan that stopped early is carried on to the end of the file.
     double scale = 1;
-    const bool fromStart = !times.Any();
+    const bool fromStart = !times.Stamped();
     if (fromStart) {
         const auto scanner = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
         if (!scanner || scanner->Context()->nb_streams != known->nb_streams) {
@@ -562,8 +694,10 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                               : fromStart                          ? times.first[i]
                                                                    : AV_NOPTS_VALUE;
-        if (times.end[i] == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE || times.end[i] <= start ||
-            start < INT64_MIN / 4) {
+        // Times counted in the middle of a file count from nowhere.
+        const bool counted = times.counted[i] && !fromStart;
+        if (counted || times.end[i] == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE ||
+            times.end[i] <= start || start < INT64_MIN / 4) {
             continue;
         }
         const int64_t span = Rescale(times.end[i] - start, stream->time_base, AV_TIME_BASE_Q);
@@ -574,12 +708,25 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
 
 } // namespace
 
+std::vector<int64_t> StreamDurations(const AvDemuxer& opened) {
+    const AVFormatContext* context = opened.Context();
+    const std::vector<int64_t> estimated = HeaderHasNoDuration(context)
+                                               ? EstimateDurations(opened)
+                                               : std::vector<int64_t>(context->nb_streams, 0);
+    std::vector<int64_t> micros(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        micros[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
+    }
+    return micros;
+}
+
 struct AvVideoState {
     int stream = -1;
     CodecPtr codec;
     std::unique_ptr<SwsContext, SwsFree> scaler;     // to RGB frames
     std::unique_ptr<SwsContext, SwsFree> portScaler; // to A,R,G,B ports
     ScalerRows rows;
+    ScalerRows spare; // a port's picture stretched before it turns
     StreamDecoding reading;
     FramePtr current{av_frame_alloc()};
     FramePtr ahead{av_frame_alloc()};
@@ -587,7 +734,16 @@ struct AvVideoState {
     bool haveCurrent = false;
     bool haveAhead = false;
     bool exhausted = false; // the decoder has given all its frames
+    // After a seek into the middle, frames before the first key frame are not whole pictures.
+    bool wantKey = false;
+    int stuck = 0; // frames in a row whose time stamps did not move on
     int64_t currentPts = 0;
+    int64_t step = 1; // how long a frame without a time stamp lasts, in the stream's time base
+    // The frames' times are counted from the file's start: some had no time stamp, or one that
+    // did not move on. Such a stream has no times to seek by; it is read again from its first
+    // packet by a reader of its own.
+    bool counted = false;
+    std::unique_ptr<AvDemuxer> own;
 };
 
 struct AvSoundState {
@@ -736,9 +892,23 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
     }
 }
 
-int64_t FramePts(const AVFrame* frame, int64_t previous) {
-    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-                                                          : previous + 1;
+int64_t FrameStep(const AVStream* stream) {
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) {
+        rate = stream->r_frame_rate;
+    }
+    if (rate.num <= 0 || rate.den <= 0) {
+        rate = {25, 1};
+    }
+    return std::max<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 1);
+}
+
+int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step) {
+    const int64_t stamp = frame->best_effort_timestamp;
+    if (stamp != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || stamp > previous)) {
+        return stamp;
+    }
+    return previous == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : previous + step;
 }
 
 AvMovie::AvMovie() = default;
@@ -794,10 +964,12 @@ bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int6
         track->duration = Rescale(micros, AV_TIME_BASE_Q, {1, track->timeScale});
         const AVRational rate = stream->avg_frame_rate;
         track->frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        // Without an average rate (IVF), the rate the stream is coded at.
+        const AVRational counting = rate.num > 0 && rate.den > 0 ? rate : stream->r_frame_rate;
         if (stream->nb_frames > 0) {
             track->sampleCount = stream->nb_frames;
-        } else if (rate.num > 0 && rate.den > 0) {
-            track->sampleCount = Rescale(micros, AV_TIME_BASE_Q, av_inv_q(rate));
+        } else if (counting.num > 0 && counting.den > 0) {
+            track->sampleCount = Rescale(micros, AV_TIME_BASE_Q, av_inv_q(counting));
         }
         ImageDescription& d = track->image;
         d.idSize = sizeof(ImageDescription);
@@ -846,13 +1018,7 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     }
     auto movie = std::unique_ptr<AvMovie>(new AvMovie);
     const AVFormatContext* context = demuxer->Context();
-    const std::vector<int64_t> estimated = HeaderHasNoDuration(context)
-                                               ? EstimateDurations(*demuxer)
-                                               : std::vector<int64_t>(context->nb_streams, 0);
-    std::vector<int64_t> micros(context->nb_streams);
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        micros[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
-    }
+    const std::vector<int64_t> micros = StreamDurations(*demuxer);
     bool refused = false;
     for (unsigned i = 0; i < context->nb_streams && i < unsigned(kMaxTracks); ++i) {
         MovieTrack track;
@@ -863,7 +1029,7 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     if (refused || movie->tracks_.empty()) {
         return nullptr;
     }
-    int64_t longest = context->duration > 0 ? context->duration : 0;
+    int64_t longest = context->duration > 0 && !DurationGuessed(context) ? context->duration : 0;
     for (const auto& track : movie->tracks_) {
         longest = std::max(longest, micros[size_t(track.stream)]);
     }
@@ -928,15 +1094,33 @@ int ChooseStream(const AVFormatContext* context, std::span<const int> candidates
 
 namespace {
 
+bool IsKeyFrame(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+    return frame->flags & AV_FRAME_FLAG_KEY;
+#else
+    return frame->key_frame;
+#endif
+}
+
+// Forgets what was decoded.
+void Forget(AvVideoState& v) {
+    avcodec_flush_buffers(v.codec.get());
+    av_frame_unref(v.ahead.get());
+    v.haveCurrent = v.haveAhead = v.exhausted = false;
+    v.stuck = 0;
+    v.reading.lastEnd = AV_NOPTS_VALUE;
+}
+
 // Sends the demuxer to `target` and forgets what was decoded. A target before the first time
-// stamp finds the first packet; a demuxer that refuses it goes to `start`.
+// stamp finds the first packet; a demuxer that refuses it goes to `start`. A demuxer that seeks
+// by bytes (MPEG-TS) lands anywhere between key frames: what is decoded before the next key
+// frame is dropped, unless it was sent to the start.
 void SeekVideo(AVFormatContext* context, AvVideoState& v, int64_t target, int64_t start) {
     if (av_seek_frame(context, v.stream, target, AVSEEK_FLAG_BACKWARD) < 0 && target < start) {
         av_seek_frame(context, v.stream, start, AVSEEK_FLAG_BACKWARD);
     }
-    avcodec_flush_buffers(v.codec.get());
-    av_frame_unref(v.ahead.get());
-    v.haveCurrent = v.haveAhead = v.exhausted = false;
+    Forget(v);
+    v.wantKey = target > start;
 }
 
 // The next picture into `ahead`; false at the end, when the file cannot be read on, or when
@@ -952,6 +1136,23 @@ bool NextPicture(AVFormatContext* context, AvVideoState& v) {
     return false;
 }
 
+// Back to the stream's first packet, by opening the file again: a demuxer sent by time to a
+// stream without usable time stamps lands anywhere.
+bool Rewind(AvVideoState& v, const AvDemuxer& opened) {
+    v.own = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
+    if (!v.own || unsigned(v.stream) >= v.own->Context()->nb_streams) {
+        v.own.reset();
+        return false;
+    }
+    AVFormatContext* context = v.own->Context();
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        context->streams[i]->discard = int(i) == v.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    Forget(v);
+    v.wantKey = false;
+    return true;
+}
+
 } // namespace
 
 bool AvMovie::DecodeAt(int64_t micros) {
@@ -959,16 +1160,18 @@ bool AvMovie::DecodeAt(int64_t micros) {
     if (!track) {
         return false;
     }
-    AVFormatContext* context = demuxer_->Context();
-    const AVStream* stream = context->streams[track->stream];
+    const AVStream* stream = demuxer_->Context()->streams[track->stream];
     if (!video_) {
         auto state = std::make_unique<AvVideoState>();
         state->stream = track->stream;
+        state->step = FrameStep(stream);
+        // Raw streams have no time stamps to seek by.
+        state->counted = demuxer_->Context()->iformat->flags & AVFMT_NOTIMESTAMPS;
         state->codec.reset(OpenDecoder(stream, 0));
         if (!state->codec || !state->current || !state->ahead || !state->packet) {
             return false;
         }
-        state->reading = {track->stream, state->codec.get(), KnownEnd(context, stream)};
+        state->reading = {track->stream, state->codec.get(), KnownEnd(demuxer_->Context(), stream)};
         video_ = std::move(state);
     }
     AvVideoState& v = *video_;
@@ -979,7 +1182,10 @@ bool AvMovie::DecodeAt(int64_t micros) {
                          AVRounding(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)) +
         start;
     const int64_t reach = Rescale(kDecodeOnMicros, AV_TIME_BASE_Q, stream->time_base);
-    const bool onward = v.haveCurrent && target >= v.currentPts && target - v.currentPts <= reach;
+    // Counted times are reached only by decoding on from the start.
+    bool onward =
+        v.haveCurrent && target >= v.currentPts && (v.counted || target - v.currentPts <= reach);
+    const auto context = [&] { return v.own ? v.own->Context() : demuxer_->Context(); };
     // Where the demuxer was sent and how much further back it goes should the first frame come
     // late: some demuxers (program streams) land on any time stamp, not on a key frame.
     int64_t landed = target;
@@ -988,16 +1194,29 @@ bool AvMovie::DecodeAt(int64_t micros) {
     const auto stepBack = [&] {
         landed -= back;
         back *= 2;
-        SeekVideo(context, v, landed, start);
+        SeekVideo(context(), v, landed, start);
     };
-    if (!onward) {
-        SeekVideo(context, v, target, start);
+    if (!onward && v.counted && !Rewind(v, *demuxer_)) {
+        return false;
+    }
+    if (!onward && !v.counted) {
+        SeekVideo(context(), v, target, start);
     }
     for (;;) {
-        const bool late = !onward && !v.haveCurrent && landed >= start;
+        const bool late = !onward && !v.counted && !v.haveCurrent && landed >= start;
         if (!v.haveAhead) {
-            if (v.exhausted || !NextPicture(context, v)) {
+            if (v.exhausted || !NextPicture(context(), v)) {
                 v.exhausted = true;
+                if (!late && !v.haveCurrent && !v.counted) {
+                    // Nothing came, from the start either: the stream is read from its first
+                    // packet and counted.
+                    v.counted = true;
+                    onward = false;
+                    if (!Rewind(v, *demuxer_)) {
+                        return false;
+                    }
+                    continue;
+                }
                 if (!late) {
                     break;
                 }
@@ -1006,7 +1225,31 @@ bool AvMovie::DecodeAt(int64_t micros) {
             }
             v.haveAhead = true;
         }
-        const int64_t pts = FramePts(v.ahead.get(), v.currentPts);
+        if (v.wantKey && !IsKeyFrame(v.ahead.get())) {
+            av_frame_unref(v.ahead.get());
+            v.haveAhead = false;
+            continue;
+        }
+        v.wantKey = false;
+        const int64_t previous = v.haveCurrent ? v.currentPts : AV_NOPTS_VALUE;
+        const int64_t stamp = v.ahead->best_effort_timestamp;
+        int64_t pts = FramePts(v.ahead.get(), previous, v.step);
+        // One time stamp out of turn is taken for a glitch; none, or two in a row, for a stream
+        // whose times cannot be sought by.
+        const bool made = pts == AV_NOPTS_VALUE || pts != stamp;
+        v.stuck = made ? v.stuck + 1 : 0;
+        if (!v.counted && made && (stamp == AV_NOPTS_VALUE || v.stuck >= 2)) {
+            // No time to seek by: from now on the frames are counted from the start.
+            v.counted = true;
+            onward = false;
+            if (!Rewind(v, *demuxer_)) {
+                return false;
+            }
+            continue;
+        }
+        if (pts == AV_NOPTS_VALUE) {
+            pts = start; // the first frame of a counted stream
+        }
         if (late && pts > target) {
             stepBack();
             continue;
@@ -1062,14 +1305,16 @@ bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int wid
     // A turned picture is made at the size it has before it turns.
     const int madeWidth = quarters_ % 2 ? height : width;
     const int madeHeight = quarters_ % 2 ? width : height;
+    const int scaledWidth = ScalableSide(frame->width, madeWidth);
+    const int scaledHeight = ScalableSide(frame->height, madeHeight);
     v.portScaler.reset(sws_getCachedContext(
         v.portScaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-        madeWidth, madeHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        scaledWidth, scaledHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!v.portScaler) {
         return false;
     }
-    return ScaleTurnedInto(v.portScaler.get(), frame, v.rows, size_t(madeWidth) * 4, madeHeight, 4,
-                           quarters_, pixels, rowBytes);
+    return ScaleAnyInto(v.portScaler.get(), frame, v.rows, v.spare, scaledWidth, scaledHeight,
+                        madeWidth, madeHeight, quarters_, pixels, rowBytes);
 }
 
 namespace {

@@ -4,9 +4,10 @@
 // a media handler type, a sample description in the toolkit's record layouts, a time scale and a
 // duration; video frames decode at a time into RGB; sound decodes into 16-bit samples.
 //
-// A file whose header holds no duration (recorded by browsers, written to a pipe, raw streams) is
-// measured on opening: from the time stamps of the packets in its last 256 KB (then 1 and 4 MB),
-// or, for a raw stream, from those of its first 16 MB, carried on in proportion to its size.
+// A file whose header holds no duration (recorded by browsers, written to a pipe, raw streams), or
+// only one guessed from the bit rate, is measured on opening: from the time stamps of the packets
+// in its last 256 KB (then 1 and 4 MB), or, for a raw stream, from those of its first 16 MB,
+// carried on in proportion to its size; packets without time stamps count a frame each.
 //
 // Every installed demuxer is allowed but those that open other files, addresses or devices
 // (playlists, manifests, scripts, image sequences, network and device inputs), reading only the
@@ -113,7 +114,8 @@ public:
     // The size the picture is shown at: turned as its display matrix says, pixels made square.
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // Quarter turns clockwise from the decoded picture to the shown one (0 to 3).
+    // Quarter turns clockwise from the decoded picture to the shown one (0 to 3), plus 4 when the
+    // turned picture is then mirrored left to right.
     int Quarters() const { return quarters_; }
     // The first video (or MPEG) track, or null.
     const MovieTrack* VideoTrack() const;

@@ -143,6 +143,10 @@ size_t MoviePlayback::WaitingFrames() const {
     return Table().waitingFrames(*this);
 }
 
+bool MoviePlayback::NextFrameMicros(int64_t* micros) const {
+    return Table().nextFrameMicros(*this, micros);
+}
+
 bool MoviePlayback::Drained() const {
     return Table().drained(*this);
 }

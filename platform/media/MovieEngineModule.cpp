@@ -50,6 +50,9 @@ MovieEngineTable MakeTable() {
     };
     t.failure = [](const MoviePlayback& playback) { return playback.Failure(); };
     t.waitingFrames = [](const MoviePlayback& playback) { return playback.WaitingFrames(); };
+    t.nextFrameMicros = [](const MoviePlayback& playback, int64_t* micros) {
+        return playback.NextFrameMicros(micros);
+    };
     t.drained = [](const MoviePlayback& playback) { return playback.Drained(); };
     t.freeFrame = [](AVFrame* frame) { AvFrameFree()(frame); };
     t.freeScaler = [](SwsContext* scaler) { AvScalerFree()(scaler); };

@@ -19,7 +19,7 @@
 
 namespace zr::media {
 
-constexpr uint32_t kMovieEngineVersion = 1;
+constexpr uint32_t kMovieEngineVersion = 2;
 // The module's one exported entry: const MovieEngineTable* (const MovieEngineHost*).
 constexpr const char* kMovieEngineEntry = "zr_movie_engine_table";
 
@@ -61,6 +61,7 @@ struct MovieEngineTable {
     bool (*soundClock)(const MoviePlayback& playback, int64_t* micros);
     MovieStop (*failure)(const MoviePlayback& playback);
     size_t (*waitingFrames)(const MoviePlayback& playback);
+    bool (*nextFrameMicros)(const MoviePlayback& playback, int64_t* micros);
     bool (*drained)(const MoviePlayback& playback);
     void (*freeFrame)(AVFrame* frame);
     void (*freeScaler)(SwsContext* scaler);

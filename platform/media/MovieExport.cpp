@@ -272,8 +272,28 @@ private:
         if (options_.sound) {
             OpenStream(AVMEDIA_TYPE_AUDIO, &sound_);
         }
-        duration_ = raw->duration > 0 ? Seconds(raw->duration, AV_TIME_BASE_Q) : 0;
+        duration_ = Duration(path);
         return video_.decoder || sound_.decoder;
+    }
+
+    // The length a movie opened on the file has: the one it states, else (none, or the
+    // libraries' guess from the bit rate) the longest of the streams exported, measured.
+    double Duration(const std::string& path) const {
+        if (input_->duration > 0 && !DurationGuessed(input_.get())) {
+            return Seconds(input_->duration, AV_TIME_BASE_Q);
+        }
+        const auto opened = AvDemuxer::Open({path, nullptr}, nullptr, AvDemuxer::Probe::Header);
+        if (!opened || opened->Context()->nb_streams != input_->nb_streams) {
+            return 0;
+        }
+        const std::vector<int64_t> micros = StreamDurations(*opened);
+        int64_t longest = 0;
+        for (const Stream* stream : {&video_, &sound_}) {
+            if (stream->decoder) {
+                longest = std::max(longest, micros[size_t(stream->index)]);
+            }
+        }
+        return Seconds(longest, AV_TIME_BASE_Q);
     }
 
     void OpenStream(AVMediaType type, Stream* stream) {
@@ -468,19 +488,22 @@ private:
         }
     }
 
-    // The frame's time from the stream's start, in seconds.
-    double FrameTime(const Stream& stream, const AVFrame* frame) const {
-        const int64_t pts = frame->best_effort_timestamp;
+    // The frame's time from the stream's start, in seconds, by the readers' rule for frames
+    // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
+    double FrameTime(const AVFrame* frame) {
+        const AVStream* in = input_->streams[video_.index];
+        int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in));
         if (pts == AV_NOPTS_VALUE) {
-            return lastVideoTime_ + 1 / av_q2d(SourceRate());
+            pts = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0; // the first frame
         }
-        return Seconds(pts, input_->streams[stream.index]->time_base) - stream.start;
+        lastVideoPts_ = pts;
+        return Seconds(pts, in->time_base) - video_.start;
     }
 
     // Output frames take the picture showing at their time: each picture is sent for every
     // output frame from its own (rounded) frame number up to the next picture's.
     ExportStatus TakeVideoFrame(AVFrame* frame) {
-        const double time = FrameTime(video_, frame);
+        const double time = FrameTime(frame);
         if (pending_) {
             if (const ExportStatus status = SendPending(OutputIndex(time));
                 status != ExportStatus::Done) {
@@ -550,7 +573,7 @@ private:
             return nullptr;
         }
         FramePtr made = NewPicture(width, height);
-        if (!made || sws_scale_frame(scaler_.get(), made.get(), frame) < 0) {
+        if (!made || !Scale(frame, made.get())) {
             return nullptr;
         }
         if (quarters == 0) {
@@ -561,36 +584,73 @@ private:
                                                                        : nullptr;
     }
 
-    // A scaler from the frame's size and format to `width` × `height` of the encoder's format,
-    // kept while they stay. One thread: the library's own choice of a count leaks a context on
-    // a machine of one processor. Sizes and formats the library cannot take are refused before
-    // anything is made for them.
+    // The scalers from the frame's size and format to `width` × `height` of the encoder's
+    // format, kept while they stay: each pass scales by at most the factor the library handles
+    // (ScalableSide), so an extreme change of size takes several. One thread: the library's own
+    // choice of a count leaks a context on a machine of one processor. Sizes and formats the
+    // library cannot take are refused before anything is made for them.
     [[nodiscard]] bool EnsureScaler(const AVFrame* frame, int width, int height) {
-        if (scaler_ && frame->width == scalerIn_.width && frame->height == scalerIn_.height &&
-            frame->format == scalerIn_.format) {
+        if (!scalers_.empty() && frame->width == scalerIn_.width &&
+            frame->height == scalerIn_.height && frame->format == scalerIn_.format) {
             return true;
         }
-        scaler_.reset();
+        scalers_.clear();
         const AVPixelFormat to = video_.encoder->pix_fmt;
         if (!ImageSizeAllowed(frame->width, frame->height) || !ImageSizeAllowed(width, height) ||
             frame->format < 0 || !sws_isSupportedInput(AVPixelFormat(frame->format)) ||
             !sws_isSupportedOutput(to)) {
             return false;
         }
+        int fromWidth = frame->width;
+        int fromHeight = frame->height;
+        auto from = AVPixelFormat(frame->format);
+        do {
+            const int passWidth = ScalableSide(fromWidth, width);
+            const int passHeight = ScalableSide(fromHeight, height);
+            auto made = MakeScaler(fromWidth, fromHeight, from, passWidth, passHeight, to);
+            if (!made) {
+                scalers_.clear();
+                return false;
+            }
+            scalers_.push_back(std::move(made));
+            fromWidth = passWidth;
+            fromHeight = passHeight;
+            from = to;
+        } while (fromWidth != width || fromHeight != height);
+        scalerIn_ = {frame->width, frame->height, frame->format};
+        return true;
+    }
+
+    static std::unique_ptr<SwsContext, SwsFree> MakeScaler(int fromWidth, int fromHeight,
+                                                           AVPixelFormat from, int width,
+                                                           int height, AVPixelFormat to) {
         std::unique_ptr<SwsContext, SwsFree> made(sws_alloc_context());
         SwsContext* s = made.get();
-        if (!s || av_opt_set_int(s, "srcw", frame->width, 0) < 0 ||
-            av_opt_set_int(s, "srch", frame->height, 0) < 0 ||
-            av_opt_set_int(s, "src_format", frame->format, 0) < 0 ||
+        if (!s || av_opt_set_int(s, "srcw", fromWidth, 0) < 0 ||
+            av_opt_set_int(s, "srch", fromHeight, 0) < 0 ||
+            av_opt_set_int(s, "src_format", from, 0) < 0 ||
             av_opt_set_int(s, "dstw", width, 0) < 0 || av_opt_set_int(s, "dsth", height, 0) < 0 ||
             av_opt_set_int(s, "dst_format", to, 0) < 0 ||
             av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) < 0 ||
             av_opt_set_int(s, "threads", 1, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
-            return false;
+            return nullptr;
         }
-        scaler_ = std::move(made);
-        scalerIn_ = {frame->width, frame->height, frame->format};
-        return true;
+        return made;
+    }
+
+    // The frame through every pass of the scalers into `out`.
+    [[nodiscard]] bool Scale(const AVFrame* frame, AVFrame* out) const {
+        FramePtr between;
+        const AVFrame* from = frame;
+        for (size_t pass = 0; pass + 1 < scalers_.size(); ++pass) {
+            FramePtr next(av_frame_alloc());
+            if (!next || sws_scale_frame(scalers_[pass].get(), next.get(), from) < 0) {
+                return false;
+            }
+            between = std::move(next);
+            from = between.get();
+        }
+        return sws_scale_frame(scalers_.back().get(), out, from) >= 0;
     }
 
     ExportStatus SendPending(int64_t until) {
@@ -782,8 +842,8 @@ private:
     double duration_ = 0;
     ShownPicture shown_;
     AVRational rate_{25, 1};
-    std::unique_ptr<SwsContext, SwsFree> scaler_;
-    PicturePool picturePool_; // the encoder's size
+    std::vector<std::unique_ptr<SwsContext, SwsFree>> scalers_; // one pass each, in turn
+    PicturePool picturePool_;                                   // the encoder's size
     PicturePool preTurnPool_; // a quarter-turned picture's size before it turns
     struct {
         int width = 0;
@@ -799,6 +859,7 @@ private:
     FramePtr pending_; // the last picture, converted, not yet sent for all its frames
     int64_t nextVideoIndex_ = 0;
     double lastVideoTime_ = 0;
+    int64_t lastVideoPts_ = AV_NOPTS_VALUE; // of the last frame decoded, as FramePts gave it
     int64_t soundSamples_ = 0;
     Output output_;
 };

@@ -188,6 +188,8 @@ struct VideoReader {
     int64_t landMicros = 0;
     int64_t backMicros = 0;
     bool landing = false;
+    bool haveLast = false;  // a frame came since the demuxer was sent
+    bool handedOne = false; // a frame was handed since the seek
 
     bool Open(const Input& input, int index, const StreamParameters& known, int64_t frame,
               const std::atomic<bool>* stop) {
@@ -199,6 +201,7 @@ struct VideoReader {
     void Seek(int64_t micros) {
         seekMicros = micros;
         failed = false;
+        handedOne = false;
         SeekDemuxer(micros, kFirstStepBackMicros);
     }
 
@@ -210,6 +213,7 @@ struct VideoReader {
         backMicros = back;
         landing = true;
         lastMicros = micros - frameMicros;
+        haveLast = false;
     }
 
     // Some demuxers (program streams) land on any time stamp at or before the time asked for,
@@ -246,10 +250,13 @@ struct VideoReader {
             if (step == Step::End) {
                 return haveHeld ? Hand(out, micros) : step;
             }
-            // A frame without a time stamp follows the one before it; after a seek, the first
-            // is taken for the time the demuxer was sent to.
-            const int64_t next = at == INT64_MIN ? lastMicros + frameMicros : at;
+            // A frame without a time stamp, or with one that does not move on from the frame
+            // before's (files stamped 0 throughout), follows the one before it; after a seek, the
+            // first without one is taken for the time the demuxer was sent to.
+            const bool stamped = at != INT64_MIN && (!haveLast || at > lastMicros);
+            const int64_t next = stamped ? at : lastMicros + frameMicros;
             lastMicros = next;
+            haveLast = true;
             if (!haveHeld || next <= skipBefore) {
                 Hold(next);
                 continue;
@@ -375,11 +382,14 @@ struct SoundReader {
     }
 };
 
-// The next picture to show into `frame`; a frame of no size the ports take is damage.
+// The next picture to show into `frame`; a frame of no size the ports take is damage. The first
+// after a seek is handed however late it comes (a large picture that decodes slower than a short
+// movie lasts), so that every play shows a picture.
 Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
     frame->picture.reset(av_frame_alloc());
     const AVFrame* picture = frame->picture.get();
-    Step step = picture ? video.Next(dueMicros, frame->picture.get(), &frame->micros) : Step::Error;
+    const int64_t due = video.handedOne ? dueMicros : INT64_MIN;
+    Step step = picture ? video.Next(due, frame->picture.get(), &frame->micros) : Step::Error;
     if (step == Step::Frame &&
         (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
         step = Step::Error;
@@ -387,6 +397,7 @@ Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
     if (step == Step::Error && video.reader.failure == MovieStop::None) {
         video.reader.failure = MovieStop::PictureDamaged;
     }
+    video.handedOne = video.handedOne || step == Step::Frame;
     return step;
 }
 
@@ -663,6 +674,7 @@ void MoviePlayback::Seek(int64_t micros) {
         s.queue.clear();
         s.ringStart = s.ringCount = 0;
     }
+    firstTaken_ = false;
     s.wake.notify_all();
     if (!output_) {
         return;
@@ -688,12 +700,15 @@ bool MoviePlayback::TakeFrameDue(int64_t micros) {
     s.dueMicros = micros;
     std::unique_lock lock(s.mutex);
     size_t due = 0;
-    while (due < s.queue.size() && s.queue[due]->micros <= micros) {
+    // The first frame after a start or seek is taken on its own, however late it came.
+    const size_t most = firstTaken_ ? s.queue.size() : std::min<size_t>(s.queue.size(), 1);
+    while (due < most && s.queue[due]->micros <= micros) {
         ++due;
     }
     if (due == 0) {
         return false;
     }
+    firstTaken_ = true;
     std::unique_ptr<PlaybackFrame> taken = std::move(s.queue[due - 1]);
     s.queue.erase(s.queue.begin(), s.queue.begin() + std::ptrdiff_t(due));
     lock.unlock();
@@ -715,16 +730,21 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
     const AVFrame* frame = current_->picture.get();
     if (!rows_) {
         rows_.reset(new ScalerRows);
+        spare_.reset(new ScalerRows);
     }
-    if (quarters_ != 0) {
-        // A turned picture is made whole at the size it has before it turns, then turned.
-        const int madeWidth = quarters_ % 2 ? height : width;
-        const int madeHeight = quarters_ % 2 ? width : height;
+    // A turned picture is made whole at the size it has before it turns, then turned.
+    const int madeWidth = quarters_ % 2 ? height : width;
+    const int madeHeight = quarters_ % 2 ? width : height;
+    const int scaledWidth = ScalableSide(frame->width, madeWidth);
+    const int scaledHeight = ScalableSide(frame->height, madeHeight);
+    if (quarters_ != 0 || scaledWidth != madeWidth || scaledHeight != madeHeight) {
+        // So is a picture stretched further than the scaler goes.
         scaler_.reset(sws_getCachedContext(
-            scaler_.release(), frame->width, frame->height, AVPixelFormat(frame->format), madeWidth,
-            madeHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        return scaler_ && ScaleTurnedInto(scaler_.get(), frame, *rows_, size_t(madeWidth) * 4,
-                                          madeHeight, 4, quarters_, pixels, rowBytes);
+            scaler_.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+            scaledWidth, scaledHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        return scaler_ &&
+               ScaleAnyInto(scaler_.get(), frame, *rows_, *spare_, scaledWidth, scaledHeight,
+                            madeWidth, madeHeight, quarters_, pixels, rowBytes);
     }
     scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
                                        AVPixelFormat(frame->format), width, height, kWordFormat,
@@ -805,6 +825,15 @@ bool MoviePlayback::Drained() const {
 size_t MoviePlayback::WaitingFrames() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->queue.size();
+}
+
+bool MoviePlayback::NextFrameMicros(int64_t* micros) const {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->queue.empty()) {
+        return false;
+    }
+    *micros = shared_->queue.front()->micros;
+    return true;
 }
 
 } // namespace zr::media

@@ -59,7 +59,7 @@ public:
     void Seek(int64_t micros);
     // The latest waiting frame that starts at or before `micros` becomes the current one (those
     // before it are dropped); true when the current frame changed. The worker stops converting
-    // frames that are already past.
+    // frames that are already past. The first frame after a start or seek is never dropped.
     bool TakeFrameDue(int64_t micros);
     // Null until the first frame is taken.
     const PlaybackFrame* CurrentFrame() const;
@@ -74,6 +74,8 @@ public:
     // time; None while it goes on or when it reached the end of the file.
     MovieStop Failure() const;
     size_t WaitingFrames() const;
+    // The time the first waiting frame starts showing; false while none waits.
+    [[nodiscard]] bool NextFrameMicros(int64_t* micros) const;
     // True once the workers have decoded all it will (the end of the file or a failure) and
     // everything it decoded was taken.
     bool Drained() const;
@@ -88,8 +90,10 @@ private:
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<PlaybackFrame> current_;
     std::unique_ptr<SwsContext, AvScalerFree> scaler_;
-    std::unique_ptr<ScalerRows, ScalerRowsFree> rows_; // what the scaler writes, then copied out
-    int quarters_ = 0; // quarter turns clockwise the pictures are shown with
+    std::unique_ptr<ScalerRows, ScalerRowsFree> rows_;  // what the scaler writes, then copied out
+    std::unique_ptr<ScalerRows, ScalerRowsFree> spare_; // a picture stretched before it turns
+    int quarters_ = 0;        // quarter turns clockwise the pictures are shown with
+    bool firstTaken_ = false; // a frame was taken since the start or the last seek
     std::unique_ptr<AudioOutput> output_;
     AudioFormat format_;
     int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate

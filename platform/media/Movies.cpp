@@ -119,6 +119,12 @@ int64_t TimeMicros(const Movie& movie, int64_t time) {
     return movie.timeScale > 0 ? (time * 1000000 + movie.timeScale - 1) / movie.timeScale : 0;
 }
 
+// The movie has a picture of which its playing has shown none yet, and one may still come.
+bool FirstPictureToCome(const Movie& movie) {
+    return movie.playback && movie.av->VideoTrack() && !movie.playback->CurrentFrame() &&
+           !movie.playback->Drained() && movie.playback->Failure() == MovieStop::None;
+}
+
 void EndPlaying(Movie& movie) {
     movie.playing = false;
     movie.playback.reset();
@@ -172,11 +178,17 @@ void MoviesTask(Movie& movie) {
     const int64_t micros = std::max<int64_t>(movie.clock.Now(movie.playback.get()), 0);
     const int64_t time = micros * movie.timeScale / 1000000;
     movie.time = int32_t(std::min<int64_t>(time, movie.duration));
-    // A sound that starts before the first time stamp runs past the duration: it plays out.
+    // A sound that starts before the first time stamp runs past the duration: it plays out. The
+    // first picture is taken before the end, late if it decodes slower than the movie lasts.
     int64_t sound = 0;
     if (movie.time >= movie.duration && !(movie.playback && movie.playback->SoundClock(&sound))) {
-        EndPlaying(movie);
-        return;
+        if (FirstPictureToCome(movie) && movie.playback->TakeFrameDue(micros)) {
+            ++movie.framesTaken;
+        }
+        if (!FirstPictureToCome(movie)) {
+            EndPlaying(movie);
+            return;
+        }
     }
     if (!movie.playback) {
         return;

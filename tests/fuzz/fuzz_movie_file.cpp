@@ -1,5 +1,6 @@
 // Movie and sound files in memory: opening, describing, a frame and a stretch of sound, the
-// whole file played through the decoder thread (picture and sound) to its end, and the same file
+// whole file played through the decoder thread (picture and sound) to its end, each frame drawn
+// into a port of a shape the input's last byte picks (extreme ones among them), and the same file
 // exported. Playing and exporting are bounded in frames and time, whatever the file claims.
 
 #include "FuzzScratch.h"
@@ -7,6 +8,7 @@
 #include "platform/media/MovieExport.h"
 #include "platform/media/MoviePlayback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,20 +33,36 @@ private:
 
 media::AudioSource* sound = nullptr;
 
+// The port frames are drawn into: far wider or higher than any picture, and ordinary.
+struct Port {
+    int width = 64;
+    int height = 48;
+    std::vector<uint8_t> pixels;
+
+    explicit Port(uint8_t pick) {
+        constexpr int kSides[] = {1, 2, 3, 17, 64, 300, 1000, 2000};
+        width = kSides[pick & 7];
+        height = kSides[(pick >> 3) & 7];
+        // Bounded, so that each input stays cheap.
+        height = std::max(1, std::min(height, 90000 / width));
+        pixels.resize(size_t(width) * size_t(height) * 4);
+    }
+    long RowBytes() const { return width * 4L; }
+};
+
 // Steps of the clock (40 ms of movie time each) and the time waited for the decoder, at most.
 constexpr int kMaxSteps = 1000;
 constexpr auto kMaxWait = std::chrono::seconds(2);
 // Progress reports an export may make before it is stopped: a few seconds of output.
 constexpr int kMaxExportReports = 40;
 
-void PlayThrough(const media::AvMovie& movie) {
+void PlayThrough(const media::AvMovie& movie, Port& port) {
     media::SetAudioOutputMaker([](const media::AudioFormat& wanted, media::AudioSource& source) {
         sound = &source;
         return std::make_unique<Output>(wanted);
     });
     auto playback = media::MoviePlayback::Start(movie, 0, 0x100);
     media::SetAudioOutputMaker(nullptr);
-    std::vector<uint8_t> port(64 * 48 * 4);
     std::vector<int16_t> samples(4096);
     const auto giveUp = std::chrono::steady_clock::now() + kMaxWait;
     int64_t due = 0;
@@ -62,7 +80,8 @@ void PlayThrough(const media::AvMovie& movie) {
             continue;
         }
         if (playback->TakeFrameDue(due)) {
-            (void)playback->DrawCurrentFrame(port.data(), 64 * 4, 64, 48);
+            (void)playback->DrawCurrentFrame(port.pixels.data(), port.RowBytes(), port.width,
+                                             port.height);
         }
         due += 40000;
         ++steps;
@@ -108,12 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     media::StillImage frame;
     (void)movie->FrameAt(0, &frame);
     (void)movie->FrameAt(movie->DurationMicros() / 2, &frame);
-    std::vector<uint8_t> port(64 * 48 * 4);
-    (void)movie->DrawArgbAt(movie->DurationMicros(), port.data(), 64 * 4, 64, 48);
+    Port port(data[size - 1]);
+    (void)movie->DrawArgbAt(movie->DurationMicros(), port.pixels.data(), port.RowBytes(),
+                            port.width, port.height);
     std::vector<int16_t> sound;
     (void)movie->ReadSound(0, 4096, 0, 0, &sound);
     (void)movie->ReadSound(100, 4096, 11025, 1, &sound);
-    PlayThrough(*movie);
+    PlayThrough(*movie, port);
     Export(data, size);
     return 0;
 }

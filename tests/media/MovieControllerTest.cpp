@@ -8,6 +8,7 @@
 #include "platform/media/MovieControllers.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/toolbox/TestHarness.h"
 
 #include <gtest/gtest.h>
@@ -318,7 +319,11 @@ TEST_F(ControllerTest, TheBarShowsTheStateAndIdleRedrawsOnlyWhatChanged) {
     EXPECT_EQ(kMarkPixel, Pixel(play.left + 5, play.top + 4)); // the first pause bar
     EXPECT_EQ(kBarPixel, Pixel(play.left + 8, play.top + 4));
     harness.RunFor(2.5);
-    Idle();
+    // Past the end at once: it ends once its first picture, still decoding, has been taken.
+    ASSERT_TRUE(test::waitFor([&] {
+        Idle();
+        return !movie.movie->playing;
+    }));
     EXPECT_NE(0xFF123456u, Pixel(90, 80));
     EXPECT_EQ(kMarkPixel, Pixel(slider.right - 4, v)); // the thumb at the end
     EXPECT_EQ(kBarPixel, Pixel(slider.left + 3, v));

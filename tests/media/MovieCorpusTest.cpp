@@ -101,15 +101,24 @@ TEST(MovieCorpus, DrawingIntoAPortWritesNothingPastIt) {
     }
 }
 
+// Ports far wider or higher than the pictures drawn into them, as scripts or authors can size a
+// movie's window: one pass of the frame converter would stretch or shrink past what it handles.
+struct PortShape {
+    int width;
+    int height;
+};
+constexpr PortShape kExtremePorts[] = {{1, 300},  {300, 1},  {1, 1},    {2000, 2},
+                                       {3, 1000}, {1, 2000}, {2000, 1}, {1024, 768}};
+
 // The playing path: frames the decoder thread made, each drawn into ports of the movie's own
-// width and of awkward ones, rows tight and with a little room. The time is the test's, and only
-// a few frames of each movie are taken.
+// width and of awkward ones, rows tight and with a little room, and into ports of extreme shapes.
+// The time is the test's, and only a few frames of each movie are taken.
 TEST(MovieCorpus, PlayingDrawsNothingPastThePort) {
     constexpr int kFrames = 3;
     const std::vector<int> widths = {1, 3, 63, 75, 200, 268, 360};
-    for (const char* name :
-         {"wide200x120.mp4", "wide268x150.mp4", "wide360x640.mp4", "wide1080x96.mp4",
-          "odd75x51.avi", "narrow3.avi", "narrow61.avi", "delays75x51.gif"}) {
+    for (const char* name : {"wide200x120.mp4", "wide268x150.mp4", "wide360x640.mp4",
+                             "wide1080x96.mp4", "odd75x51.avi", "narrow3.avi", "narrow61.avi",
+                             "delays75x51.gif", "flat268x2.avi", "rotated.mp4", "transposed.mp4"}) {
         SCOPED_TRACE(name);
         auto av = Open({name, "", 1, 1});
         ASSERT_TRUE(av);
@@ -133,6 +142,18 @@ TEST(MovieCorpus, PlayingDrawsNothingPastThePort) {
                     ASSERT_TRUE(playback->DrawCurrentFrame(port.data(), rowBytes, width, height));
                     EXPECT_TRUE(port.Intact());
                 }
+            }
+            for (const PortShape shape : kExtremePorts) {
+                SCOPED_TRACE("frame " + std::to_string(frame) + " into " +
+                             std::to_string(shape.width) + "x" + std::to_string(shape.height));
+                Guarded port(size_t(shape.width) * 4 * size_t(shape.height));
+                ASSERT_TRUE(playback->DrawCurrentFrame(port.data(), shape.width * 4L, shape.width,
+                                                       shape.height));
+                EXPECT_TRUE(port.Intact());
+                Guarded still(size_t(shape.width) * 4 * size_t(shape.height));
+                ASSERT_TRUE(
+                    av->DrawArgbAt(0, still.data(), shape.width * 4L, shape.width, shape.height));
+                EXPECT_TRUE(still.Intact());
             }
         }
     }
@@ -204,11 +225,13 @@ std::pair<std::string, std::string> FfmpegFrames(const std::string& path, size_t
 }
 
 // A frame a third and one two thirds of the way through, asked for just after it starts, is the
-// frame ffmpeg shows there (turned, non-square and variable-rate movies have tests of their own).
+// frame ffmpeg shows there (turned, non-square, variable-rate, counted and one-frame movies have
+// tests of their own).
 TEST(MovieCorpus, FramesInsideTheMovieAreTheOnesFfmpegShows) {
     for (const auto& movie : Pictures()) {
         if (movie.name.starts_with("narrow") || movie.rotation != 0 || movie.shape == "aspect" ||
-            movie.shape == "vfr" || movie.name.ends_with(".gif")) {
+            movie.shape == "vfr" || movie.shape == "raw" || movie.shape == "one-frame" ||
+            movie.name.ends_with(".gif")) {
             continue;
         }
         SCOPED_TRACE(movie.name);

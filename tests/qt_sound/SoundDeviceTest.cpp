@@ -258,6 +258,7 @@ TEST_F(SoundDeviceTest, MoviesShapedLikeTheFilesPeopleHavePlayToTheirEnd) {
     }
 }
 
+// Each shows a picture while it plays, when it has one.
 TEST_F(SoundDeviceTest, EveryCorpusMovieWithSoundPlaysToItsEnd) {
     int played = 0;
     for (const test::CorpusMovie& file : test::movieCorpus()) {
@@ -275,6 +276,11 @@ TEST_F(SoundDeviceTest, EveryCorpusMovieWithSoundPlaysToItsEnd) {
             << file.name << " stood at " << movie->time;
         EXPECT_EQ(movie->duration, movie->time) << file.name;
         EXPECT_EQ(media::MovieStop::None, movie->playStop) << file.name;
+        // A picture shows, however slowly the first one decodes (large pictures in a movie
+        // shorter than that, a single frame).
+        if (file.width > 0) {
+            EXPECT_GE(movie->framesTaken, 1u) << file.name;
+        }
         ++played;
     }
     EXPECT_GT(played, 3);

@@ -187,6 +187,37 @@ void AddWholeSoundRecipes(std::vector<Recipe>& r) {
                  Join({twoSounds, {"-disposition:a:0", "0", "-disposition:a:1", "default"}})});
 }
 
+// A front camera's picture: the matrix [0 1; 1 0] shows it transposed, a quarter turn and a
+// mirror (ffprobe: rotation -90).
+void Transpose(Bytes& bytes) {
+    static const uint8_t kTag[] = {'t', 'k', 'h', 'd'};
+    const auto found = std::search(bytes.begin(), bytes.end(), std::begin(kTag), std::end(kTag));
+    ASSERT_NE(found, bytes.end());
+    const size_t box = size_t(found - bytes.begin()) - 4;
+    const size_t matrix = box + (bytes[box + 8] == 1 ? 60 : 48);
+    ASSERT_LE(matrix + 36, bytes.size());
+    const uint32_t values[9] = {0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i) {
+        PutBig32(bytes, matrix + size_t(4 * i), values[i]);
+    }
+}
+
+// Every frame of an IVF file stamped 0, and the header's frame count 0 with `uncounted`, as
+// some encoders write them.
+void StampIvfZero(Bytes& bytes, bool uncounted) {
+    ASSERT_GE(bytes.size(), 32u);
+    const size_t header = size_t(bytes[6]) | size_t(bytes[7]) << 8;
+    if (uncounted) {
+        std::fill_n(bytes.begin() + 24, 4, 0);
+    }
+    for (size_t at = header; at + 12 <= bytes.size();) {
+        const size_t size = size_t(bytes[at]) | size_t(bytes[at + 1]) << 8 |
+                            size_t(bytes[at + 2]) << 16 | size_t(bytes[at + 3]) << 24;
+        std::fill_n(bytes.begin() + std::ptrdiff_t(at + 4), 8, 0);
+        at += 12 + size;
+    }
+}
+
 std::vector<Recipe> Recipes() {
     std::vector<Recipe> r;
     for (const Size size : kWideSizes) {
@@ -270,6 +301,45 @@ std::vector<Recipe> Recipes() {
     r.push_back({{"still.gif", "gif-still", 40, 30},
                  Join({Pattern(40, 30, 10, 1), {"-frames:v", "1", "-c:v", "gif"}})});
     AddWholeSoundRecipes(r);
+    // Streams whose times are counted, not read: raw streams without time stamps, a raw MPEG
+    // video whose duration the libraries guess from its bit rate, IVF stamped 0 throughout.
+    r.push_back({{"raw.h264", "raw", 160, 96, false, false},
+                 Join({Pattern(160, 96, 25, 2), H264(), {"-f", "h264"}})});
+    r.push_back({{"raw.hevc", "raw", 160, 96, false, false},
+                 Join({Pattern(160, 96, 25, 2),
+                       {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params", "log-level=error",
+                        "-f", "hevc"}})});
+    r.push_back({{"raw.m1v", "raw", 160, 96, false, false},
+                 Join({Pattern(160, 96, 25, 4), {"-c:v", "mpeg1video", "-f", "mpeg1video"}})});
+    const Arguments vp9 = {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-f", "ivf"};
+    r.push_back({{"zero.ivf", "raw", 160, 96, false, false},
+                 Join({Pattern(160, 96, 25, 2), vp9}),
+                 false,
+                 [](Bytes& bytes) { StampIvfZero(bytes, true); }});
+    r.push_back({{"zero-counted.ivf", "raw", 160, 96},
+                 Join({Pattern(160, 96, 25, 2), vp9}),
+                 false,
+                 [](Bytes& bytes) { StampIvfZero(bytes, false); }});
+    // Transport streams sought by bytes, key frames 0.48 s apart.
+    r.push_back({{"mpeg4.ts", "keyframes", 640, 360},
+                 Join({Pattern(640, 360, 25, 2), {"-c:v", "mpeg4", "-g", "12", "-f", "mpegts"}})});
+    r.push_back({{"hevc.ts", "keyframes", 320, 180},
+                 Join({Pattern(320, 180, 25, 2),
+                       {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params",
+                        "keyint=12:min-keyint=12:log-level=error", "-f", "mpegts"}})});
+    r.push_back({{"transposed.mp4", "mirror", 160, 90, false, true, -90},
+                 Join({Pattern(160, 90, 10, 1), H264()}),
+                 false,
+                 Transpose});
+    // A picture far wider than high, which ports of other shapes stretch far.
+    r.push_back({{"flat268x2.avi", "flat", 268, 2},
+                 Join({Pattern(268, 2, 10, 0.5), {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}})});
+    // Pictures that decode slower than the movie lasts.
+    r.push_back(
+        {{"large-short.mp4", "late-first", 2560, 1440, true},
+         Join({Pattern(2560, 1440, 25, 0.33), Tone(44100, 0.33), H264(), {"-c:a", "aac"}})});
+    r.push_back({{"one-frame.mp4", "one-frame", 1280, 720, true},
+                 Join({Pattern(1280, 720, 25, 0.04), Tone(44100, 0.04), H264(), {"-c:a", "aac"}})});
     return r;
 }
 

@@ -7,8 +7,10 @@
 // duration, Opus with pre-skip, an MP3 with a damaged frame, AAC with padding past its length,
 // sound that ends before the picture, the sound and movie formats beyond the usual few,
 // animated GIFs beside a still one, sound that must come out whole (AAC with many frames to an
-// MPEG-TS packet, MP2 in a program stream, WavPack with tags after its last block) and two sound
-// tracks without a default.
+// MPEG-TS packet, MP2 in a program stream, WavPack with tags after its last block), two sound
+// tracks without a default, raw streams without time stamps and IVF stamped 0, transport streams
+// with key frames half a second apart, a transposed picture, and large pictures in movies shorter
+// than they take to decode.
 // Tests compare what they read with what ffprobe and ffmpeg report about the same files.
 
 #include <filesystem>
