@@ -29,9 +29,10 @@ constexpr int kZR_ProjectVersionMinor = 7;
 
 // Writes the root element "vintrel" around the project element.
 [[nodiscard]] bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project);
-enum class ZR_ProjectReadStatus { kRead, kNoProject, kTooDeep };
+enum class ZR_ProjectReadStatus { kRead, kNoProject, kTooDeep, kNotText };
 // Reads the last project element of the document's "vintrel" elements into the project. The
-// project stays untouched when the document holds none or its windows nest too deeply.
+// project stays untouched when the document holds none, its windows nest too deeply or a
+// window's title or name is not UTF-8 once decoded.
 [[nodiscard]] ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
                                                           CZR_VistrobeDataList& project);
 

@@ -21,6 +21,7 @@ constexpr int kNoProject = 10505;
 constexpr int kCannotCreate = 10506;
 constexpr int kWriteFailed = 10507;
 constexpr int kTooDeep = 10508;
+constexpr int kNotText = 10509;
 
 // The last child of `parent` named exactly `name`.
 std::optional<CZR_XmlNode> LastChildNamed(const CZR_XmlNode& parent, const char* name) {
@@ -87,6 +88,8 @@ ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
     // A tree the reader refuses is found before the read, so the open project stays whole.
     if (!CZR_VistrobeDataList::ProjectFits(*element))
         return Status::kTooDeep;
+    if (!CZR_VistrobeDataList::ProjectHoldsText(*element))
+        return Status::kNotText;
     return project.ReadProject(*element) ? Status::kRead : Status::kTooDeep;
 }
 
@@ -145,6 +148,9 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         return false;
     case ZR_ProjectReadStatus::kTooDeep:
         ZR_ErrorBoxFromIds(window, kErrorTitle, kTooDeep);
+        return false;
+    case ZR_ProjectReadStatus::kNotText:
+        ZR_ErrorBoxFromIds(window, kErrorTitle, kNotText);
         return false;
     }
     ZR_PathMakeAbsolute(projectPath, path);

@@ -119,29 +119,26 @@ void CZR_BitReader::Seek(int newPosition) {
     position = newPosition;
 }
 
-void CZR_BitReader::MoveBy(std::int64_t count) {
-    // In 64 bits, so moving from near either end of int cannot overflow.
-    const std::int64_t target = std::int64_t{position} + count;
-    if (target < 0 || target > size) {
-        overran = true;
-    }
-    position = static_cast<int>(std::clamp<std::int64_t>(target, 0, size));
-}
-
 int CZR_BitReader::Skip(int count) {
-    MoveBy(count);
+    position += count;
     return count;
 }
 
 void CZR_BitReader::AlignToByte() {
     if (bitIndex != 0) {
-        MoveBy(1);
+        ++position;
         bitIndex = 0;
     }
 }
 
+bool CZR_BitReader::HoldsBytes(int count) const {
+    return position >= 0 && position <= std::int64_t{size} - count;
+}
+
 int CZR_BitReader::CurrentByte() {
-    return position >= 0 && position < static_cast<int>(data.size()) ? data[position] : -1;
+    return position >= 0 && position < static_cast<std::int64_t>(data.size())
+               ? data[static_cast<std::size_t>(position)]
+               : -1;
 }
 
 int CZR_BitReader::ReadBits(unsigned short count, bool isSigned) {
@@ -165,12 +162,14 @@ int CZR_BitReader::ReadBits(unsigned short count, bool isSigned) {
 }
 
 int CZR_BitReader::PeekByte() {
-    const std::int64_t at = std::int64_t{position} + (bitIndex != 0 ? 1 : 0);
-    return at >= 0 && at < static_cast<std::int64_t>(data.size()) ? data[at] : 0;
+    const std::int64_t at = position + (bitIndex != 0 ? 1 : 0);
+    return at >= 0 && at < static_cast<std::int64_t>(data.size())
+               ? data[static_cast<std::size_t>(at)]
+               : 0;
 }
 
 bool CZR_BitReader::TakeBytes(unsigned char* out, int count) {
-    if (position < 0 || position > static_cast<int>(data.size()) - count) {
+    if (!HoldsBytes(count)) {
         return false;
     }
     std::copy_n(data.begin() + position, count, out);
@@ -253,35 +252,42 @@ bool CZR_BitReader::SetData(const void* bytes, int length) {
 
 // --- CZR_BitFileReader ------------------------------------------------------------------------
 
+void CZR_BitFileReader::FollowPosition() {
+    stream.clear();
+    if (position >= 0 && position <= size) {
+        stream.seekg(position, std::ios::beg);
+    }
+}
+
 void CZR_BitFileReader::Seek(int newPosition) {
     position = newPosition;
-    stream.clear();
-    stream.seekg(newPosition, std::ios::beg);
+    FollowPosition();
 }
 
 int CZR_BitFileReader::Skip(int count) {
-    MoveBy(count);
-    stream.clear();
-    stream.seekg(position, std::ios::beg);
+    position += count;
+    FollowPosition();
     return count;
 }
 
 void CZR_BitFileReader::AlignToByte() {
     if (bitIndex != 0) {
-        MoveBy(1);
+        ++position;
         bitIndex = 0;
-        stream.clear();
-        stream.seekg(position, std::ios::beg);
+        FollowPosition();
     }
 }
 
 int CZR_BitFileReader::CurrentByte() {
+    if (!HoldsBytes(1)) {
+        return -1;
+    }
     const auto byte = stream.peek();
     return byte == std::fstream::traits_type::eof() ? -1 : byte;
 }
 
 bool CZR_BitFileReader::TakeBytes(unsigned char* out, int count) {
-    if (count > 1 && position > size - count) {
+    if (!HoldsBytes(count)) {
         return false;
     }
     stream.read(reinterpret_cast<char*>(out), count);

@@ -2,7 +2,7 @@
 
 // Readers of bit fields (most significant bit first within each byte) and little-endian
 // integers: CZR_BitBuffer over bytes it is given, CZR_BitReader over bytes set from memory or
-// loaded from a file, and CZR_BitFileReader through an open file stream. Reading past the end
+// loaded from a file, and CZR_BitFileReader through an open file stream. Reading outside the data
 // gives zero bits (all one bits from the file reader's stream) and sets a sticky flag,
 // Overran(), that only Clear, SetData or LoadFile reset.
 
@@ -44,11 +44,11 @@ public:
     CZR_BitReader(const CZR_BitReader&) = delete;
     CZR_BitReader& operator=(const CZR_BitReader&) = delete;
 
+    // Moves are plain arithmetic in 64 bits and may leave the data on either side; reads from
+    // there give 0 (see above), and a move back into the data reads it again.
     virtual void Seek(int position);
-    // A move that would leave the data (before its start or past its end) stops at that end and
-    // sets the overrun flag.
     virtual int Skip(int count);
-    // Moves to the next byte when bits of the current one were read; past the end, as Skip.
+    // Moves to the next byte when bits of the current one were read.
     virtual void AlignToByte();
     // 1 to 32 bits; with isSigned the field is sign-extended. Other counts give 0.
     virtual int ReadBits(unsigned short count, bool isSigned);
@@ -64,7 +64,7 @@ public:
     [[nodiscard]] virtual bool LoadFile(const CZR_Path& path);
     [[nodiscard]] virtual bool SetData(const void* bytes, int length);
 
-    int GetPosition() const { return position; }
+    std::int64_t GetPosition() const { return position; }
     int GetSize() const { return size; }
     const std::vector<unsigned char>& GetData() const { return data; }
     bool Overran() const { return overran; }
@@ -72,17 +72,18 @@ public:
 protected:
     // The bit source of ReadBits: the current byte, or -1 past the end.
     virtual int CurrentByte();
-    // What a byte past the end reads as.
+    // What a byte outside the data reads as.
     virtual int PastEndByte() const { return 0; }
     // Bytes from the current position on, for the integer readers; false when too few remain.
     virtual bool TakeBytes(unsigned char* out, int count);
     void Reset();
-    // The position moved by `count`, kept within 0 to size.
-    void MoveBy(std::int64_t count);
+    // Whether `count` bytes from the position on lie inside the data.
+    bool HoldsBytes(int count) const;
 
     std::vector<unsigned char> data;
     std::fstream stream;
-    int position = 0;
+    // Wider than any move: a run of int-sized skips cannot overflow it.
+    std::int64_t position = 0;
     unsigned char bitIndex = 0;
     int size = 0;
     bool overran = false;
@@ -101,4 +102,8 @@ protected:
     // The stream's peek at the end of the file gives all one bits.
     int PastEndByte() const override { return 0xFF; }
     bool TakeBytes(unsigned char* out, int count) override;
+
+private:
+    // The stream put at the position when that lies within the file (else it is not read).
+    void FollowPosition();
 };

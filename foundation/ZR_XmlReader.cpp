@@ -208,8 +208,12 @@ bool CZR_XmlReader::Load(const CZR_Path& filePath) {
 }
 
 bool CZR_XmlReader::IsUtf8() const {
-    const auto* byte = reinterpret_cast<const unsigned char*>(fileData.data());
-    const auto* end = byte + fileData.size();
+    return ZR_IsUtf8(std::string_view(fileData.data(), fileData.size()));
+}
+
+bool ZR_IsUtf8(std::string_view text) {
+    const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = byte + text.size();
     while (byte < end) {
         const unsigned lead = *byte++;
         if (lead < 0x80)

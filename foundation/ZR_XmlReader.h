@@ -20,6 +20,9 @@ class CZR_XmlAttributes;
 void ZR_XmlDecodeEntities(CZR_String& text);
 // Removes every line feed; carriage returns stay.
 void ZR_XmlStripNewlines(CZR_String& text);
+// Whether the bytes are UTF-8 (no stray, cut or overlong sequences, no surrogates). A decoded
+// value needs its own check: the file may spell any byte as a reference.
+[[nodiscard]] bool ZR_IsUtf8(std::string_view text);
 
 // Owns a loaded file's bytes and the tree parsed over them.
 class CZR_XmlDocument {

@@ -107,6 +107,9 @@ public:
     // Whether ReadProjectXml of the element would read it whole: false when its windows nest
     // deeper than the reader takes. Reads no setting.
     [[nodiscard]] static bool ProjectXmlFits(CZR_XmlNode& element);
+    // Whether the titles and names of the element's windows decode to UTF-8; text that is not
+    // would reach the screen as replacement characters. Reads no setting.
+    [[nodiscard]] static bool ProjectXmlHoldsText(CZR_XmlNode& element);
     void ReadMoreFilesXml(CZR_XmlNode& element);
     [[nodiscard]] bool ReadProjectSubWindowsXml(CZR_XmlNode& element);
 
@@ -115,6 +118,8 @@ public:
     [[nodiscard]] bool HasRuntimeNames() const;
     bool WriteWindowXml(CZR_XmlWriter& writer) const;
     [[nodiscard]] bool ReadWindowXml(CZR_XmlNode& element);
+    // As ProjectXmlHoldsText, for the runtime form.
+    [[nodiscard]] static bool WindowXmlHoldsText(CZR_XmlNode& element);
     [[nodiscard]] bool ReadSubWindowsXml(CZR_XmlNode& element);
 
     // The folder against which the runtime form's movie names are resolved; set by

@@ -82,10 +82,13 @@ public:
     [[nodiscard]] bool ReadProject(CZR_XmlNode& element);
     // Whether ReadProject would take the element whole, found without reading it.
     [[nodiscard]] static bool ProjectFits(CZR_XmlNode& element);
+    // Whether the titles and names of the element's windows decode to UTF-8.
+    [[nodiscard]] static bool ProjectHoldsText(CZR_XmlNode& element);
     void ReadCurrentDataXml(CZR_XmlNode& element);
 
     // Runtime settings file "vs.dat". The write replaces the file only once the new one is
-    // complete; the read keeps its error code in load_error (1, 2, 3 or 8).
+    // complete; the read keeps its error code in load_error (1, 2, 3 or 8). A file whose bytes,
+    // or a window's title or name once decoded, are not UTF-8 is damaged (1) and read not at all.
     bool WriteRuntimeSettings(const CZR_Path& path);
     [[nodiscard]] bool ReadRuntimeSettings(const CZR_Path& path);
 

@@ -108,6 +108,12 @@ bool CZR_VistrobeDataList::ProjectFits(CZR_XmlNode& element) {
     });
 }
 
+bool CZR_VistrobeDataList::ProjectHoldsText(CZR_XmlNode& element) {
+    return X::ForEachChildNamed(element, "vistrobe", [](CZR_XmlNode& window) {
+        return CZR_VistrobeData::ProjectXmlHoldsText(window);
+    });
+}
+
 void CZR_VistrobeDataList::ReadCurrentDataXml(CZR_XmlNode& element) {
     CZR_XmlAttributes attributes;
     std::string text;
@@ -159,6 +165,13 @@ bool CZR_VistrobeDataList::ReadRuntimeSettings(const CZR_Path& path) {
     CZR_XmlNodeList children;
     if (!root.GetChildren(children)) {
         load_error = 3;
+        return false;
+    }
+    const bool text = X::ForEachChildNamed(root, "windows", [&](CZR_XmlNode& windows) {
+        return X::ForEachChildNamed(windows, "window", CZR_VistrobeData::WindowXmlHoldsText);
+    });
+    if (!text) {
+        load_error = 1;
         return false;
     }
     const bool read = X::ForEachChildNamed(root, "windows", [&](CZR_XmlNode& windows) {

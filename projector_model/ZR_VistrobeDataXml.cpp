@@ -118,6 +118,27 @@ void ReadWindowFields(X::AttributeReader& reader, D& data) {
     }
 }
 
+// Whether the window's title and name, and those of the windows under it (`windowName`
+// elements in its "sub_data"), decode to UTF-8; not looked at below the depth the readers take.
+bool TextsAreUtf8(CZR_XmlNode& window, const char* windowName, int depth) {
+    CZR_XmlAttributes attributes;
+    if (window.GetAttributes(attributes)) {
+        X::AttributeReader reader(attributes);
+        std::string text;
+        for (const char* name : {"window_name", "window_title"}) {
+            if (reader.Find(name, text) && !ZR_IsUtf8(text)) {
+                return false;
+            }
+        }
+    }
+    return depth + 1 >= kMaxWindowDepth ||
+           X::ForEachChildNamed(window, "sub_data", [&](CZR_XmlNode& subData) {
+               return X::ForEachChildNamed(subData, windowName, [&](CZR_XmlNode& sub) {
+                   return TextsAreUtf8(sub, windowName, depth + 1);
+               });
+           });
+}
+
 CZR_Path& MovieBaseFolder() {
     static CZR_Path folder;
     return folder;
@@ -238,6 +259,10 @@ bool CZR_VistrobeData::ProjectXmlFitsAt(CZR_XmlNode& element, int depth) {
     });
 }
 
+bool CZR_VistrobeData::ProjectXmlHoldsText(CZR_XmlNode& element) {
+    return TextsAreUtf8(element, "vistrobe", 0);
+}
+
 void CZR_VistrobeData::ReadMoreFilesXml(CZR_XmlNode& element) {
     more_files.Clear();
     X::ForEachChildNamed(element, "path", [&](CZR_XmlNode& path) {
@@ -293,6 +318,10 @@ bool CZR_VistrobeData::WriteWindowXml(CZR_XmlWriter& writer) const {
     }
     writer.WriteText("</sub_data>\n</window>\n");
     return written;
+}
+
+bool CZR_VistrobeData::WindowXmlHoldsText(CZR_XmlNode& element) {
+    return TextsAreUtf8(element, "window", 0);
 }
 
 bool CZR_VistrobeData::ReadWindowXml(CZR_XmlNode& element) {

@@ -71,6 +71,74 @@ tb::Region SnapToGrid(const tb::Region& shape, int cell) {
     return builder.Take();
 }
 
+// The bands of banded rectangles: each band's rectangles share its top, and no two bands do.
+size_t BandCount(const std::vector<tb::Rect>& rects) {
+    size_t bands = 0;
+    for (size_t i = 0; i < rects.size(); ++i)
+        bands += i == 0 || rects[i].top != rects[i - 1].top ? 1 : 0;
+    return bands;
+}
+
+// The area of each gap between two rectangles of one band, in order.
+std::vector<int64_t> GapAreas(const std::vector<tb::Rect>& rects) {
+    std::vector<int64_t> areas;
+    areas.reserve(rects.size());
+    for (size_t i = 1; i < rects.size(); ++i) {
+        if (rects[i].top == rects[i - 1].top)
+            areas.push_back(int64_t(rects[i].left - rects[i - 1].right) *
+                            (rects[i].bottom - rects[i].top));
+    }
+    return areas;
+}
+
+// Which gaps to fill, in order: the `count` smallest; of those as small as the largest filled,
+// every so many, spread evenly over the shape rather than all at its top.
+std::vector<uint8_t> GapsToFill(const std::vector<int64_t>& areas, size_t count) {
+    std::vector<int64_t> sorted = areas;
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(count - 1), sorted.end());
+    const int64_t largest = sorted[count - 1];
+    const auto smaller = size_t(
+        std::count_if(areas.begin(), areas.end(), [&](int64_t area) { return area < largest; }));
+    const auto ties = uint64_t(std::count(areas.begin(), areas.end(), largest));
+    const uint64_t tiesFilled = count - smaller;
+    std::vector<uint8_t> fill(areas.size(), 0);
+    uint64_t tie = 0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (areas[i] < largest) {
+            fill[i] = 1;
+        } else if (areas[i] == largest) {
+            fill[i] = (tie + 1) * tiesFilled / ties > tie * tiesFilled / ties ? 1 : 0;
+            ++tie;
+        }
+    }
+    return fill;
+}
+
+// The shape with its smallest gaps within bands filled, one rectangle fewer for each, until
+// `budget` rectangles remain. Needs at least one rectangle per band: `budget` no less than the
+// shape's bands.
+tb::Region FillGaps(const tb::Region& shape, size_t budget) {
+    const auto& rects = shape.Rects();
+    const std::vector<uint8_t> fill = GapsToFill(GapAreas(rects), rects.size() - budget);
+    tb::RegionBuilder builder;
+    builder.Reserve(budget);
+    std::vector<int> edges;
+    size_t gap = 0;
+    for (size_t at = 0; at < rects.size();) {
+        edges.assign({rects[at].left, rects[at].right});
+        size_t end = at + 1;
+        for (; end < rects.size() && rects[end].top == rects[at].top; ++end, ++gap) {
+            if (fill[gap])
+                edges.back() = rects[end].right;
+            else
+                edges.insert(edges.end(), {rects[end].left, rects[end].right});
+        }
+        builder.AddBand(rects[at].top, rects[at].bottom, edges);
+        at = end;
+    }
+    return builder.Take();
+}
+
 } // namespace
 
 size_t ShapeRectangleBudget(xcb_connection_t* connection) {
@@ -87,6 +155,8 @@ size_t ShapeRectangleBudget(xcb_connection_t* connection) {
 tb::Region CoarsenShape(const tb::Region& shape, size_t budget) {
     if (shape.Rects().size() <= budget)
         return shape;
+    if (BandCount(shape.Rects()) <= budget)
+        return FillGaps(shape, budget);
     const tb::Rect bounds = shape.Bounds();
     const int side = std::max(bounds.Width(), bounds.Height());
     for (int cell = 2;; cell *= 2) {

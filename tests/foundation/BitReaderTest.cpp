@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -101,44 +102,62 @@ TEST_P(BitReaderTest, SeekAndSkipMoveThePosition) {
     EXPECT_EQ(bytes.GetSize(), 6);
 }
 
-// Moves near either end of int are worked out in 64 bits; leaving the data stops at its edge
-// and sets the sticky flag.
-TEST_P(BitReaderTest, MovesOutsideTheDataStopAtItsEdgeAndSetTheStickyFlag) {
+// Moves are plain 64-bit arithmetic, however far they leave the data; nothing is read from
+// outside it (each byte there reads as the reader's outside byte and sets the sticky flag), and
+// reads step back into the data only where the arithmetic reaches it.
+TEST_P(BitReaderTest, MovesOutsideTheDataReadNothingOfIt) {
+    constexpr int kOut = -1; // a byte read outside the data
+    constexpr std::int64_t kMax = INT_MAX;
+    constexpr std::int64_t kMin = INT_MIN;
     struct Case {
         const char* name;
         int seek;
         int skip;
-        int bitsBefore; // bits read before the skip; 0 for none
-        int position;
+        std::int64_t moved;     // the position after the seek and the skip
+        std::vector<int> bytes; // then read by ReadBits(8) in turn
+        int ui8;                // then ReadUI8
+        int ui16;               // then ReadUI16
+        std::int64_t position;  // where the reads leave the position
         bool overran;
     };
     const Case cases[] = {
-        {"inside", 1, 2, 0, 3, false},
-        {"to the end", 0, 6, 0, 6, false},
-        {"one past the end", 0, 7, 0, 6, true},
-        {"back before the start", 2, -3, 0, 0, true},
-        {"from the largest position", INT_MAX, 1, 0, 6, true},
-        {"the largest skip", 1, INT_MAX, 0, 6, true},
-        {"the smallest skip", 1, INT_MIN, 0, 0, true},
-        {"from the smallest position", INT_MIN, -1, 0, 0, true},
-        {"aligning at the largest position", INT_MAX, 0, 9, 6, true},
-        {"aligning onto the end", 5, 0, 8, 6, false},
+        {"inside", 1, 2, 3, {4}, 5, 0, 5, true},
+        {"skip back within the data", 5, -3, 2, {3}, 4, 0x0605, 6, false},
+        {"skip back before the start", 1, -3, -2, {}, 0, 0, -2, true},
+        {"seek before the start", -5, 0, -5, {kOut, kOut}, 0, 0, -3, true},
+        {"reads walk on into the data", -2, 0, -2, {kOut, kOut, 1, 2}, 3, 0x0504, 5, true},
+        {"skip back from past the end", 10, -8, 2, {3}, 4, 0x0605, 6, false},
+        {"to the end", 0, 6, 6, {kOut}, 0, 0, 7, true},
+        {"the largest skip", 1, INT_MAX, 1 + kMax, {kOut}, 0, 0, 2 + kMax, true},
+        {"the largest seek and skip", INT_MAX, INT_MAX, 2 * kMax, {kOut}, 0, 0, 2 * kMax + 1, true},
+        {"the smallest seek and skip",
+         INT_MIN,
+         INT_MIN,
+         2 * kMin,
+         {kOut},
+         0,
+         0,
+         2 * kMin + 1,
+         true},
     };
+    const int outside = GetParam() == Source::Memory ? 0 : 0xFF;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CZR_BitReader& bytes = Over({1, 2, 3, 4, 5, 6});
-        bytes.Seek(c.seek);
-        if (c.bitsBefore > 0) {
-            (void)bytes.ReadBits(static_cast<unsigned short>(c.bitsBefore), false);
-            bytes.AlignToByte();
-        } else {
-            EXPECT_EQ(bytes.Skip(c.skip), c.skip);
+        CZR_BitReader& reader = Over({1, 2, 3, 4, 5, 6});
+        reader.Seek(c.seek);
+        EXPECT_EQ(reader.Skip(c.skip), c.skip);
+        EXPECT_EQ(reader.GetPosition(), c.moved);
+        EXPECT_FALSE(reader.Overran());
+        for (const int byte : c.bytes) {
+            EXPECT_EQ(reader.ReadBits(8, false), byte == kOut ? outside : byte);
         }
-        EXPECT_EQ(bytes.GetPosition(), c.position);
-        EXPECT_EQ(bytes.Overran(), c.overran);
-        // Reading goes on from where the move stopped.
-        const int expected = c.position < 6 ? c.position + 1 : 0;
-        EXPECT_EQ(bytes.ReadUI8(), expected);
+        EXPECT_EQ(reader.ReadUI8(), c.ui8);
+        EXPECT_EQ(reader.ReadUI16(), c.ui16);
+        EXPECT_EQ(reader.GetPosition(), c.position);
+        EXPECT_EQ(reader.Overran(), c.overran);
+        // The file reader peeks into a vector it never fills.
+        const bool inside = GetParam() == Source::Memory && 0 <= c.position && c.position < 6;
+        EXPECT_EQ(reader.PeekByte(), inside ? c.position + 1 : 0);
     }
 }
 

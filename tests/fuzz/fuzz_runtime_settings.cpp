@@ -1,5 +1,6 @@
-// A runtime settings file from anywhere: it is taken only when its bytes are UTF-8 (told here by
-// decoding each character), and what is read writes out and reads back to the same file.
+// A runtime settings file from anywhere: it is taken only when its bytes, and every window's
+// title and name as decoded from them, are UTF-8 (told here by decoding each character), and
+// what is read writes out and reads back to the same file.
 #include "FuzzScratch.h"
 #include "FuzzText.h"
 
@@ -49,6 +50,16 @@ bool DecodesAsUtf8(std::string_view bytes) {
     return true;
 }
 
+bool TextsDecodeAsUtf8(const CZR_VistrobeData& window) {
+    if (!DecodesAsUtf8(window.window_title) || !DecodesAsUtf8(window.window_name))
+        return false;
+    for (const auto& sub : window.sub_data) {
+        if (!TextsDecodeAsUtf8(*sub))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(project.load_error != 0);
         return 0;
     }
-    Check(project.load_error == 0 && DecodesAsUtf8(bytes));
+    Check(project.load_error == 0 && DecodesAsUtf8(bytes) && TextsDecodeAsUtf8(*project.main_data));
     // A movie or mask name that is no file name is refused on writing.
     if (!project.WriteRuntimeSettings(CZR_Path(output.path())))
         return 0;

@@ -2,6 +2,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "foundation/ZR_SpecialFolders.h"
+#include "foundation/ZR_XmlReader.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -112,6 +113,13 @@ TEST_F(RuntimeSettings, EveryRecordValueSurvivesARoundTrip) {
         c.change(*original.AddSubWindow()->AddSubWindow());
         ASSERT_TRUE(original.WriteRuntimeSettings(mt::PathOf(file)));
         L copy;
+        // A title or name that is no text is written, but the runtime takes it for damage.
+        const D& main = *original.main_data;
+        if (!ZR_IsUtf8(main.window_title) || !ZR_IsUtf8(main.window_name)) {
+            EXPECT_FALSE(copy.ReadRuntimeSettings(mt::PathOf(file)));
+            EXPECT_EQ(copy.load_error, 1);
+            continue;
+        }
         ASSERT_TRUE(copy.ReadRuntimeSettings(mt::PathOf(file)));
         AsReadByTheRuntime(*original.main_data, dir.str());
         mt::ExpectSameRecord(*original.main_data, *copy.main_data);
@@ -245,6 +253,46 @@ TEST_F(RuntimeSettings, MalformedFilesGiveErrorOne) {
     L project;
     EXPECT_FALSE(project.ReadRuntimeSettings(mt::PathOf(File("missing.dat"))));
     EXPECT_EQ(project.load_error, 1);
+}
+
+// Titles and names are checked as decoded: the file spells every byte from 0x80 up as a
+// reference, so a file of plain text can still decode to bytes that are no text.
+TEST_F(RuntimeSettings, TitlesAndNamesThatDecodeToNoTextAreDamage) {
+    struct Case {
+        const char* name;
+        std::string attributes;
+        std::string inner;
+        const char* title; // as read; nullptr when the file is damaged
+    };
+    const Case cases[] = {
+        {"encoded UTF-8", "window_title=\"Caf&#xc3;&#xa9;\"", "", "Caf\xC3\xA9"},
+        {"raw UTF-8", "window_title=\"Caf\xC3\xA9\"", "", "Caf\xC3\xA9"},
+        {"encoded four-byte character", "window_title=\"&#xf0;&#x9f;&#x98;&#x80;\"", "",
+         "\xF0\x9F\x98\x80"},
+        {"encoded ASCII", "window_title=\"&#x41;&amp;\"", "", "A&"},
+        {"encoded Latin-1", "window_title=\"Caf&#xe9; &#xff;&#xfe;\"", "", nullptr},
+        {"raw Latin-1", "window_title=\"Caf\xE9\"", "", nullptr},
+        {"encoded cut character", "window_title=\"x&#xe2;&#x82;\"", "", nullptr},
+        {"encoded overlong slash", "window_name=\"&#xc0;&#xaf;\"", "", nullptr},
+        {"encoded surrogate", "window_name=\"&#xed;&#xa0;&#x80;\"", "", nullptr},
+        {"encoded beyond U+10FFFF", "window_title=\"&#xf4;&#x90;&#x80;&#x80;\"", "", nullptr},
+        {"a sub-window's title", "window_title=\"ok\"",
+         "<sub_data><window window_title=\"&#xff;\" /></sub_data>", nullptr},
+        {"a sub-sub-window's name", "window_title=\"ok\"",
+         "<sub_data><window><sub_data><window window_name=\"&#x80;\" /></sub_data></window>"
+         "</sub_data>",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        L project;
+        const bool read = ReadBytes(project, OneWindow(c.attributes, c.inner));
+        EXPECT_EQ(read, c.title != nullptr);
+        EXPECT_EQ(project.load_error, c.title ? 0 : 1);
+        // A damaged file is not read at all.
+        EXPECT_EQ(project.main_data->window_title, c.title ? c.title : "Window");
+        EXPECT_EQ(project.main_data->sub_data.size(), c.title && !c.inner.empty() ? 1u : 0u);
+    }
 }
 
 TEST_F(RuntimeSettings, EveryTruncationOfAValidFileFailsCleanly) {

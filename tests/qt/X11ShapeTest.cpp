@@ -1,10 +1,12 @@
-// Window shapes coarsened for an X server: a shape within the budget is kept as it is, and one
-// over it is put on the finest grid that fits, each cell taken when any of its pixels is in the
-// shape: all of the shape and nothing beyond its bounds or a cell from its edges.
+// Window shapes coarsened for an X server: a shape within the budget is kept as it is; one over
+// it fills its smallest gaps, as few as the budget needs, or, with more bands than the budget,
+// is put on the finest grid that fits, each cell taken when any of its pixels is in the shape:
+// all of the shape and nothing beyond its bounds or a cell from its edges.
 #include "platform/qt/X11Shape.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -41,7 +43,8 @@ TEST(CoarsenShape, ACellWithAnyPixelOfTheShapeIsTakenWhole) {
     for (const auto& [name, in] : fine) {
         SCOPED_TRACE(name);
         const tb::Region shape = RegionOf(0, 0, 64, 64, in);
-        EXPECT_EQ(x11::CoarsenShape(shape, 16), tb::Region(shape.Bounds()));
+        // Fewer rectangles than the shape has bands: only the grid can get there.
+        EXPECT_EQ(x11::CoarsenShape(shape, 8), tb::Region(shape.Bounds()));
     }
 }
 
@@ -100,6 +103,79 @@ TEST(CoarsenShape, ShapesGoOnTheFinestGridWithinTheBudgetTheirBoundsAndACellOfTh
             }
         }
         EXPECT_EQ(far, 0u);
+    }
+}
+
+// A checkerboard of 8-pixel squares: its gaps are all alike, and every 16-pixel cell holds some
+// of it.
+tb::Region Checkerboard(int side) {
+    std::vector<tb::Rect> squares;
+    for (int y = 0; y < side; y += 8) {
+        for (int x = y / 8 % 2 * 8; x < side; x += 16)
+            squares.push_back(tb::MakeRect(x, y, 8, 8));
+    }
+    return tb::Region::FromRects(std::move(squares));
+}
+
+size_t Bands(const tb::Region& region) {
+    size_t bands = 0;
+    int top = INT_MIN;
+    for (const tb::Rect& r : region.Rects()) {
+        bands += r.top != top ? 1 : 0;
+        top = r.top;
+    }
+    return bands;
+}
+
+// At one to four times the budget the whole shape stays, and of the pixels between its spans
+// no larger a share is added than the share of its gaps that must go: far from its bounds, which
+// the grid gave once every cell held some of it. What is added is spread over the shape.
+TEST(CoarsenShape, AShapeAFewTimesOverTheBudgetKeepsItsForm) {
+    const tb::Region noise = RegionOf(-40, 24, 256, 256, [](int x, int y) {
+        return (unsigned(x * 7919 + y * 104729) >> 3) % 3 == 0;
+    });
+    const tb::Region board = Checkerboard(1024);
+    const tb::Region screenBoard = Checkerboard(2048);
+    struct Case {
+        const char* name;
+        const tb::Region* shape;
+        size_t budget;
+    };
+    const size_t boardRects = board.Rects().size();
+    const size_t noiseRects = noise.Rects().size();
+    const std::vector<Case> cases = {
+        {"checkerboard at the budget", &board, boardRects},
+        {"checkerboard at twice", &board, boardRects / 2},
+        {"checkerboard at three times", &board, boardRects / 3},
+        {"checkerboard at four times", &board, boardRects / 4},
+        {"screen-sized checkerboard at the server's budget", &screenBoard, 16384},
+        {"noise at the budget", &noise, noiseRects},
+        {"noise at twice", &noise, noiseRects / 2},
+        {"noise at three times", &noise, noiseRects / 3},
+        {"noise at four times", &noise, noiseRects / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tb::Region& shape = *c.shape;
+        const tb::Region bounds(shape.Bounds());
+        const tb::Region coarse = x11::CoarsenShape(shape, c.budget);
+        EXPECT_LE(coarse.Rects().size(), c.budget);
+        EXPECT_TRUE(shape.Subtract(coarse).IsEmpty());
+        EXPECT_TRUE(coarse.Subtract(bounds).IsEmpty());
+
+        const size_t rects = shape.Rects().size();
+        const double gapsToGo = double(rects - c.budget) / double(rects - Bands(shape));
+        const tb::Region added = coarse.Subtract(shape);
+        const double outside = double(bounds.Area() - shape.Area());
+        EXPECT_LE(double(added.Area()) / outside, gapsToGo + 1e-9);
+        if (added.IsEmpty())
+            continue;
+        // Neither half of the shape takes most of what is added.
+        const tb::Rect b = shape.Bounds();
+        const tb::Region top(tb::MakeRect(b.left, b.top, b.Width(), b.Height() / 2));
+        const double topShare = double(added.Intersect(top).Area()) / double(added.Area());
+        EXPECT_GT(topShare, 0.4);
+        EXPECT_LT(topShare, 0.6);
     }
 }
 

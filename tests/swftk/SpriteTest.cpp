@@ -1,3 +1,4 @@
+#include "CorpusSupport.h"
 #include "TagTestSupport.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
@@ -95,6 +96,46 @@ TEST(Sprite, ASpriteWithoutEndDoesNotTakeTheTagsAfterIt) {
     }
     EXPECT_EQ(reader.tags[40]->GetTagCode(), 1);
     EXPECT_TRUE(reader.damaged);
+}
+
+// A whole movie whose only scripts sit in sprites: a path in any of them is the movie's.
+TEST(Sprite, APathInItsScriptsIsTheMovies) {
+    const auto push = [](const std::string& text) {
+        return Concat({{0x96, std::uint8_t(text.size() + 2), 0, 0}, Text(text)});
+    };
+    const auto setTarget = [](const std::string& text) {
+        return Concat({{0x8B, std::uint8_t(text.size() + 1), 0}, Text(text)});
+    };
+    const auto doAction = [](const Bytes& action) { return Record(12, Concat({action, {0}})); };
+    const auto timeline = [](const Bytes& tag) { return Concat({tag, kShowFrame, kEnd}); };
+    struct Case {
+        const char* name;
+        Bytes tags;
+        bool absolute;
+    };
+    const Case kCases[] = {
+        {"a relative path in a sprite", Sprite(1, 1, timeline(doAction(push("x.y")))), false},
+        {"_root in a sprite", Sprite(1, 1, timeline(doAction(push("_root.x")))), true},
+        {"a slash in a sprite's SetTarget", Sprite(1, 1, timeline(doAction(setTarget("/a")))),
+         true},
+        {"in a sprite in a sprite",
+         Sprite(2, 1, timeline(Sprite(1, 1, timeline(doAction(push("/x")))))), true},
+        {"in a second sprite",
+         Concat({Sprite(1, 1, timeline(doAction(push("x")))),
+                 Sprite(2, 1, timeline(doAction(push("_ROOT"))))}),
+         true},
+        {"before a sprite without one",
+         Concat({doAction(push("/x")), Sprite(1, 1, timeline(doAction(push("x"))))}), true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes movie = Concat({MakeMovie(0, 0, 200, 200, 12.0f, 1, 0), timeline(c.tags)});
+        SetLengthField(movie, std::uint32_t(movie.size()));
+        CZR_SwfReader reader;
+        ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
+        EXPECT_FALSE(reader.damaged);
+        EXPECT_EQ(reader.usesAbsolutePaths, c.absolute);
+    }
 }
 
 TEST(Sprite, NestingIsBounded) {

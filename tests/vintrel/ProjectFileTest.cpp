@@ -204,6 +204,15 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
          10505},
         {"name differs in case", "<xml><Vintrel><vistrobe_datalist/></Vintrel></xml>", 10505},
         {"windows nested too deeply", tooDeep.c_str(), 10508},
+        {"a title not UTF-8 once decoded",
+         "<xml><vintrel><vistrobe_datalist><vistrobe window_title=\"Caf&#xe9; &#xff;&#xfe;\" />"
+         "</vistrobe_datalist></vintrel></xml>",
+         10509},
+        {"a sub-window's name not UTF-8 once decoded",
+         "<xml><vintrel><vistrobe_datalist><vistrobe window_title=\"Caf&#xc3;&#xa9;\"><sub_data>"
+         "<vistrobe window_name=\"&#xed;&#xa0;&#x80;\" /></sub_data></vistrobe>"
+         "</vistrobe_datalist></vintrel></xml>",
+         10509},
     };
     ASSERT_TRUE(main.OpenProject(CZR_Path(Path("Valid.vntl"))));
     ASSERT_TRUE(EditTitle("Work in progress"));

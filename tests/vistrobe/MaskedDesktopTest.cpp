@@ -2,8 +2,8 @@
 // stripes across and down or a 2048 x 2048 one-pixel checkerboard appears and paints its first
 // frame, and the shape the server gives back is the mask's dark pixels, pixel for pixel. The
 // checkerboard's 2.1 million rectangles are more than one request may carry and more than the
-// server keeps up with: it shows coarsened to whole 2 x 2 cells, each holding dark pixels, so as
-// the whole square.
+// server keeps up with: it shows with gaps between its dark pixels filled until it fits, every
+// dark pixel still shown.
 
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
@@ -65,8 +65,9 @@ bool Dark(Mask mask, int side, int x, int y) {
     return false;
 }
 
-// Whether the window's shape holds the pixel.
-bool Shown(Mask mask, int side, int x, int y) {
+// Whether the window's shape may hold the pixel (it must hold the dark ones): the coarsened
+// checkerboard may show light pixels too.
+bool MayShow(Mask mask, int side, int x, int y) {
     return mask == Mask::Checker || Dark(mask, side, x, y);
 }
 
@@ -220,9 +221,10 @@ TEST_P(MaskedDesktop, TheWindowAppearsShapedByItsMask) {
     int firstX = -1, firstY = -1;
     for (int py = 0; py < shape.height; ++py) {
         for (int px = 0; px < shape.width; ++px) {
-            const bool expected = py >= top && Shown(mask, side, px, py - top);
-            if (bool(shape.in[size_t(py) * size_t(shape.width) + size_t(px)]) != expected &&
-                wrong++ == 0) {
+            const bool shown = shape.in[size_t(py) * size_t(shape.width) + size_t(px)] != 0;
+            const bool may = py >= top && MayShow(mask, side, px, py - top);
+            const bool must = py >= top && Dark(mask, side, px, py - top);
+            if ((shown ? !may : must) && wrong++ == 0) {
                 firstX = px;
                 firstY = py;
             }

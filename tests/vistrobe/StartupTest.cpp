@@ -130,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"ValueOverlong",
                     "<windows >\n<window window_title=\"\xC0\xAF\" />\n</windows>\n", nullptr,
                     kDamagedSettings},
+        // The same bytes spelled as references: the file is text, the decoded title is not.
+        FailedStart{"EncodedTitleNotText",
+                    "<xml>\n<windows >\n<window window_title=\"Caf&#xe9; &#xff;&#xfe;\" />\n"
+                    "</windows>\n</xml>\n",
+                    nullptr, kDamagedSettings},
+        FailedStart{"EncodedSubWindowNameNotText",
+                    "<xml>\n<windows >\n<window ><sub_data><window window_name=\"&#xc0;&#xaf;\" />"
+                    "</sub_data></window>\n</windows>\n</xml>\n",
+                    nullptr, kDamagedSettings},
         FailedStart{"MissingPlugin", nullptr, "", "its movie player plug-in is missing."},
         FailedStart{"PluginFailsToStart", nullptr, "bad_initialize",
                     "its movie player plug-in could not be loaded."}),
