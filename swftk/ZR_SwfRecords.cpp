@@ -159,6 +159,38 @@ std::int64_t CZR_SwfColorAlpha::Write(CZR_SwfBitBuffer& buffer) {
     return BytesWritten(buffer, before);
 }
 
+// --- Colour slot
+
+CZR_SwfColorSlot& CZR_SwfColorSlot::operator=(const CZR_SwfColor& color) {
+    if (const auto* withAlpha = dynamic_cast<const CZR_SwfColorAlpha*>(&color)) {
+        held.emplace<CZR_SwfColorAlpha>(*withAlpha);
+    } else {
+        held.emplace<CZR_SwfColor>(color.red, color.green, color.blue);
+    }
+    return *this;
+}
+
+CZR_SwfColor& CZR_SwfColorSlot::Emplace(bool hasAlpha) {
+    if (hasAlpha) {
+        return held.emplace<CZR_SwfColorAlpha>(0, 0, 0, 255);
+    }
+    return held.emplace<CZR_SwfColor>(0, 0, 0);
+}
+
+CZR_SwfColor* CZR_SwfColorSlot::get() {
+    if (auto* withAlpha = std::get_if<CZR_SwfColorAlpha>(&held)) {
+        return withAlpha;
+    }
+    return std::get_if<CZR_SwfColor>(&held);
+}
+
+const CZR_SwfColor* CZR_SwfColorSlot::get() const {
+    if (const auto* withAlpha = std::get_if<CZR_SwfColorAlpha>(&held)) {
+        return withAlpha;
+    }
+    return std::get_if<CZR_SwfColor>(&held);
+}
+
 // --- Matrix
 
 std::int64_t CZR_SwfMatrix::Read(CZR_SwfReader& reader) {

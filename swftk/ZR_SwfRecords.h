@@ -2,7 +2,9 @@
 
 #include "swftk/ZR_SwfObj.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <variant>
 
 namespace swftk {
 
@@ -47,6 +49,32 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
 
     std::uint8_t alpha;
+};
+
+// An RGB or RGBA colour held in place, or none: a style's colour without a heap object of its
+// own. Used like the owning pointer it stands for (get, ->, *, tested as a bool); assigning a
+// colour keeps its kind.
+class CZR_SwfColorSlot {
+public:
+    CZR_SwfColorSlot& operator=(const CZR_SwfColor& color);
+    CZR_SwfColorSlot& operator=(std::nullptr_t) {
+        held = std::monostate{};
+        return *this;
+    }
+    // Opaque black, RGBA when hasAlpha.
+    CZR_SwfColor& Emplace(bool hasAlpha);
+
+    [[nodiscard]] CZR_SwfColor* get();
+    [[nodiscard]] const CZR_SwfColor* get() const;
+    CZR_SwfColor* operator->() { return get(); }
+    const CZR_SwfColor* operator->() const { return get(); }
+    CZR_SwfColor& operator*() { return *get(); }
+    const CZR_SwfColor& operator*() const { return *get(); }
+    explicit operator bool() const { return !std::holds_alternative<std::monostate>(held); }
+
+private:
+    // Potentially overlapping, so that a holder's next small fields may take its tail padding.
+    [[no_unique_address]] std::variant<std::monostate, CZR_SwfColor, CZR_SwfColorAlpha> held;
 };
 
 // MATRIX: 16.16 scale and rotate terms, translation in twips.

@@ -67,6 +67,22 @@ inline std::unique_ptr<CZR_SwfColor> CopyColor(const CZR_SwfColor* color, bool h
                                                withAlpha != nullptr ? withAlpha->alpha : 255);
 }
 
+// The colour in the kind hasAlpha names, held in place; none when color is null.
+inline CZR_SwfColorSlot ColorSlotOf(const CZR_SwfColor* color, bool hasAlpha) {
+    CZR_SwfColorSlot slot;
+    if (color == nullptr) {
+        return slot;
+    }
+    if (!hasAlpha) {
+        slot = CZR_SwfColor(color->red, color->green, color->blue);
+        return slot;
+    }
+    const auto* withAlpha = dynamic_cast<const CZR_SwfColorAlpha*>(color);
+    slot = CZR_SwfColorAlpha(color->red, color->green, color->blue,
+                             withAlpha != nullptr ? withAlpha->alpha : 255);
+    return slot;
+}
+
 // Always 3 or 4 bytes as hasAlpha says, whatever object holds the colour (black when none).
 inline void WriteColor(CZR_SwfBitBuffer& buffer, const CZR_SwfColor* color, bool hasAlpha) {
     const CZR_SwfColorAlpha black(0, 0, 0, 255);

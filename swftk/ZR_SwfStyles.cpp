@@ -146,16 +146,19 @@ void CZR_SwfGradient::SetDefault() {
 
 // ---- fill style
 
+// The colour held in place costs a solid fill no more than the pointer to it did.
+static_assert(sizeof(CZR_SwfFillStyle) <= 48);
+
 CZR_SwfFillStyle::CZR_SwfFillStyle(const CZR_SwfFillStyle& other)
-    : CZR_SwfObj(other), hasAlpha(other.hasAlpha), type(other.type),
-      color(CopyColor(other.color.get(), other.hasAlpha)), gradient(CopyOf(other.gradient)),
-      matrix(CopyOf(other.matrix)), bitmapId(other.bitmapId) {}
+    : CZR_SwfObj(other), color(ColorSlotOf(other.color.get(), other.hasAlpha)),
+      hasAlpha(other.hasAlpha), type(other.type), bitmapId(other.bitmapId),
+      gradient(CopyOf(other.gradient)), matrix(CopyOf(other.matrix)) {}
 
 CZR_SwfFillStyle& CZR_SwfFillStyle::operator=(const CZR_SwfFillStyle& other) {
     if (this != &other) {
         hasAlpha = other.hasAlpha;
         type = other.type;
-        color = CopyColor(other.color.get(), other.hasAlpha);
+        color = ColorSlotOf(other.color.get(), other.hasAlpha);
         gradient = CopyOf(other.gradient);
         matrix = CopyOf(other.matrix);
         bitmapId = other.bitmapId;
@@ -167,8 +170,7 @@ std::int64_t CZR_SwfFillStyle::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     type = reader.ReadUI8();
     if (type == kSwfFillSolid) {
-        color = NewColor(hasAlpha);
-        color->Read(reader);
+        color.Emplace(hasAlpha).Read(reader);
     } else if (type == kSwfFillLinearGradient || type == kSwfFillRadialGradient) {
         matrix = std::make_unique<CZR_SwfMatrix>();
         matrix->Read(reader);
@@ -233,6 +235,7 @@ std::int64_t CZR_SwfFillStyleArray::Read(CZR_SwfReader& reader) {
     if (!CountFits(reader, wanted, kMinFillBytes)) {
         return BytesSince(reader, before);
     }
+    styles.reserve(wanted);
     for (int i = 0; i < wanted; ++i) {
         auto style = std::make_unique<CZR_SwfFillStyle>(hasAlpha);
         style->Read(reader);
@@ -320,6 +323,7 @@ std::int64_t CZR_SwfLineStyleArray::Read(CZR_SwfReader& reader) {
     if (!CountFits(reader, wanted, MinLineBytes(hasAlpha))) {
         return BytesSince(reader, before);
     }
+    styles.reserve(wanted);
     for (int i = 0; i < wanted; ++i) {
         auto style = std::make_unique<CZR_SwfLineStyle>(0, nullptr, hasAlpha);
         style->Read(reader);

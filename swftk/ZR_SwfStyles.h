@@ -73,12 +73,14 @@ public:
     // gradient, so the record always has the layout its type announces.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
 
+    // Held in place, so a solid fill is one object; the small fields after it share its tail
+    // padding.
+    [[no_unique_address]] CZR_SwfColorSlot color;
     bool hasAlpha;
     std::uint8_t type = kSwfFillSolid;
-    std::unique_ptr<CZR_SwfColor> color;
+    std::uint16_t bitmapId = 0;
     std::unique_ptr<CZR_SwfGradient> gradient;
     std::unique_ptr<CZR_SwfMatrix> matrix;
-    std::uint16_t bitmapId = 0;
 };
 
 // FILLSTYLEARRAY. A count of 255 or more is written as 0xFF and a 16-bit count, except where

@@ -217,7 +217,7 @@ void AddEdges(CZR_SwfShape& shape, int count, int seed) {
 
 std::unique_ptr<CZR_SwfFillStyle> SolidFill(int i, bool alpha) {
     auto fill = std::make_unique<CZR_SwfFillStyle>(alpha);
-    fill->color = std::make_unique<CZR_SwfColorAlpha>(std::uint8_t(i), 20, 30, 200);
+    fill->color = CZR_SwfColorAlpha(std::uint8_t(i), 20, 30, 200);
     return fill;
 }
 
@@ -324,6 +324,40 @@ Movie LargeShape() {
     CZR_SwfEnd end;
     Put(body, end);
     return {"large-shape", Finish(body, 1)};
+}
+
+// A heavy tessellation: shapes of many small triangles, each painted with a solid fill of its
+// own from its shape's style array (18,009 solid fills in all).
+Movie Tessellated() {
+    constexpr int kShapes = 9;
+    constexpr int kTriangles = 2000;
+    CZR_SwfBitBuffer body(8);
+    for (int s = 0; s < kShapes; ++s) {
+        CZR_SwfDefineShape3 tag;
+        tag.SetCharacterId(static_cast<std::uint16_t>(s + 1));
+        tag.CreateRectangle(0, 0, 4000, 4000, SolidFill(s, true), nullptr);
+        CZR_SwfShapeWithStyle& shape = *tag.shape;
+        auto at = shape.records.end() - 1;
+        for (int t = 0; t < kTriangles; ++t) {
+            shape.fillStyles->Add(SolidFill(t, true));
+            auto pick = std::make_unique<CZR_SwfStyleChangeShapeRecord>(kSwfStyleFill0, &shape);
+            pick->fillStyle0 = static_cast<std::uint16_t>(t + 2);
+            at = shape.records.insert(at, std::move(pick)) + 1;
+            const int d = (s * 31 + t * 17) % 200 + 20;
+            at = shape.records.insert(
+                     at, std::make_unique<CZR_SwfStraightEdgeShapeRecord>(d, 0, kSwfLineGeneral)) +
+                 1;
+            at = shape.records.insert(
+                     at, std::make_unique<CZR_SwfStraightEdgeShapeRecord>(-d, d, kSwfLineGeneral)) +
+                 1;
+        }
+        Put(body, tag);
+    }
+    CZR_SwfShowFrame show;
+    Put(body, show);
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"tessellated", Finish(body, 1)};
 }
 
 // Script-heavy: a few frames whose scripts are each far larger than a frame script, one of
@@ -557,7 +591,8 @@ int RewriteFiles(int repeat, char** files, int count) {
 
 const std::vector<Movie>& swfbench::SyntheticMovies() {
     static const std::vector<Movie> movies = {Timeline(),   Scripted(),    Library(),
-                                              LargeShape(), LongScripts(), LargeBlocks()};
+                                              LargeShape(), Tessellated(), LongScripts(),
+                                              LargeBlocks()};
     return movies;
 }
 

@@ -40,7 +40,7 @@ const CZR_SwfStyleChangeShapeRecord& StyleAt(const CZR_SwfShape& shape, std::siz
 
 std::unique_ptr<CZR_SwfFillStyle> Solid(std::uint8_t red) {
     auto fill = std::make_unique<CZR_SwfFillStyle>(false);
-    fill->color = std::make_unique<CZR_SwfColor>(red, 0, 0);
+    fill->color = CZR_SwfColor(red, 0, 0);
     return fill;
 }
 
@@ -156,7 +156,7 @@ TEST(SwfShapes, NewStylesWidenTheIndexesOfLaterRecords) {
         change->newFillStyles = std::make_unique<CZR_SwfFillStyleArray>(hasAlpha);
         for (int i = 0; i < 5; ++i) {
             auto fill = std::make_unique<CZR_SwfFillStyle>(hasAlpha);
-            fill->color = std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4);
+            fill->color = CZR_SwfColorAlpha(1, 2, 3, 4);
             change->newFillStyles->Add(std::move(fill));
         }
         shape.records.push_back(std::move(change));
@@ -495,7 +495,7 @@ void MakeLargeShape(CZR_SwfDefineShape3& built) {
             change->newFillStyles = std::make_unique<CZR_SwfFillStyleArray>(true);
             for (int i = 0; i < 5; ++i) {
                 auto fill = std::make_unique<CZR_SwfFillStyle>(true);
-                fill->color = std::make_unique<CZR_SwfColorAlpha>(std::uint8_t(i), 2, 3, 4);
+                fill->color = CZR_SwfColorAlpha(std::uint8_t(i), 2, 3, 4);
                 change->newFillStyles->Add(std::move(fill));
             }
             change->newLineStyles = std::make_unique<CZR_SwfLineStyleArray>(true);

@@ -147,7 +147,7 @@ TEST(SwfStyles, MissingPartsAreWrittenInTheLayoutTheTypeAnnounces) {
 TEST(SwfStyles, CopiesAreDeepAndKeepTheColourForm) {
     CZR_SwfFillStyleArray fills(true);
     auto solid = std::make_unique<CZR_SwfFillStyle>(true);
-    solid->color = std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4);
+    solid->color = CZR_SwfColorAlpha(1, 2, 3, 4);
     fills.Add(std::move(solid));
     auto gradient = std::make_unique<CZR_SwfFillStyle>(true);
     gradient->type = kSwfFillLinearGradient;
@@ -170,6 +170,35 @@ TEST(SwfStyles, CopiesAreDeepAndKeepTheColourForm) {
     assigned = *fills.styles[1]->gradient;
     EXPECT_EQ(assigned.records.size(), 1u);
     EXPECT_TRUE(assigned.hasAlpha);
+}
+
+TEST(SwfStyles, AFillHoldsItsColourInPlaceAndKeepsItsKind) {
+    CZR_SwfFillStyle fill(true);
+    fill.bitmapId = 0x1234;
+    EXPECT_FALSE(fill.color);
+    fill.color = CZR_SwfColorAlpha(1, 2, 3, 4);
+    ASSERT_NE(dynamic_cast<CZR_SwfColorAlpha*>(fill.color.get()), nullptr);
+    EXPECT_EQ(static_cast<CZR_SwfColorAlpha&>(*fill.color).alpha, 4);
+    fill.color = CZR_SwfColor(5, 6, 7);
+    EXPECT_EQ(dynamic_cast<CZR_SwfColorAlpha*>(fill.color.get()), nullptr);
+    EXPECT_EQ(fill.color->blue, 7);
+    // A plain colour copied into an RGBA fill becomes opaque; one copied into an RGB fill
+    // loses its alpha.
+    CZR_SwfFillStyle copy(fill);
+    EXPECT_EQ(Written(copy), Bytes({0x00, 5, 6, 7, 0xFF}));
+    CZR_SwfFillStyle plain(false);
+    plain.color = CZR_SwfColorAlpha(8, 9, 10, 11);
+    CZR_SwfFillStyle assigned(true);
+    assigned = plain;
+    EXPECT_EQ(dynamic_cast<const CZR_SwfColorAlpha*>(assigned.color.get()), nullptr);
+    EXPECT_EQ(Written(assigned), Bytes({0x00, 8, 9, 10}));
+    fill.color = nullptr;
+    EXPECT_FALSE(fill.color);
+    // The fields that share the colour's tail padding are untouched by its changes.
+    EXPECT_TRUE(fill.hasAlpha);
+    EXPECT_EQ(fill.type, kSwfFillSolid);
+    EXPECT_EQ(fill.bitmapId, 0x1234);
+    EXPECT_EQ(Written(fill), Bytes({0x00, 0, 0, 0, 0xFF}));
 }
 
 TEST(SwfStyles, DefaultGradientIsBlackToWhite) {
