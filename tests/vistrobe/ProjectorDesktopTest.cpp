@@ -66,6 +66,19 @@ protected:
         ASSERT_TRUE(project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string())));
         LaunchAsItIs();
     }
+    // A main window of 300 by 200 at 200,150 that may be maximized; returns its id.
+    std::string LaunchWindow(const std::string& title, bool resizable) {
+        CZR_VistrobeData& main = Main();
+        main.window_title = title;
+        main.window_is_resizable = resizable;
+        main.window_has_maximize = true;
+        main.window_x = 200;
+        main.window_y = 150;
+        main.window_width = 300;
+        main.window_height = 200;
+        Launch();
+        return desktop.findWindow(title);
+    }
     void LaunchAsItIs() {
         // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library,
         // and the font configuration library its cache, to the end; neither is the projector's
@@ -181,16 +194,7 @@ protected:
 };
 
 TEST_F(DesktopProjector, AWindowThatMayNotBeResizedKeepsItsSize) {
-    CZR_VistrobeData& main = Main();
-    main.window_title = "Fixed";
-    main.window_is_resizable = false;
-    main.window_has_maximize = true;
-    main.window_x = 200;
-    main.window_y = 150;
-    main.window_width = 300;
-    main.window_height = 200;
-    Launch();
-    const std::string id = desktop.findWindow("Fixed");
+    const std::string id = LaunchWindow("Fixed", false);
     ASSERT_FALSE(id.empty());
     Geometry start = WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; });
     ASSERT_EQ(start.width, 300);
@@ -217,16 +221,7 @@ TEST_F(DesktopProjector, AWindowThatMayNotBeResizedKeepsItsSize) {
 }
 
 TEST_F(DesktopProjector, AResizableWindowMaximizesAndComesBack) {
-    CZR_VistrobeData& main = Main();
-    main.window_title = "Loose";
-    main.window_is_resizable = true;
-    main.window_has_maximize = true;
-    main.window_x = 200;
-    main.window_y = 150;
-    main.window_width = 300;
-    main.window_height = 200;
-    Launch();
-    const std::string id = desktop.findWindow("Loose");
+    const std::string id = LaunchWindow("Loose", true);
     ASSERT_FALSE(id.empty());
     const Geometry start = WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; });
     ASSERT_EQ(start.width, 300);
@@ -348,16 +343,7 @@ void AskFullScreen(const XDesktop& desktop, const std::string& id) {
 // A window that may be resized goes full screen when the window manager is asked, and stays so:
 // the program follows, its plug-in area taking the whole screen.
 TEST_F(DesktopProjector, AFullScreenTheWindowManagerGivesStays) {
-    CZR_VistrobeData& main = Main();
-    main.window_title = "Whole";
-    main.window_is_resizable = true;
-    main.window_has_maximize = true;
-    main.window_x = 200;
-    main.window_y = 150;
-    main.window_width = 300;
-    main.window_height = 200;
-    Launch();
-    const std::string id = desktop.findWindow("Whole");
+    const std::string id = LaunchWindow("Whole", true);
     ASSERT_FALSE(id.empty());
     ASSERT_EQ(WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; }).width, 300);
 
