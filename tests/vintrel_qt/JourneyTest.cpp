@@ -203,6 +203,12 @@ void ClickMenuItem(const QString& text) {
     }
     ADD_FAILURE() << "no item " << text.toStdString();
 }
+// Ctrl+Q once the main window has the keys.
+void QuitFromTheMainWindow(Script& s) {
+    s.Step(
+        "Quit", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+}
 // The About box on screen with its picture: more than one colour in what it shows.
 bool AboutBoxDrawn() {
     QWidget* about = TopLevelTitled("About");
@@ -243,6 +249,11 @@ protected:
     int Run(Script& script) {
         script.Start();
         return ZR_VintrelMain(g_argc, g_argv);
+    }
+    // Runs the program through the script: it ends of itself with every step taken.
+    void RunToTheEnd(Script& script) {
+        EXPECT_EQ(Run(script), 0);
+        EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
     }
 
     test::TempDir dir;
@@ -580,8 +591,7 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         [] { Key(Qt::Key_Q, Qt::ControlModifier); });
     s.Step(
         "the save question", [] { return BoxSaying("Save"); }, [] { Press("Yes"); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunToTheEnd(s);
     // The answer to the question saved the project with its second window.
     const std::string saved = test::readFile(project);
     EXPECT_NE(saved, savedBeforeQuit);
@@ -722,11 +732,8 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
         "saved with the extension",
         [typed] { return fs::is_regular_file(typed.string() + ".vntl") && !Modal<QWidget>(); },
         [typed] { EXPECT_FALSE(fs::exists(typed)); });
-    s.Step(
-        "Quit", [] { return MadeActive(MainWindow()); },
-        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
 }
 
 // From the project selector to a new empty project.
@@ -783,11 +790,8 @@ TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
             EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eUni", kOutputPane))->text(), "Demo.app");
             EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("ePpc", kOutputPane))->text(), "DemoPPC.app");
         });
-    s.Step(
-        "Quit", [] { return MadeActive(MainWindow()); },
-        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
 }
 
 // The settings commands, by their keys and from the menu, switch the settings window's tab and
@@ -808,11 +812,8 @@ TEST_F(JourneyTest, TheSettingsCommandsGiveTheSettingsWindowTheKeys) {
         return !QApplication::activePopupWidget() && TabChosen("tbSt", kSettings, 2) &&
                IsActive(PeerOf("tbSt", kSettings));
     });
-    s.Step(
-        "Quit", [] { return MadeActive(MainWindow()); },
-        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
 }
 
 // The settings window's panes as they show: the Files list's columns side by side in its width,
@@ -855,13 +856,10 @@ TEST_F(JourneyTest, TheSettingsPanesShowWithoutGaps) {
             EXPECT_LT(size->y() - shown->y(), 3 * shown->height() + 10);
             EXPECT_EQ(PeerOf("cFul", kWindowPane)->y(), shown->y());
         });
-    s.Step(
-        "Quit", [] { return MadeActive(MainWindow()); },
-        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    QuitFromTheMainWindow(s);
     s.Step(
         "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunToTheEnd(s);
 }
 
 // Tab from one control to the next until the focus is on the peer; false once it went round.
@@ -918,13 +916,10 @@ TEST_F(JourneyTest, ANameBoxReachedByTabIsLeftByOneTab) {
             return focus && focus != PeerOf(box.sig, box.pane) && focus->window() == MainWindow();
         });
     }
-    s.Step(
-        "Quit", [] { return MadeActive(MainWindow()); },
-        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    QuitFromTheMainWindow(s);
     s.Step(
         "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunToTheEnd(s);
 }
 
 // The detail columns of the shown panel: each header whole and inside the view, the panel taking
@@ -984,8 +979,7 @@ TEST_F(JourneyTest, TheFolderPanelOpensInTheOutputFolderWithItsColumnsWhole) {
         [] { Key(Qt::Key_Q, Qt::ControlModifier); });
     s.Step(
         "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
-    EXPECT_EQ(Run(s), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunToTheEnd(s);
 }
 
 } // namespace
