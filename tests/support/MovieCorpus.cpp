@@ -69,19 +69,23 @@ void PutBig32(Bytes& bytes, size_t at, uint32_t value) {
     }
 }
 
-// A phone held upright: the track header's matrix turns the picture a quarter clockwise
-// (ffprobe: rotation -90).
-void TurnQuarter(Bytes& bytes) {
+// Writes the 3 by 3 display matrix of the first track header.
+void SetTrackMatrix(Bytes& bytes, const uint32_t (&values)[9]) {
     static const uint8_t kTag[] = {'t', 'k', 'h', 'd'};
     const auto found = std::search(bytes.begin(), bytes.end(), std::begin(kTag), std::end(kTag));
     ASSERT_NE(found, bytes.end());
     const size_t box = size_t(found - bytes.begin()) - 4;
     const size_t matrix = box + (bytes[box + 8] == 1 ? 60 : 48);
     ASSERT_LE(matrix + 36, bytes.size());
-    const uint32_t values[9] = {0, 0x10000, 0, 0xFFFF0000, 0, 0, 0, 0, 0x40000000};
     for (int i = 0; i < 9; ++i) {
         PutBig32(bytes, matrix + size_t(4 * i), values[i]);
     }
+}
+
+// A phone held upright: the track header's matrix turns the picture a quarter clockwise
+// (ffprobe: rotation -90).
+void TurnQuarter(Bytes& bytes) {
+    SetTrackMatrix(bytes, {0, 0x10000, 0, 0xFFFF0000, 0, 0, 0, 0, 0x40000000});
 }
 
 // A second of narrowband speech as phones record it: the file magic, then fifty 20 ms frames of the
@@ -190,16 +194,7 @@ void AddWholeSoundRecipes(std::vector<Recipe>& r) {
 // A front camera's picture: the matrix [0 1; 1 0] shows it transposed, a quarter turn and a
 // mirror (ffprobe: rotation -90).
 void Transpose(Bytes& bytes) {
-    static const uint8_t kTag[] = {'t', 'k', 'h', 'd'};
-    const auto found = std::search(bytes.begin(), bytes.end(), std::begin(kTag), std::end(kTag));
-    ASSERT_NE(found, bytes.end());
-    const size_t box = size_t(found - bytes.begin()) - 4;
-    const size_t matrix = box + (bytes[box + 8] == 1 ? 60 : 48);
-    ASSERT_LE(matrix + 36, bytes.size());
-    const uint32_t values[9] = {0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x40000000};
-    for (int i = 0; i < 9; ++i) {
-        PutBig32(bytes, matrix + size_t(4 * i), values[i]);
-    }
+    SetTrackMatrix(bytes, {0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x40000000});
 }
 
 // Every frame of an IVF file stamped 0, and the header's frame count 0 with `uncounted`, as
