@@ -4,6 +4,7 @@
 // frame. The silent clock is the test's; the sound device is a fake that takes every sample.
 
 #include "MovieFiles.h"
+#include "TakingDevice.h"
 
 #include "platform/media/Movies.h"
 #include "tests/support/MediaTools.h"
@@ -30,79 +31,8 @@ namespace {
 
 namespace media = zr::media;
 
-int64_t now = 0;
-
-// How a device turns the sample frames it played into microseconds.
-enum class Rounding { Down, Nearest, Up };
-
-// A device that takes every sample as soon as it is there and has played all it took.
-struct FakeDevice {
-    media::AudioSource* source = nullptr;
-    media::AudioFormat format;
-    Rounding rounding = Rounding::Down;
-    std::vector<int16_t> taken;
-
-    void TakeAll() { Take(SIZE_MAX); }
-    // Up to `frames` sample frames, as far as there are.
-    void Take(size_t frames) {
-        int16_t buffer[4096];
-        const size_t channels = size_t(std::max(format.channels, 1));
-        size_t wanted = frames == SIZE_MAX ? SIZE_MAX : frames * channels;
-        while (source && wanted > 0) {
-            const size_t ask = std::min(wanted, std::size(buffer) / channels * channels);
-            const size_t got = source->ReadAudio(std::span(buffer, ask));
-            if (got == 0) {
-                return;
-            }
-            taken.insert(taken.end(), buffer, buffer + got);
-            wanted = wanted == SIZE_MAX ? wanted : wanted - got;
-        }
-    }
-    int64_t PlayedMicros() const {
-        const int64_t frames = int64_t(taken.size()) / std::max(format.channels, 1);
-        const int64_t whole = frames * 1000000;
-        switch (rounding) {
-        case Rounding::Down:
-            return whole / format.rate;
-        case Rounding::Nearest:
-            return (whole + format.rate / 2) / format.rate;
-        case Rounding::Up:
-            return (whole + format.rate - 1) / format.rate;
-        }
-        return 0;
-    }
-};
-
-class FakeOutput : public media::AudioOutput {
-public:
-    explicit FakeOutput(FakeDevice& device) : device_(device) {}
-    ~FakeOutput() override { device_.source = nullptr; }
-    media::AudioFormat Format() const override { return device_.format; }
-    int64_t PlayedMicros() const override { return device_.PlayedMicros(); }
-    bool Failed() const override { return false; }
-
-private:
-    FakeDevice& device_;
-};
-
-class PlayToEndTest : public ::testing::Test {
+class PlayToEndTest : public TakingDeviceTest {
 protected:
-    PlayToEndTest() {
-        now = 5000000;
-        media::SetMovieClockSourceForTesting([] { return now; });
-        media::SetAudioOutputMaker(
-            [this](const media::AudioFormat& wanted, media::AudioSource& source) {
-                device.source = &source;
-                device.format = wanted;
-                device.taken.clear();
-                return std::make_unique<FakeOutput>(device);
-            });
-    }
-    ~PlayToEndTest() override {
-        media::SetMovieClockSourceForTesting(nullptr);
-        media::SetAudioOutputMaker(nullptr);
-    }
-
     // Made once per test program by ffmpeg; empty when that failed.
     static std::string Make(const std::string& name, const std::vector<std::string>& arguments) {
         const std::string path = ScratchPath(name);
@@ -110,21 +40,6 @@ protected:
         all.push_back(path);
         EXPECT_TRUE(test::runFfmpeg(all)) << name;
         return path;
-    }
-
-    // Plays the movie to its end: the device takes the sound as it comes and the silent clock
-    // moves 10 ms a step. False when it has not ended after far more steps than it needs.
-    bool PlayToEnd(media::Movie& movie) {
-        media::StartMovie(movie);
-        const int steps = int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400;
-        for (int step = 0; step < steps && movie.playing; ++step) {
-            device.TakeAll();
-            now += 10000;
-            media::MoviesTask(movie);
-            // The workers decode on in the meantime.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return !movie.playing;
     }
 
     // Plays the movie as a device does: it takes 10 ms of sound a step and the silent clock
@@ -149,8 +64,6 @@ protected:
             }
         }
     }
-
-    FakeDevice device;
 };
 
 // The movie time of each frame, by ffprobe, to the microsecond.

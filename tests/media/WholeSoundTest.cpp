@@ -6,6 +6,7 @@
 // after the sound.
 
 #include "MovieFiles.h"
+#include "TakingDevice.h"
 
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
@@ -16,12 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
-#include <thread>
 #include <vector>
 
 namespace zr::media_test {
@@ -31,58 +28,8 @@ namespace fs = std::filesystem;
 namespace media = zr::media;
 using media::ExportStatus;
 
-int64_t now = 0;
-
-// A device that takes every sample there is whenever it is asked.
-struct FakeDevice {
-    media::AudioSource* source = nullptr;
-    media::AudioFormat format;
-    int64_t frames = 0; // sample frames taken
-
-    void TakeAll() {
-        int16_t buffer[4096];
-        const size_t channels = size_t(std::max(format.channels, 1));
-        while (source) {
-            const size_t got =
-                source->ReadAudio(std::span(buffer, std::size(buffer) / channels * channels));
-            if (got == 0) {
-                return;
-            }
-            frames += int64_t(got / channels);
-        }
-    }
-};
-
-class FakeOutput : public media::AudioOutput {
-public:
-    explicit FakeOutput(FakeDevice& device) : device_(device) {}
-    ~FakeOutput() override { device_.source = nullptr; }
-    media::AudioFormat Format() const override { return device_.format; }
-    int64_t PlayedMicros() const override {
-        return device_.frames * 1000000 / std::max(device_.format.rate, 1);
-    }
-    bool Failed() const override { return false; }
-
-private:
-    FakeDevice& device_;
-};
-
-class WholeSoundTest : public ::testing::Test {
+class WholeSoundTest : public TakingDeviceTest {
 protected:
-    WholeSoundTest() {
-        now = 5000000;
-        media::SetMovieClockSourceForTesting([] { return now; });
-        media::SetAudioOutputMaker(
-            [this](const media::AudioFormat& wanted, media::AudioSource& source) {
-                device = {&source, wanted, 0};
-                return std::make_unique<FakeOutput>(device);
-            });
-    }
-    ~WholeSoundTest() override {
-        media::SetMovieClockSourceForTesting(nullptr);
-        media::SetAudioOutputMaker(nullptr);
-    }
-
     // Plays the file from its start until it stops; the silent clock moves 10 ms a step. Null
     // when it would not open or did not stop.
     std::unique_ptr<media::Movie> Play(const std::string& path) {
@@ -91,19 +38,9 @@ protected:
             ADD_FAILURE() << path << " does not open";
             return nullptr;
         }
-        media::StartMovie(*movie);
-        const int steps = int(int64_t(movie->duration) * 100 / movie->timeScale) * 4 + 400;
-        for (int step = 0; step < steps && movie->playing; ++step) {
-            device.TakeAll();
-            now += 10000;
-            media::MoviesTask(*movie);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_FALSE(movie->playing) << path << " stood at " << movie->time;
+        EXPECT_TRUE(PlayToEnd(*movie)) << path << " stood at " << movie->time;
         return movie;
     }
-
-    FakeDevice device;
 };
 
 // Sample frames of ffmpeg's decode of the file's sound track `track` (ffmpeg's own choice when
@@ -165,7 +102,7 @@ TEST_F(WholeSoundTest, EverySampleIsPlayedAndExported) {
         ASSERT_TRUE(movie);
         EXPECT_EQ(media::MovieStop::None, movie->playStop);
         EXPECT_EQ(rate, device.format.rate);
-        EXPECT_EQ(DecodedFrames(path, rate, device.format.channels), device.frames);
+        EXPECT_EQ(DecodedFrames(path, rate, device.format.channels), device.Frames());
 
         const std::string out = (folder.path() / (file.name + ".mov")).string();
         ASSERT_EQ(ExportStatus::Done, media::ExportMovie(path, out, SoundOnly(), false, nullptr));
@@ -194,7 +131,7 @@ TEST_F(WholeSoundTest, PlayerAndExporterTakeTheSameSoundTrack) {
         const auto movie = Play(path);
         ASSERT_TRUE(movie);
         EXPECT_EQ(c.rate, device.format.rate);
-        EXPECT_NEAR(double(want), double(device.frames), c.rate * 0.05);
+        EXPECT_NEAR(double(want), double(device.Frames()), c.rate * 0.05);
 
         const std::string out = (folder.path() / (std::string(c.name) + ".mov")).string();
         ASSERT_EQ(ExportStatus::Done, media::ExportMovie(path, out, SoundOnly(), false, nullptr));
@@ -257,7 +194,7 @@ TEST_F(WholeSoundTest, AReadErrorAfterTheSoundLosesNothing) {
     const auto movie = Play(path);
     ASSERT_TRUE(movie);
     EXPECT_EQ(media::MovieStop::None, movie->playStop);
-    EXPECT_EQ(want, device.frames);
+    EXPECT_EQ(want, device.Frames());
     std::vector<int16_t> samples;
     EXPECT_TRUE(movie->av->ReadSound(0, want + 1000, 0, 0, &samples));
     EXPECT_EQ(want, int64_t(samples.size()));
