@@ -289,5 +289,8 @@ int64_t FrameStep(const AVStream* stream);
 // frame before's, AV_NOPTS_VALUE for none), a frame after the previous, `step` later (raw
 // streams, files stamped 0 throughout). AV_NOPTS_VALUE for a first frame without a time stamp.
 int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step);
+// The same rule for a time stamp already taken out of its frame, in any unit (AV_NOPTS_VALUE
+// for none): the player keeps its times in microseconds.
+int64_t StampAfter(int64_t stamp, int64_t previous, int64_t step);
 
 } // namespace zr::media

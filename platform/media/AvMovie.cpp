@@ -904,7 +904,10 @@ int64_t FrameStep(const AVStream* stream) {
 }
 
 int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step) {
-    const int64_t stamp = frame->best_effort_timestamp;
+    return StampAfter(frame->best_effort_timestamp, previous, step);
+}
+
+int64_t StampAfter(int64_t stamp, int64_t previous, int64_t step) {
     if (stamp != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || stamp > previous)) {
         return stamp;
     }

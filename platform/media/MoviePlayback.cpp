@@ -253,8 +253,9 @@ struct VideoReader {
             // A frame without a time stamp, or with one that does not move on from the frame
             // before's (files stamped 0 throughout), follows the one before it; after a seek, the
             // first without one is taken for the time the demuxer was sent to.
-            const bool stamped = at != INT64_MIN && (!haveLast || at > lastMicros);
-            const int64_t next = stamped ? at : lastMicros + frameMicros;
+            const int64_t after =
+                StampAfter(at, haveLast ? lastMicros : AV_NOPTS_VALUE, frameMicros);
+            const int64_t next = after == AV_NOPTS_VALUE ? lastMicros + frameMicros : after;
             lastMicros = next;
             haveLast = true;
             if (!haveHeld || next <= skipBefore) {
