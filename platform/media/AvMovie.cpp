@@ -773,8 +773,7 @@ int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream) {
     const int64_t duration = stream->duration;
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     if (duration == AV_NOPTS_VALUE || duration <= 0 || duration > INT64_MAX / 4 ||
-        start < INT64_MIN / 4 || start > INT64_MAX / 4 ||
-        context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        start < INT64_MIN / 4 || start > INT64_MAX / 4 || DurationGuessed(context)) {
         return AV_NOPTS_VALUE;
     }
     return start + duration;

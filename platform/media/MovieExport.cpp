@@ -321,8 +321,7 @@ private:
         stream->start =
             in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
         // A length guessed from the bit rate is no bound on the stream.
-        if (in->duration != AV_NOPTS_VALUE && in->duration > 0 &&
-            input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        if (in->duration != AV_NOPTS_VALUE && in->duration > 0 && !DurationGuessed(input_.get())) {
             stream->length = std::min(Seconds(in->duration, in->time_base), kMaxSeconds);
             stream->lengthStated = LengthsStated(input_.get());
         }
