@@ -113,6 +113,11 @@ int main(int argc, char** argv) {
         for (int i = 4; ok && i < argc; ++i)
             ok = Act(main, argv[i], file);
     }
+    // The program deletes its work folder at quit; so does this run, so repeated runs leave none.
+    if (!ZR_DeleteWorkFolder()) {
+        std::fprintf(stderr, "zr_vintrel_open: the work folder could not be deleted\n");
+        ok = false;
+    }
     if (!ok) {
         std::fprintf(stderr, "zr_vintrel_open: %s failed\n", mode.c_str());
         return 1;
