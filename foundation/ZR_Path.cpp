@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -134,6 +135,31 @@ bool statPath(const CZR_Path& path, struct stat& st) {
         return false;
     }
     return stat(posix.c_str(), &st) == 0;
+}
+
+// The last name of an absolute file-system path without a trailing "/" ("/" for the root).
+std::string leafOf(const std::string& posix) {
+    return posix == "/" ? posix : posix.substr(posix.rfind('/') + 1);
+}
+
+// The name an existing item has on its file system, from its file-system path (no trailing "/"):
+// a link by its own name, "." and ".." by the folder they reach. False for a missing item (a
+// dangling link included) or a name the string encoding cannot hold.
+bool storedName(const std::string& posix, std::string& name) {
+    struct stat st {};
+    if (posix.empty() || stat(posix.c_str(), &st) != 0) {
+        return false;
+    }
+    std::string leaf = leafOf(posix);
+    if (leaf == "." || leaf == "..") {
+        std::unique_ptr<char, decltype(&std::free)> real(realpath(posix.c_str(), nullptr),
+                                                         &std::free);
+        if (!real) {
+            return false;
+        }
+        leaf = leafOf(real.get());
+    }
+    return fromFileSystemBytes(leaf, name) && !name.empty();
 }
 
 std::string extensionOf(const std::string& name, bool withDot) {
@@ -418,11 +444,8 @@ std::string ZR_PathGetFileName(const CZR_Path& path, bool withoutExtension) {
         ZR_PathReplaceExtension(copy, "");
         return ZR_PathGetFileName(copy, false);
     }
-    // An existing item's name as its file system stores it.
-    FSRef ref;
     std::string name;
-    if (ZR_FileExists(path) && ZR_PathGetFSRef(path, &ref) &&
-        fromFileSystemBytes(ZR_FSRefGetName(&ref), name) && !name.empty()) {
+    if (storedName(zr::fileSystemPath(path), name)) {
         return name;
     }
     return ZR_PathGetLastComponent(path);

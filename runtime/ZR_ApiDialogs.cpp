@@ -1,6 +1,7 @@
 #include "runtime/ZR_ApiDialogs.h"
 
 #include "ui/ZR_MessageBox.h"
+#include "ui/ZR_Window.h"
 
 #include <cstdio>
 #include <optional>
@@ -47,10 +48,10 @@ std::string EncodedString(std::string_view text) {
 }
 
 // The save and folder panels answer the one path chosen, or "<null/>" when the user cancelled.
-char* ShowSinglePath(int mode, const CZR_FileDialogOptions& options) {
+char* ShowSinglePath(int mode, const CZR_FileDialogOptions& options, tb::WindowRef parent) {
     CZR_FileDialog panel(mode);
     CZR_FileDialogResult result;
-    if (!panel.Run(&result, nullptr, &options) || !result.hasPath) {
+    if (!panel.Run(&result, parent, &options) || !result.hasPath) {
         return CZR_ApiFamily::ResultNull();
     }
     return CZR_ApiFamily::ResultString(Absolute(result.path).c_str(), true);
@@ -113,9 +114,9 @@ const char* ZR_ApiButtonWord(uint32_t buttonSet, uint32_t code) {
     return "ok";
 }
 
-char* CZR_ApiPanel::Handle(std::string_view method, const ZR_ApiArgs& args) {
+char* CZR_ApiPanel::Handle(std::string_view method, const ZR_ApiArgs& args, tb::WindowRef parent) {
     if (method == "show") {
-        return Show();
+        return Show(parent);
     }
     std::string* setting = Setting(method);
     if (setting) {
@@ -149,12 +150,13 @@ CZR_FileDialogOptions CZR_ApiPanel::Options() const {
     return options;
 }
 
-char* CZR_ApiChooseFile::Handle(std::string_view method, const ZR_ApiArgs& args) {
+char* CZR_ApiChooseFile::Handle(std::string_view method, const ZR_ApiArgs& args,
+                                tb::WindowRef parent) {
     if (method == "setAllowMultiple") {
         allowMultiple = CZR_ApiFamily::IsTrue(args, 1);
         return nullptr;
     }
-    return CZR_ApiPanel::Handle(method, args);
+    return CZR_ApiPanel::Handle(method, args, parent);
 }
 
 std::string* CZR_ApiChooseFile::Setting(std::string_view setter) {
@@ -167,14 +169,14 @@ std::string* CZR_ApiChooseFile::Setting(std::string_view setter) {
     return CZR_ApiPanel::Setting(setter);
 }
 
-char* CZR_ApiChooseFile::Show() {
+char* CZR_ApiChooseFile::Show(tb::WindowRef parent) {
     CZR_FileDialogOptions options = Options();
     options.fileName = NonEmpty(defaultFilename);
     options.allowMultiple = allowMultiple;
     CZR_FileDialog panel(kZR_FileDialogOpen);
     CZR_FileDialogResult result;
     CZR_ApiCompositeText answer = CZR_ApiCompositeText::Array();
-    if (!panel.Run(&result, nullptr, &options) || !result.hasPath) {
+    if (!panel.Run(&result, parent, &options) || !result.hasPath) {
         return answer.Finish();
     }
     answer.AddElement(EncodedString(Absolute(result.path)));
@@ -197,14 +199,14 @@ std::string* CZR_ApiSaveFile::Setting(std::string_view setter) {
     return CZR_ApiPanel::Setting(setter);
 }
 
-char* CZR_ApiSaveFile::Show() {
+char* CZR_ApiSaveFile::Show(tb::WindowRef parent) {
     CZR_FileDialogOptions options = Options();
     options.fileName = NonEmpty(defaultFilename);
-    return ShowSinglePath(kZR_FileDialogSave, options);
+    return ShowSinglePath(kZR_FileDialogSave, options, parent);
 }
 
-char* CZR_ApiChooseFolder::Show() {
-    return ShowSinglePath(kZR_FileDialogChooseFolder, Options());
+char* CZR_ApiChooseFolder::Show(tb::WindowRef parent) {
+    return ShowSinglePath(kZR_FileDialogChooseFolder, Options(), parent);
 }
 
 CZR_ApiDialogs::CZR_ApiDialogs(CZR_Vistrobe* owner)
@@ -213,13 +215,13 @@ CZR_ApiDialogs::CZR_ApiDialogs(CZR_Vistrobe* owner)
 
 template <class T>
 char* CZR_ApiDialogs::HandlePanel(CZR_ApiObjectTable<T>& table, std::string_view method,
-                                  const ZR_ApiArgs& args) {
+                                  const ZR_ApiArgs& args) const {
     if (method == "new") {
         const int handle = table.Add(std::make_unique<T>());
         return handle ? ResultInt(handle) : ResultNull();
     }
     T* panel = table.Find(args);
-    return panel ? panel->Handle(method, args) : nullptr;
+    return panel ? panel->Handle(method, args, window ? window->GetWindowRef() : nullptr) : nullptr;
 }
 
 char* CZR_ApiDialogs::Handle(std::string_view method, const ZR_ApiArgs& args) {

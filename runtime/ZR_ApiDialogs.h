@@ -10,16 +10,19 @@
 
 #include <string>
 
+class CZR_Window;
+
 // What the three panel kinds share: the texts they show, kept between shows.
 class CZR_ApiPanel {
 public:
     virtual ~CZR_ApiPanel() = default;
 
-    // Runs "show" or a setter; a method the kind does not know gives no result.
-    virtual char* Handle(std::string_view method, const ZR_ApiArgs& args);
+    // Runs "show" (the panel over `parent`) or a setter; a method the kind does not know gives no
+    // result.
+    virtual char* Handle(std::string_view method, const ZR_ApiArgs& args, zr::tb::WindowRef parent);
 
 protected:
-    virtual char* Show() = 0;
+    virtual char* Show(zr::tb::WindowRef parent) = 0;
     // The text a setter stores, or null when the kind has no such setter.
     virtual std::string* Setting(std::string_view setter);
     // The panel's options; a text is set only when it is not empty.
@@ -36,8 +39,9 @@ class CZR_ApiChooseFile : public CZR_ApiPanel {
 public:
     // The chosen path made absolute, then with allow-multiple the file name of each chosen item;
     // an empty array when the user cancelled.
-    char* Handle(std::string_view method, const ZR_ApiArgs& args) override;
-    char* Show() override;
+    char* Handle(std::string_view method, const ZR_ApiArgs& args,
+                 zr::tb::WindowRef parent) override;
+    char* Show(zr::tb::WindowRef parent) override;
 
 protected:
     std::string* Setting(std::string_view setter) override;
@@ -51,7 +55,7 @@ private:
 class CZR_ApiSaveFile : public CZR_ApiPanel {
 public:
     // The chosen path made absolute (encoded); "<null/>" when the user cancelled.
-    char* Show() override;
+    char* Show(zr::tb::WindowRef parent) override;
 
 protected:
     std::string* Setting(std::string_view setter) override;
@@ -64,13 +68,17 @@ private:
 class CZR_ApiChooseFolder : public CZR_ApiPanel {
 public:
     // As CZR_ApiSaveFile::Show, the folder's path ending in "/".
-    char* Show() override;
+    char* Show(zr::tb::WindowRef parent) override;
 };
 
 class CZR_ApiDialogs : public CZR_ApiFamily {
 public:
     explicit CZR_ApiDialogs(CZR_Vistrobe* owner);
     char* Handle(std::string_view method, const ZR_ApiArgs& args) override;
+
+    // The window whose movie asks: its file panels come up over it. Set by the window once the
+    // family is made.
+    void SetWindow(const CZR_Window* owningWindow) { window = owningWindow; }
 
     // Title, text and button word (all base64); the answer is the pressed button as a word.
     char* MessageBox(const ZR_ApiArgs& args);
@@ -81,12 +89,13 @@ public:
 
 private:
     template <class T>
-    static char* HandlePanel(CZR_ApiObjectTable<T>& table, std::string_view method,
-                             const ZR_ApiArgs& args);
+    char* HandlePanel(CZR_ApiObjectTable<T>& table, std::string_view method,
+                      const ZR_ApiArgs& args) const;
 
     CZR_ApiObjectTable<CZR_ApiChooseFile> chooseFiles;
     CZR_ApiObjectTable<CZR_ApiSaveFile> saveFiles;
     CZR_ApiObjectTable<CZR_ApiChooseFolder> chooseFolders;
+    const CZR_Window* window = nullptr; // not owned
 };
 
 // The message box's button set of a button word; an unknown word gives OK alone.

@@ -26,7 +26,9 @@ void ZR_RegisterWindowFamilies(CZR_VistrobeWindow& window, CZR_ApiFamilies& fami
     families.Register(ZR_ApiFamilyId::System, std::make_unique<CZR_ApiSystem>(app));
     families.Register(ZR_ApiFamilyId::Window, std::make_unique<CZR_ApiWindow>(app));
     families.Register(ZR_ApiFamilyId::Debug, std::make_unique<CZR_ApiDebug>(app));
-    families.Register(ZR_ApiFamilyId::Dialogs, std::make_unique<CZR_ApiDialogs>(app));
+    auto dialogs = std::make_unique<CZR_ApiDialogs>(app);
+    dialogs->SetWindow(&window);
+    families.Register(ZR_ApiFamilyId::Dialogs, std::move(dialogs));
     families.Register(ZR_ApiFamilyId::DLL, std::make_unique<CZR_ApiDLL>(app));
     families.Register(ZR_ApiFamilyId::FileSystem, std::make_unique<CZR_ApiFileSystem>(app));
     families.Register(ZR_ApiFamilyId::Registry, std::make_unique<CZR_ApiRegistry>(app));

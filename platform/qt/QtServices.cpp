@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
@@ -146,65 +147,85 @@ QSize PanelSize(const QWidget* parent) {
     return {std::min(kWidth, room.width() * 9 / 10), std::min(kHeight, room.height() * 9 / 10)};
 }
 
+// The window a panel belongs to and is centred over: its own when that is on screen, else the
+// active one; a hidden window's place is no place on screen to centre over.
+QWidget* PanelOwner(tb::WindowRef window) {
+    QWidget* own = window ? WindowPeer(window) : nullptr;
+    if (own && own->window()->isVisible())
+        return own->window();
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
+}
+
 bool ShowFilePanel(const tb::FilePanelRequest& request, tb::FilePanelResult* out) {
     if (!QApplication::instance())
         return false;
-    QWidget* parent = request.parent ? WindowPeer(request.parent) : nullptr;
-    QFileDialog dialog(parent, QString::fromStdString(request.windowTitle),
-                       QString::fromStdString(request.startFolder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.resize(PanelSize(parent));
+    QWidget* parent = PanelOwner(request.parent);
+    // The panel goes with its window should that be disposed of while the panel is up.
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(parent, QString::fromStdString(request.windowTitle),
+                        QString::fromStdString(request.startFolder));
+    const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->resize(PanelSize(parent));
     // Size, type and date as wide as their titles and entries; the name takes the rest.
-    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         for (int column = 1; column < details->header()->count(); ++column)
             details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     if (!request.message.empty())
-        dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(request.message));
+        dialog->setLabelText(QFileDialog::LookIn, QString::fromStdString(request.message));
     if (!request.actionButtonLabel.empty())
-        dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.actionButtonLabel));
+        dialog->setLabelText(QFileDialog::Accept,
+                             QString::fromStdString(request.actionButtonLabel));
     if (!request.cancelButtonLabel.empty())
-        dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(request.cancelButtonLabel));
+        dialog->setLabelText(QFileDialog::Reject,
+                             QString::fromStdString(request.cancelButtonLabel));
     switch (request.mode) {
     case tb::FilePanelMode::Save:
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.selectFile(QString::fromStdString(request.saveFileName));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->selectFile(QString::fromStdString(request.saveFileName));
         // Added before the panel asks about replacing, so it asks about the file to be written.
-        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+        dialog->setDefaultSuffix(QString::fromStdString(request.defaultExtension));
         break;
     case tb::FilePanelMode::Open:
-        dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
-                                                 : QFileDialog::ExistingFile);
+        dialog->setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
+                                                  : QFileDialog::ExistingFile);
         break;
     case tb::FilePanelMode::ChooseFile:
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(QFileDialog::ExistingFile);
         break;
     case tb::FilePanelMode::ChooseFolder:
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
         break;
     }
     if (request.objectFilter)
-        dialog.setProxyModel(new ObjectFilterProxy(request));
+        dialog->setProxyModel(new ObjectFilterProxy(request));
     QStringList filters;
     for (const tb::FilePanelFilter& filter : request.filters)
         filters << FilterText(filter);
     if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
+        dialog->setNameFilters(filters);
         if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
-            dialog.selectNameFilter(filters[request.selectedFilter]);
+            dialog->selectNameFilter(filters[request.selectedFilter]);
         if (request.filterChanged) {
-            QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& chosen) {
+            QObject::connect(dialog, &QFileDialog::filterSelected, [&](const QString& chosen) {
                 request.filterChanged(int(filters.indexOf(chosen)));
             });
         }
     }
-    out->accepted = dialog.exec() == QDialog::Accepted;
-    out->selectedFilter = filters.isEmpty() ? 0 : int(filters.indexOf(dialog.selectedNameFilter()));
+    out->accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog) {
+        out->accepted = false;
+        return true;
+    }
+    out->selectedFilter =
+        filters.isEmpty() ? 0 : int(filters.indexOf(dialog->selectedNameFilter()));
     if (!out->accepted)
         return true;
-    QStringList chosen = dialog.selectedFiles();
+    QStringList chosen = dialog->selectedFiles();
     if (request.mode == tb::FilePanelMode::Save && !chosen.isEmpty()) {
         QFileInfo info(chosen.first());
         out->paths = {info.absolutePath().toStdString() + "/"};

@@ -349,6 +349,49 @@ TEST_F(PathFileSystemTest, NamesThatAreNotUtf8) {
     }
 }
 
+// What the file-name and folder helpers answer for each kind of item. A link is named by its
+// own name and tested by its target, so a dangling link is a missing item.
+TEST_F(PathFileSystemTest, NamesAndFolderTestsOfEachKindOfItem) {
+    fs::create_directories(root + "/links");
+    ASSERT_EQ(symlink((root + "/a/b/movie.swf").c_str(), (root + "/links/to-file").c_str()), 0);
+    ASSERT_EQ(symlink((root + "/a/b").c_str(), (root + "/links/to-folder").c_str()), 0);
+    ASSERT_EQ(symlink((root + "/gone.swf").c_str(), (root + "/links/dangling.swf").c_str()), 0);
+    ASSERT_TRUE(zr::test::writeFile(root + "/a/m\xFF.swf", "x"));
+    struct Case {
+        std::string path;
+        std::string name;
+        bool exists;
+        bool folder;
+        int error;
+    } cases[] = {
+        {root + "/a/b/movie.swf", "movie.swf", true, false, 0},
+        {root + "/a/b", "b", true, true, 0},
+        {root + "/links/to-file", "to-file", true, false, 0},
+        {root + "/links/to-folder", "to-folder", true, true, 0},
+        {root + "/links/to-folder/", "to-folder", true, true, 0},
+        {root + "/links/to-folder/movie.swf", "movie.swf", true, false, 0},
+        {root + "/links/dangling.swf", "dangling.swf", false, false, -43},
+        {root + "/a/b/", "b", true, true, 0},
+        {root + "/a/b//", "b", true, true, 0},
+        {root + "/a/b/..", "a", true, true, 0},
+        {root + "/a/b/.", "b", true, true, 0},
+        {root + "/a/m\xFF.swf", "m\xFF.swf", true, false, 0},
+        {root + "/a/missing.swf", "missing.swf", false, false, -43},
+        {"Contents/Resources/data.txt", "data.txt", true, false, 0},
+        {"Contents/", "Contents", true, true, 0},
+        {"missing/x.swf", "x.swf", false, false, -43},
+        {"/", "/", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        const CZR_Path p(c.path.c_str());
+        EXPECT_EQ(ZR_PathGetFileName(p, false), c.name) << c.path;
+        EXPECT_EQ(ZR_FileExists(p), c.exists) << c.path;
+        EXPECT_EQ(ZR_FolderExists(p), c.folder) << c.path;
+        EXPECT_EQ(ZR_PathIsFolder(p), c.folder) << c.path;
+        EXPECT_EQ(ZR_GetLastFileError(), c.error) << c.path;
+    }
+}
+
 TEST_F(PathFileSystemTest, ResolvingRelativeTexts) {
     fs::create_directories(root + "/a/b/x");
     struct Case {

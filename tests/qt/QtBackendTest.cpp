@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -35,6 +36,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -653,6 +655,67 @@ TEST_F(QtBackendTest, FilePanelsAreQtFileDialogs) {
     tb::FilePanelResult cancelled;
     ASSERT_TRUE(tb::RunFilePanel(open, &cancelled));
     EXPECT_FALSE(cancelled.accepted);
+}
+
+// A panel belongs to its window and comes up centred over it; asked for by a hidden window (or by
+// none), it goes over the active window instead of the hidden window's place.
+TEST_F(QtBackendTest, FilePanelsComeUpOverTheirWindowOrTheActiveOne) {
+    tb::WindowRef shown = NewWindow();
+    tb::WindowRef hidden = NewWindow();
+    tb::HideWindow(hidden);
+    Pump();
+    QWidget* window = WindowPeer(shown);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() - window->width(), screen.bottom() - window->height());
+    constexpr int kFrameRoom = 50;
+    for (tb::WindowRef parent : {shown, hidden, tb::WindowRef()}) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* owner = nullptr;
+        QRect at;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            owner = dialog->parentWidget();
+            at = dialog->geometry();
+            dialog->reject();
+        });
+        tb::FilePanelRequest request;
+        request.mode = tb::FilePanelMode::ChooseFolder;
+        request.parent = parent;
+        tb::FilePanelResult result;
+        ASSERT_TRUE(tb::RunFilePanel(request, &result));
+        EXPECT_EQ(owner, window);
+        const QPoint centred =
+            window->geometry().center() - QPoint(at.width() / 2, at.height() / 2);
+        const QPoint expected(
+            std::clamp(centred.x(), screen.left(), screen.right() + 1 - at.width()),
+            std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - at.height()));
+        // Qt keeps room for a window frame when it keeps a panel on screen.
+        const QPoint off = at.topLeft() - expected;
+        EXPECT_TRUE(std::abs(off.x()) <= kFrameRoom && std::abs(off.y()) <= kFrameRoom)
+            << at.x() << "," << at.y() << " instead of " << expected.x() << "," << expected.y();
+    }
+}
+
+// A window disposed of while its panel is up takes the panel with it: the panel answers cancelled.
+TEST_F(QtBackendTest, AFilePanelWhoseWindowGoesAnswersCancelled) {
+    tb::WindowRef window = NewWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowPeer(window)));
+    bool disposed = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()), nullptr);
+        disposed = tb::DisposeWindow(window) == tb::noErr;
+    });
+    tb::FilePanelRequest request;
+    request.mode = tb::FilePanelMode::Open;
+    request.parent = window;
+    tb::FilePanelResult result;
+    ASSERT_TRUE(tb::RunFilePanel(request, &result));
+    EXPECT_TRUE(disposed);
+    EXPECT_FALSE(result.accepted);
+    EXPECT_TRUE(result.paths.empty());
 }
 
 // What a person sees: the bar along the top of the window, the content beneath it untouched.

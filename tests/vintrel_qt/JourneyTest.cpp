@@ -26,8 +26,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace zr::vintrel_qt_test {
@@ -944,6 +947,140 @@ std::string CutPanelColumns() {
                    std::to_string(needed) + " at " + std::to_string(right) + "; ";
     }
     return cut;
+}
+
+// How far a panel may be from where it is centred, for the frame Qt leaves room for.
+constexpr int kFrameRoom = 50;
+
+// Where a panel of that size centred over `window` lands once kept inside the screen.
+QPoint CentredOver(const QRect& window, QSize panel, const QRect& screen) {
+    const QPoint centred = window.center() - QPoint(panel.width() / 2, panel.height() / 2);
+    return {std::clamp(centred.x(), screen.left(), screen.right() + 1 - panel.width()),
+            std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - panel.height())};
+}
+
+// The open panel belongs to the window and is centred over it as far as the screen allows.
+void ExpectPanelOver(QWidget* window) {
+    auto* panel = Modal<QFileDialog>();
+    ASSERT_TRUE(panel && window);
+    window = window->window();
+    ASSERT_TRUE(panel->parentWidget()) << "a panel of no window";
+    EXPECT_EQ(panel->parentWidget()->window(), window)
+        << panel->parentWidget()->window()->windowTitle().toStdString();
+    const QRect screen = window->screen()->availableGeometry();
+    const QPoint expected = CentredOver(window->geometry(), panel->size(), screen);
+    const QPoint at = panel->geometry().topLeft();
+    const QPoint off = at - expected;
+    EXPECT_TRUE(std::abs(off.x()) <= kFrameRoom && std::abs(off.y()) <= kFrameRoom)
+        << at.x() << "," << at.y() << " instead of " << expected.x() << "," << expected.y();
+}
+
+// Into the screen's bottom right corner, away from its centre and its top left, where a panel
+// of no window (or of a hidden one) would go.
+void IntoTheCorner(QWidget* window) {
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() - window->width() - 4, screen.bottom() - window->height() - 4);
+}
+
+QWidget* SettingsWindow() {
+    QWidget* peer = PeerOf("tbSt", kSettings);
+    return peer ? peer->window() : nullptr;
+}
+
+// Every file panel of the program, opened by its menu key or button, comes up over the window it
+// was opened from.
+TEST_F(JourneyTest, EveryFilePanelComesUpOverItsWindow) {
+    Script s;
+    s.Step(
+        "the project selector", [] { return ReadyForInput("rNwf", kSelector); },
+        [] {
+            IntoTheCorner(PeerOf("rNwf", kSelector)->window());
+            ClickAt(PeerOf("rNwf", kSelector));
+        });
+    s.Step(
+        "new from a movie",
+        [] { return tb::GetControl32BitValue(FindControl("rNwf", kSelector)) == 1; },
+        [] { ClickAt(PeerOf("ok  ", kSelector)); });
+    s.Step("the movie panel over the selector", PanelOpen, [] {
+        ExpectPanelOver(PeerOf("rNwf", kSelector));
+        Key(Qt::Key_Escape);
+    });
+    // Each panel, opened by its key or button, then cancelled.
+    struct Opening {
+        const char* name;
+        std::function<QWidget*()> window;
+        std::function<bool()> ready;
+        std::function<void()> open;
+    };
+    const auto button = [](const char* sig, int pane) {
+        return [sig, pane] { return Visible(sig, pane) && Enabled(sig, pane); };
+    };
+    const auto click = [](const char* sig, int pane) {
+        return [sig, pane] { ClickAt(PeerOf(sig, pane)); };
+    };
+    const Opening kOpenings[] = {
+        {"File > Open", MainWindow, [] { return true; },
+         [] { Key(Qt::Key_O, Qt::ControlModifier); }},
+        {"File > Save As", MainWindow, [] { return true; },
+         [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"the movie", SettingsWindow, button("bBrw", kFilesPane), click("bBrw", kFilesPane)},
+        {"Add Files", SettingsWindow, button("bAfl", kFilesPane), click("bAfl", kFilesPane)},
+        {"Add Folder", SettingsWindow, button("bAfd", kFilesPane), click("bAfd", kFilesPane)},
+        {"the mask", SettingsWindow, button("bMsk", kWindowPane), click("bMsk", kWindowPane)},
+        {"the output folder", MainWindow, button("bOut", kOutputPane), click("bOut", kOutputPane)},
+        {"the Mac icon", MainWindow, button("bMic", kOutputPane), click("bMic", kOutputPane)},
+    };
+    s.Step("the main window's row", NewProjectReady, [] {
+        IntoTheCorner(MainWindow());
+        IntoTheCorner(SettingsWindow());
+        ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
+    });
+    for (const Opening& opening : kOpenings) {
+        const std::string name = opening.name;
+        if (name == "the mask") {
+            // The mask is chosen for a masked window.
+            s.Step(
+                "the Window tab", [] { return !Modal<QWidget>() && Visible("tbSt", kSettings); },
+                [] { ClickTab("tbSt", kSettings, 1); });
+            s.Step(
+                "the type menu", [] { return Visible("mTyp", kWindowPane); },
+                [] { ClickAt(PeerOf("mTyp", kWindowPane)); });
+            s.Step(
+                "the type menu's list", [] { return PopupList() != nullptr; },
+                [] { ChooseInPopupList("Mask"); });
+        }
+        if (name == "the output folder") {
+            s.Step(
+                "the Output tab", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+                [] { ClickTab("tbSt", kMain, 1); });
+        }
+        if (name == "the Mac icon") {
+            s.Step(
+                "a Mac icon wanted",
+                [] {
+                    return !Modal<QWidget>() && Visible("cMic", kOutputPane) &&
+                           Enabled("cMic", kOutputPane);
+                },
+                [] { ClickAt(PeerOf("cMic", kOutputPane), QPoint(8, 9)); });
+        }
+        s.Step(
+            name,
+            [opening] {
+                return !Modal<QWidget>() && !QApplication::activePopupWidget() &&
+                       MadeActive(opening.window()) && opening.ready();
+            },
+            opening.open);
+        s.Step(name + ": the panel over its window", PanelOpen, [opening] {
+            ExpectPanelOver(opening.window());
+            Key(Qt::Key_Escape);
+        });
+    }
+    s.Step(
+        "Quit", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    RunToTheEnd(s);
 }
 
 // The folder panel opens in the output folder chosen before, wide enough for every column of its

@@ -239,7 +239,10 @@ TEST_F(ApiDialogsTest, ChooseFileAnswersThePathThenEveryChosenName) {
     EXPECT_EQ(panels[0].actionButtonLabel, "Take");
     EXPECT_EQ(panels[0].startFolder, "") << "the default directory is stored only";
     EXPECT_TRUE(panels[0].filters.empty());
-    EXPECT_FALSE(panels[0].parent);
+    // Over the window whose movie asked, not wherever a window of no one's goes.
+    ASSERT_TRUE(window);
+    for (const tb::FilePanelRequest& panel : panels)
+        EXPECT_EQ(panel.parent, window->GetWindowRef());
     EXPECT_EQ(panels[3].windowTitle, "Pick 100%d") << "settings are kept between shows";
     EXPECT_FALSE(panels[2].allowMultiple);
     EXPECT_EQ(panels[2].windowTitle, "");
@@ -280,6 +283,8 @@ TEST_F(ApiDialogsTest, SaveAndFolderPanelsAnswerOnePathOrNull) {
     EXPECT_EQ(panels[3].actionButtonLabel, "Use");
     EXPECT_EQ(panels[3].message, "Where?");
     EXPECT_EQ(panels[3].saveFileName, "");
+    for (const tb::FilePanelRequest& panel : panels)
+        EXPECT_EQ(panel.parent, window->GetWindowRef());
 }
 
 TEST_F(ApiDialogsTest, PanelThatCannotBeShownAnswersAsCancelled) {
