@@ -1,4 +1,4 @@
-#include "platform/media/AvMovie.h"
+#include "platform/media/FfmpegEngine.h"
 
 #include "platform/media/AvInternal.h"
 #include "platform/media/FileHead.h"
@@ -913,14 +913,14 @@ int64_t StampAfter(int64_t stamp, int64_t previous, int64_t step) {
     return previous == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : previous + step;
 }
 
-AvMovie::AvMovie() = default;
-AvMovie::~AvMovie() = default;
+FfmpegMovie::FfmpegMovie() = default;
+FfmpegMovie::~FfmpegMovie() = default;
 
-const char* MovieDemuxerNames() {
+const char* FfmpegDemuxerNames() {
     return AllowedDemuxers().c_str();
 }
 
-std::unique_ptr<AvMovie> AvMovie::OpenFile(const std::string& path) {
+std::unique_ptr<FfmpegMovie> FfmpegMovie::OpenFile(const std::string& path) {
     uint8_t head[3] = {};
     if (ReadFileHead(path, head) != sizeof head || LooksLikeSwf(head)) {
         return nullptr;
@@ -928,7 +928,7 @@ std::unique_ptr<AvMovie> AvMovie::OpenFile(const std::string& path) {
     return Open(AvDemuxer::Open({path, nullptr}));
 }
 
-std::unique_ptr<AvMovie> AvMovie::OpenBytes(std::span<const uint8_t> bytes) {
+std::unique_ptr<FfmpegMovie> FfmpegMovie::OpenBytes(std::span<const uint8_t> bytes) {
     if (bytes.empty() || LooksLikeSwf(bytes)) {
         return nullptr;
     }
@@ -1014,11 +1014,11 @@ bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int6
 
 } // namespace
 
-std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
+std::unique_ptr<FfmpegMovie> FfmpegMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     if (!demuxer) {
         return nullptr;
     }
-    auto movie = std::unique_ptr<AvMovie>(new AvMovie);
+    auto movie = std::unique_ptr<FfmpegMovie>(new FfmpegMovie);
     const AVFormatContext* context = demuxer->Context();
     const std::vector<int64_t> micros = StreamDurations(*demuxer);
     bool refused = false;
@@ -1048,7 +1048,7 @@ std::unique_ptr<AvMovie> AvMovie::Open(std::unique_ptr<AvDemuxer> demuxer) {
     return movie;
 }
 
-const MovieTrack* AvMovie::VideoTrack() const {
+const MovieTrack* FfmpegMovie::VideoTrack() const {
     for (const auto& track : tracks_) {
         if (track.handlerType == kVideoMedia || track.handlerType == kMpegMedia) {
             return &track;
@@ -1057,11 +1057,11 @@ const MovieTrack* AvMovie::VideoTrack() const {
     return nullptr;
 }
 
-const AvDemuxer& AvMovie::Demuxer() const {
+const AvDemuxer& FfmpegMovie::Demuxer() const {
     return *demuxer_;
 }
 
-const MovieTrack* AvMovie::SoundTrack() const {
+const MovieTrack* FfmpegMovie::SoundTrack() const {
     std::vector<int> sounds;
     for (const auto& track : tracks_) {
         if (track.handlerType == kSoundMedia) {
@@ -1157,7 +1157,7 @@ bool Rewind(AvVideoState& v, const AvDemuxer& opened) {
 
 } // namespace
 
-bool AvMovie::DecodeAt(int64_t micros) {
+bool FfmpegMovie::DecodeAt(int64_t micros) {
     const MovieTrack* track = VideoTrack();
     if (!track) {
         return false;
@@ -1272,7 +1272,7 @@ bool AvMovie::DecodeAt(int64_t micros) {
     return ImageSizeAllowed(frame->width, frame->height) && frame->format >= 0;
 }
 
-bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
+bool FfmpegMovie::FrameAt(int64_t micros, StillImage* out) {
     if (!DecodeAt(micros)) {
         return false;
     }
@@ -1297,7 +1297,8 @@ bool AvMovie::FrameAt(int64_t micros, StillImage* out) {
                            3, quarters_, out->pixels.get(), long(width) * 3);
 }
 
-bool AvMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width, int height) {
+bool FfmpegMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width,
+                             int height) {
     if (!DecodeAt(micros) || !ImageSizeAllowed(width, height) || rowBytes < int64_t(width) * 4 ||
         rowBytes > INT32_MAX) {
         return false;
@@ -1327,8 +1328,8 @@ bool DecodeSound(AvSoundState& s);
 
 } // namespace
 
-bool AvMovie::ReadSound(int64_t first, int64_t count, int rate, int channels,
-                        std::vector<int16_t>* out) {
+bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels,
+                            std::vector<int16_t>* out) {
     out->clear();
     const MovieTrack* track = SoundTrack();
     if (!track || first < 0 || count < 0) {

@@ -93,71 +93,55 @@ struct MovieTrack {
     ImageDescription image{}; // for video and MPEG tracks
 };
 
-class AvDemuxer;
-struct AvVideoState;
-struct AvSoundState;
-
-// An opened movie file: its tracks and its decoders.
+// An opened movie file: its tracks and its decoders. The movie engine module makes them
+// (MovieEngine.h); the program holds and calls them through this interface only.
 class AvMovie {
 public:
-    ~AvMovie();
+    virtual ~AvMovie() = default;
     AvMovie(const AvMovie&) = delete;
     AvMovie& operator=(const AvMovie&) = delete;
 
-    // Null when the bytes or file are no movie or sound file this layer opens.
+    // Null when the bytes or file are no movie or sound file this layer opens, or the engine is
+    // not there.
     static std::unique_ptr<AvMovie> OpenFile(const std::string& path);
     static std::unique_ptr<AvMovie> OpenBytes(std::span<const uint8_t> bytes);
 
-    const std::vector<MovieTrack>& Tracks() const { return tracks_; }
+    virtual const std::vector<MovieTrack>& Tracks() const = 0;
     // Of the whole movie, in microseconds.
-    int64_t DurationMicros() const { return durationMicros_; }
+    virtual int64_t DurationMicros() const = 0;
     // The size the picture is shown at: turned as its display matrix says, pixels made square.
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
     // Quarter turns clockwise from the decoded picture to the shown one (0 to 3), plus 4 when the
     // turned picture is then mirrored left to right.
-    int Quarters() const { return quarters_; }
+    virtual int Quarters() const = 0;
     // The first video (or MPEG) track, or null.
-    const MovieTrack* VideoTrack() const;
+    virtual const MovieTrack* VideoTrack() const = 0;
     // The sound track played and exported: the first marked default, else the first; or null.
-    const MovieTrack* SoundTrack() const;
-    // The opened container, for a second reader of the same bytes (AvInternal.h).
-    const AvDemuxer& Demuxer() const;
+    virtual const MovieTrack* SoundTrack() const = 0;
 
     // The frame showing at `micros` (the last one that starts at or before it, else the first),
     // as RGB of the stream's picture size, turned upright. False when there is no video or decoding
     // fails.
-    [[nodiscard]] bool FrameAt(int64_t micros, StillImage* out);
+    [[nodiscard]] virtual bool FrameAt(int64_t micros, StillImage* out) = 0;
     // The same frame scaled to width × height straight into 32-bit A,R,G,B pixels (alpha 255)
     // of rows `rowBytes` apart.
-    [[nodiscard]] bool DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width,
-                                  int height);
+    [[nodiscard]] virtual bool DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int width,
+                                          int height) = 0;
 
     // Sound of the sound track as interleaved signed 16-bit samples at `rate` and
     // `channels` (0: the track's own): `count` sample frames from sample frame `first`
     // (fewer at the end). Reading on from where the last read stopped continues the decoding.
     // False when the file could not be read on before the sound's end.
-    [[nodiscard]] bool ReadSound(int64_t first, int64_t count, int rate, int channels,
-                                 std::vector<int16_t>* out);
+    [[nodiscard]] virtual bool ReadSound(int64_t first, int64_t count, int rate, int channels,
+                                         std::vector<int16_t>* out) = 0;
 
-private:
-    AvMovie();
-    // Makes the frame showing at the time the current one of the video state.
-    bool DecodeAt(int64_t micros);
-    static std::unique_ptr<AvMovie> Open(std::unique_ptr<AvDemuxer> demuxer);
-
-    std::unique_ptr<AvDemuxer> demuxer_;
-    std::vector<MovieTrack> tracks_;
-    int64_t durationMicros_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    int quarters_ = 0;
-    std::unique_ptr<AvVideoState> video_;
-    std::unique_ptr<AvSoundState> sound_;
+protected:
+    AvMovie() = default;
 };
 
 // The demuxers movie files are opened with (every installed one but the refused), as a
-// comma-separated list.
+// comma-separated list; empty without the engine.
 const char* MovieDemuxerNames();
 
 } // namespace zr::media

@@ -1,13 +1,14 @@
 #pragma once
 
-// The narrow interface between programs and the movie engine module: the module fills a table of
-// the engine's entry points, the program gives it its sound device and its file layer's injected
+// The narrow interface between programs and the movie engine module: the module hands out a table
+// of the engine's factories, the program gives it its sound device and its file layer's injected
 // faults (the module's own copy of the file layer asks the program's). Both sides are built
 // together; the version refuses a module left over from another build of the interface.
 
 #include "platform/files/FileErrors.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/MovieEngineVersion.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/MoviePlayback.h"
 
@@ -19,7 +20,8 @@
 
 namespace zr::media {
 
-constexpr uint32_t kMovieEngineVersion = 2;
+// A digest of this header and of those it shares with the module, made by the build.
+constexpr uint32_t kMovieEngineVersion = ZR_MOVIE_ENGINE_VERSION;
 // The module's one exported entry: const MovieEngineTable* (const MovieEngineHost*).
 constexpr const char* kMovieEngineEntry = "zr_movie_engine_table";
 
@@ -32,46 +34,33 @@ struct MovieEngineHost {
     int (*injectedFault)(ZR_FileOp op, const std::string& path) = nullptr;
 };
 
+// What the engine makes objects with, or answers without one. Everything else is a virtual
+// member of the interfaces those objects are handed out as (AvMovie, MoviePlayback), destruction
+// included, so the table names no engine member. It starts with its version and its own size: a
+// program refuses a table of another version, or one shorter than its own (MovieEngineTableFault).
 struct MovieEngineTable {
     uint32_t version = kMovieEngineVersion;
+    uint32_t size = sizeof(MovieEngineTable);
 
-    std::unique_ptr<AvMovie> (*openFile)(const std::string& path);
-    std::unique_ptr<AvMovie> (*openBytes)(std::span<const uint8_t> bytes);
-    // Runs the destructor in place; the caller frees the memory.
-    void (*destroyMovie)(AvMovie* movie);
-    const MovieTrack* (*videoTrack)(const AvMovie& movie);
-    const MovieTrack* (*soundTrack)(const AvMovie& movie);
-    const AvDemuxer& (*demuxer)(const AvMovie& movie);
-    bool (*frameAt)(AvMovie& movie, int64_t micros, StillImage* out);
-    bool (*drawArgbAt)(AvMovie& movie, int64_t micros, uint8_t* pixels, long rowBytes, int width,
-                       int height);
-    bool (*readSound)(AvMovie& movie, int64_t first, int64_t count, int rate, int channels,
-                      std::vector<int16_t>* out);
-    const char* (*demuxerNames)();
-
+    std::unique_ptr<AvMovie> (*openFile)(const std::string& path) = nullptr;
+    std::unique_ptr<AvMovie> (*openBytes)(std::span<const uint8_t> bytes) = nullptr;
+    // Null for a movie this engine did not open.
     std::unique_ptr<MoviePlayback> (*startPlayback)(const AvMovie& movie, int64_t micros,
-                                                    int16_t volume);
-    void (*destroyPlayback)(MoviePlayback* playback);
-    void (*seek)(MoviePlayback& playback, int64_t micros);
-    bool (*takeFrameDue)(MoviePlayback& playback, int64_t micros);
-    const PlaybackFrame* (*currentFrame)(const MoviePlayback& playback);
-    bool (*drawCurrentFrame)(MoviePlayback& playback, uint8_t* pixels, long rowBytes, int width,
-                             int height);
-    void (*setVolume)(MoviePlayback& playback, int16_t volume);
-    bool (*soundClock)(const MoviePlayback& playback, int64_t* micros);
-    MovieStop (*failure)(const MoviePlayback& playback);
-    size_t (*waitingFrames)(const MoviePlayback& playback);
-    bool (*nextFrameMicros)(const MoviePlayback& playback, int64_t* micros);
-    bool (*drained)(const MoviePlayback& playback);
-    void (*freeFrame)(AVFrame* frame);
-    void (*freeScaler)(SwsContext* scaler);
-
-    bool (*exportCodecAvailable)(ExportVideoCodec codec);
-    bool (*exportOptionsValid)(const MovieExportOptions& options);
+                                                    int16_t volume) = nullptr;
+    const char* (*demuxerNames)() = nullptr;
+    bool (*exportCodecAvailable)(ExportVideoCodec codec) = nullptr;
+    bool (*exportOptionsValid)(const MovieExportOptions& options) = nullptr;
     ExportStatus (*exportMovie)(const std::string& source, const std::string& destination,
                                 const MovieExportOptions& options, bool replace,
-                                const ExportProgress& progress);
+                                const ExportProgress& progress) = nullptr;
 };
+
+// Why a program built with this header cannot call through `table`; empty when it can.
+std::string MovieEngineTableFault(const MovieEngineTable* table);
+
+// The engine's own table, as the module's entry hands it out; tests that link the engine into
+// the program call it directly.
+const MovieEngineTable& FfmpegEngineTable();
 
 using MovieEngineEntry = const MovieEngineTable* (*)(const MovieEngineHost* host);
 

@@ -1,8 +1,7 @@
-#include "platform/media/MovieExport.h"
+#include "platform/media/FfmpegEngine.h"
 
 #include "platform/files/FileManager.h"
 #include "platform/media/AvInternal.h"
-#include "platform/media/AvMovie.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/StillImage.h"
 
@@ -254,7 +253,7 @@ private:
         if (!raw) {
             return false;
         }
-        raw->format_whitelist = av_strdup(MovieDemuxerNames());
+        raw->format_whitelist = av_strdup(FfmpegDemuxerNames());
         raw->protocol_whitelist = av_strdup("file");
         raw->max_streams = kMaxTracks;
         // The prefix keeps a colon in a file name from being read as an address.
@@ -865,11 +864,11 @@ private:
 
 } // namespace
 
-bool ExportCodecAvailable(ExportVideoCodec codec) {
+bool FfmpegExportCodecAvailable(ExportVideoCodec codec) {
     return FindEncoder(codec) != nullptr;
 }
 
-bool ExportOptionsValid(const MovieExportOptions& options) {
+bool FfmpegExportOptionsValid(const MovieExportOptions& options) {
     const bool sizeOk = (options.width == 0 && options.height == 0) ||
                         (options.width > 0 && options.height > 0 &&
                          options.width <= kMaxImageSide && options.height <= kMaxImageSide);
@@ -883,10 +882,11 @@ bool ExportOptionsValid(const MovieExportOptions& options) {
            (options.soundBits == 8 || options.soundBits == 16) && (options.video || options.sound);
 }
 
-ExportStatus ExportMovie(const std::string& source, const std::string& destination,
-                         const MovieExportOptions& options, bool replace,
-                         const ExportProgress& progress) {
-    if (!ExportOptionsValid(options) || (options.video && !ExportCodecAvailable(options.codec))) {
+ExportStatus FfmpegExportMovie(const std::string& source, const std::string& destination,
+                               const MovieExportOptions& options, bool replace,
+                               const ExportProgress& progress) {
+    if (!FfmpegExportOptionsValid(options) ||
+        (options.video && !FfmpegExportCodecAvailable(options.codec))) {
         return ExportStatus::BadOptions;
     }
     static std::once_flag once;

@@ -1,6 +1,5 @@
-#include "platform/media/MoviePlayback.h"
-
 #include "platform/media/AvInternal.h"
+#include "platform/media/FfmpegEngine.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -22,6 +21,11 @@ namespace zr::media {
 namespace {
 
 enum class Step : uint8_t { Frame, End, Error };
+
+// A decoded frame as the decoder gave it (no copy: the decoder's own buffers).
+struct DecodedFrame : PlaybackFrame {
+    FramePtr picture;
+};
 
 // Pictures convert to 32-bit words 0xAARRGGBB, the libraries' fast conversion, a band of rows at
 // a time, each band then put into the ports' A,R,G,B byte order while it is still in the cache.
@@ -386,7 +390,7 @@ struct SoundReader {
 // The next picture to show into `frame`; a frame of no size the ports take is damage. The first
 // after a seek is handed however late it comes (a large picture that decodes slower than a short
 // movie lasts), so that every play shows a picture.
-Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
+Step NextPicture(VideoReader& video, int64_t dueMicros, DecodedFrame* frame) {
     frame->picture.reset(av_frame_alloc());
     const AVFrame* picture = frame->picture.get();
     const int64_t due = video.handedOne ? dueMicros : INT64_MIN;
@@ -404,7 +408,46 @@ Step NextPicture(VideoReader& video, int64_t dueMicros, PlaybackFrame* frame) {
 
 } // namespace
 
-struct MoviePlayback::Shared : AudioSource {
+// A movie file playing through the FFmpeg libraries, as MoviePlayback.h says.
+class FfmpegPlayback final : public MoviePlayback {
+public:
+    static std::unique_ptr<FfmpegPlayback> Start(const FfmpegMovie& movie, int64_t micros,
+                                                 int16_t volume);
+    ~FfmpegPlayback() override;
+
+    void Seek(int64_t micros) override;
+    bool TakeFrameDue(int64_t micros) override;
+    const PlaybackFrame* CurrentFrame() const override;
+    [[nodiscard]] bool DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width,
+                                        int height) override;
+    void SetVolume(int16_t volume) override;
+    [[nodiscard]] bool SoundClock(int64_t* micros) const override;
+    MovieStop Failure() const override;
+    size_t WaitingFrames() const override;
+    [[nodiscard]] bool NextFrameMicros(int64_t* micros) const override;
+    bool Drained() const override;
+
+    struct Shared;
+
+private:
+    FfmpegPlayback() = default;
+    // Opens the device for the sound track; without one the movie plays by the silent clock.
+    void OpenSound(const FfmpegMovie& movie, const MovieTrack& track, int64_t micros);
+
+    std::unique_ptr<Shared> shared_;
+    std::unique_ptr<DecodedFrame> current_;
+    std::unique_ptr<SwsContext, SwsFree> scaler_;
+    std::unique_ptr<ScalerRows> rows_;  // what the scaler writes, then copied out
+    std::unique_ptr<ScalerRows> spare_; // a picture stretched before it turns
+    int quarters_ = 0;                  // quarter turns clockwise the pictures are shown with
+    bool firstTaken_ = false;           // a frame was taken since the start or the last seek
+    std::unique_ptr<AudioOutput> output_;
+    AudioFormat format_;
+    int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate
+    int64_t soundBaseMicros_ = 0; // the movie time at which the device opened
+};
+
+struct FfmpegPlayback::Shared : AudioSource {
     // Set before the workers start (the sound's under the mutex: the device may read already).
     Input input;
     int videoStream = -1;
@@ -428,7 +471,7 @@ struct MoviePlayback::Shared : AudioSource {
     bool videoDone = false;
     bool soundDone = false;
     MovieStop failure = MovieStop::None;
-    std::deque<std::unique_ptr<PlaybackFrame>> queue;
+    std::deque<std::unique_ptr<DecodedFrame>> queue;
     std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
     size_t ringStart = 0;
     size_t ringCount = 0;
@@ -493,7 +536,7 @@ struct MoviePlayback::Shared : AudioSource {
 
 // Each stream has a worker and a reader of the file of its own, so a slow picture never holds
 // the sound back.
-void MoviePlayback::Shared::RunVideo(int64_t fromMicros) {
+void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
     VideoReader video;
     if (!video.Open(input, videoStream, videoKnown, videoFrameMicros, &stop)) {
         Fail(MovieStop::FileUnreadable);
@@ -504,7 +547,7 @@ void MoviePlayback::Shared::RunVideo(int64_t fromMicros) {
     }
 }
 
-void MoviePlayback::Shared::RunSound(int64_t fromMicros) {
+void FfmpegPlayback::Shared::RunSound(int64_t fromMicros) {
     SoundReader sound;
     if (!sound.Open(input, soundStream, soundKnown, format, &stop)) {
         Fail(MovieStop::SoundDamaged);
@@ -518,7 +561,7 @@ void MoviePlayback::Shared::RunSound(int64_t fromMicros) {
 
 // One step of the picture: waits for room in the queue or a seek, then decodes a frame. False
 // when the worker is to end.
-bool MoviePlayback::Shared::WorkVideo(VideoReader* video) {
+bool FfmpegPlayback::Shared::WorkVideo(VideoReader* video) {
     std::unique_lock lock(mutex);
     wake.wait(lock,
               [&] { return stop || videoSeek || (!videoDone && queue.size() < kQueueFrames); });
@@ -535,7 +578,7 @@ bool MoviePlayback::Shared::WorkVideo(VideoReader* video) {
     }
     const uint64_t started = generation;
     lock.unlock();
-    auto frame = std::make_unique<PlaybackFrame>();
+    auto frame = std::make_unique<DecodedFrame>();
     const Step step = NextPicture(*video, dueMicros.load(), frame.get());
     lock.lock();
     if (started != generation) {
@@ -552,7 +595,7 @@ bool MoviePlayback::Shared::WorkVideo(VideoReader* video) {
 }
 
 // One step of the sound: waits for room in the circle or a seek, then decodes a frame of it.
-bool MoviePlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>* pending) {
+bool FfmpegPlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>* pending) {
     std::unique_lock lock(mutex);
     wake.wait(lock, [&] {
         return stop || soundSeek || (soundWanted && !soundDone && ringCount < SoundHighWater());
@@ -585,21 +628,9 @@ bool MoviePlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>* 
     return true;
 }
 
-void AvFrameFree::operator()(AVFrame* frame) const {
-    av_frame_free(&frame);
-}
-
-void AvScalerFree::operator()(SwsContext* scaler) const {
-    sws_freeContext(scaler);
-}
-
-void ScalerRowsFree::operator()(ScalerRows* rows) const {
-    delete rows;
-}
-
-std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros,
-                                                    int16_t volume) {
-    auto playback = std::unique_ptr<MoviePlayback>(new MoviePlayback);
+std::unique_ptr<FfmpegPlayback> FfmpegPlayback::Start(const FfmpegMovie& movie, int64_t micros,
+                                                      int16_t volume) {
+    auto playback = std::unique_ptr<FfmpegPlayback>(new FfmpegPlayback);
     playback->quarters_ = movie.Quarters();
     auto shared = std::make_unique<Shared>();
     shared->input = movie.Demuxer().Source();
@@ -626,7 +657,7 @@ std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_
     return playback;
 }
 
-void MoviePlayback::OpenSound(const AvMovie& movie, const MovieTrack& track, int64_t micros) {
+void FfmpegPlayback::OpenSound(const FfmpegMovie& movie, const MovieTrack& track, int64_t micros) {
     Shared& s = *shared_;
     output_ = OpenAudioOutput({track.timeScale, track.sound.numChannels}, s);
     if (!output_) {
@@ -649,7 +680,7 @@ void MoviePlayback::OpenSound(const AvMovie& movie, const MovieTrack& track, int
     soundBaseMicros_ = micros;
 }
 
-MoviePlayback::~MoviePlayback() {
+FfmpegPlayback::~FfmpegPlayback() {
     output_.reset();
     {
         std::lock_guard lock(shared_->mutex);
@@ -663,7 +694,7 @@ MoviePlayback::~MoviePlayback() {
     }
 }
 
-void MoviePlayback::Seek(int64_t micros) {
+void FfmpegPlayback::Seek(int64_t micros) {
     Shared& s = *shared_;
     {
         std::lock_guard lock(s.mutex);
@@ -696,7 +727,7 @@ void MoviePlayback::Seek(int64_t micros) {
     }
 }
 
-bool MoviePlayback::TakeFrameDue(int64_t micros) {
+bool FfmpegPlayback::TakeFrameDue(int64_t micros) {
     Shared& s = *shared_;
     s.dueMicros = micros;
     std::unique_lock lock(s.mutex);
@@ -710,7 +741,7 @@ bool MoviePlayback::TakeFrameDue(int64_t micros) {
         return false;
     }
     firstTaken_ = true;
-    std::unique_ptr<PlaybackFrame> taken = std::move(s.queue[due - 1]);
+    std::unique_ptr<DecodedFrame> taken = std::move(s.queue[due - 1]);
     s.queue.erase(s.queue.begin(), s.queue.begin() + std::ptrdiff_t(due));
     lock.unlock();
     // The frames go back to the decoder's pool outside the lock.
@@ -719,19 +750,19 @@ bool MoviePlayback::TakeFrameDue(int64_t micros) {
     return true;
 }
 
-const PlaybackFrame* MoviePlayback::CurrentFrame() const {
+const PlaybackFrame* FfmpegPlayback::CurrentFrame() const {
     return current_.get();
 }
 
-bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, int height) {
+bool FfmpegPlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, int height) {
     if (!current_ || !ImageSizeAllowed(width, height) || rowBytes < int64_t(width) * 4 ||
         rowBytes > INT32_MAX) {
         return false;
     }
     const AVFrame* frame = current_->picture.get();
     if (!rows_) {
-        rows_.reset(new ScalerRows);
-        spare_.reset(new ScalerRows);
+        rows_ = std::make_unique<ScalerRows>();
+        spare_ = std::make_unique<ScalerRows>();
     }
     // A turned picture is made whole at the size it has before it turns, then turned.
     const int madeWidth = quarters_ % 2 ? height : width;
@@ -779,11 +810,11 @@ bool MoviePlayback::DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, 
     return made == height;
 }
 
-void MoviePlayback::SetVolume(int16_t volume) {
+void FfmpegPlayback::SetVolume(int16_t volume) {
     shared_->volume = volume;
 }
 
-bool MoviePlayback::SoundClock(int64_t* micros) const {
+bool FfmpegPlayback::SoundClock(int64_t* micros) const {
     if (!output_ || output_->Failed()) {
         return false;
     }
@@ -805,7 +836,7 @@ bool MoviePlayback::SoundClock(int64_t* micros) const {
     return true;
 }
 
-MovieStop MoviePlayback::Failure() const {
+MovieStop FfmpegPlayback::Failure() const {
     std::lock_guard lock(shared_->mutex);
     // The last good frame shows its time out first.
     const int64_t shownUntil = current_ ? current_->micros + frameMicros_ : INT64_MIN;
@@ -815,7 +846,7 @@ MovieStop MoviePlayback::Failure() const {
     return shared_->failure;
 }
 
-bool MoviePlayback::Drained() const {
+bool FfmpegPlayback::Drained() const {
     const Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
     const bool video = s.videoStream < 0 || s.videoDone;
@@ -823,18 +854,23 @@ bool MoviePlayback::Drained() const {
     return video && sound && s.queue.empty() && s.ringCount == 0;
 }
 
-size_t MoviePlayback::WaitingFrames() const {
+size_t FfmpegPlayback::WaitingFrames() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->queue.size();
 }
 
-bool MoviePlayback::NextFrameMicros(int64_t* micros) const {
+bool FfmpegPlayback::NextFrameMicros(int64_t* micros) const {
     std::lock_guard lock(shared_->mutex);
     if (shared_->queue.empty()) {
         return false;
     }
     *micros = shared_->queue.front()->micros;
     return true;
+}
+
+std::unique_ptr<MoviePlayback> StartFfmpegPlayback(const FfmpegMovie& movie, int64_t micros,
+                                                   int16_t volume) {
+    return FfmpegPlayback::Start(movie, micros, volume);
 }
 
 } // namespace zr::media

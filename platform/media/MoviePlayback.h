@@ -18,86 +18,57 @@
 #include <cstdint>
 #include <memory>
 
-// FFmpeg's, kept opaque here.
-struct AVFrame;
-struct SwsContext;
-
 namespace zr::media {
 
-struct AvFrameFree {
-    void operator()(AVFrame* frame) const;
-};
-struct AvScalerFree {
-    void operator()(SwsContext* scaler) const;
-};
-class ScalerRows;
-struct ScalerRowsFree {
-    void operator()(ScalerRows* rows) const;
-};
-
-// A decoded frame as the decoder gave it.
+// A decoded frame taken for showing.
 struct PlaybackFrame {
-    std::unique_ptr<AVFrame, AvFrameFree> picture;
     int64_t micros = 0; // the movie time it starts showing
 };
 
+// Made by the movie engine module (MovieEngine.h); the program holds and calls it through this
+// interface only.
 class MoviePlayback {
 public:
     static constexpr size_t kQueueFrames = 4;
     static constexpr int64_t kSoundAheadMicros = 500000;
 
     // Decodes ahead from `micros`. Opens the sound device when the movie has sound and there is
-    // one.
+    // one. Null for a movie the engine did not open.
     static std::unique_ptr<MoviePlayback> Start(const AvMovie& movie, int64_t micros,
                                                 int16_t volume);
     // Closes the sound device, then ends the workers and waits for them.
-    ~MoviePlayback();
+    virtual ~MoviePlayback() = default;
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
 
     // Drops what was decoded ahead and decodes on from `micros`; the sound starts again there.
-    void Seek(int64_t micros);
+    virtual void Seek(int64_t micros) = 0;
     // The latest waiting frame that starts at or before `micros` becomes the current one (those
     // before it are dropped); true when the current frame changed. The worker stops converting
     // frames that are already past. The first frame after a start or seek is never dropped.
-    bool TakeFrameDue(int64_t micros);
+    virtual bool TakeFrameDue(int64_t micros) = 0;
     // Null until the first frame is taken.
-    const PlaybackFrame* CurrentFrame() const;
+    virtual const PlaybackFrame* CurrentFrame() const = 0;
     // The current frame scaled to width × height into 32-bit A,R,G,B pixels of rows `rowBytes`
     // apart; false without one.
-    [[nodiscard]] bool DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width, int height);
+    [[nodiscard]] virtual bool DrawCurrentFrame(uint8_t* pixels, long rowBytes, int width,
+                                                int height) = 0;
     // 8.8 fixed gain applied to the samples the device takes from now on.
-    void SetVolume(int16_t volume);
+    virtual void SetVolume(int16_t volume) = 0;
     // True while the device plays the movie's sound, with the movie time it has reached.
-    [[nodiscard]] bool SoundClock(int64_t* micros) const;
+    [[nodiscard]] virtual bool SoundClock(int64_t* micros) const = 0;
     // Why the decoding ended early, once every frame decoded before that has shown for its
     // time; None while it goes on or when it reached the end of the file.
-    MovieStop Failure() const;
-    size_t WaitingFrames() const;
+    virtual MovieStop Failure() const = 0;
+    virtual size_t WaitingFrames() const = 0;
     // The time the first waiting frame starts showing; false while none waits.
-    [[nodiscard]] bool NextFrameMicros(int64_t* micros) const;
+    [[nodiscard]] virtual bool NextFrameMicros(int64_t* micros) const = 0;
     // True once the workers have decoded all it will (the end of the file or a failure) and
     // everything it decoded was taken.
-    bool Drained() const;
+    virtual bool Drained() const = 0;
 
-    struct Shared;
-
-private:
+protected:
     MoviePlayback() = default;
-    // Opens the device for the sound track; without one the movie plays by the silent clock.
-    void OpenSound(const AvMovie& movie, const MovieTrack& track, int64_t micros);
-
-    std::unique_ptr<Shared> shared_;
-    std::unique_ptr<PlaybackFrame> current_;
-    std::unique_ptr<SwsContext, AvScalerFree> scaler_;
-    std::unique_ptr<ScalerRows, ScalerRowsFree> rows_;  // what the scaler writes, then copied out
-    std::unique_ptr<ScalerRows, ScalerRowsFree> spare_; // a picture stretched before it turns
-    int quarters_ = 0;        // quarter turns clockwise the pictures are shown with
-    bool firstTaken_ = false; // a frame was taken since the start or the last seek
-    std::unique_ptr<AudioOutput> output_;
-    AudioFormat format_;
-    int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate
-    int64_t soundBaseMicros_ = 0; // the movie time at which the device opened
 };
 
 } // namespace zr::media
