@@ -89,6 +89,9 @@ public:
     std::span<const std::uint8_t> Bytes() const {
         return sharedOwner ? shared : std::span<const std::uint8_t>(data);
     }
+    // What keeps Bytes() alive without the reader when they are a shared block; null while the
+    // reader reads its own `data`.
+    const std::shared_ptr<const void>& SharedOwner() const { return sharedOwner; }
 
     using TagList = CZR_SwfTagList;
     TagList& GetTagList() { return tags; }

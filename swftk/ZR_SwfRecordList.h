@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -62,31 +63,64 @@ public:
         records.clear();
     }
 
-    // Replaces the records by the bytes that hold them.
+    // Replaces the records by a copy of the bytes that hold them.
     void KeepBytes(const std::uint8_t* from, std::size_t size) {
+        Forget();
         records.clear();
         bytes.assign(from, from + size);
         kept = true;
     }
-    // The kept bytes while no record was made from them; null otherwise.
-    const std::vector<std::uint8_t>* KeptBytes() const { return kept ? &bytes : nullptr; }
+    // Replaces the records by the bytes that hold them where they lie; owner keeps them alive.
+    void KeepShared(std::shared_ptr<const void> owner, std::span<const std::uint8_t> from) {
+        Forget();
+        records.clear();
+        sharedOwner = std::move(owner);
+        shared = from;
+        kept = true;
+    }
+    // Keeps what other keeps: its copy copied, bytes held elsewhere shared. Nothing when other
+    // keeps nothing.
+    void KeepAsIn(const CZR_SwfRecordList& other) {
+        if (other.sharedOwner) {
+            KeepShared(other.sharedOwner, other.shared);
+        } else if (other.kept) {
+            KeepBytes(other.bytes.data(), other.bytes.size());
+        }
+    }
+    // The copied kept bytes while no record was made from them; null otherwise.
+    const std::vector<std::uint8_t>* KeptBytes() const {
+        return kept && !sharedOwner ? &bytes : nullptr;
+    }
+    // The kept bytes, copied or not, while no record was made from them; empty otherwise.
+    std::span<const std::uint8_t> KeptView() const {
+        if (!kept) {
+            return {};
+        }
+        return sharedOwner ? shared : std::span<const std::uint8_t>(bytes);
+    }
 
 private:
     void Forget() const {
         bytes = {};
+        sharedOwner.reset();
+        shared = {};
         kept = false;
     }
     void Make() const {
         if (!kept) {
             return;
         }
-        std::vector<std::uint8_t> from = std::move(bytes);
+        std::vector<std::uint8_t> from =
+            sharedOwner ? std::vector<std::uint8_t>(shared.begin(), shared.end())
+                        : std::move(bytes);
         Forget();
         maker(from, records);
     }
 
     mutable List records;
     mutable std::vector<std::uint8_t> bytes;
+    mutable std::shared_ptr<const void> sharedOwner;
+    mutable std::span<const std::uint8_t> shared;
     mutable bool kept = false;
     Maker maker;
 };

@@ -369,7 +369,7 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     if (aligned && !reader.damaged) {
         std::uint64_t bits = 0;
         if (StreamsFaithfully(reader, first, bits) && reader.position > first) {
-            records.KeepBytes(reader.Bytes().data() + first, reader.position - first);
+            Keep(reader, first);
             kept = CurrentForm();
             kept.bits = bits;
             return BytesSince(reader, before);
@@ -472,13 +472,24 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
            compared == reader.position;
 }
 
+void CZR_SwfShape::Keep(const CZR_SwfReader& reader, std::uint64_t first) {
+    const std::span<const std::uint8_t> bytes = reader.Bytes().subspan(
+        static_cast<std::size_t>(first), static_cast<std::size_t>(reader.position - first));
+    // Bytes the reader shares outlive it; its own data may change or go once it is done.
+    if (std::shared_ptr<const void> owner = reader.SharedOwner()) {
+        records.KeepShared(std::move(owner), bytes);
+        return;
+    }
+    records.KeepBytes(bytes.data(), bytes.size());
+}
+
 CZR_SwfShape::Form CZR_SwfShape::CurrentForm() const {
     return {numFillBits, numLineBits, hasAlpha, extendedCounts, kept.bits};
 }
 
 bool CZR_SwfShape::WritesKeptBytes() const {
     const Form now = CurrentForm();
-    return records.KeptBytes() != nullptr && now.fillBits == kept.fillBits &&
+    return !records.KeptView().empty() && now.fillBits == kept.fillBits &&
            now.lineBits == kept.lineBits && now.hasAlpha == kept.hasAlpha &&
            now.extendedCounts == kept.extendedCounts;
 }
@@ -512,7 +523,7 @@ std::int64_t CZR_SwfShape::Write(CZR_SwfBitBuffer& buffer) {
 void CZR_SwfShape::WriteRecords(CZR_SwfBitBuffer& buffer) {
     if (WritesKeptBytes()) {
         // Exactly the bits the records took, so what follows packs as after written records.
-        const std::vector<std::uint8_t>& bytes = *records.KeptBytes();
+        const std::span<const std::uint8_t> bytes = records.KeptView();
         const std::size_t whole = static_cast<std::size_t>(kept.bits / 8);
         if (buffer.GetPendingBits() == 0) {
             buffer.AppendBytes(bytes.data(), whole);
@@ -555,8 +566,8 @@ void CZR_SwfShape::CopyFrom(const CZR_SwfShape& other) {
     numLineBits = other.numLineBits;
     fillBits = other.fillBits;
     lineBits = other.lineBits;
-    if (const std::vector<std::uint8_t>* bytes = other.records.KeptBytes()) {
-        records.KeepBytes(bytes->data(), bytes->size());
+    if (!other.records.KeptView().empty()) {
+        records.KeepAsIn(other.records);
         kept = other.kept;
         return;
     }

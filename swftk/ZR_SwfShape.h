@@ -187,6 +187,8 @@ private:
     // from, which number `bits` from `first`. The reader is then after them.
     bool StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first, std::uint64_t& bits);
     void MakeRecords(std::vector<std::uint8_t>& bytes);
+    // Keeps the records' bytes, from `first` to the reader's position, instead of records.
+    void Keep(const CZR_SwfReader& reader, std::uint64_t first);
     Form CurrentForm() const;
 
     Form kept;

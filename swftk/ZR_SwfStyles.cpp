@@ -10,16 +10,6 @@ using namespace shape;
 
 namespace {
 
-template <typename T>
-void CopyEntries(std::vector<std::unique_ptr<T>>& into,
-                 const std::vector<std::unique_ptr<T>>& from) {
-    into.clear();
-    into.reserve(from.size());
-    for (const auto& entry : from) {
-        into.push_back(std::make_unique<T>(*entry));
-    }
-}
-
 // Smallest bytes of one entry, so a count can be checked against the data.
 constexpr std::uint64_t kMinFillBytes = 1;
 std::uint64_t MinLineBytes(bool hasAlpha) {
@@ -52,21 +42,26 @@ void WriteStyleCount(CZR_SwfBitBuffer& buffer, std::size_t count, bool extended)
 
 CZR_SwfGradientRecord::CZR_SwfGradientRecord(std::uint8_t ratio,
                                              std::unique_ptr<CZR_SwfColor> color, bool hasAlpha)
-    : color(std::move(color)), ratio(ratio), hasAlpha(hasAlpha) {}
+    : ratio(ratio), hasAlpha(hasAlpha) {
+    if (color) {
+        this->color = *color;
+    }
+}
 
 CZR_SwfGradientRecord::CZR_SwfGradientRecord(std::uint8_t ratio, std::uint32_t packed,
                                              bool hasAlpha)
-    : color(std::make_unique<CZR_SwfColor>(std::uint8_t(packed), std::uint8_t(packed >> 8),
-                                           std::uint8_t(packed >> 16))),
-      ratio(ratio), hasAlpha(hasAlpha) {}
+    : ratio(ratio), hasAlpha(hasAlpha) {
+    color =
+        CZR_SwfColor(std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16));
+}
 
 CZR_SwfGradientRecord::CZR_SwfGradientRecord(const CZR_SwfGradientRecord& other)
-    : CZR_SwfObj(other), color(CopyColor(other.color.get(), other.hasAlpha)), ratio(other.ratio),
+    : CZR_SwfObj(other), color(ColorSlotOf(other.color.get(), other.hasAlpha)), ratio(other.ratio),
       hasAlpha(other.hasAlpha) {}
 
 CZR_SwfGradientRecord& CZR_SwfGradientRecord::operator=(const CZR_SwfGradientRecord& other) {
     if (this != &other) {
-        color = CopyColor(other.color.get(), other.hasAlpha);
+        color = ColorSlotOf(other.color.get(), other.hasAlpha);
         ratio = other.ratio;
         hasAlpha = other.hasAlpha;
     }
@@ -76,15 +71,14 @@ CZR_SwfGradientRecord& CZR_SwfGradientRecord::operator=(const CZR_SwfGradientRec
 std::int64_t CZR_SwfGradientRecord::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     ratio = reader.ReadUI8();
-    color = NewColor(hasAlpha);
-    color->Read(reader);
+    color.Emplace(hasAlpha).Read(reader);
     return BytesSince(reader, before);
 }
 
 std::int64_t CZR_SwfGradientRecord::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     if (!color) {
-        color = NewColor(hasAlpha);
+        color.Emplace(hasAlpha);
     }
     buffer.WriteUI8(ratio);
     WriteColor(buffer, color.get(), hasAlpha);
@@ -94,15 +88,13 @@ std::int64_t CZR_SwfGradientRecord::Write(CZR_SwfBitBuffer& buffer) {
 // ---- gradient
 
 CZR_SwfGradient::CZR_SwfGradient(const CZR_SwfGradient& other)
-    : CZR_SwfObj(other), hasAlpha(other.hasAlpha), modes(other.modes) {
-    CopyEntries(records, other.records);
-}
+    : CZR_SwfObj(other), hasAlpha(other.hasAlpha), modes(other.modes), records(other.records) {}
 
 CZR_SwfGradient& CZR_SwfGradient::operator=(const CZR_SwfGradient& other) {
     if (this != &other) {
         hasAlpha = other.hasAlpha;
         modes = other.modes;
-        CopyEntries(records, other.records);
+        records = other.records;
     }
     return *this;
 }
@@ -116,11 +108,11 @@ std::int64_t CZR_SwfGradient::Read(CZR_SwfReader& reader) {
     if (!CountFits(reader, count, MinGradientRecordBytes(hasAlpha))) {
         return BytesSince(reader, before);
     }
+    records.reserve(count);
     for (int i = 0; i < count; ++i) {
-        auto record = std::make_unique<CZR_SwfGradientRecord>();
-        record->hasAlpha = hasAlpha;
-        record->Read(reader);
-        records.push_back(std::move(record));
+        CZR_SwfGradientRecord& record = *records.emplace_back();
+        record.hasAlpha = hasAlpha;
+        record.Read(reader);
     }
     return BytesSince(reader, before);
 }
@@ -138,16 +130,16 @@ std::int64_t CZR_SwfGradient::Write(CZR_SwfBitBuffer& buffer) {
 
 void CZR_SwfGradient::SetDefault() {
     records.clear();
-    records.push_back(
-        std::make_unique<CZR_SwfGradientRecord>(0, std::make_unique<CZR_SwfColor>(0, 0, 0), false));
-    records.push_back(std::make_unique<CZR_SwfGradientRecord>(
-        255, std::make_unique<CZR_SwfColor>(255, 255, 255), false));
+    records.emplace_back(std::in_place, std::uint8_t(0), 0x000000u, false);
+    records.emplace_back(std::in_place, std::uint8_t(255), 0xFFFFFFu, false);
 }
 
 // ---- fill style
 
-// The colour held in place costs a solid fill no more than the pointer to it did.
+// Held in place in their arrays, a solid fill and a line style are one block entry each.
 static_assert(sizeof(CZR_SwfFillStyle) <= 48);
+static_assert(sizeof(CZR_SwfLineStyle) <= 32);
+static_assert(sizeof(CZR_SwfGradientRecord) <= 32);
 
 CZR_SwfFillStyle::CZR_SwfFillStyle(const CZR_SwfFillStyle& other)
     : CZR_SwfObj(other), color(ColorSlotOf(other.color.get(), other.hasAlpha)),
@@ -214,7 +206,7 @@ std::int64_t CZR_SwfFillStyle::Write(CZR_SwfBitBuffer& buffer) {
 CZR_SwfFillStyleArray::CZR_SwfFillStyleArray(const CZR_SwfFillStyleArray& other)
     : CZR_SwfObj(other), count(other.count), hasAlpha(other.hasAlpha),
       extendedCount(other.extendedCount) {
-    CopyEntries(styles, other.styles);
+    styles = other.styles;
 }
 
 CZR_SwfFillStyleArray& CZR_SwfFillStyleArray::operator=(const CZR_SwfFillStyleArray& other) {
@@ -222,7 +214,7 @@ CZR_SwfFillStyleArray& CZR_SwfFillStyleArray::operator=(const CZR_SwfFillStyleAr
         count = other.count;
         hasAlpha = other.hasAlpha;
         extendedCount = other.extendedCount;
-        CopyEntries(styles, other.styles);
+        styles = other.styles;
     }
     return *this;
 }
@@ -237,17 +229,16 @@ std::int64_t CZR_SwfFillStyleArray::Read(CZR_SwfReader& reader) {
     }
     styles.reserve(wanted);
     for (int i = 0; i < wanted; ++i) {
-        auto style = std::make_unique<CZR_SwfFillStyle>(hasAlpha);
-        style->Read(reader);
-        Add(std::move(style));
+        styles.emplace_back(std::in_place, hasAlpha)->Read(reader);
     }
+    count = static_cast<std::uint16_t>(styles.size());
     return BytesSince(reader, before);
 }
 
 std::int64_t CZR_SwfFillStyleArray::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     WriteStyleCount(buffer, styles.size(), extendedCount);
-    for (const auto& style : styles) {
+    for (auto& style : styles) {
         style->hasAlpha = hasAlpha;
         style->Write(buffer);
     }
@@ -255,12 +246,12 @@ std::int64_t CZR_SwfFillStyleArray::Write(CZR_SwfBitBuffer& buffer) {
 }
 
 void CZR_SwfFillStyleArray::Add(std::unique_ptr<CZR_SwfFillStyle> style) {
-    styles.push_back(std::move(style));
+    styles.emplace_back(std::move(style));
     count = static_cast<std::uint16_t>(styles.size());
 }
 
 void CZR_SwfFillStyleArray::ShiftCharacterIds(int idOffset, int, int) {
-    for (const auto& style : styles) {
+    for (auto& style : styles) {
         if (IsBitmapFill(style->type)) {
             style->bitmapId = ShiftBitmapId(style->bitmapId, idOffset);
         }
@@ -269,14 +260,22 @@ void CZR_SwfFillStyleArray::ShiftCharacterIds(int idOffset, int, int) {
 
 // ---- line style
 
+CZR_SwfLineStyle::CZR_SwfLineStyle(std::uint16_t width, std::unique_ptr<CZR_SwfColor> color,
+                                   bool hasAlpha)
+    : width(width), hasAlpha(hasAlpha) {
+    if (color) {
+        this->color = *color;
+    }
+}
+
 CZR_SwfLineStyle::CZR_SwfLineStyle(const CZR_SwfLineStyle& other)
-    : CZR_SwfObj(other), width(other.width), color(CopyColor(other.color.get(), other.hasAlpha)),
+    : CZR_SwfObj(other), color(ColorSlotOf(other.color.get(), other.hasAlpha)), width(other.width),
       hasAlpha(other.hasAlpha) {}
 
 CZR_SwfLineStyle& CZR_SwfLineStyle::operator=(const CZR_SwfLineStyle& other) {
     if (this != &other) {
         width = other.width;
-        color = CopyColor(other.color.get(), other.hasAlpha);
+        color = ColorSlotOf(other.color.get(), other.hasAlpha);
         hasAlpha = other.hasAlpha;
     }
     return *this;
@@ -285,8 +284,7 @@ CZR_SwfLineStyle& CZR_SwfLineStyle::operator=(const CZR_SwfLineStyle& other) {
 std::int64_t CZR_SwfLineStyle::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     width = reader.ReadUI16();
-    color = NewColor(hasAlpha);
-    color->Read(reader);
+    color.Emplace(hasAlpha).Read(reader);
     return BytesSince(reader, before);
 }
 
@@ -302,7 +300,7 @@ std::int64_t CZR_SwfLineStyle::Write(CZR_SwfBitBuffer& buffer) {
 CZR_SwfLineStyleArray::CZR_SwfLineStyleArray(const CZR_SwfLineStyleArray& other)
     : CZR_SwfObj(other), count(other.count), hasAlpha(other.hasAlpha),
       extendedCount(other.extendedCount) {
-    CopyEntries(styles, other.styles);
+    styles = other.styles;
 }
 
 CZR_SwfLineStyleArray& CZR_SwfLineStyleArray::operator=(const CZR_SwfLineStyleArray& other) {
@@ -310,7 +308,7 @@ CZR_SwfLineStyleArray& CZR_SwfLineStyleArray::operator=(const CZR_SwfLineStyleAr
         count = other.count;
         hasAlpha = other.hasAlpha;
         extendedCount = other.extendedCount;
-        CopyEntries(styles, other.styles);
+        styles = other.styles;
     }
     return *this;
 }
@@ -325,17 +323,16 @@ std::int64_t CZR_SwfLineStyleArray::Read(CZR_SwfReader& reader) {
     }
     styles.reserve(wanted);
     for (int i = 0; i < wanted; ++i) {
-        auto style = std::make_unique<CZR_SwfLineStyle>(0, nullptr, hasAlpha);
-        style->Read(reader);
-        Add(std::move(style));
+        styles.emplace_back(std::in_place, std::uint16_t(0), nullptr, hasAlpha)->Read(reader);
     }
+    count = static_cast<std::uint16_t>(styles.size());
     return BytesSince(reader, before);
 }
 
 std::int64_t CZR_SwfLineStyleArray::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     WriteStyleCount(buffer, styles.size(), extendedCount);
-    for (const auto& style : styles) {
+    for (auto& style : styles) {
         style->hasAlpha = hasAlpha;
         style->Write(buffer);
     }
@@ -343,7 +340,7 @@ std::int64_t CZR_SwfLineStyleArray::Write(CZR_SwfBitBuffer& buffer) {
 }
 
 void CZR_SwfLineStyleArray::Add(std::unique_ptr<CZR_SwfLineStyle> style) {
-    styles.push_back(std::move(style));
+    styles.emplace_back(std::move(style));
     count = static_cast<std::uint16_t>(styles.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace swftk {
@@ -20,6 +21,38 @@ enum : std::uint8_t {
     kSwfFillClippedBitmapHard = 0x43,
 };
 
+// A style or gradient record held in place in its array, so that the array is one block rather
+// than an object per entry. Used like the owning pointer it stands for (get, ->, *, tested as a
+// bool); it always holds an entry. Taking an owned entry moves it in; a null one gives a default
+// entry.
+template <class Entry> class CZR_SwfInPlace {
+public:
+    CZR_SwfInPlace() = default;
+    template <class... Args>
+    explicit CZR_SwfInPlace(std::in_place_t, Args&&... args) : held(std::forward<Args>(args)...) {}
+    // Implicit, so that an array still takes the owned entries its callers hand it.
+    CZR_SwfInPlace(std::unique_ptr<Entry> entry) {
+        if (entry) {
+            held = std::move(*entry);
+        }
+    }
+    CZR_SwfInPlace& operator=(std::unique_ptr<Entry> entry) {
+        held = entry ? std::move(*entry) : Entry();
+        return *this;
+    }
+
+    [[nodiscard]] Entry* get() { return &held; }
+    [[nodiscard]] const Entry* get() const { return &held; }
+    Entry* operator->() { return &held; }
+    const Entry* operator->() const { return &held; }
+    Entry& operator*() { return held; }
+    const Entry& operator*() const { return held; }
+    explicit operator bool() const { return true; }
+
+private:
+    Entry held;
+};
+
 // GRADRECORD. Colours are RGBA when hasAlpha, RGB otherwise.
 class CZR_SwfGradientRecord : public CZR_SwfObj {
 public:
@@ -29,12 +62,15 @@ public:
     CZR_SwfGradientRecord(std::uint8_t ratio, std::uint32_t color, bool hasAlpha);
     CZR_SwfGradientRecord(const CZR_SwfGradientRecord& other);
     CZR_SwfGradientRecord& operator=(const CZR_SwfGradientRecord& other);
+    CZR_SwfGradientRecord(CZR_SwfGradientRecord&&) noexcept = default;
+    CZR_SwfGradientRecord& operator=(CZR_SwfGradientRecord&&) noexcept = default;
 
     std::int64_t Read(CZR_SwfReader& reader) override;
     // A record without a colour gets the default black colour first.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
 
-    std::unique_ptr<CZR_SwfColor> color;
+    // Held in place; the small fields after it share its tail padding.
+    [[no_unique_address]] CZR_SwfColorSlot color;
     std::uint8_t ratio = 0;
     bool hasAlpha = false;
 };
@@ -58,7 +94,7 @@ public:
     bool hasAlpha = false;
     // The high four bits of the count byte.
     std::uint8_t modes = 0;
-    std::vector<std::unique_ptr<CZR_SwfGradientRecord>> records;
+    std::vector<CZR_SwfInPlace<CZR_SwfGradientRecord>> records;
 };
 
 // FILLSTYLE.
@@ -67,6 +103,8 @@ public:
     explicit CZR_SwfFillStyle(bool hasAlpha = false) : hasAlpha(hasAlpha) {}
     CZR_SwfFillStyle(const CZR_SwfFillStyle& other);
     CZR_SwfFillStyle& operator=(const CZR_SwfFillStyle& other);
+    CZR_SwfFillStyle(CZR_SwfFillStyle&&) noexcept = default;
+    CZR_SwfFillStyle& operator=(CZR_SwfFillStyle&&) noexcept = default;
 
     std::int64_t Read(CZR_SwfReader& reader) override;
     // A missing colour, matrix or gradient is written as black, the default matrix or an empty
@@ -98,7 +136,7 @@ public:
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset);
 
     std::uint16_t count = 0;
-    std::vector<std::unique_ptr<CZR_SwfFillStyle>> styles;
+    std::vector<CZR_SwfInPlace<CZR_SwfFillStyle>> styles;
     bool hasAlpha;
     bool extendedCount = true;
 };
@@ -106,18 +144,21 @@ public:
 // LINESTYLE.
 class CZR_SwfLineStyle : public CZR_SwfObj {
 public:
+    // The colour is copied in place as it is, RGB or RGBA.
     CZR_SwfLineStyle(std::uint16_t width = 0, std::unique_ptr<CZR_SwfColor> color = nullptr,
-                     bool hasAlpha = false)
-        : width(width), color(std::move(color)), hasAlpha(hasAlpha) {}
+                     bool hasAlpha = false);
     CZR_SwfLineStyle(const CZR_SwfLineStyle& other);
     CZR_SwfLineStyle& operator=(const CZR_SwfLineStyle& other);
+    CZR_SwfLineStyle(CZR_SwfLineStyle&&) noexcept = default;
+    CZR_SwfLineStyle& operator=(CZR_SwfLineStyle&&) noexcept = default;
 
     std::int64_t Read(CZR_SwfReader& reader) override;
     // Without a colour the line is written black.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
 
+    // Held in place; the small fields after it share its tail padding.
+    [[no_unique_address]] CZR_SwfColorSlot color;
     std::uint16_t width;
-    std::unique_ptr<CZR_SwfColor> color;
     bool hasAlpha;
 };
 
@@ -133,7 +174,7 @@ public:
     void Add(std::unique_ptr<CZR_SwfLineStyle> style);
 
     std::uint16_t count = 0;
-    std::vector<std::unique_ptr<CZR_SwfLineStyle>> styles;
+    std::vector<CZR_SwfInPlace<CZR_SwfLineStyle>> styles;
     bool hasAlpha;
     bool extendedCount = true;
 };

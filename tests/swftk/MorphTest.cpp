@@ -52,6 +52,23 @@ TEST(SwfMorph, ATagReadsToItsPartsAndWritesBackTheSameBytes) {
     EXPECT_EQ(Written(tag), Record(46, body));
 }
 
+// Edges of a morph read from a movie opened shared stay the movie's bytes and keep it alive: the
+// tag, made after the reader and the movie's other holders are gone, writes back its record.
+TEST(SwfMorph, ATagOfASharedMovieWritesBackAfterTheMovieIsGone) {
+    const Bytes record = Record(46, MorphBody(kExactOffset, 0));
+    auto movie = MovieOf(Concat({record, Record(1, {}), Record(0, {})}));
+    auto reader = std::make_unique<CZR_SwfReader>();
+    ASSERT_TRUE(reader->OpenShared(movie, true, 0, true));
+    std::unique_ptr<CZR_SwfTag> tag = std::move(reader->tags[0]);
+    reader.reset();
+    movie.reset();
+    auto& morph = dynamic_cast<CZR_SwfDefineMorphShape&>(*tag);
+    EXPECT_FALSE(morph.startEdges->records.KeptView().empty());
+    EXPECT_EQ(WriteTag(morph), record);
+    EXPECT_EQ(morph.startEdges->records.size(), 2u);
+    EXPECT_EQ(WriteTag(morph), record);
+}
+
 TEST(SwfMorph, EndEdgesComeFromTheRecordedOffset) {
     // Two stray bytes before the end edges: the offset skips them; the rewrite drops them and
     // records the exact offset.

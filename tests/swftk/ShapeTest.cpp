@@ -580,3 +580,37 @@ TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     EXPECT_NE(dynamic_cast<CZR_SwfDefineShape&>(*back.tag).shape->records.KeptBytes(), nullptr);
     EXPECT_EQ(RecordCount(narrow), builtRecords + 1);
 }
+
+// A shape read from a movie opened shared keeps its records as the movie's bytes where they lie,
+// not a copy, and keeps the movie alive: with the reader and the movie's other holders gone it
+// writes them back and makes its records from them, and so does a copy.
+TEST(SwfShapes, AShapeOfASharedMovieKeepsItsRecordsInTheMovie) {
+    CZR_SwfDefineShape3 built;
+    MakeLargeShape(built);
+    const std::size_t builtRecords = built.shape->records.size();
+    const Bytes record = WriteTag(built);
+    auto movie = MovieOf(Concat({record, Record(1, {}), Record(0, {})}));
+    auto reader = std::make_unique<CZR_SwfReader>();
+    ASSERT_TRUE(reader->OpenShared(movie, true, 0, true));
+    EXPECT_FALSE(reader->damaged);
+    std::unique_ptr<CZR_SwfTag> tag = std::move(reader->tags[0]);
+    reader.reset();
+    auto& shape = dynamic_cast<CZR_SwfDefineShape3&>(*tag);
+    const std::span<const std::uint8_t> kept = shape.shape->records.KeptView();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(shape.shape->records.KeptBytes(), nullptr);
+    EXPECT_GT(kept.data(), movie->data());
+    EXPECT_LT(kept.data() + kept.size(), movie->data() + movie->size());
+    CZR_SwfDefineShape3 copy;
+    copy.CopyFrom(shape);
+    EXPECT_EQ(copy.shape->records.KeptView().data(), kept.data());
+    movie.reset();
+
+    EXPECT_EQ(WriteTag(shape), record);
+    EXPECT_EQ(shape.shape->records.size(), builtRecords);
+    EXPECT_TRUE(shape.shape->records.KeptView().empty());
+    EXPECT_EQ(WriteTag(shape), record);
+    tag.reset();
+    EXPECT_EQ(WriteTag(copy), record);
+    EXPECT_EQ(copy.shape->records.size(), builtRecords);
+}

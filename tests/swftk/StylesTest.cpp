@@ -201,6 +201,37 @@ TEST(SwfStyles, AFillHoldsItsColourInPlaceAndKeepsItsKind) {
     EXPECT_EQ(Written(fill), Bytes({0x00, 0, 0, 0, 0xFF}));
 }
 
+// Line styles and gradient records hold their colours in place as fills do: a colour handed over
+// keeps its kind (an RGBA one its alpha), a missing one writes opaque black, and copies are deep.
+TEST(SwfStyles, LinesAndGradientRecordsHoldTheirColoursInPlace) {
+    CZR_SwfLineStyleArray lines(true);
+    lines.Add(std::make_unique<CZR_SwfLineStyle>(
+        20, std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4), false));
+    lines.Add(
+        std::make_unique<CZR_SwfLineStyle>(30, std::make_unique<CZR_SwfColor>(5, 6, 7), true));
+    lines.Add(std::make_unique<CZR_SwfLineStyle>(40));
+    const Bytes expectedLines = {3, 20, 0, 1, 2, 3, 4, 30, 0, 5, 6, 7, 0xFF, 40, 0, 0, 0, 0, 0xFF};
+    EXPECT_EQ(Written(lines), expectedLines);
+    CZR_SwfLineStyleArray linesCopy(lines);
+    lines.styles[0]->color->red = 99;
+    EXPECT_EQ(Written(linesCopy), expectedLines);
+
+    CZR_SwfGradient gradient;
+    gradient.hasAlpha = true;
+    gradient.records.push_back(std::make_unique<CZR_SwfGradientRecord>(
+        0, std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4), true));
+    gradient.records.push_back(std::make_unique<CZR_SwfGradientRecord>(255, 0x030201u, false));
+    gradient.records.push_back(std::make_unique<CZR_SwfGradientRecord>());
+    const Bytes expectedGradient = {3, 0, 1, 2, 3, 4, 255, 1, 2, 3, 0xFF, 0, 0, 0, 0, 0xFF};
+    EXPECT_EQ(Written(gradient), expectedGradient);
+    CZR_SwfGradient back;
+    back.hasAlpha = true;
+    EXPECT_FALSE(ReadFrom(back, expectedGradient).damaged);
+    CZR_SwfGradient gradientCopy(back);
+    back.records[0]->color->red = 99;
+    EXPECT_EQ(Written(gradientCopy), expectedGradient);
+}
+
 TEST(SwfStyles, DefaultGradientIsBlackToWhite) {
     CZR_SwfGradient gradient;
     gradient.SetDefault();

@@ -6,7 +6,6 @@
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
-#include "swftk/ZR_SwfHeader.h"
 #include "swftk/ZR_SwfMovieWriter.h"
 #include "swftk/ZR_SwfReader.h"
 #include "swftk/ZR_SwfSound.h"
@@ -392,19 +391,6 @@ TEST(SwfTagList, KeptRecordsOutliveTheReadersData) {
 }
 
 namespace {
-
-// A whole movie of the version around the tag records.
-std::shared_ptr<const Bytes> MovieOf(const Bytes& body, int version = 6) {
-    CZR_SwfHeader header;
-    header.Set(400, 300, 24.0f, 1, version);
-    CZR_SwfBitBuffer buffer(static_cast<std::uint8_t>(version));
-    header.Write(buffer);
-    Bytes movie = Concat({buffer.GetData(), body});
-    for (int i = 0; i < 4; ++i) {
-        movie[4 + i] = static_cast<std::uint8_t>(movie.size() >> (8 * i));
-    }
-    return std::make_shared<const Bytes>(std::move(movie));
-}
 
 Bytes Pattern(std::size_t size, int seed) {
     Bytes out(size);

@@ -1,5 +1,7 @@
 #include "TagSupport.h"
 
+#include "swftk/ZR_SwfHeader.h"
+
 namespace swftest {
 
 Bytes Record(int code, const Bytes& body, bool forceLong) {
@@ -23,6 +25,18 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
+}
+
+std::shared_ptr<const Bytes> MovieOf(const Bytes& body, int version) {
+    swftk::CZR_SwfHeader header;
+    header.Set(400, 300, 24.0f, 1, version);
+    swftk::CZR_SwfBitBuffer buffer(static_cast<std::uint8_t>(version));
+    header.Write(buffer);
+    Bytes movie = Concat({buffer.GetData(), body});
+    for (int i = 0; i < 4; ++i) {
+        movie[4 + i] = static_cast<std::uint8_t>(movie.size() >> (8 * i));
+    }
+    return std::make_shared<const Bytes>(std::move(movie));
 }
 
 Bytes Text(const std::string& text, bool withNul) {

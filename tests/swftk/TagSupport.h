@@ -18,6 +18,9 @@ Bytes Record(int code, const Bytes& body, bool forceLong = false);
 Bytes Concat(std::initializer_list<Bytes> parts);
 Bytes Text(const std::string& text, bool withNul = true);
 
+// A whole movie of the version around the tag records, as a block to open shared.
+std::shared_ptr<const Bytes> MovieOf(const Bytes& body, int version = 6);
+
 // A reader over bytes, as a movie of the given version holds them from position 0.
 void LoadBytes(swftk::CZR_SwfReader& reader, const Bytes& bytes, int version = 6);
 
