@@ -158,7 +158,13 @@ std::optional<std::uint64_t> WalkList(std::span<const std::uint8_t> data, std::u
         if (end - at - 2 < declared || !visit(code, at)) {
             return std::nullopt;
         }
-        at = RecordEnd(data, code, at, declared, tagEnd);
+        // The next record's position is what the walk waits on: a GotoFrame2 is rare, so it
+        // takes a branch rather than a select that would lengthen every step.
+        if (code == 0x9F) [[unlikely]] {
+            at = RecordEnd(data, code, at, declared, tagEnd);
+        } else {
+            at += 2 + declared;
+        }
     }
     return std::nullopt;
 }
