@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace swftk {
 
@@ -115,179 +118,164 @@ bool ReadsFaithfully(CZR_SwfReader& reader, CZR_SwfActionRecord& record, std::ui
            encoded == 2 + declared + TrailingBytes(record);
 }
 
-// The scan over a list's records notes in the reader what reading them would: a path in a
-// string of a push, a constant pool or a target, read as those records read their strings but
-// without making them, and a GotoFrame2's length, which its zero after may extend.
-class ListScan {
-public:
-    ListScan(CZR_SwfReader& reader, std::uint64_t tagEnd)
-        : reader(reader), data(reader.Bytes().data()), size(reader.Bytes().size()) {
-        gotoFrame.SetTagEnd(tagEnd);
-        readsGotoFrame = tagEnd != 0;
-    }
-
-    // Where the record with a length field at `at` (after its code) ends.
-    std::uint64_t Record(std::uint8_t code, std::uint64_t at, std::uint32_t declared) {
-        const std::uint64_t next = at + 2 + declared;
-        if (code == 0x9F && readsGotoFrame) {
-            reader.Seek(at);
-            return ReadsFaithfully(reader, gotoFrame, at, declared) ? reader.position : next;
-        }
-        if (reader.usesAbsolutePaths) {
-            return next;
-        }
-        if (code == 0x96) {
-            Push(at);
-        } else if (code == 0x88) {
-            Pool(at);
-        } else if (code == 0x8B) {
-            String(at + 2);
-        }
+// Where the record with a length field at `at` (just after its code) ends, as ReadActionRecords
+// reads it: a GotoFrame2 that knows where the body ends takes a zero byte after its fields, when
+// its length field is the one its flags call for (its class then writes it back as read).
+std::uint64_t RecordEnd(std::span<const std::uint8_t> data, std::uint8_t code, std::uint64_t at,
+                        std::uint32_t declared, std::uint64_t tagEnd) {
+    const std::uint64_t next = at + 2 + declared;
+    if (code != 0x9F || tagEnd == 0 || declared == 0) {
         return next;
     }
-
-private:
-    // As CZR_SwfReader::ReadString from `at` with its path check: the position after, and in
-    // `length` the length of the string read.
-    std::uint64_t String(std::uint64_t at, std::uint64_t& length) {
-        length = 0;
-        if (at >= size) {
-            return at;
-        }
-        const std::uint64_t left = size - at;
-        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data + at, 0, left));
-        // Unterminated at the end of the data, the last byte is consumed, not kept.
-        length = nul != nullptr ? std::uint64_t(nul - (data + at)) : left - 1;
-        if (length != 0 && (data[at] == '/' || StartsWithRoot(data + at, length))) {
-            reader.usesAbsolutePaths = true;
-        }
-        return nul != nullptr ? at + length + 1 : size;
+    const bool sceneBias = (data[at + 2] & 0x02) != 0;
+    if (declared != (sceneBias ? 3u : 1u)) {
+        return next;
     }
-    std::uint64_t String(std::uint64_t at) {
-        std::uint64_t length = 0;
-        return String(at, length);
-    }
+    const bool trailingZero = next + 1 < tagEnd && next < data.size() && data[next] == 0;
+    return trailingZero ? next + 1 : next;
+}
 
-    static bool StartsWithRoot(const std::uint8_t* text, std::uint64_t length) {
-        static constexpr char kRoot[] = "_root";
-        if (length < 5) {
-            return false;
-        }
-        for (int i = 0; i < 5; ++i) {
-            const int c = text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i];
-            if (c != kRoot[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // The reader's fixed-size reads: a read that does not fit moves nothing.
-    std::uint64_t Skip(std::uint64_t at, std::uint64_t count) const {
-        return at < size && size - at >= count ? at + count : at;
-    }
-    std::uint16_t UI16(std::uint64_t at) const {
-        return at < size && size - at >= 2 ? std::uint16_t(data[at] | data[at + 1] << 8) : 0;
-    }
-
-    void Pool(std::uint64_t at) {
-        const std::uint64_t end = at + 2 + UI16(at);
-        std::uint64_t position = Skip(Skip(at, 2), 2);
-        while (position < end && position < size && !reader.usesAbsolutePaths) {
-            position = String(position);
-        }
-    }
-
-    void Push(std::uint64_t at) {
-        std::int64_t budget = UI16(at);
-        std::uint64_t position = Skip(at, 2);
-        while (budget > 0 && position < size && !reader.usesAbsolutePaths) {
-            const std::uint8_t type = data[position++];
-            switch (type) {
-            case CZR_SwfPushValue::kString: {
-                std::uint64_t length = 0;
-                position = String(position, length);
-                budget -= std::int64_t(length) + 2;
-                if (budget < 0) {
-                    return;
-                }
-                continue;
-            }
-            case CZR_SwfPushValue::kFloat:
-            case CZR_SwfPushValue::kInteger:
-                position = Skip(position, 4);
-                budget -= 5;
-                continue;
-            case CZR_SwfPushValue::kRegister:
-            case CZR_SwfPushValue::kBoolean:
-            case CZR_SwfPushValue::kConstant8:
-                position = Skip(position, 1);
-                budget -= 2;
-                continue;
-            case CZR_SwfPushValue::kConstant16:
-                position = Skip(position, 2);
-                budget -= 3;
-                continue;
-            case CZR_SwfPushValue::kDouble:
-                position = Skip(Skip(position, 4), 4);
-                budget -= 9;
-                continue;
-            default:
-                budget -= 1;
-                continue;
-            }
-        }
-    }
-
-    CZR_SwfReader& reader;
-    const std::uint8_t* data;
-    std::uint64_t size;
-    CZR_SwfActionGotoFrame2 gotoFrame;
-    bool readsGotoFrame = false;
-};
-
-// The scan of ScanWholeList, the reader left where it stopped.
-bool FindListEnd(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd) {
-    const std::uint8_t* data = reader.Bytes().data();
-    const bool wasDamaged = reader.damaged;
-    ListScan scan(reader, tagEnd);
-    std::uint64_t at = reader.position;
+// Walks a list's records from `from` by their codes and length fields alone, as
+// ReadActionRecords reads them, and gives visit (code, position after the code) each record
+// with a length field. The position after the End action when the list is whole: the End action
+// lies before `end` and no length runs past it. Nothing when it is not, or when visit says stop.
+template <class Visit>
+std::optional<std::uint64_t> WalkList(std::span<const std::uint8_t> data, std::uint64_t from,
+                                      std::uint64_t end, std::uint64_t tagEnd, Visit visit) {
+    std::uint64_t at = from;
     while (at < end) {
         const std::uint8_t code = data[at++];
         if (code == 0) {
-            reader.Seek(at);
-            return true;
+            return at;
         }
         if (code < 0x80) {
             continue;
         }
         if (end - at < 2) {
-            return false;
+            return std::nullopt;
         }
         const std::uint32_t declared = std::uint32_t(data[at] | data[at + 1] << 8);
-        if (end - at - 2 < declared) {
-            return false;
+        if (end - at - 2 < declared || !visit(code, at)) {
+            return std::nullopt;
         }
-        at = scan.Record(code, at, declared);
-        // As in ReadActionRecords, a record that is kept raw does not count what its typed read
-        // ran into; a whole list's records end before its End action.
-        reader.damaged = wasDamaged;
+        // The next record's position is what the walk waits on: a GotoFrame2 is rare, so it
+        // takes a branch rather than a select that would lengthen every step.
+        if (code == 0x9F) [[unlikely]] {
+            at = RecordEnd(data, code, at, declared, tagEnd);
+        } else {
+            at += 2 + declared;
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
-// Walks the records as ReadActionRecords does without keeping them. True when the list is
-// whole: its End action lies before `end` and no length runs past it; the reader is then just
-// after the End action and has noted what reading the records would have noted. Otherwise the
-// reader is back where it was.
-bool ScanWholeList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd) {
-    const std::uint64_t start = reader.position;
-    if (FindListEnd(reader, end, tagEnd)) {
-        return true;
+// Looks at the strings of pushes, constant pools and targets as those records read them, without
+// making them: the reader's fixed-size reads move nothing when they do not fit, and a string
+// runs to its NUL or the end of the data.
+class PathScan {
+public:
+    explicit PathScan(std::span<const std::uint8_t> data) : data(data) {}
+
+    // True when the record with a length field at `at` (after its code) names a path.
+    bool Record(std::uint8_t code, std::uint64_t at) const {
+        switch (code) {
+        case 0x96:
+            return Push(at);
+        case 0x88:
+            return Pool(at);
+        case 0x8B:
+            return String(at + 2).names;
+        default:
+            return false;
+        }
     }
-    reader.Seek(start);
-    return false;
-}
+
+private:
+    struct Text {
+        std::uint64_t next;
+        std::uint64_t length;
+        bool names;
+    };
+
+    // As CZR_SwfReader::ReadString from `at` with its path check.
+    Text String(std::uint64_t at) const {
+        if (at >= data.size()) {
+            return {at, 0, false};
+        }
+        const std::uint64_t left = data.size() - at;
+        const std::uint8_t* start = data.data() + at;
+        const auto* nul = static_cast<const std::uint8_t*>(std::memchr(start, 0, left));
+        // Unterminated at the end of the data, the last byte is consumed, not kept.
+        const std::uint64_t length = nul != nullptr ? std::uint64_t(nul - start) : left - 1;
+        const std::string_view text(reinterpret_cast<const char*>(start), length);
+        return {nul != nullptr ? at + length + 1 : data.size(), length, NamesAbsolutePath(text)};
+    }
+
+    std::uint64_t Skip(std::uint64_t at, std::uint64_t count) const {
+        return at < data.size() && data.size() - at >= count ? at + count : at;
+    }
+    std::uint16_t UI16(std::uint64_t at) const {
+        return at < data.size() && data.size() - at >= 2
+                   ? std::uint16_t(data[at] | data[at + 1] << 8)
+                   : 0;
+    }
+
+    bool Pool(std::uint64_t at) const {
+        const std::uint64_t end = at + 2 + UI16(at);
+        std::uint64_t position = Skip(Skip(at, 2), 2);
+        while (position < end && position < data.size()) {
+            const Text text = String(position);
+            if (text.names) {
+                return true;
+            }
+            position = text.next;
+        }
+        return false;
+    }
+
+    // The bytes a value takes after its type byte; a type without a value takes none.
+    static std::uint64_t ValueSize(std::uint8_t type) {
+        switch (type) {
+        case CZR_SwfPushValue::kFloat:
+        case CZR_SwfPushValue::kInteger:
+            return 4;
+        case CZR_SwfPushValue::kRegister:
+        case CZR_SwfPushValue::kBoolean:
+        case CZR_SwfPushValue::kConstant8:
+            return 1;
+        case CZR_SwfPushValue::kConstant16:
+            return 2;
+        default:
+            return 0;
+        }
+    }
+
+    bool Push(std::uint64_t at) const {
+        std::int64_t budget = UI16(at);
+        std::uint64_t position = Skip(at, 2);
+        while (budget > 0 && position < data.size()) {
+            const std::uint8_t type = data[position++];
+            if (type == CZR_SwfPushValue::kString) {
+                const Text text = String(position);
+                if (text.names) {
+                    return true;
+                }
+                position = text.next;
+                budget -= std::int64_t(text.length) + 2;
+            } else if (type == CZR_SwfPushValue::kDouble) {
+                position = Skip(Skip(position, 4), 4);
+                budget -= 9;
+            } else {
+                const std::uint64_t size = ValueSize(type);
+                position = Skip(position, size);
+                budget -= std::int64_t(size) + 1;
+            }
+        }
+        return false;
+    }
+
+    std::span<const std::uint8_t> data;
+};
 
 } // namespace
 
@@ -333,12 +321,18 @@ void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagE
                     std::uint64_t& keptTagEnd) {
     end = std::min<std::uint64_t>(end, reader.Bytes().size());
     const std::uint64_t start = reader.position;
-    if (start < end && reader.bitPosition == 0 && records.empty() &&
-        ScanWholeList(reader, end, tagEnd)) {
+    const auto noLook = [](std::uint8_t, std::uint64_t) { return true; };
+    std::optional<std::uint64_t> listEnd;
+    if (start < end && reader.bitPosition == 0 && records.empty()) {
+        listEnd = WalkList(reader.Bytes(), start, end, tagEnd, noLook);
+    }
+    if (listEnd) {
+        reader.Seek(*listEnd);
         // A list of only its End action has no records to keep.
-        if (reader.position - start > 1) {
-            records.KeepBytes(reader.Bytes().data() + start, reader.position - start);
+        if (*listEnd - start > 1) {
+            records.KeepBytes(reader.Bytes().data() + start, *listEnd - start);
             keptTagEnd = tagEnd > start ? tagEnd - start : 0;
+            reader.DeferPathCheck(start, *listEnd, tagEnd);
         }
     } else {
         ReadActionRecords(reader, end, tagEnd, records.Records());
@@ -349,6 +343,17 @@ void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagE
     if (reader.position < end) {
         reader.Seek(end);
     }
+}
+
+bool ActionListNamesAbsolutePath(std::span<const std::uint8_t> data, std::uint64_t from,
+                                 std::uint64_t to, std::uint64_t tagEnd) {
+    const PathScan scan(data);
+    bool names = false;
+    (void)WalkList(data, from, to, tagEnd, [&](std::uint8_t code, std::uint64_t at) {
+        names = scan.Record(code, at);
+        return !names;
+    });
+    return names;
 }
 
 void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,

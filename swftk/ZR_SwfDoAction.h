@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,17 @@ using CZR_SwfActionRecords = CZR_SwfRecordList<CZR_SwfActionRecord>;
 
 // Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
 // bytes between the End action and `end`. A list that is whole (its End action within `end`,
-// every length within it) is kept as bytes in `records` until asked for; the reader notes what
-// reading its records would have noted.
-// keptTagEnd receives tagEnd counted from the first kept byte, for MakeActionRecords.
+// every length within it) is kept as bytes in `records` until asked for, and the reader is told
+// where it lies, to look at its strings for paths when asked. keptTagEnd receives tagEnd counted
+// from the first kept byte, for MakeActionRecords.
 void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
                     CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
                     std::uint64_t& keptTagEnd);
+// Whether a string of a push, constant pool or target of the whole list [from, to) of `data`
+// names a path from the root, as reading its records would note.
+[[nodiscard]] bool ActionListNamesAbsolutePath(std::span<const std::uint8_t> data,
+                                               std::uint64_t from, std::uint64_t to,
+                                               std::uint64_t tagEnd);
 // The records of a list's kept bytes.
 void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
                        ActionRecordList& out);

@@ -1,6 +1,7 @@
 #include "swftk/ZR_SwfReader.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
+#include "swftk/ZR_SwfDoAction.h"
 #include "swftk/ZR_SwfObj.h"
 
 #include <algorithm>
@@ -15,23 +16,6 @@ std::int32_t SignExtend(std::uint32_t value, int count, bool signedField) {
         value |= ~0u << count;
     }
     return static_cast<std::int32_t>(value);
-}
-
-bool StartsWithRoot(const std::string& text) {
-    static constexpr char kRoot[] = "_root";
-    if (text.size() < 5) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 5; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kRoot[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -90,7 +74,8 @@ void CZR_SwfReader::Reset() {
     isProtected = false;
     hasDebugger = false;
     hasSound = false;
-    usesAbsolutePaths = false;
+    absolutePaths = false;
+    deferredPaths.clear();
     damaged = false;
 }
 
@@ -379,12 +364,69 @@ void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool
 }
 
 void CZR_SwfReader::FinishString(std::string& out, bool checkPaths) {
-    if (checkPaths && !out.empty() && (out[0] == '/' || StartsWithRoot(out))) {
-        usesAbsolutePaths = true;
+    if (checkPaths && NamesAbsolutePath(out)) {
+        absolutePaths = true;
     }
     if (!out.empty() && out.back() == '\0') {
         out.pop_back();
     }
+}
+
+bool CZR_SwfReader::usesAbsolutePaths() const {
+    const std::span<const std::uint8_t> bytes = Bytes();
+    for (const DeferredList& list : deferredPaths) {
+        // The data is the one the list was read from until Reset, which forgets the list.
+        if (list.limit <= bytes.size() && list.to <= list.limit &&
+            ActionListNamesAbsolutePath(bytes.first(list.limit), list.from, list.to, list.tagEnd)) {
+            absolutePaths = true;
+            break;
+        }
+    }
+    deferredPaths.clear();
+    return absolutePaths;
+}
+
+void CZR_SwfReader::DeferPathCheck(std::uint64_t from, std::uint64_t to, std::uint64_t tagEnd) {
+    if (!absolutePaths) {
+        deferredPaths.push_back({from, to, Bytes().size(), tagEnd});
+    }
+}
+
+void CZR_SwfReader::TakePathFacts(CZR_SwfReader& nested) {
+    absolutePaths = absolutePaths || nested.absolutePaths;
+    if (absolutePaths || nested.deferredPaths.empty()) {
+        return;
+    }
+    // The sprite's data is a part of this one's: its lists move by where that part starts.
+    const auto offset = static_cast<std::uint64_t>(nested.Bytes().data() - Bytes().data());
+    for (DeferredList list : nested.deferredPaths) {
+        list.from += offset;
+        list.to += offset;
+        list.limit += offset;
+        list.tagEnd = list.tagEnd != 0 ? list.tagEnd + offset : 0;
+        deferredPaths.push_back(list);
+    }
+    nested.deferredPaths.clear();
+}
+
+bool NamesAbsolutePath(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    if (text[0] == '/') {
+        return true;
+    }
+    static constexpr std::string_view kRoot = "_root";
+    if (text.size() < kRoot.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kRoot.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kRoot[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint64_t count) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CZR_Path;
@@ -124,11 +125,22 @@ public:
     bool isProtected = false;
     bool hasDebugger = false;
     bool hasSound = false;
-    bool usesAbsolutePaths = false;
     // Sticky until Reset: a read ran out of data, or a tag record ran past its declared length
     // or past the data. Tells damaged data apart from zeros.
     bool damaged = false;
     std::uint32_t currentTagLength = 0;
+
+    // Whether a string of an action record read from the movie, its sprites included, names a
+    // path from the root: it starts with "/" or, five characters or longer, with "_root" in any
+    // letter case. Lists read whole have their strings looked at only on the first ask, which
+    // is why reading a script-heavy movie does not walk its scripts twice.
+    [[nodiscard]] bool usesAbsolutePaths() const;
+    // The action list of bytes [from, to) of the data, read whole, is looked at when
+    // usesAbsolutePaths is asked; a GotoFrame2 in it learns tagEnd (0: none).
+    void DeferPathCheck(std::uint64_t from, std::uint64_t to, std::uint64_t tagEnd);
+    // Takes the path facts of the reader of a sprite, which shares a part of this one's data.
+    void TakePathFacts(CZR_SwfReader& nested);
+    std::size_t DeferredPathChecksForTesting() const { return deferredPaths.size(); }
 
 protected:
     // Loads the movie after its signature: the length field, then the declared bytes or as many
@@ -172,6 +184,17 @@ protected:
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
 
+    // An action list whose strings are not looked at yet, and the data's size when it was read
+    // (a string runs to the end of the data).
+    struct DeferredList {
+        std::uint64_t from;
+        std::uint64_t to;
+        std::uint64_t limit;
+        std::uint64_t tagEnd;
+    };
+    // Asking settles the lists; the answer is what reading their records would have noted.
+    mutable std::vector<DeferredList> deferredPaths;
+    mutable bool absolutePaths = false;
     std::shared_ptr<CZR_SwfLentBytes> lentData;
     // A movie opened shared: its block and the part of it that is read.
     std::shared_ptr<const void> sharedOwner;
@@ -187,6 +210,10 @@ inline constexpr std::uint32_t kSwfKeptRecordMax = 16 * 1024;
 
 // The longest movie header: signature, version and length, a RECT of 31-bit fields, rate, count.
 inline constexpr std::size_t kSwfMaxHeaderSize = 8 + 17 + 4;
+
+// A string that names a path from the root: it starts with "/", or with "_root" in any letter
+// case.
+bool NamesAbsolutePath(std::string_view text);
 
 // Bytes of a movie header (signature to frame count) given the first byte of its RECT.
 std::uint64_t SwfHeaderSize(std::uint8_t rectFirstByte, bool withSignature);

@@ -72,9 +72,6 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
     CZR_SwfReader nested;
     nested.ShareRange(reader, reader.position, end);
     nested.header = reader.header;
-    // The movie's script facts are the sprite's too: a path already seen spares the walk for
-    // one, and one seen here is the movie's. The tag factory's flags stay with the sprite.
-    nested.usesAbsolutePaths = reader.usesAbsolutePaths;
     {
         NestingGuard guard;
         nested.ReadAllTags();
@@ -82,7 +79,8 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
     tags = std::move(nested.tags);
     reader.Seek(reader.position + nested.position);
     reader.damaged = reader.damaged || nested.damaged;
-    reader.usesAbsolutePaths = nested.usesAbsolutePaths;
+    // A path in the sprite's scripts is the movie's; the tag factory's flags stay with the sprite.
+    reader.TakePathFacts(nested);
     NoteDepths();
     return static_cast<std::int64_t>(reader.position - start);
 }

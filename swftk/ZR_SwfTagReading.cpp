@@ -122,6 +122,7 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     const std::uint64_t start = source.position;
     const bool wasDamaged = source.damaged;
     const std::uint16_t framesBefore = frameCount;
+    const std::size_t deferredBefore = source.deferredPaths.size();
     bool bodyLeft = false;
     std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan, wasDamaged ? nullptr : &bodyLeft);
     const int code = tag->GetTagCode();
@@ -145,8 +146,9 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
         return code;
     }
     // The trial write may have changed the tag: the list gets it as read. Reading it again
-    // notes nothing new but the frame it may count.
+    // notes nothing new but the frame it may count and the action lists it leaves to look at.
     frameCount = framesBefore;
+    source.deferredPaths.resize(deferredBefore);
     source.Seek(start);
     tags.push_back(ReadRecord(source, scan));
     return code;

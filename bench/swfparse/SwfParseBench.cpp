@@ -60,14 +60,17 @@ std::unique_ptr<CZR_SwfMatrix> Matrix(int i, bool scaled) {
     return matrix;
 }
 
-// A frame script: pool, pushes, target, branch and jumps, as compiled frame code looks.
-void AddScript(CZR_SwfDoAction& list, int i, int repeat) {
-    auto pool = std::make_unique<CZR_SwfActionConstantPool>(std::string("_root"));
-    pool->AddString("/clip", 9);
+// A frame script: pool, pushes, target, branch and jumps, as compiled frame code looks. Its
+// names are paths from the root unless `relative`.
+void AddScript(CZR_SwfDoAction& list, int i, int repeat, bool relative = false) {
+    const std::string clip = relative ? "clip" : "/clip";
+    auto pool =
+        std::make_unique<CZR_SwfActionConstantPool>(std::string(relative ? "this" : "_root"));
+    pool->AddString(clip, 9);
     pool->AddString("score", 9);
     list.AddRecord(std::move(pool));
     for (int r = 0; r < repeat; ++r) {
-        auto push = std::make_unique<CZR_SwfActionPush>(std::string("/clip"));
+        auto push = std::make_unique<CZR_SwfActionPush>(clip);
         push->AddInteger(i + r, CZR_SwfActionPush::kEnd);
         push->AddDouble(1.5 * r, CZR_SwfActionPush::kEnd);
         push->AddConstant8(2, CZR_SwfActionPush::kEnd);
@@ -75,7 +78,7 @@ void AddScript(CZR_SwfDoAction& list, int i, int repeat) {
         list.AddRecord(Action<CZR_SwfActionUnknown>(std::uint8_t(0x1C)));
         list.AddRecord(Action<CZR_SwfActionBranchIfTrue>());
         auto target = std::make_unique<CZR_SwfActionSetTarget>();
-        target->target = "/clip";
+        target->target = clip;
         list.AddRecord(std::move(target));
         list.AddRecord(Action<CZR_SwfActionGotoFrame>(std::uint16_t(i % 7)));
         list.AddRecord(Action<CZR_SwfActionSetTarget>());
@@ -178,6 +181,23 @@ Movie Timeline() {
     CZR_SwfEnd end;
     Put(body, end);
     return {"timeline", Finish(body, kFrames)};
+}
+
+// Script-heavy without a path from the root, as most movies are: many frame scripts whose every
+// string is a relative name.
+Movie RelativeScripts() {
+    constexpr int kFrames = 200;
+    CZR_SwfBitBuffer body(8);
+    for (int i = 0; i < kFrames; ++i) {
+        CZR_SwfDoAction script;
+        AddScript(script, i, 100, true);
+        Put(body, script);
+        CZR_SwfShowFrame show;
+        Put(body, show);
+    }
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"relative-scripts", Finish(body, kFrames)};
 }
 
 // Fewer frames with long scripts.
@@ -590,9 +610,9 @@ int RewriteFiles(int repeat, char** files, int count) {
 } // namespace
 
 const std::vector<Movie>& swfbench::SyntheticMovies() {
-    static const std::vector<Movie> movies = {Timeline(),   Scripted(),    Library(),
-                                              LargeShape(), Tessellated(), LongScripts(),
-                                              LargeBlocks()};
+    static const std::vector<Movie> movies = {Timeline(),        Scripted(),    Library(),
+                                              LargeShape(),      Tessellated(), LongScripts(),
+                                              RelativeScripts(), LargeBlocks()};
     return movies;
 }
 

@@ -3,7 +3,8 @@
 // codes, and writing that again must give the same bytes. Tags and records kept as bytes write
 // the same once made. A movie read in place from a shared block reads and writes as a copied
 // one, and a tag that says it writes a record's body back unread reads it without damage and
-// writes it back.
+// writes it back. The shared read and the written movie answer as the movie does whether its
+// scripts name a path from the root.
 #include "tests/fuzz/SwfRecordsMade.h"
 
 #include "swftk/ZR_SwfBitBuffer.h"
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         swftk::CZR_SwfReader shared;
         auto block = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
-        if (!shared.OpenShared(block, true, 0, true) || shared.damaged != reader.damaged) {
+        if (!shared.OpenShared(block, true, 0, true) || shared.damaged != reader.damaged ||
+            shared.usesAbsolutePaths() != reader.usesAbsolutePaths()) {
             std::abort(); // a shared block reads otherwise than a copied one
         }
         block.reset();
@@ -151,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (Codes(again) != Codes(reader)) {
         std::abort(); // the written movie reads to other tags
+    }
+    if (again.usesAbsolutePaths() != reader.usesAbsolutePaths()) {
+        std::abort(); // the written movie's scripts name other paths
     }
     (void)Rewrite(again);
     return 0;

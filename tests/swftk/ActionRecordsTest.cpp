@@ -292,7 +292,7 @@ TEST(ActionRecords, ReadingSetsAbsolutePathUse) {
             const Bytes body =
                 code == 12 ? Concat({c.action, {0}}) : Concat({{1, 0}, c.action, {0}});
             ReadResult read = ReadRecord(Record(code, body, true));
-            EXPECT_EQ(read.reader->usesAbsolutePaths, c.absolute)
+            EXPECT_EQ(read.reader->usesAbsolutePaths(), c.absolute)
                 << ::testing::PrintToString(c.action) << " in " << code;
         }
     }

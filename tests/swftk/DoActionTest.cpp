@@ -421,7 +421,7 @@ TEST(DoAction, UnreadListsWriteWhatTheirRecordsWrite) {
         ActionRecordList records;
         ReadActionRecords(each, body.size(), body.size(), records);
         EXPECT_EQ(kept.damaged, each.damaged);
-        EXPECT_EQ(kept.usesAbsolutePaths, each.usesAbsolutePaths);
+        EXPECT_EQ(kept.usesAbsolutePaths(), each.usesAbsolutePaths());
         EXPECT_EQ(list.records.size(), records.size());
     }
 }
@@ -470,8 +470,8 @@ TEST(DoAction, KeptListsNoteThePathsTheirRecordsWould) {
         LoadBytes(each, row.body);
         ActionRecordList records;
         ReadActionRecords(each, row.body.size(), row.body.size(), records);
-        EXPECT_EQ(each.usesAbsolutePaths, row.paths);
-        EXPECT_EQ(kept.usesAbsolutePaths, row.paths);
+        EXPECT_EQ(each.usesAbsolutePaths(), row.paths);
+        EXPECT_EQ(kept.usesAbsolutePaths(), row.paths);
         EXPECT_EQ(kept.damaged, each.damaged);
         // Asked for, the records are those an eager read gives, and write what the bytes do.
         const Bytes unread = Body(list);

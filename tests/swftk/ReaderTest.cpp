@@ -117,7 +117,7 @@ TEST(SwfReader, ReadStringRows) {
         std::string text = "old";
         reader.ReadString(text, row.fixedLength, row.checkPaths);
         EXPECT_EQ(text, row.expected);
-        EXPECT_EQ(reader.usesAbsolutePaths, row.absolute) << row.expected;
+        EXPECT_EQ(reader.usesAbsolutePaths(), row.absolute) << row.expected;
         EXPECT_EQ(reader.position, row.position) << row.expected;
     }
 }
@@ -126,12 +126,15 @@ TEST(SwfReader, ResetKeepsLastErrorAndTagLength) {
     CZR_SwfReader reader;
     reader.lastError = 2;
     reader.currentTagLength = 9;
-    reader.usesAbsolutePaths = true;
+    Load(reader, Text(std::string("/a\0", 3)));
+    std::string text;
+    reader.ReadString(text, 0, true);
+    ASSERT_TRUE(reader.usesAbsolutePaths());
     reader.position = 4;
     reader.Reset();
     EXPECT_EQ(reader.lastError, 2);
     EXPECT_EQ(reader.currentTagLength, 9u);
-    EXPECT_FALSE(reader.usesAbsolutePaths);
+    EXPECT_FALSE(reader.usesAbsolutePaths());
     EXPECT_EQ(reader.position, 0u);
 }
 

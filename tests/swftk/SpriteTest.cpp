@@ -36,6 +36,30 @@ std::vector<int> Codes(const CZR_SwfDefineSprite& sprite) {
     return codes;
 }
 
+Bytes Push(const std::string& text) {
+    return Concat({{0x96, std::uint8_t(text.size() + 2), 0, 0}, Text(text)});
+}
+
+Bytes SetTarget(const std::string& text) {
+    return Concat({{0x8B, std::uint8_t(text.size() + 1), 0}, Text(text)});
+}
+
+// A DoAction of the action and its End action.
+Bytes DoAction(const Bytes& action) {
+    return Record(12, Concat({action, {0}}));
+}
+
+Bytes Timeline(const Bytes& tags) {
+    return Concat({tags, kShowFrame, kEnd});
+}
+
+// A version 9 movie of one frame holding the tags.
+Bytes MovieOf(const Bytes& tags) {
+    Bytes movie = Concat({MakeMovie(0, 0, 200, 200, 12.0f, 1, 0), Timeline(tags)});
+    SetLengthField(movie, std::uint32_t(movie.size()));
+    return movie;
+}
+
 CZR_SwfDefineSprite& AsSprite(const ReadResult& read) {
     return dynamic_cast<CZR_SwfDefineSprite&>(*read.tag);
 }
@@ -100,41 +124,119 @@ TEST(Sprite, ASpriteWithoutEndDoesNotTakeTheTagsAfterIt) {
 
 // A whole movie whose only scripts sit in sprites: a path in any of them is the movie's.
 TEST(Sprite, APathInItsScriptsIsTheMovies) {
-    const auto push = [](const std::string& text) {
-        return Concat({{0x96, std::uint8_t(text.size() + 2), 0, 0}, Text(text)});
-    };
-    const auto setTarget = [](const std::string& text) {
-        return Concat({{0x8B, std::uint8_t(text.size() + 1), 0}, Text(text)});
-    };
-    const auto doAction = [](const Bytes& action) { return Record(12, Concat({action, {0}})); };
-    const auto timeline = [](const Bytes& tag) { return Concat({tag, kShowFrame, kEnd}); };
     struct Case {
         const char* name;
         Bytes tags;
         bool absolute;
     };
     const Case kCases[] = {
-        {"a relative path in a sprite", Sprite(1, 1, timeline(doAction(push("x.y")))), false},
-        {"_root in a sprite", Sprite(1, 1, timeline(doAction(push("_root.x")))), true},
-        {"a slash in a sprite's SetTarget", Sprite(1, 1, timeline(doAction(setTarget("/a")))),
+        {"a relative path in a sprite", Sprite(1, 1, Timeline(DoAction(Push("x.y")))), false},
+        {"_root in a sprite", Sprite(1, 1, Timeline(DoAction(Push("_root.x")))), true},
+        {"a slash in a sprite's SetTarget", Sprite(1, 1, Timeline(DoAction(SetTarget("/a")))),
          true},
         {"in a sprite in a sprite",
-         Sprite(2, 1, timeline(Sprite(1, 1, timeline(doAction(push("/x")))))), true},
+         Sprite(2, 1, Timeline(Sprite(1, 1, Timeline(DoAction(Push("/x")))))), true},
         {"in a second sprite",
-         Concat({Sprite(1, 1, timeline(doAction(push("x")))),
-                 Sprite(2, 1, timeline(doAction(push("_ROOT"))))}),
+         Concat({Sprite(1, 1, Timeline(DoAction(Push("x")))),
+                 Sprite(2, 1, Timeline(DoAction(Push("_ROOT"))))}),
          true},
         {"before a sprite without one",
-         Concat({doAction(push("/x")), Sprite(1, 1, timeline(doAction(push("x"))))}), true},
+         Concat({DoAction(Push("/x")), Sprite(1, 1, Timeline(DoAction(Push("x"))))}), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Bytes movie = Concat({MakeMovie(0, 0, 200, 200, 12.0f, 1, 0), timeline(c.tags)});
-        SetLengthField(movie, std::uint32_t(movie.size()));
+        const Bytes movie = MovieOf(c.tags);
         CZR_SwfReader reader;
         ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
         EXPECT_FALSE(reader.damaged);
-        EXPECT_EQ(reader.usesAbsolutePaths, c.absolute);
+        EXPECT_EQ(reader.usesAbsolutePaths(), c.absolute);
+    }
+}
+
+// The movie's answer whatever holds the script, and the lists read whole wait, looked at only
+// when the movie is asked: the count of waiting lists shows no walk happened before. A damaged
+// list is read record by record, so what it holds is known at once.
+TEST(Sprite, AMoviesPathsAreLookedAtWhenAsked) {
+    const auto actions = [](const Bytes& action) { return Concat({action, {0}}); };
+    // DefineButton: one character record, its end, then the actions.
+    const auto button = [&](const Bytes& action) {
+        return Record(7, Concat({{5, 0, 0x0F, 2, 0, 1, 0, 0, 0}, actions(action)}));
+    };
+    // DefineButton2 without character records: one condition, the last.
+    const auto button2 = [&](const Bytes& action) {
+        return Record(34, Concat({{5, 0, 0, 3, 0, 0, 0, 0, 8, 0}, actions(action)}));
+    };
+    // PlaceObject2 with one clip action for the load event (32-bit event flags).
+    const auto clipAction = [&](const Bytes& action) {
+        const Bytes list = actions(action);
+        return Record(26, Concat({{0x82, 1, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+                                  {std::uint8_t(list.size()), 0, 0, 0},
+                                  list,
+                                  {0, 0, 0, 0}}));
+    };
+    // A push whose length runs past the list's body.
+    const Bytes runsPast = {0x96, 0x40, 0};
+    struct Case {
+        const char* name;
+        Bytes tags;
+        bool absolute;
+        bool damaged;
+        std::size_t waiting;
+    };
+    const Case kCases[] = {
+        {"no scripts", Place2(1), false, false, 0},
+        {"only End actions", Concat({DoAction({}), DoAction({})}), false, false, 0},
+        {"a relative path in the timeline", DoAction(Push("a.b")), false, false, 1},
+        {"a path in the timeline", DoAction(Push("/a")), true, false, 1},
+        {"a path in the second script", Concat({DoAction(Push("a")), DoAction(SetTarget("_root"))}),
+         true, false, 2},
+        {"a path in an init script", Record(59, Concat({{1, 0}, actions(Push("_Root.x"))})), true,
+         false, 1},
+        {"a path in a sprite", Sprite(1, 1, Timeline(DoAction(Push("/x")))), true, false, 1},
+        {"a path in a nested sprite",
+         Sprite(2, 1, Timeline(Sprite(1, 1, Timeline(DoAction(SetTarget("/x")))))), true, false, 1},
+        {"sprites without paths",
+         Sprite(
+             2, 1,
+             Timeline(Concat({DoAction(Push("x")), Sprite(1, 1, Timeline(DoAction(Push("y"))))}))),
+         false, false, 2},
+        {"a path in a button", button(Push("/b")), true, false, 1},
+        {"a path in a button's conditions", button2(Push("_root.b")), true, false, 1},
+        {"a button without one", button2(Push("b")), false, false, 1},
+        {"a path in clip actions", clipAction(SetTarget("/c")), true, false, 1},
+        {"clip actions without one", clipAction(Push("c")), false, false, 1},
+        {"a path before a damaged record", Record(12, Concat({Push("/d"), runsPast})), true, true,
+         0},
+        {"a damaged list without one", Record(12, Concat({Push("d"), runsPast})), false, true, 0},
+        {"a path in a list without its End", Record(12, Push("_root")), true, false, 0},
+        {"a damaged list in a sprite",
+         Sprite(1, 1, Timeline(Record(12, Concat({Push("/d"), runsPast})))), true, true, 0},
+        {"a whole list after a damaged one",
+         Concat({Record(12, Concat({Push("d"), runsPast})), DoAction(Push("/e"))}), true, true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Bytes movie = MovieOf(c.tags);
+        CZR_SwfReader reader;
+        ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
+        EXPECT_EQ(reader.damaged, c.damaged);
+        EXPECT_EQ(reader.DeferredPathChecksForTesting(), c.waiting);
+        // Writing the movie back does not look at its scripts.
+        CZR_SwfBitBuffer written;
+        reader.WriteTo(written);
+        EXPECT_EQ(reader.DeferredPathChecksForTesting(), c.waiting);
+        EXPECT_EQ(reader.usesAbsolutePaths(), c.absolute);
+        EXPECT_EQ(reader.DeferredPathChecksForTesting(), 0u);
+        EXPECT_EQ(reader.usesAbsolutePaths(), c.absolute);
+        // The answer is the movie's as read, whatever becomes of its tags.
+        CZR_SwfReader dropped;
+        ASSERT_TRUE(dropped.OpenMemory(movie.data(), movie.size(), true, 0, true));
+        dropped.DeleteTags(true);
+        EXPECT_EQ(dropped.usesAbsolutePaths(), c.absolute);
+        // A new open forgets the lists of the last.
+        const Bytes plain = MovieOf(DoAction(Push("a")));
+        ASSERT_TRUE(dropped.OpenMemory(plain.data(), plain.size(), true, 0, true));
+        EXPECT_FALSE(dropped.usesAbsolutePaths());
     }
 }
 
