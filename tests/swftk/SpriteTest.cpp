@@ -54,7 +54,7 @@ Bytes Timeline(const Bytes& tags) {
 }
 
 // A version 9 movie of one frame holding the tags.
-Bytes MovieOf(const Bytes& tags) {
+Bytes OneFrameMovie(const Bytes& tags) {
     Bytes movie = Concat({MakeMovie(0, 0, 200, 200, 12.0f, 1, 0), Timeline(tags)});
     SetLengthField(movie, std::uint32_t(movie.size()));
     return movie;
@@ -145,7 +145,7 @@ TEST(Sprite, APathInItsScriptsIsTheMovies) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Bytes movie = MovieOf(c.tags);
+        const Bytes movie = OneFrameMovie(c.tags);
         CZR_SwfReader reader;
         ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
         EXPECT_FALSE(reader.damaged);
@@ -216,7 +216,7 @@ TEST(Sprite, AMoviesPathsAreLookedAtWhenAsked) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Bytes movie = MovieOf(c.tags);
+        const Bytes movie = OneFrameMovie(c.tags);
         CZR_SwfReader reader;
         ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
         EXPECT_EQ(reader.damaged, c.damaged);
@@ -234,7 +234,7 @@ TEST(Sprite, AMoviesPathsAreLookedAtWhenAsked) {
         dropped.DeleteTags(true);
         EXPECT_EQ(dropped.usesAbsolutePaths(), c.absolute);
         // A new open forgets the lists of the last.
-        const Bytes plain = MovieOf(DoAction(Push("a")));
+        const Bytes plain = OneFrameMovie(DoAction(Push("a")));
         ASSERT_TRUE(dropped.OpenMemory(plain.data(), plain.size(), true, 0, true));
         EXPECT_FALSE(dropped.usesAbsolutePaths());
     }
