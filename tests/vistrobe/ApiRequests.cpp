@@ -1,6 +1,7 @@
 #include "tests/vistrobe/ApiRequests.h"
 
 #include "foundation/ZR_Base64.h"
+#include "tests/support/ScriptRequests.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -49,20 +50,7 @@ void ApiRequestTest::SetUp() {
 
 std::optional<std::string> ApiRequestTest::Request(const std::string& name,
                                                    const std::vector<std::string>& args) {
-    std::vector<std::string> texts(args.begin(), args.end());
-    std::vector<NPVariant> values(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        values[i].type = NPVariantType_String;
-        values[i].value.stringValue.UTF8Characters = texts[i].c_str();
-        values[i].value.stringValue.UTF8Length = uint32_t(texts[i].size());
-    }
-    char* text = window->Dispatch(nullptr, name.c_str(), uint32_t(values.size()), values.data());
-    if (!text) {
-        return std::nullopt;
-    }
-    std::string answer(text);
-    std::free(text);
-    return answer;
+    return zr::test::RequestAnswer(*window, name, args);
 }
 
 void ApiRequestTest::CheckRows(const std::vector<RequestRow>& rows) {

@@ -6,6 +6,7 @@
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScriptRequests.h"
 #include "tests/vistrobe/ApiRequests.h"
 
 #include <cstdlib>
@@ -107,18 +108,7 @@ protected:
 
     std::optional<std::string> Request(CZR_VistrobeWindow& window, const std::string& name,
                                        const std::vector<std::string>& args) {
-        std::vector<NPVariant> values(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            values[i].type = NPVariantType_String;
-            values[i].value.stringValue = NPString{args[i].c_str(), uint32_t(args[i].size())};
-        }
-        char* text = window.Dispatch(nullptr, name.c_str(), uint32_t(values.size()), values.data());
-        if (!text) {
-            return std::nullopt;
-        }
-        std::string answer(text);
-        std::free(text);
-        return answer;
+        return zr::test::RequestAnswer(window, name, args);
     }
 
     void CheckRows(CZR_VistrobeWindow& window, const std::vector<RequestRow>& rows) {

@@ -2,6 +2,7 @@
 // private configuration folders: handles, typed values, close with and without changes, refused
 // domain names, and where the files land.
 
+#include "tests/support/ScriptRequests.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vistrobe/ProjectorFixture.h"
 
@@ -89,21 +90,7 @@ protected:
 
     std::optional<std::string> Request(const std::string& method,
                                        const std::vector<std::string>& args) {
-        std::vector<NPVariant> values;
-        for (const std::string& text : args) {
-            NPVariant value{};
-            value.type = NPVariantType_String;
-            value.value.stringValue = NPString{text.data(), uint32_t(text.size())};
-            values.push_back(value);
-        }
-        size_t length = 0;
-        char* text = Window().Dispatch(&length, ("Registry." + method).c_str(),
-                                       uint32_t(values.size()), values.data());
-        if (!text)
-            return std::nullopt;
-        std::string answer(text);
-        std::free(text);
-        return answer;
+        return zr::test::RequestAnswer(Window(), "Registry." + method, args);
     }
     void Run(const std::vector<Call>& calls) {
         for (const Call& call : calls) {

@@ -5,6 +5,7 @@
 #include "runtime/ZR_ApiRouting.h"
 #include "runtime/ZR_WindowFamily.h"
 #include "tests/support/MaskPictures.h"
+#include "tests/support/ScriptRequests.h"
 #include "tests/vistrobe/ProjectorFixture.h"
 
 #include <cstdlib>
@@ -69,22 +70,7 @@ protected:
     std::optional<std::string> Request(const std::string& method,
                                        const std::vector<std::string>& args,
                                        CZR_VistrobeWindow* via = nullptr) {
-        std::vector<NPVariant> values;
-        for (const std::string& text : args) {
-            NPVariant value{};
-            value.type = NPVariantType_String;
-            value.value.stringValue = NPString{text.data(), uint32_t(text.size())};
-            values.push_back(value);
-        }
-        size_t length = 0;
-        char* text = (via ? via : &Window(0))
-                         ->Dispatch(&length, ("Window." + method).c_str(), uint32_t(values.size()),
-                                    values.data());
-        if (!text)
-            return std::nullopt;
-        std::string answer(text);
-        std::free(text);
-        return answer;
+        return zr::test::RequestAnswer(via ? *via : Window(0), "Window." + method, args);
     }
     void Run(const std::vector<Call>& calls, CZR_VistrobeWindow* via = nullptr) {
         for (const Call& call : calls) {

@@ -6,6 +6,7 @@
 #include "projector_model/ZR_VistrobeData.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
+#include "tests/support/ScriptRequests.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vistrobe_qt/QtProjectorTest.h"
 
@@ -49,18 +50,7 @@ protected:
 
     std::optional<std::string> Request(const std::string& name,
                                        const std::vector<std::string>& args) {
-        std::vector<NPVariant> values(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            values[i].type = NPVariantType_String;
-            values[i].value.stringValue = NPString{args[i].c_str(), uint32_t(args[i].size())};
-        }
-        char* text = app_->GetWindows().at(0)->Dispatch(nullptr, name.c_str(),
-                                                        uint32_t(values.size()), values.data());
-        if (!text)
-            return std::nullopt;
-        std::string answer(text);
-        std::free(text);
-        return answer;
+        return zr::test::RequestAnswer(*app_->GetWindows().at(0), name, args);
     }
 
     QWidget* Window() { return zr::qt::WindowPeer(app_->GetWindows().at(0)->GetWindowRef()); }

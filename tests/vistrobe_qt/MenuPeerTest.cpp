@@ -8,6 +8,7 @@
 #include "projector_model/ZR_VistrobeData.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
+#include "tests/support/ScriptRequests.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vistrobe_qt/QtProjectorTest.h"
 
@@ -64,18 +65,7 @@ protected:
     }
     std::optional<std::string> Request(size_t window, const std::string& name,
                                        const std::vector<std::string>& args) {
-        std::vector<NPVariant> values(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            values[i].type = NPVariantType_String;
-            values[i].value.stringValue = NPString{args[i].c_str(), uint32_t(args[i].size())};
-        }
-        char* text = app_->GetWindows().at(window)->Dispatch(
-            nullptr, name.c_str(), uint32_t(values.size()), values.data());
-        if (!text)
-            return std::nullopt;
-        std::string answer(text);
-        std::free(text);
-        return answer;
+        return zr::test::RequestAnswer(*app_->GetWindows().at(window), name, args);
     }
     QMenuBar* Bar(size_t window) {
         QWidget* peer = zr::qt::WindowPeer(app_->GetWindows().at(window)->GetWindowRef());
