@@ -640,18 +640,16 @@ std::int64_t CZR_SwfActionGotoFrame2::Read(CZR_SwfReader& reader) {
     reader.ReadUI16();
     flags = reader.ReadUI8();
     sceneBias = HasSceneBias() ? reader.ReadUI16() : 0;
-    trailingZero = false;
-    if (tagEnd != 0 && reader.position + 1 < tagEnd && reader.position < reader.Bytes().size() &&
-        reader.PeekByte() == 0) {
+    trailingZero = TakesTrailingZero(reader.Bytes(), reader.position, tagEnd);
+    if (trailingZero) {
         reader.ReadUI8();
-        trailingZero = true;
     }
     return Since(reader, start);
 }
 
 std::int64_t CZR_SwfActionGotoFrame2::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    WriteActionHeader(buffer, 0x9F, HasSceneBias() ? 3 : 1);
+    WriteActionHeader(buffer, 0x9F, DeclaredLength(flags));
     buffer.WriteUI8(flags);
     if (HasSceneBias()) {
         buffer.WriteUI16(sceneBias);
@@ -663,7 +661,7 @@ std::int64_t CZR_SwfActionGotoFrame2::Write(CZR_SwfBitBuffer& buffer) {
 }
 
 std::uint32_t CZR_SwfActionGotoFrame2::GetLength() const {
-    return 4 + (HasSceneBias() ? 2 : 0) + (trailingZero ? 1 : 0);
+    return 3 + DeclaredLength(flags) + (trailingZero ? 1 : 0);
 }
 
 void CZR_SwfActionGotoFrame2::SetPlay(bool play) {

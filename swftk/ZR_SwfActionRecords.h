@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,15 @@ public:
     void SetPlay(bool play);
     void SetTagEnd(std::uint64_t end) { tagEnd = end; }
     bool HasSceneBias() const { return (flags & 0x02) != 0; }
+
+    // The length field the flags call for: the flags byte, and the scene bias when they say so.
+    static std::uint16_t DeclaredLength(std::uint8_t flags) { return (flags & 0x02) != 0 ? 3 : 1; }
+    // Whether the zero byte at `at`, just after the fields, belongs to the record: it does when
+    // the body is known to end after it (tagEnd, 0: not known).
+    static bool TakesTrailingZero(std::span<const std::uint8_t> data, std::uint64_t at,
+                                  std::uint64_t tagEnd) {
+        return tagEnd != 0 && at + 1 < tagEnd && at < data.size() && data[at] == 0;
+    }
 
     std::uint8_t flags;
     std::uint16_t sceneBias = 0;

@@ -127,12 +127,10 @@ std::uint64_t RecordEnd(std::span<const std::uint8_t> data, std::uint8_t code, s
     if (code != 0x9F || tagEnd == 0 || declared == 0) {
         return next;
     }
-    const bool sceneBias = (data[at + 2] & 0x02) != 0;
-    if (declared != (sceneBias ? 3u : 1u)) {
+    if (declared != CZR_SwfActionGotoFrame2::DeclaredLength(data[at + 2])) {
         return next;
     }
-    const bool trailingZero = next + 1 < tagEnd && next < data.size() && data[next] == 0;
-    return trailingZero ? next + 1 : next;
+    return CZR_SwfActionGotoFrame2::TakesTrailingZero(data, next, tagEnd) ? next + 1 : next;
 }
 
 // Walks a list's records from `from` by their codes and length fields alone, as

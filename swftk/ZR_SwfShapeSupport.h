@@ -54,19 +54,6 @@ inline std::unique_ptr<CZR_SwfColor> NewColor(bool hasAlpha) {
     return std::make_unique<CZR_SwfColor>(0, 0, 0);
 }
 
-// A copy of the kind hasAlpha names; a plain colour copied as RGBA becomes opaque.
-inline std::unique_ptr<CZR_SwfColor> CopyColor(const CZR_SwfColor* color, bool hasAlpha) {
-    if (color == nullptr) {
-        return nullptr;
-    }
-    if (!hasAlpha) {
-        return std::make_unique<CZR_SwfColor>(color->red, color->green, color->blue);
-    }
-    const auto* withAlpha = dynamic_cast<const CZR_SwfColorAlpha*>(color);
-    return std::make_unique<CZR_SwfColorAlpha>(color->red, color->green, color->blue,
-                                               withAlpha != nullptr ? withAlpha->alpha : 255);
-}
-
 // The colour in the kind hasAlpha names, held in place; none when color is null.
 inline CZR_SwfColorSlot ColorSlotOf(const CZR_SwfColor* color, bool hasAlpha) {
     CZR_SwfColorSlot slot;
