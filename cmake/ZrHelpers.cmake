@@ -43,7 +43,7 @@ endfunction()
 
 # zr_add_test(name [LIBS lib...] [ENV var=value...] [SPLIT suite...])
 # One GoogleTest program from every .cpp in the current folder, run with the isolating main of
-# tests/support (private HOME, TMPDIR and XDG folders). CTest runs it a suite per process, and
+# tests/support (private HOME, TMPDIR and XDG folders), finding the modules in the build tree. CTest runs it a suite per process, and
 # the SPLIT suites a case per process.
 function(zr_add_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV;SPLIT" ${ARGN})
@@ -52,7 +52,7 @@ function(zr_add_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE zr_test_support ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE zr_test_support zr_build_tree_modules ${ARG_LIBS})
   # The test framework headers dominate compile time; every program shares one precompiled copy
   # of them (one per program costs 130 MB of disk each). Qt asks its users for -fPIC, so every
   # test program is built with it and one header fits them all.
@@ -76,7 +76,8 @@ zr_add_suite_tests([==[$<TARGET_FILE:${name}>]==] [==[${prefix}]==] [==[${CMAKE_
 endfunction()
 
 # zr_add_benchmark(name [LIBS lib...])
-# One Google Benchmark program from every .cpp in the current folder.
+# One Google Benchmark program from every .cpp in the current folder, finding the modules in the
+# build tree.
 function(zr_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
@@ -86,7 +87,7 @@ function(zr_add_benchmark name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark_main zr_build_tree_modules ${ARG_LIBS})
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt, in the order given

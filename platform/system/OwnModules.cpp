@@ -13,6 +13,7 @@ struct ModuleState {
     std::mutex lock;
     std::vector<std::string> folders;
     bool foldersSet = false;
+    std::vector<std::string> addedFolders;
 };
 
 ModuleState& Modules() {
@@ -20,7 +21,7 @@ ModuleState& Modules() {
     return state;
 }
 
-std::vector<std::string> DefaultFolders() {
+std::vector<std::string> DefaultFolders(const std::vector<std::string>& added) {
     std::vector<std::string> folders;
     std::error_code error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", error);
@@ -28,14 +29,17 @@ std::vector<std::string> DefaultFolders() {
         folders.push_back(exe.parent_path().string());
         folders.push_back((exe.parent_path() / ".." / "Frameworks").string());
     }
-#ifdef ZR_MODULE_BUILD_DIR
-    // Programs and tests run from the build tree, where no bundle holds the module.
-    folders.push_back(ZR_MODULE_BUILD_DIR);
-#endif
+    folders.insert(folders.end(), added.begin(), added.end());
     return folders;
 }
 
 } // namespace
+
+void AddModuleFolder(std::string folder) {
+    ModuleState& state = Modules();
+    std::lock_guard hold(state.lock);
+    state.addedFolders.push_back(std::move(folder));
+}
 
 void SetModuleFoldersForTesting(std::vector<std::string> folders) {
     ModuleState& state = Modules();
@@ -47,7 +51,8 @@ void SetModuleFoldersForTesting(std::vector<std::string> folders) {
 LateLibrary OpenOwnModule(const char* fileName) {
     ModuleState& state = Modules();
     std::lock_guard hold(state.lock);
-    const std::vector<std::string> folders = state.foldersSet ? state.folders : DefaultFolders();
+    const std::vector<std::string> folders =
+        state.foldersSet ? state.folders : DefaultFolders(state.addedFolders);
     std::string problems;
     for (const std::string& folder : folders) {
         const fs::path path = fs::path(folder) / fileName;

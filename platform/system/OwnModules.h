@@ -1,7 +1,9 @@
 #pragma once
 
-// The modules our programs load when first needed, looked for beside the executable, in the
-// bundle's Frameworks folder, then in the build tree (where programs and tests run unbundled).
+// The modules our programs load when first needed, looked for beside the executable, then in the
+// bundle's Frameworks folder. No program looks anywhere else unless its own code says so: tests
+// and benchmarks, which run unbundled from the build tree, link an object that adds the build's
+// module folder (tests/support/BuildTreeModules.cpp); nothing shipped names that folder.
 
 #include "platform/system/LateLibrary.h"
 
@@ -20,6 +22,9 @@ constexpr const char* kProgramModules[] = {kMovieEngineModule, kQtAudioModule};
 // The first folder's module of that file name that loads; when none does, a library that is not
 // open, saying why.
 LateLibrary OpenOwnModule(const char* fileName);
+
+// Adds a folder to look in after the program's own ones.
+void AddModuleFolder(std::string folder);
 
 // Replaces the folders modules are looked for in (for tests that need a module missing); takes
 // effect for modules not loaded yet.

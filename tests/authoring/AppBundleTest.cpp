@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -88,6 +91,70 @@ TEST(VintrelApp, ProgramsWithoutADisplaySaySoInOneLine) {
                           ": no display could be opened (it needs an X or Wayland session)\n");
         }
     }
+}
+
+bool isElf(const fs::path& file) {
+    char magic[4] = {};
+    std::ifstream(file, std::ios::binary).read(magic, sizeof magic);
+    return std::string_view(magic, sizeof magic) == "\177ELF";
+}
+
+// The ELF files under `folder`, one of each name and size: the template's runtimes are copies.
+std::vector<fs::path> distinctElfFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::set<std::pair<std::string, uintmax_t>> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && isElf(entry.path()) &&
+            seen.insert({entry.path().filename().string(), entry.file_size()}).second) {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+// Each entry of the run paths (RUNPATH and RPATH) the file's dynamic section names.
+std::vector<std::string> runPaths(const fs::path& file) {
+    std::vector<std::string> paths;
+    std::istringstream lines(zr::test::toolOutput({"readelf", "--dynamic", "--wide", file}));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find('[');
+        if ((line.find("(RUNPATH)") == std::string::npos &&
+             line.find("(RPATH)") == std::string::npos) ||
+            open == std::string::npos) {
+            continue;
+        }
+        std::istringstream entries(line.substr(open + 1, line.rfind(']') - open - 1));
+        for (std::string entry; std::getline(entries, entry, ':');) {
+            paths.push_back(entry);
+        }
+    }
+    return paths;
+}
+
+// A user's machine has no build folder, and whatever sat at its path would be trusted: no program
+// or library the bundles ship (the template's, so every built projector's, too) names it outside
+// its debugging information, and run paths, if any, lead only from the file's own folder.
+TEST(VintrelApp, NothingShippedNamesTheBuildFolder) {
+    std::vector<fs::path> bundles = {ZR_VINTREL_APP};
+#ifdef ZR_SAMPLE_APP
+    bundles.push_back(ZR_SAMPLE_APP);
+#endif
+    zr::test::TempDir dir;
+    const fs::path stripped = dir.path() / "stripped";
+    int checked = 0;
+    for (const fs::path& bundle : bundles) {
+        for (const fs::path& file : distinctElfFiles(bundle)) {
+            SCOPED_TRACE(file.string());
+            ASSERT_EQ(zr::test::runTool({"objcopy", "--strip-debug", file, stripped}), 0);
+            EXPECT_EQ(zr::test::readFile(stripped).find(ZR_BUILD_DIR), std::string::npos);
+            for (const std::string& path : runPaths(file)) {
+                EXPECT_TRUE(path.starts_with("$ORIGIN")) << path;
+            }
+            ++checked;
+        }
+    }
+    // At least the program and its two modules.
+    EXPECT_GE(checked, 3);
 }
 
 TEST(VintrelApp, EveryMacTargetBuildsFromTheAssembledTemplate) {
