@@ -921,8 +921,7 @@ const char* FfmpegDemuxerNames() {
 }
 
 std::unique_ptr<FfmpegMovie> FfmpegMovie::OpenFile(const std::string& path) {
-    uint8_t head[3] = {};
-    if (ReadFileHead(path, head) != sizeof head || LooksLikeSwf(head)) {
+    if (!MayBeMovieFile(path)) {
         return nullptr;
     }
     return Open(AvDemuxer::Open({path, nullptr}));

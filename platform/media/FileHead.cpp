@@ -12,6 +12,11 @@ bool LooksLikeSwf(std::span<const uint8_t> bytes) {
            bytes[1] == 'W' && bytes[2] == 'S';
 }
 
+bool MayBeMovieFile(const std::string& path) {
+    uint8_t head[3] = {};
+    return ReadFileHead(path, head) == sizeof head && !LooksLikeSwf(head);
+}
+
 int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {
     struct Descriptor {
         int fd;

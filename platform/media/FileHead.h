@@ -14,5 +14,9 @@ namespace zr::media {
 int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head);
 // True for bytes that start like a SWF file, which never opens as a movie.
 bool LooksLikeSwf(std::span<const uint8_t> bytes);
+// Whether the file may be a movie or sound file: a regular file of at least three bytes that does
+// not start like a SWF file. Asks no codec library, so a source that is plainly none is refused
+// before the engine is loaded.
+bool MayBeMovieFile(const std::string& path);
 
 } // namespace zr::media

@@ -4,6 +4,7 @@
 
 #include "platform/media/MovieEngine.h"
 
+#include "platform/media/FileHead.h"
 #include "platform/media/MovieEngineTable.h"
 #include "platform/system/OwnModules.h"
 
@@ -110,6 +111,10 @@ bool ExportOptionsValid(const MovieExportOptions& options) {
 ExportStatus ExportMovie(const std::string& source, const std::string& destination,
                          const MovieExportOptions& options, bool replace,
                          const ExportProgress& progress) {
+    // A source that is plainly no movie is refused before the codec libraries are loaded.
+    if (!MayBeMovieFile(source)) {
+        return ExportStatus::SourceUnreadable;
+    }
     const MovieEngineTable* table = Table();
     return table ? table->exportMovie(source, destination, options, replace, progress)
                  : ExportStatus::SourceUnreadable;

@@ -245,8 +245,7 @@ private:
     };
 
     [[nodiscard]] bool OpenSource(const std::string& path) {
-        uint8_t head[3] = {};
-        if (ReadFileHead(path, head) != sizeof head || LooksLikeSwf(head)) {
+        if (!MayBeMovieFile(path)) {
             return false;
         }
         AVFormatContext* raw = avformat_alloc_context();

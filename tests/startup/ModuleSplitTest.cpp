@@ -324,6 +324,26 @@ TEST(ModuleSplit, ASharedObjectWithoutTheEntryFailsCleanly) {
     });
 }
 
+TEST(ModuleSplit, AnExportOfWhatIsPlainlyNoMovieIsRefusedWithoutTheEngine) {
+    InChild([] {
+        const fs::path folder = CaseFolder("export");
+        const fs::path sources[] = {
+            folder / "missing.mov",
+            folder,
+            WriteFile(folder / "movie.swf", {'F', 'W', 'S', 6, 0, 0, 0, 0}),
+            WriteFile(folder / "short.mov", {'R', 'I'}),
+        };
+        const fs::path out = folder / "out.mov";
+        for (const fs::path& source : sources) {
+            SCOPED_TRACE(source.string());
+            EXPECT_EQ(ExportMovie(source.string(), out.string(), {}, true, nullptr),
+                      ExportStatus::SourceUnreadable);
+        }
+        EXPECT_FALSE(fs::exists(out));
+        ExpectNoneLoaded(kMovieLibraries);
+    });
+}
+
 // Takes nothing: the device, when there is one, plays silence.
 class SilentSource : public AudioSource {
 public:
