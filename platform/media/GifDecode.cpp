@@ -13,39 +13,26 @@ namespace {
 // The library's stable ABI name.
 constexpr const char* kGifLibrary = "libgif.so.7";
 
+#define ZR_GIF_FUNCTIONS(F)                                                                        \
+    F(DGifOpen)                                                                                    \
+    F(DGifCloseFile)                                                                               \
+    F(DGifGetRecordType)                                                                           \
+    F(DGifGetExtension)                                                                            \
+    F(DGifGetExtensionNext)                                                                        \
+    F(DGifExtensionToGCB)                                                                          \
+    F(DGifGetImageDesc)                                                                            \
+    F(DGifGetLine)                                                                                 \
+    F(DGifGetCode)                                                                                 \
+    F(DGifGetCodeNext)
+
 struct Gif {
     bool ok = false;
-    decltype(&::DGifOpen) open = nullptr;
-    decltype(&::DGifCloseFile) closeFile = nullptr;
-    decltype(&::DGifGetRecordType) getRecordType = nullptr;
-    decltype(&::DGifGetExtension) getExtension = nullptr;
-    decltype(&::DGifGetExtensionNext) getExtensionNext = nullptr;
-    decltype(&::DGifExtensionToGCB) extensionToGcb = nullptr;
-    decltype(&::DGifGetImageDesc) getImageDesc = nullptr;
-    decltype(&::DGifGetLine) getLine = nullptr;
-    decltype(&::DGifGetCode) getCode = nullptr;
-    decltype(&::DGifGetCodeNext) getCodeNext = nullptr;
+    ZR_GIF_FUNCTIONS(ZR_LATE_FUNCTION)
+    void ResolveFrom(platform::LateLibrary& library) { ZR_GIF_FUNCTIONS(ZR_LATE_RESOLVE) }
 };
 
-Gif OpenGif() {
-    Gif g;
-    platform::LateLibrary library(kGifLibrary);
-    library.Resolve("DGifOpen", &g.open)
-        .Resolve("DGifCloseFile", &g.closeFile)
-        .Resolve("DGifGetRecordType", &g.getRecordType)
-        .Resolve("DGifGetExtension", &g.getExtension)
-        .Resolve("DGifGetExtensionNext", &g.getExtensionNext)
-        .Resolve("DGifExtensionToGCB", &g.extensionToGcb)
-        .Resolve("DGifGetImageDesc", &g.getImageDesc)
-        .Resolve("DGifGetLine", &g.getLine)
-        .Resolve("DGifGetCode", &g.getCode)
-        .Resolve("DGifGetCodeNext", &g.getCodeNext);
-    g.ok = library.Keep("GIF pictures");
-    return g;
-}
-
 const Gif& Lib() {
-    static const Gif gif = OpenGif();
+    static const Gif gif = platform::LoadLateTable<Gif>(kGifLibrary, "GIF pictures");
     return gif;
 }
 
@@ -66,7 +53,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* target, int length) {
 struct GifCloser {
     void operator()(GifFileType* gif) const {
         int error = 0;
-        Lib().closeFile(gif, &error);
+        Lib().DGifCloseFile(gif, &error);
     }
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
@@ -75,17 +62,17 @@ using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 bool ReadExtension(GifFileType* gif, int* transparent) {
     int code = 0;
     GifByteType* block = nullptr;
-    if (Lib().getExtension(gif, &code, &block) != GIF_OK) {
+    if (Lib().DGifGetExtension(gif, &code, &block) != GIF_OK) {
         return false;
     }
     if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
         GraphicsControlBlock control{};
-        if (Lib().extensionToGcb(block[0], block + 1, &control) == GIF_OK) {
+        if (Lib().DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
             *transparent = control.TransparentColor;
         }
     }
     while (block) {
-        if (Lib().getExtensionNext(gif, &block) != GIF_OK) {
+        if (Lib().DGifGetExtensionNext(gif, &block) != GIF_OK) {
             return false;
         }
     }
@@ -113,7 +100,7 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 }
 
 bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
-    if (Lib().getImageDesc(gif) != GIF_OK) {
+    if (Lib().DGifGetImageDesc(gif) != GIF_OK) {
         return false;
     }
     const GifImageDesc& frame = gif->Image;
@@ -132,7 +119,7 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
     uint8_t* canvas = out->pixels.get();
     std::memset(canvas, 0, out->Size()); // transparent where the frame does not reach
     for (int y : RowOrder(frame.Height, frame.Interlace)) {
-        if (Lib().getLine(gif, line.data(), frame.Width) != GIF_OK) {
+        if (Lib().DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
             return false;
         }
         int row = frame.Top + y;
@@ -160,11 +147,11 @@ bool ReadFirstFrame(GifFileType* gif, int transparent, StillImage* out) {
 bool SkipImageData(GifFileType* gif) {
     int codeSize = 0;
     GifByteType* block = nullptr;
-    if (Lib().getCode(gif, &codeSize, &block) != GIF_OK) {
+    if (Lib().DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
         return false;
     }
     while (block) {
-        if (Lib().getCodeNext(gif, &block) != GIF_OK) {
+        if (Lib().DGifGetCodeNext(gif, &block) != GIF_OK) {
             return false;
         }
     }
@@ -180,14 +167,14 @@ template <class OnImage> bool WalkImages(std::span<const uint8_t> bytes, OnImage
     }
     GifSource source{bytes.data(), bytes.size(), 0};
     int error = 0;
-    GifHandle gif(Lib().open(&source, ReadFromMemory, &error));
+    GifHandle gif(Lib().DGifOpen(&source, ReadFromMemory, &error));
     if (!gif) {
         return false;
     }
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (Lib().getRecordType(gif.get(), &type) != GIF_OK) {
+        if (Lib().DGifGetRecordType(gif.get(), &type) != GIF_OK) {
             return false;
         }
         if (type == EXTENSION_RECORD_TYPE) {
@@ -212,7 +199,7 @@ bool GifIsAnimated(std::span<const uint8_t> bytes) {
         if (++images == 2) {
             return true;
         }
-        if (Lib().getImageDesc(gif) != GIF_OK || !SkipImageData(gif)) {
+        if (Lib().DGifGetImageDesc(gif) != GIF_OK || !SkipImageData(gif)) {
             return false;
         }
         return std::nullopt;

@@ -15,39 +15,26 @@ namespace {
 // The library's stable ABI name; it brings a dozen compressors' libraries with it.
 constexpr const char* kTiffLibrary = "libtiff.so.6";
 
+#define ZR_TIFF_FUNCTIONS(F)                                                                       \
+    F(TIFFOpenOptionsAlloc)                                                                        \
+    F(TIFFOpenOptionsFree)                                                                         \
+    F(TIFFOpenOptionsSetMaxSingleMemAlloc)                                                         \
+    F(TIFFOpenOptionsSetErrorHandlerExtR)                                                          \
+    F(TIFFOpenOptionsSetWarningHandlerExtR)                                                        \
+    F(TIFFClientOpenExt)                                                                           \
+    F(TIFFClose)                                                                                   \
+    F(TIFFGetField)                                                                                \
+    F(TIFFRGBAImageOK)                                                                             \
+    F(TIFFReadRGBAImageOriented)
+
 struct Tiff {
     bool ok = false;
-    decltype(&::TIFFOpenOptionsAlloc) optionsAlloc = nullptr;
-    decltype(&::TIFFOpenOptionsFree) optionsFree = nullptr;
-    decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) optionsSetMaxSingleMemAlloc = nullptr;
-    decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) optionsSetErrorHandler = nullptr;
-    decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) optionsSetWarningHandler = nullptr;
-    decltype(&::TIFFClientOpenExt) clientOpen = nullptr;
-    decltype(&::TIFFClose) close = nullptr;
-    decltype(&::TIFFGetField) getField = nullptr;
-    decltype(&::TIFFRGBAImageOK) rgbaImageOk = nullptr;
-    decltype(&::TIFFReadRGBAImageOriented) readRgbaImage = nullptr;
+    ZR_TIFF_FUNCTIONS(ZR_LATE_FUNCTION)
+    void ResolveFrom(platform::LateLibrary& library) { ZR_TIFF_FUNCTIONS(ZR_LATE_RESOLVE) }
 };
 
-Tiff OpenTiff() {
-    Tiff t;
-    platform::LateLibrary library(kTiffLibrary);
-    library.Resolve("TIFFOpenOptionsAlloc", &t.optionsAlloc)
-        .Resolve("TIFFOpenOptionsFree", &t.optionsFree)
-        .Resolve("TIFFOpenOptionsSetMaxSingleMemAlloc", &t.optionsSetMaxSingleMemAlloc)
-        .Resolve("TIFFOpenOptionsSetErrorHandlerExtR", &t.optionsSetErrorHandler)
-        .Resolve("TIFFOpenOptionsSetWarningHandlerExtR", &t.optionsSetWarningHandler)
-        .Resolve("TIFFClientOpenExt", &t.clientOpen)
-        .Resolve("TIFFClose", &t.close)
-        .Resolve("TIFFGetField", &t.getField)
-        .Resolve("TIFFRGBAImageOK", &t.rgbaImageOk)
-        .Resolve("TIFFReadRGBAImageOriented", &t.readRgbaImage);
-    t.ok = library.Keep("TIFF pictures");
-    return t;
-}
-
 const Tiff& Lib() {
-    static const Tiff tiff = OpenTiff();
+    static const Tiff tiff = platform::LoadLateTable<Tiff>(kTiffLibrary, "TIFF pictures");
     return tiff;
 }
 
@@ -104,10 +91,10 @@ int Silence(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 struct OptionsDeleter {
-    void operator()(TIFFOpenOptions* options) const { Lib().optionsFree(options); }
+    void operator()(TIFFOpenOptions* options) const { Lib().TIFFOpenOptionsFree(options); }
 };
 struct TiffCloser {
-    void operator()(TIFF* tiff) const { Lib().close(tiff); }
+    void operator()(TIFF* tiff) const { Lib().TIFFClose(tiff); }
 };
 
 } // namespace
@@ -117,26 +104,26 @@ bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
         return false;
     }
     const Tiff& lib = Lib();
-    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(lib.optionsAlloc());
+    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(lib.TIFFOpenOptionsAlloc());
     if (!options) {
         return false;
     }
-    lib.optionsSetMaxSingleMemAlloc(options.get(), kMaxImagePixels * 4);
-    lib.optionsSetErrorHandler(options.get(), Silence, nullptr);
-    lib.optionsSetWarningHandler(options.get(), Silence, nullptr);
+    lib.TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxImagePixels * 4);
+    lib.TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
+    lib.TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silence, nullptr);
     TiffSource source{bytes.data(), bytes.size(), 0};
-    std::unique_ptr<TIFF, TiffCloser> tiff(lib.clientOpen("image", "r", &source, ReadFromMemory,
-                                                          RefuseWrite, Seek, CloseNothing, Size,
-                                                          MapBytes, KeepBytes, options.get()));
+    std::unique_ptr<TIFF, TiffCloser> tiff(
+        lib.TIFFClientOpenExt("image", "r", &source, ReadFromMemory, RefuseWrite, Seek,
+                              CloseNothing, Size, MapBytes, KeepBytes, options.get()));
     if (!tiff) {
         return false;
     }
     uint32_t width = 0;
     uint32_t height = 0;
     char message[1024] = {};
-    if (lib.getField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-        lib.getField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1 ||
-        !ImageSizeAllowed(width, height) || !lib.rgbaImageOk(tiff.get(), message)) {
+    if (lib.TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+        lib.TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1 ||
+        !ImageSizeAllowed(width, height) || !lib.TIFFRGBAImageOK(tiff.get(), message)) {
         return false;
     }
     // The library packs each pixel as 0xAABBGGRR, which is R, G, B, A in memory on this
@@ -145,8 +132,8 @@ bool DecodeTiff(std::span<const uint8_t> bytes, StillImage* out) {
     StillImage image;
     image.Allocate(int(width), int(height), 4);
     uint8_t* rgba = image.pixels.get();
-    if (!lib.readRgbaImage(tiff.get(), width, height, reinterpret_cast<uint32_t*>(rgba),
-                           ORIENTATION_TOPLEFT, 1)) {
+    if (!lib.TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<uint32_t*>(rgba),
+                                       ORIENTATION_TOPLEFT, 1)) {
         return false;
     }
     // The library premultiplies colours by alpha; callers expect straight alpha.

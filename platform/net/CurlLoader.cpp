@@ -15,52 +15,39 @@
 
 #include <cstdarg>
 
+// Declared as defined below, so that the library's are taken with the same types.
+extern "C" CURLcode curl_easy_setopt(CURL* easy, int option, ...);
+extern "C" CURLcode curl_easy_getinfo(CURL* easy, int info, ...);
+
 namespace {
 
 // The library's stable ABI name.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
+#define ZR_CURL_FUNCTIONS(F)                                                                       \
+    F(curl_global_init)                                                                            \
+    F(curl_easy_init)                                                                              \
+    F(curl_easy_cleanup)                                                                           \
+    F(curl_easy_setopt)                                                                            \
+    F(curl_easy_getinfo)                                                                           \
+    F(curl_easy_perform)                                                                           \
+    F(curl_easy_strerror)                                                                          \
+    F(curl_free)                                                                                   \
+    F(curl_slist_append)                                                                           \
+    F(curl_slist_free_all)                                                                         \
+    F(curl_url)                                                                                    \
+    F(curl_url_cleanup)                                                                            \
+    F(curl_url_get)                                                                                \
+    F(curl_url_set)
+
 struct Curl {
     bool ok = false;
-    decltype(&::curl_global_init) globalInit = nullptr;
-    decltype(&::curl_easy_init) easyInit = nullptr;
-    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
-    CURLcode (*easySetopt)(CURL* easy, int option, ...) = nullptr;
-    CURLcode (*easyGetinfo)(CURL* easy, int info, ...) = nullptr;
-    decltype(&::curl_easy_perform) easyPerform = nullptr;
-    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
-    decltype(&::curl_free) free = nullptr;
-    decltype(&::curl_slist_append) slistAppend = nullptr;
-    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
-    decltype(&::curl_url) url = nullptr;
-    decltype(&::curl_url_cleanup) urlCleanup = nullptr;
-    decltype(&::curl_url_get) urlGet = nullptr;
-    decltype(&::curl_url_set) urlSet = nullptr;
+    ZR_CURL_FUNCTIONS(ZR_LATE_FUNCTION)
+    void ResolveFrom(zr::platform::LateLibrary& library) { ZR_CURL_FUNCTIONS(ZR_LATE_RESOLVE) }
 };
 
-Curl Open() {
-    Curl c;
-    zr::platform::LateLibrary library(kCurlLibrary);
-    library.Resolve("curl_global_init", &c.globalInit)
-        .Resolve("curl_easy_init", &c.easyInit)
-        .Resolve("curl_easy_cleanup", &c.easyCleanup)
-        .Resolve("curl_easy_setopt", &c.easySetopt)
-        .Resolve("curl_easy_getinfo", &c.easyGetinfo)
-        .Resolve("curl_easy_perform", &c.easyPerform)
-        .Resolve("curl_easy_strerror", &c.easyStrerror)
-        .Resolve("curl_free", &c.free)
-        .Resolve("curl_slist_append", &c.slistAppend)
-        .Resolve("curl_slist_free_all", &c.slistFreeAll)
-        .Resolve("curl_url", &c.url)
-        .Resolve("curl_url_cleanup", &c.urlCleanup)
-        .Resolve("curl_url_get", &c.urlGet)
-        .Resolve("curl_url_set", &c.urlSet);
-    c.ok = library.Keep("network transfers");
-    return c;
-}
-
 const Curl& Lib() {
-    static const Curl curl = Open();
+    static const Curl curl = zr::platform::LoadLateTable<Curl>(kCurlLibrary, "network transfers");
     return curl;
 }
 
@@ -71,15 +58,15 @@ const Curl& Lib() {
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-    return Lib().ok ? Lib().globalInit(flags) : CURLE_FAILED_INIT;
+    return Lib().ok ? Lib().curl_global_init(flags) : CURLE_FAILED_INIT;
 }
 
 CURL* curl_easy_init(void) {
-    return Lib().ok ? Lib().easyInit() : nullptr;
+    return Lib().ok ? Lib().curl_easy_init() : nullptr;
 }
 
 void curl_easy_cleanup(CURL* easy) {
-    Lib().easyCleanup(easy);
+    Lib().curl_easy_cleanup(easy);
 }
 
 // The one value after the option is a long, a curl_off_t or a pointer, by the option's range.
@@ -88,11 +75,11 @@ CURLcode curl_easy_setopt(CURL* easy, int option, ...) {
     va_start(args, option);
     CURLcode result;
     if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = Lib().easySetopt(easy, option, va_arg(args, long));
+        result = Lib().curl_easy_setopt(easy, option, va_arg(args, long));
     } else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) {
-        result = Lib().easySetopt(easy, option, va_arg(args, curl_off_t));
+        result = Lib().curl_easy_setopt(easy, option, va_arg(args, curl_off_t));
     } else {
-        result = Lib().easySetopt(easy, option, va_arg(args, void*));
+        result = Lib().curl_easy_setopt(easy, option, va_arg(args, void*));
     }
     va_end(args);
     return result;
@@ -102,51 +89,51 @@ CURLcode curl_easy_setopt(CURL* easy, int option, ...) {
 CURLcode curl_easy_getinfo(CURL* easy, int info, ...) {
     va_list args;
     va_start(args, info);
-    const CURLcode result = Lib().easyGetinfo(easy, info, va_arg(args, void*));
+    const CURLcode result = Lib().curl_easy_getinfo(easy, info, va_arg(args, void*));
     va_end(args);
     return result;
 }
 
 CURLcode curl_easy_perform(CURL* easy) {
-    return Lib().easyPerform(easy);
+    return Lib().curl_easy_perform(easy);
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-    return Lib().ok ? Lib().easyStrerror(code) : "the network library could not be loaded";
+    return Lib().ok ? Lib().curl_easy_strerror(code) : "the network library could not be loaded";
 }
 
 void curl_free(void* pointer) {
     if (pointer) {
-        Lib().free(pointer);
+        Lib().curl_free(pointer);
     }
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
-    return Lib().ok ? Lib().slistAppend(list, text) : nullptr;
+    return Lib().ok ? Lib().curl_slist_append(list, text) : nullptr;
 }
 
 void curl_slist_free_all(curl_slist* list) {
     if (list) {
-        Lib().slistFreeAll(list);
+        Lib().curl_slist_free_all(list);
     }
 }
 
 CURLU* curl_url(void) {
-    return Lib().ok ? Lib().url() : nullptr;
+    return Lib().ok ? Lib().curl_url() : nullptr;
 }
 
 void curl_url_cleanup(CURLU* url) {
     if (url) {
-        Lib().urlCleanup(url);
+        Lib().curl_url_cleanup(url);
     }
 }
 
 CURLUcode curl_url_get(CURLU* url, CURLUPart what, char** part, unsigned int flags) {
-    return Lib().urlGet(url, what, part, flags);
+    return Lib().curl_url_get(url, what, part, flags);
 }
 
 CURLUcode curl_url_set(CURLU* url, CURLUPart what, const char* part, unsigned int flags) {
-    return Lib().urlSet(url, what, part, flags);
+    return Lib().curl_url_set(url, what, part, flags);
 }
 
 } // extern "C"

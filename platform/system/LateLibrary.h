@@ -9,9 +9,25 @@
 //     LateLibrary library("libgif.so.7");
 //     library.Resolve("DGifOpen", &gif.open).Resolve("DGifCloseFile", &gif.closeFile);
 //     gif.ok = library.Keep("GIF pictures");
+//
+// A user that takes several functions names each once, in a list of the library's own names,
+// and makes of it its table's members (each named and typed as the library's header declares
+// it) and their resolution by those names from a library called `library`, which
+// LoadLateTable calls:
+//
+//     #define ZR_GIF_FUNCTIONS(F) F(DGifOpen) F(DGifCloseFile)
+//     struct Gif {
+//         bool ok = false;
+//         ZR_GIF_FUNCTIONS(ZR_LATE_FUNCTION)
+//         void ResolveFrom(LateLibrary& library) { ZR_GIF_FUNCTIONS(ZR_LATE_RESOLVE) }
+//     };
+//     const Gif gif = LoadLateTable<Gif>("libgif.so.7", "GIF pictures");
 
 #include <memory>
 #include <string>
+
+#define ZR_LATE_FUNCTION(name) decltype(&::name) name = nullptr;
+#define ZR_LATE_RESOLVE(name) library.Resolve(#name, &this->name);
 
 namespace zr::platform {
 
@@ -53,5 +69,15 @@ private:
     std::unique_ptr<void, Close> handle_;
     std::string error_;
 };
+
+// A table made as above: its functions resolved from the library `name`, and `ok` set when the
+// library is kept (`what` as Keep takes it).
+template <typename Table> Table LoadLateTable(const std::string& name, const char* what) {
+    Table table;
+    LateLibrary library(name);
+    table.ResolveFrom(library);
+    table.ok = library.Keep(what);
+    return table;
+}
 
 } // namespace zr::platform

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -109,6 +110,31 @@ TEST(LateLibrary, AKeptLibraryStaysLoaded) {
         EXPECT_TRUE(library.Keep("test pictures"));
     }
     EXPECT_TRUE(IsLoaded(kKept));
+}
+
+#define ZR_TEST_ZLIB_FUNCTIONS(F) F(zlibVersion) F(crc32)
+
+struct TestZlib {
+    bool ok = false;
+    ZR_TEST_ZLIB_FUNCTIONS(ZR_LATE_FUNCTION)
+    void ResolveFrom(LateLibrary& library) { ZR_TEST_ZLIB_FUNCTIONS(ZR_LATE_RESOLVE) }
+};
+
+// A table made from one list of names holds each function under its own name.
+TEST(LateLibrary, ATableFromOneListHoldsEachFunctionUnderItsName) {
+    const auto kept = zr::platform::LoadLateTable<TestZlib>("libz.so.1", "test sums");
+    ASSERT_TRUE(kept.ok);
+    EXPECT_STREQ(kept.zlibVersion(), ZLIB_VERSION);
+    const Bytef abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(kept.crc32(0, abc, 3), 0x352441c2u);
+
+    testing::internal::CaptureStderr();
+    const auto missing =
+        zr::platform::LoadLateTable<TestZlib>("libzr-no-such-library.so.1", "test sums");
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().starts_with("No test sums: "));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.zlibVersion, nullptr);
+    EXPECT_EQ(missing.crc32, nullptr);
 }
 
 // The folders of our own modules: the first one that loads wins, and failing ones say why.
