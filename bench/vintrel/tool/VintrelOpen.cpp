@@ -14,6 +14,7 @@
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
+#include "platform/toolbox/Services.h"
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Nib.h"
 
@@ -69,6 +70,19 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
     return false;
 }
 
+// Set once an alert came up: the step it reported on failed.
+bool alerted = false;
+
+// No one is there to answer an alert: it is printed and answered as Escape would answer it, so
+// the run ends failing instead of waiting for a click.
+zr::tb::DialogItemIndex AnswerAlert(const zr::tb::AlertRequest& request) {
+    std::fprintf(stderr, "zr_vintrel_open: alert: %s %s\n", request.title.c_str(),
+                 request.text.c_str());
+    alerted = true;
+    return request.cancelText.empty() ? zr::tb::kAlertStdAlertOKButton
+                                      : zr::tb::kAlertStdAlertCancelButton;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +91,8 @@ int main(int argc, char** argv) {
                              "[click|save]...\n");
         return 2;
     }
-    const fs::path folder = argv[1];
+    // The program saves only to absolute paths: a relative project path fails with an alert.
+    const fs::path folder = fs::absolute(argv[1]);
     const std::string mode = argv[2];
     const fs::path bundle = folder / "Vintrel.app";
     if (mode == "make") {
@@ -102,6 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zr_vintrel_open: the main window could not be made\n");
         return 1;
     }
+    zr::tb::SetAlertService(&AnswerAlert);
     bool ok = true;
     if (mode == "make") {
         const int windows = std::atoi(argv[3]);
@@ -118,7 +134,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zr_vintrel_open: the work folder could not be deleted\n");
         ok = false;
     }
-    if (!ok) {
+    if (!ok || alerted) {
         std::fprintf(stderr, "zr_vintrel_open: %s failed\n", mode.c_str());
         return 1;
     }
