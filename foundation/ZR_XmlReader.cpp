@@ -23,18 +23,57 @@ int HexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
-// The byte of a "&#x" reference: its hexadecimal digits up to the first other character, read
-// the way a 32-bit strtol reads them (no digit gives 0; a value too large saturates).
-char ReferenceByte(const char* digits) {
+// The value of a "&#x" reference: its hexadecimal digits up to the first other character, read
+// the way a 32-bit strtol reads them (no digit gives 0; a value too large saturates). Its low 8
+// bits are the byte the reference stands for.
+uint32_t ReferenceValue(const char* digits) {
     uint32_t value = 0;
     for (; IsHexDigit(*digits); ++digits) {
         if (value > 0x7FFFFFF) {
-            return static_cast<char>(0xFF);
+            return 0x7FFFFFFF;
         }
         value = value << 4 | static_cast<uint32_t>(HexValue(*digits));
     }
-    return static_cast<char>(value > 0x7FFFFFFF ? 0xFF : value & 0xFF);
+    return value;
 }
+
+// Whether a reference of that value stands for text: a character XML allows in a text, and one
+// whose byte is no NUL, which would end the text there.
+bool IsTextCharacter(uint32_t value) {
+    if ((value & 0xFF) == 0) {
+        return false;
+    }
+    return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+           (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+}
+
+// The "&#x" references of one text as the decoder resolves them: the digits after "&#x" up to
+// the next ";", which the reference ends with.
+class HexReferences {
+public:
+    explicit HexReferences(std::string_view text) : text_(text) {}
+
+    // The reference at `at` (where "&#x" stands): its value and the place after its ";". False
+    // when no ";" follows: the reference then stays as written.
+    bool Resolve(size_t at, uint32_t& value, size_t& next) {
+        if (semicolon_ != std::string_view::npos && semicolon_ < at + 3) {
+            semicolon_ = text_.find(';', at + 3);
+        }
+        if (semicolon_ == std::string_view::npos) {
+            return false;
+        }
+        // The digits end at the ";" at the latest, which is not a hexadecimal digit.
+        value = ReferenceValue(text_.data() + at + 3);
+        next = semicolon_ + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    // The next ";" at or after the place looked at; kept so that many unterminated references
+    // cost one scan, not one each.
+    size_t semicolon_ = 0;
+};
 
 struct NamedEntity {
     std::string_view reference;
@@ -49,9 +88,7 @@ constexpr NamedEntity kNamedEntities[] = {
 void DecodeInPlace(char* text) {
     const size_t length = std::strlen(text);
     const std::string_view all(text, length);
-    // The next ";" at or after the place looked at; kept so that many unterminated references
-    // cost one scan, not one each.
-    size_t semicolon = 0;
+    HexReferences references(all);
     size_t read = 0;
     size_t write = 0;
     while (read < length) {
@@ -72,20 +109,64 @@ void DecodeInPlace(char* text) {
         if (named) {
             continue;
         }
-        if (rest.starts_with("&#x")) {
-            if (semicolon != std::string_view::npos && semicolon < read + 3) {
-                semicolon = all.find(';', read + 3);
-            }
-            if (semicolon != std::string_view::npos) {
-                // The digits end at the ";" at the latest, which is not a hexadecimal digit.
-                text[write++] = ReferenceByte(text + read + 3);
-                read = semicolon + 1;
-                continue;
-            }
+        uint32_t value = 0;
+        if (rest.starts_with("&#x") && references.Resolve(read, value, read)) {
+            text[write++] = static_cast<char>(value & 0xFF);
+            continue;
         }
         text[write++] = text[read++];
     }
     text[write] = '\0';
+}
+
+// Whether every "&#x" reference that DecodeInPlace resolves in the text stands for text. Named
+// references never hold "&#x", so looking from one "&#x" to the next meets the same ones.
+bool ReferencesAreText(std::string_view text) {
+    HexReferences references(text);
+    for (size_t at = text.find("&#x"); at != std::string_view::npos;
+         at = text.find("&#x", at)) {
+        uint32_t value = 0;
+        if (!references.Resolve(at, value, at)) {
+            return true;
+        }
+        if (!IsTextCharacter(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same for an attribute value, which loses its line feeds before it is decoded.
+bool ValueReferencesAreText(std::string_view value) {
+    if (value.find('\n') == std::string_view::npos) {
+        return ReferencesAreText(value);
+    }
+    std::string stripped(value);
+    std::erase(stripped, '\n');
+    return ReferencesAreText(stripped);
+}
+
+// Whether every reference that the reader resolves in the document's texts and values stands for
+// text: a reference to a NUL would cut what it is in, and one to a character no text may hold
+// makes the file as damaged as that character written raw.
+bool ResolvesToText(const zr::cf::XmlTree& tree, std::string_view bytes) {
+    if (bytes.find("&#x") == std::string_view::npos) {
+        return true;
+    }
+    for (const zr::cf::XmlTreeNode& node : tree.Nodes()) {
+        if (!node.IsElement()) {
+            if (!ReferencesAreText(node.string)) {
+                return false;
+            }
+            continue;
+        }
+        for (const auto& [name, value] : node.attributes) {
+            if (!ValueReferencesAreText(value)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool SetFromView(CZR_String& out, std::string_view text) {
@@ -169,8 +250,9 @@ bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
         Free();
         return false;
     }
-    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.data(), fileData.size()));
-    if (!tree) {
+    const std::string_view bytes(fileData.data(), fileData.size());
+    tree = zr::cf::XmlTree::Parse(bytes);
+    if (!tree || !ResolvesToText(*tree, bytes)) {
         Free();
         return false;
     }

@@ -32,7 +32,9 @@ public:
     CZR_XmlDocument(const CZR_XmlDocument&) = delete;
     CZR_XmlDocument& operator=(const CZR_XmlDocument&) = delete;
 
-    // Reads and parses the whole file; false when it cannot be read or is not well-formed.
+    // Reads and parses the whole file; false when it cannot be read or is not well-formed, or when
+    // a "&#x" reference in a text or value stands for a NUL or for a character XML allows in no
+    // text (a control character, a surrogate, beyond U+10FFFF).
     [[nodiscard]] bool LoadFile(const CZR_Path& filePath);
     bool Free();
     // The document's first top-level node, with the file's path as base path. False when there

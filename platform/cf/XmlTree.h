@@ -108,6 +108,8 @@ public:
 
     // The document node; its children are the top-level nodes in document order.
     const XmlTreeNode& Document() const { return nodes_.front(); }
+    // Every node in document order, the document first.
+    std::span<const XmlTreeNode> Nodes() const { return {nodes_.data(), nodes_.size()}; }
 
 private:
     friend class XmlTreeParser;
