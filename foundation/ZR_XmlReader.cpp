@@ -245,7 +245,7 @@ CZR_XmlDocument::~CZR_XmlDocument() {
 
 bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
     Free();
-    path = filePath;
+    path = std::make_shared<const CZR_Path>(filePath);
     if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData)) {
         Free();
         return false;
@@ -352,6 +352,7 @@ bool CZR_XmlNode::GetAttributes(CZR_XmlAttributes& attributes) const {
     attributes.attributes = &tree->attributes;
     attributes.node = tree;
     attributes.basePath = basePath;
+    attributes.next = 0;
     return true;
 }
 
@@ -360,7 +361,11 @@ bool CZR_XmlNode::GetName(CZR_String& name) const {
 }
 
 std::string CZR_XmlNode::GetNameString() const {
-    return tree ? std::string(tree->string) : std::string();
+    return std::string(GetNameView());
+}
+
+std::string_view CZR_XmlNode::GetNameView() const {
+    return tree ? tree->string : std::string_view();
 }
 
 bool CZR_XmlNode::GetText(CZR_String& out, const char* defaultText) const {
@@ -446,7 +451,7 @@ bool CZR_XmlNode::GetPath(CZR_Path& out) const {
         out = value;
         return true;
     }
-    const CZR_Path resolved(ZR_PathResolve(value, basePath).c_str());
+    const CZR_Path resolved(ZR_PathResolve(value, basePath ? *basePath : CZR_Path()).c_str());
     ZR_PathMakeAbsolute(out, resolved);
     return true;
 }
@@ -492,7 +497,7 @@ bool CZR_XmlNode::SetTree(const zr::cf::XmlTreeNode* element, const CZR_Path& ba
         return false;
     }
     tree = element;
-    basePath = base;
+    basePath = std::make_shared<const CZR_Path>(base);
     return true;
 }
 
@@ -508,7 +513,7 @@ bool CZR_XmlNode::SetAttribute(const std::string_view* value, const CZR_Path& ba
         return false;
     }
     attributeValue = *value;
-    basePath = base;
+    basePath = std::make_shared<const CZR_Path>(base);
     return true;
 }
 
@@ -543,7 +548,7 @@ bool CZR_XmlNodeList::Attach(const zr::cf::XmlTreeNode* const* element, const CZ
         return false;
     }
     tree = *element;
-    basePath = base;
+    basePath = std::make_shared<const CZR_Path>(base);
     return true;
 }
 
@@ -551,7 +556,7 @@ bool CZR_XmlAttributes::Find(const char* name, CZR_XmlNode& node) const {
     if (!name || !attributes) {
         return false;
     }
-    const auto found = attributes->find(std::string_view(name));
+    const auto found = attributes->find(std::string_view(name), next);
     if (found == attributes->end()) {
         return false;
     }
@@ -564,7 +569,7 @@ bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
     if (!name || !attributes) {
         return false;
     }
-    const auto found = attributes->find(std::string_view(name));
+    const auto found = attributes->find(std::string_view(name), next);
     if (found == attributes->end()) {
         return false;
     }

@@ -44,7 +44,8 @@ public:
 protected:
     std::unique_ptr<zr::cf::XmlTree> tree;
     std::vector<char, zr::cf::BulkAllocator<char>> fileData;
-    CZR_Path path;
+    // Shared with every handle filled from the document: a tree of many nodes gives out many.
+    std::shared_ptr<const CZR_Path> path;
 };
 
 class CZR_XmlReader : public CZR_XmlDocument {
@@ -69,6 +70,8 @@ public:
     [[nodiscard]] bool GetAttributes(CZR_XmlAttributes& attributes) const;
     [[nodiscard]] bool GetName(CZR_String& name) const;
     std::string GetNameString() const;
+    // The element's name as the document spells it; empty without an element.
+    std::string_view GetNameView() const;
 
     // The element's text (its first child), else the attribute value with line feeds removed,
     // references resolved. Without either, `out` takes `defaultText` (unless null) and the result
@@ -106,7 +109,7 @@ private:
     const zr::cf::XmlTreeNode* tree = nullptr;
     // The attribute's characters in the document, when the node holds one.
     std::optional<std::string_view> attributeValue;
-    CZR_Path basePath;
+    std::shared_ptr<const CZR_Path> basePath;
 };
 
 // The children of one element.
@@ -122,7 +125,7 @@ private:
     friend class CZR_XmlNode;
 
     const zr::cf::XmlTreeNode* tree = nullptr;
-    CZR_Path basePath;
+    std::shared_ptr<const CZR_Path> basePath;
 };
 
 // The attributes of one element.
@@ -140,5 +143,7 @@ private:
 
     const zr::cf::XmlAttributeList* attributes = nullptr;
     const zr::cf::XmlTreeNode* node = nullptr;
-    CZR_Path basePath;
+    std::shared_ptr<const CZR_Path> basePath;
+    // Where the next lookup starts: the readers ask for attributes in the order they are written.
+    mutable std::size_t next = 0;
 };
