@@ -281,9 +281,11 @@ TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
     };
     main.Show(true);
     tb::SelectWindow(window);
+    int number = 0;
     for (const TitleReference& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.written));
-        const std::string file = Path("Title.vntl");
+        // A file of its own: Ctrl+S after a refusal saves the project still open to its file.
+        const std::string file = Path("Title" + std::to_string(++number) + ".vntl");
         const std::string bytes = std::string(model).replace(at, 7, c.written);
         ASSERT_TRUE(zr::test::writeFile(file, bytes));
         const CZR_Path before = main.GetProjectPath();
