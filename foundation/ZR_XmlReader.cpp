@@ -123,8 +123,7 @@ void DecodeInPlace(char* text) {
 // references never hold "&#x", so looking from one "&#x" to the next meets the same ones.
 bool ReferencesAreText(std::string_view text) {
     HexReferences references(text);
-    for (size_t at = text.find("&#x"); at != std::string_view::npos;
-         at = text.find("&#x", at)) {
+    for (size_t at = text.find("&#x"); at != std::string_view::npos; at = text.find("&#x", at)) {
         uint32_t value = 0;
         if (!references.Resolve(at, value, at)) {
             return true;

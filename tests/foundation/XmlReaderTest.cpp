@@ -94,10 +94,24 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
 // character XML allows in no text, makes the file as damaged as a raw NUL: it does not load.
 TEST_F(XmlReaderTest, AReferenceToNoTextRefusesTheFile) {
     const char* refused[] = {
-        "a&#x00;b",   "a&#x0;b",     "&#x;x", // no digit reads as 0
-        "&#x&#x41;",  "&#xg;",       "&#x01;", "&#x1f;", "&#x0b;", "&#x4g1;",
-        "&#xd800;",   "&#xdfff;",    "&#xfffe;", "&#xffff;", "&#x110000;", "&#xfffffffff;",
-        "&#x100;",    "&#xe000;",    "&#x10000;", // allowed characters whose byte is NUL
+        "a&#x00;b",
+        "a&#x0;b",
+        "&#x;x", // no digit reads as 0
+        "&#x&#x41;",
+        "&#xg;",
+        "&#x01;",
+        "&#x1f;",
+        "&#x0b;",
+        "&#x4g1;",
+        "&#xd800;",
+        "&#xdfff;",
+        "&#xfffe;",
+        "&#xffff;",
+        "&#x110000;",
+        "&#xfffffffff;",
+        "&#x100;",
+        "&#xe000;",
+        "&#x10000;", // allowed characters whose byte is NUL
         "&#x2\n00;", // line feeds leave a value before it is decoded
         "ok &#x41; then &#x00;",
     };

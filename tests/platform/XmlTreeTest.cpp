@@ -252,7 +252,8 @@ TEST(XmlTreeTest, ManyAttributesAreFoundByNameAndListedInDocumentOrder) {
             ASSERT_NE(found, node.attributes.end());
             EXPECT_EQ(from, static_cast<std::size_t>(30 - i));
         }
-        EXPECT_EQ(node.attributes.find("window_29", from)->second, std::to_string(window * 100 + 29));
+        EXPECT_EQ(node.attributes.find("window_29", from)->second,
+                  std::to_string(window * 100 + 29));
         EXPECT_EQ(from, 1u);
         EXPECT_EQ(node.attributes.find("none", from), node.attributes.end());
         EXPECT_EQ(from, 1u);

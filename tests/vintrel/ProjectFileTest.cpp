@@ -306,8 +306,7 @@ TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
         EXPECT_EQ(harness.Alerts().size(), alerts);
         EXPECT_EQ(main.GetProjectPath().text, file);
         const std::string saved = zr::test::readFile(file);
-        EXPECT_NE(saved.find(std::string(" window_title=\"") + c.saved + "\" "),
-                  std::string::npos)
+        EXPECT_NE(saved.find(std::string(" window_title=\"") + c.saved + "\" "), std::string::npos)
             << saved;
     }
 }
