@@ -23,18 +23,57 @@ int HexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
-// The byte of a "&#x" reference: its hexadecimal digits up to the first other character, read
-// the way a 32-bit strtol reads them (no digit gives 0; a value too large saturates).
-char ReferenceByte(const char* digits) {
+// The value of a "&#x" reference: its hexadecimal digits up to the first other character, read
+// the way a 32-bit strtol reads them (no digit gives 0; a value too large saturates). Its low 8
+// bits are the byte the reference stands for.
+uint32_t ReferenceValue(const char* digits) {
     uint32_t value = 0;
     for (; IsHexDigit(*digits); ++digits) {
         if (value > 0x7FFFFFF) {
-            return static_cast<char>(0xFF);
+            return 0x7FFFFFFF;
         }
         value = value << 4 | static_cast<uint32_t>(HexValue(*digits));
     }
-    return static_cast<char>(value > 0x7FFFFFFF ? 0xFF : value & 0xFF);
+    return value;
 }
+
+// Whether a reference of that value stands for text: a character XML allows in a text, and one
+// whose byte is no NUL, which would end the text there.
+bool IsTextCharacter(uint32_t value) {
+    if ((value & 0xFF) == 0) {
+        return false;
+    }
+    return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+           (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+}
+
+// The "&#x" references of one text as the decoder resolves them: the digits after "&#x" up to
+// the next ";", which the reference ends with.
+class HexReferences {
+public:
+    explicit HexReferences(std::string_view text) : text_(text) {}
+
+    // The reference at `at` (where "&#x" stands): its value and the place after its ";". False
+    // when no ";" follows: the reference then stays as written.
+    bool Resolve(size_t at, uint32_t& value, size_t& next) {
+        if (semicolon_ != std::string_view::npos && semicolon_ < at + 3) {
+            semicolon_ = text_.find(';', at + 3);
+        }
+        if (semicolon_ == std::string_view::npos) {
+            return false;
+        }
+        // The digits end at the ";" at the latest, which is not a hexadecimal digit.
+        value = ReferenceValue(text_.data() + at + 3);
+        next = semicolon_ + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    // The next ";" at or after the place looked at; kept so that many unterminated references
+    // cost one scan, not one each.
+    size_t semicolon_ = 0;
+};
 
 struct NamedEntity {
     std::string_view reference;
@@ -49,9 +88,7 @@ constexpr NamedEntity kNamedEntities[] = {
 void DecodeInPlace(char* text) {
     const size_t length = std::strlen(text);
     const std::string_view all(text, length);
-    // The next ";" at or after the place looked at; kept so that many unterminated references
-    // cost one scan, not one each.
-    size_t semicolon = 0;
+    HexReferences references(all);
     size_t read = 0;
     size_t write = 0;
     while (read < length) {
@@ -72,20 +109,63 @@ void DecodeInPlace(char* text) {
         if (named) {
             continue;
         }
-        if (rest.starts_with("&#x")) {
-            if (semicolon != std::string_view::npos && semicolon < read + 3) {
-                semicolon = all.find(';', read + 3);
-            }
-            if (semicolon != std::string_view::npos) {
-                // The digits end at the ";" at the latest, which is not a hexadecimal digit.
-                text[write++] = ReferenceByte(text + read + 3);
-                read = semicolon + 1;
-                continue;
-            }
+        uint32_t value = 0;
+        if (rest.starts_with("&#x") && references.Resolve(read, value, read)) {
+            text[write++] = static_cast<char>(value & 0xFF);
+            continue;
         }
         text[write++] = text[read++];
     }
     text[write] = '\0';
+}
+
+// Whether every "&#x" reference that DecodeInPlace resolves in the text stands for text. Named
+// references never hold "&#x", so looking from one "&#x" to the next meets the same ones.
+bool ReferencesAreText(std::string_view text) {
+    HexReferences references(text);
+    for (size_t at = text.find("&#x"); at != std::string_view::npos; at = text.find("&#x", at)) {
+        uint32_t value = 0;
+        if (!references.Resolve(at, value, at)) {
+            return true;
+        }
+        if (!IsTextCharacter(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same for an attribute value, which loses its line feeds before it is decoded.
+bool ValueReferencesAreText(std::string_view value) {
+    if (value.find('\n') == std::string_view::npos) {
+        return ReferencesAreText(value);
+    }
+    std::string stripped(value);
+    std::erase(stripped, '\n');
+    return ReferencesAreText(stripped);
+}
+
+// Whether every reference that the reader resolves in the document's texts and values stands for
+// text: a reference to a NUL would cut what it is in, and one to a character no text may hold
+// makes the file as damaged as that character written raw.
+bool ResolvesToText(const zr::cf::XmlTree& tree, std::string_view bytes) {
+    if (bytes.find("&#x") == std::string_view::npos) {
+        return true;
+    }
+    for (const zr::cf::XmlTreeNode& node : tree.Nodes()) {
+        if (!node.IsElement()) {
+            if (!ReferencesAreText(node.string)) {
+                return false;
+            }
+            continue;
+        }
+        for (const auto& [name, value] : node.attributes) {
+            if (!ValueReferencesAreText(value)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool SetFromView(CZR_String& out, std::string_view text) {
@@ -164,13 +244,14 @@ CZR_XmlDocument::~CZR_XmlDocument() {
 
 bool CZR_XmlDocument::LoadFile(const CZR_Path& filePath) {
     Free();
-    path = filePath;
+    path = std::make_shared<const CZR_Path>(filePath);
     if (!ReadWholeFile(zr::fileSystemPath(filePath), fileData)) {
         Free();
         return false;
     }
-    tree = zr::cf::XmlTree::Parse(std::string_view(fileData.data(), fileData.size()));
-    if (!tree) {
+    const std::string_view bytes(fileData.data(), fileData.size());
+    tree = zr::cf::XmlTree::Parse(bytes);
+    if (!tree || !ResolvesToText(*tree, bytes)) {
         Free();
         return false;
     }
@@ -270,6 +351,7 @@ bool CZR_XmlNode::GetAttributes(CZR_XmlAttributes& attributes) const {
     attributes.attributes = &tree->attributes;
     attributes.node = tree;
     attributes.basePath = basePath;
+    attributes.next = 0;
     return true;
 }
 
@@ -278,7 +360,11 @@ bool CZR_XmlNode::GetName(CZR_String& name) const {
 }
 
 std::string CZR_XmlNode::GetNameString() const {
-    return tree ? std::string(tree->string) : std::string();
+    return std::string(GetNameView());
+}
+
+std::string_view CZR_XmlNode::GetNameView() const {
+    return tree ? tree->string : std::string_view();
 }
 
 bool CZR_XmlNode::GetText(CZR_String& out, const char* defaultText) const {
@@ -364,7 +450,7 @@ bool CZR_XmlNode::GetPath(CZR_Path& out) const {
         out = value;
         return true;
     }
-    const CZR_Path resolved(ZR_PathResolve(value, basePath).c_str());
+    const CZR_Path resolved(ZR_PathResolve(value, basePath ? *basePath : CZR_Path()).c_str());
     ZR_PathMakeAbsolute(out, resolved);
     return true;
 }
@@ -410,7 +496,7 @@ bool CZR_XmlNode::SetTree(const zr::cf::XmlTreeNode* element, const CZR_Path& ba
         return false;
     }
     tree = element;
-    basePath = base;
+    basePath = std::make_shared<const CZR_Path>(base);
     return true;
 }
 
@@ -426,7 +512,7 @@ bool CZR_XmlNode::SetAttribute(const std::string_view* value, const CZR_Path& ba
         return false;
     }
     attributeValue = *value;
-    basePath = base;
+    basePath = std::make_shared<const CZR_Path>(base);
     return true;
 }
 
@@ -461,7 +547,7 @@ bool CZR_XmlNodeList::Attach(const zr::cf::XmlTreeNode* const* element, const CZ
         return false;
     }
     tree = *element;
-    basePath = base;
+    basePath = std::make_shared<const CZR_Path>(base);
     return true;
 }
 
@@ -469,7 +555,7 @@ bool CZR_XmlAttributes::Find(const char* name, CZR_XmlNode& node) const {
     if (!name || !attributes) {
         return false;
     }
-    const auto found = attributes->find(std::string_view(name));
+    const auto found = attributes->find(std::string_view(name), next);
     if (found == attributes->end()) {
         return false;
     }
@@ -482,7 +568,7 @@ bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
     if (!name || !attributes) {
         return false;
     }
-    const auto found = attributes->find(std::string_view(name));
+    const auto found = attributes->find(std::string_view(name), next);
     if (found == attributes->end()) {
         return false;
     }

@@ -32,7 +32,9 @@ public:
     CZR_XmlDocument(const CZR_XmlDocument&) = delete;
     CZR_XmlDocument& operator=(const CZR_XmlDocument&) = delete;
 
-    // Reads and parses the whole file; false when it cannot be read or is not well-formed.
+    // Reads and parses the whole file; false when it cannot be read or is not well-formed, or when
+    // a "&#x" reference in a text or value stands for a NUL or for a character XML allows in no
+    // text (a control character, a surrogate, beyond U+10FFFF).
     [[nodiscard]] bool LoadFile(const CZR_Path& filePath);
     bool Free();
     // The document's first top-level node, with the file's path as base path. False when there
@@ -42,7 +44,8 @@ public:
 protected:
     std::unique_ptr<zr::cf::XmlTree> tree;
     std::vector<char, zr::cf::BulkAllocator<char>> fileData;
-    CZR_Path path;
+    // Shared with every handle filled from the document: a tree of many nodes gives out many.
+    std::shared_ptr<const CZR_Path> path;
 };
 
 class CZR_XmlReader : public CZR_XmlDocument {
@@ -67,6 +70,8 @@ public:
     [[nodiscard]] bool GetAttributes(CZR_XmlAttributes& attributes) const;
     [[nodiscard]] bool GetName(CZR_String& name) const;
     std::string GetNameString() const;
+    // The element's name as the document spells it; empty without an element.
+    std::string_view GetNameView() const;
 
     // The element's text (its first child), else the attribute value with line feeds removed,
     // references resolved. Without either, `out` takes `defaultText` (unless null) and the result
@@ -104,7 +109,7 @@ private:
     const zr::cf::XmlTreeNode* tree = nullptr;
     // The attribute's characters in the document, when the node holds one.
     std::optional<std::string_view> attributeValue;
-    CZR_Path basePath;
+    std::shared_ptr<const CZR_Path> basePath;
 };
 
 // The children of one element.
@@ -120,7 +125,7 @@ private:
     friend class CZR_XmlNode;
 
     const zr::cf::XmlTreeNode* tree = nullptr;
-    CZR_Path basePath;
+    std::shared_ptr<const CZR_Path> basePath;
 };
 
 // The attributes of one element.
@@ -138,5 +143,7 @@ private:
 
     const zr::cf::XmlAttributeList* attributes = nullptr;
     const zr::cf::XmlTreeNode* node = nullptr;
-    CZR_Path basePath;
+    std::shared_ptr<const CZR_Path> basePath;
+    // Where the next lookup starts: the readers ask for attributes in the order they are written.
+    mutable std::size_t next = 0;
 };

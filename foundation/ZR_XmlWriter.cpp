@@ -3,7 +3,9 @@
 #include "foundation/ZR_Base64.h"
 #include "foundation/ZR_Files.h"
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
 #include <locale>
 #include <string>
 
@@ -13,41 +15,42 @@ constexpr char kHeader[] = "<xml version=\"1.0\">\n";
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" ?>\n";
 constexpr char kTrailer[] = "\n</xml>\n";
 
-// Appends the escaped form of one byte: markup characters and line ends as references, bytes
-// of 0x80 and above as references to the byte's value, everything else as it is.
-void AppendEscaped(std::string& out, unsigned char c) {
+// What the block grows to before it goes to the file: large enough that writing costs few
+// system calls, small beside any document that needs more than one.
+constexpr size_t kBlockSize = size_t(1) << 20;
+
+// The escaped form of a byte that is not written as it is: markup characters and line ends as
+// references, bytes of 0x80 and above as references to the byte's value. Empty for the others.
+std::string_view Escape(unsigned char c, char (&reference)[6]) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
     case '\n':
-        out += "&#x0a;";
-        return;
+        return "&#x0a;";
     case '\r':
-        out += "&#x0d;";
-        return;
+        return "&#x0d;";
     case '"':
-        out += "&quot;";
-        return;
+        return "&quot;";
     case '&':
-        out += "&amp;";
-        return;
+        return "&amp;";
     case '\'':
-        out += "&apos;";
-        return;
+        return "&apos;";
     case '<':
-        out += "&lt;";
-        return;
+        return "&lt;";
     case '>':
-        out += "&gt;";
-        return;
+        return "&gt;";
     default:
         break;
     }
     if (c < 0x80) {
-        out += static_cast<char>(c);
-        return;
+        return {};
     }
-    const char reference[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 15], ';'};
-    out.append(reference, sizeof reference);
+    reference[0] = '&';
+    reference[1] = '#';
+    reference[2] = 'x';
+    reference[3] = kHex[c >> 4];
+    reference[4] = kHex[c & 15];
+    reference[5] = ';';
+    return {reference, sizeof reference};
 }
 
 // Whether a folder holds the file that `path` names and, unless replacing, the name is free.
@@ -61,20 +64,57 @@ bool CanSaveAt(const CZR_Path& path, bool replace) {
 
 } // namespace
 
+CZR_XmlWriter::StreamOutput::int_type CZR_XmlWriter::StreamOutput::overflow(int_type c) {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        writer_.Append(traits_type::to_char_type(c));
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize CZR_XmlWriter::StreamOutput::xsputn(const char* bytes, std::streamsize count) {
+    writer_.Append(std::string_view(bytes, static_cast<size_t>(count)));
+    return count;
+}
+
 CZR_XmlWriter::CZR_XmlWriter() {
     // Numbers are written in the classic form whatever the program's locale is.
     stream.imbue(std::locale::classic());
-    Reset(false);
 }
 
 CZR_XmlWriter::~CZR_XmlWriter() {
     Close();
 }
 
-void CZR_XmlWriter::Reset(bool accept) {
-    stream.str(std::string());
-    // A stream in the bad state drops what is written to a writer that is not open.
-    stream.clear(accept ? std::ios::goodbit : std::ios::badbit);
+void CZR_XmlWriter::Reset() {
+    std::string().swap(block);
+    fileOpen = false;
+    failed = false;
+}
+
+void CZR_XmlWriter::Append(std::string_view bytes) {
+    if (!open) {
+        return;
+    }
+    block.append(bytes);
+    if (block.size() >= kBlockSize) {
+        Flush();
+    }
+}
+
+void CZR_XmlWriter::Append(char c) {
+    Append(std::string_view(&c, 1));
+}
+
+void CZR_XmlWriter::Flush() {
+    if (!failed && !fileOpen) {
+        ZR_FILEINFO info;
+        info.creator = creator;
+        info.type = type;
+        fileOpen = file.Open(xmlPath, &info, replace);
+        failed = !fileOpen;
+    }
+    failed = failed || !file.Write(block.data(), block.size());
+    block.clear();
 }
 
 bool CZR_XmlWriter::Open(const CZR_Path& path, const CZR_XmlWriterOptions& options,
@@ -86,10 +126,13 @@ bool CZR_XmlWriter::Open(const CZR_Path& path, const CZR_XmlWriterOptions& optio
     xmlDeclaration = options.xmlDeclaration;
     writeHeader = options.writeHeader;
     replace = replaceExisting;
+    Reset();
     open = CanSaveAt(xmlPath, replace);
-    Reset(open);
-    if (open && writeHeader) {
-        stream << (xmlDeclaration ? kDeclaration : kHeader);
+    if (open) {
+        block.reserve(kBlockSize);
+        if (writeHeader) {
+            Append(xmlDeclaration ? kDeclaration : kHeader);
+        }
     }
     return open;
 }
@@ -98,23 +141,18 @@ bool CZR_XmlWriter::Close() {
     if (!open) {
         return true;
     }
+    Append(writeHeader && !xmlDeclaration ? kTrailer : "\n");
+    Flush();
     open = false;
-    stream << (writeHeader && !xmlDeclaration ? kTrailer : "\n");
-    bool saved = false;
-    if (stream) {
-        const std::string bytes = stream.str();
-        ZR_FILEINFO info;
-        info.creator = creator;
-        info.type = type;
-        saved = ZR_FileSaveAtomically(xmlPath, bytes.data(), bytes.size(), &info, replace);
-    }
-    Reset(false);
+    // Committed even after a failure: that removes the temporary file.
+    const bool saved = fileOpen && file.Commit() && !failed;
+    Reset();
     return saved;
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteText(const char* text) {
     if (text) {
-        stream << text;
+        Append(std::string_view(text));
     }
     return *this;
 }
@@ -123,12 +161,20 @@ void CZR_XmlWriter::WriteEscaped(const char* text) {
     if (!text) {
         return;
     }
-    std::string escaped;
-    escaped.reserve(std::strlen(text));
-    for (const char* p = text; *p; ++p) {
-        AppendEscaped(escaped, static_cast<unsigned char>(*p));
+    // Runs of bytes written as they are go in whole.
+    const char* run = text;
+    const char* p = text;
+    for (; *p; ++p) {
+        char reference[6];
+        const std::string_view escaped = Escape(static_cast<unsigned char>(*p), reference);
+        if (escaped.empty()) {
+            continue;
+        }
+        Append(std::string_view(run, static_cast<size_t>(p - run)));
+        Append(escaped);
+        run = p + 1;
     }
-    stream << escaped;
+    Append(std::string_view(run, static_cast<size_t>(p - run)));
 }
 
 void CZR_XmlWriter::WritePath(const CZR_Path& path) {
@@ -144,44 +190,47 @@ CZR_XmlWriter& CZR_XmlWriter::WritePath(const CZR_Path* path) {
     return *this;
 }
 
+template <class Integer> CZR_XmlWriter& CZR_XmlWriter::AppendInteger(Integer value) {
+    // The digits the classic locale's stream writes: no grouping, a minus sign only.
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    Append(std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
+    return *this;
+}
+
 CZR_XmlWriter& CZR_XmlWriter::WriteBool(bool value) {
-    stream << (value ? "true" : "false");
+    Append(value ? std::string_view("true") : std::string_view("false"));
     return *this;
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteUChar(unsigned char value) {
-    stream << value;
+    Append(static_cast<char>(value));
     return *this;
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteChar(char value) {
-    stream << value;
+    Append(value);
     return *this;
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteShort(short value) {
-    stream << value;
-    return *this;
+    return AppendInteger(value);
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteUShort(unsigned short value) {
-    stream << value;
-    return *this;
+    return AppendInteger(value);
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteLong(int32_t value) {
-    stream << value;
-    return *this;
+    return AppendInteger(value);
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteULong(uint32_t value) {
-    stream << value;
-    return *this;
+    return AppendInteger(value);
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteLongLong(int64_t value) {
-    stream << value;
-    return *this;
+    return AppendInteger(value);
 }
 
 CZR_XmlWriter& CZR_XmlWriter::WriteFloat(float value) {
@@ -240,8 +289,8 @@ int CZR_XmlWriter::WriteBase64(const unsigned char* bytes, int count) {
     if (!codec.Encode(bytes, count)) {
         return 0;
     }
-    stream.write(reinterpret_cast<const char*>(codec.result.data()),
-                 static_cast<std::streamsize>(codec.result.size()));
+    Append(
+        std::string_view(reinterpret_cast<const char*>(codec.result.data()), codec.result.size()));
     return static_cast<int>(codec.result.size());
 }
 
@@ -268,8 +317,10 @@ void CZR_XmlWriter::StartElement(const char* name, bool selfClosing) {
     if (!name) {
         return;
     }
-    stream << '<' << name << ' ';
+    Append('<');
+    Append(std::string_view(name));
+    Append(' ');
     if (selfClosing) {
-        stream << "/>\n";
+        Append("/>\n");
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "foundation/ZR_Files.h"
 #include "foundation/ZR_Path.h"
 #include "platform/files/FileTypes.h"
 
 #include <cstdint>
 #include <ostream>
-#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
 
 // How a file is written: type and creator codes for the new file, paths relative to the file,
 // and which header (if any) goes first.
@@ -20,9 +23,10 @@ struct CZR_XmlWriterOptions {
 };
 
 // Writes one XML text file: header and trailer, escaped text, typed values, paths and base64.
-// The caller writes the markup itself. The document is kept in memory and saved by `Close`
-// through a temporary file renamed over the target, so a failed save leaves an existing file
-// as it was and is reported.
+// The caller writes the markup itself. The document goes into a temporary file in blocks as it
+// is written (a small one whole at `Close`), and `Close` renames it over the target, so a failed
+// save leaves an existing file as it was and is reported, and a large document is never held
+// whole in memory.
 class CZR_XmlWriter {
 public:
     CZR_XmlWriter();
@@ -75,9 +79,34 @@ public:
     void StartElement(const char* name, bool selfClosing);
 
 private:
-    void Reset(bool accept);
+    // Hands what the stream formats (floating point, pointers, the insertion operators) to the
+    // writer's block, in order with everything else.
+    class StreamOutput : public std::streambuf {
+    public:
+        explicit StreamOutput(CZR_XmlWriter& writer) : writer_(writer) {}
 
-    std::ostringstream stream;
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+
+    private:
+        CZR_XmlWriter& writer_;
+    };
+
+    // Adds bytes to the block; dropped when no file is open.
+    void Append(std::string_view bytes);
+    void Append(char c);
+    template <class Integer> CZR_XmlWriter& AppendInteger(Integer value);
+    // Passes the block on to the temporary file, which the first block opens; a failure sticks.
+    void Flush();
+    void Reset();
+
+    std::string block;
+    CZR_AtomicFileWriter file;
+    bool fileOpen = false;
+    bool failed = false;
+    StreamOutput output{*this};
+    std::ostream stream{&output};
     CZR_Path xmlPath;
     bool relativePaths = false;
     bool xmlDeclaration = false;

@@ -59,7 +59,7 @@ bool ForEachChildNamed(CZR_XmlNode& element, std::string_view name, Visit visit)
     const int count = children.GetCount();
     for (int i = 0; i < count; ++i) {
         CZR_XmlNode child; // a fresh node: GetItem leaves a filled node as it was
-        if (children.GetItem(i, child) && child.GetNameString() == name && !visit(child)) {
+        if (children.GetItem(i, child) && child.GetNameView() == name && !visit(child)) {
             return false;
         }
     }

@@ -236,7 +236,7 @@ bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
         if (!children.GetItem(i, child)) {
             continue;
         }
-        const std::string name = child.GetNameString();
+        const std::string_view name = child.GetNameView();
         if (name == "more_files") {
             ReadMoreFilesXml(child);
         } else if (name == "sub_data" && !ReadProjectSubWindowsXmlAt(child, depth)) {

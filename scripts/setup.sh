@@ -13,7 +13,7 @@ packages=(
   xvfb xauth clang-format nlohmann-json3-dev
   qt6-qpa-plugins libxcb-cursor0 locales mold
   pigz openbox xdotool x11-utils libxcb1-dev libxcb-shape0-dev
-  qt6-multimedia-dev pulseaudio
+  qt6-multimedia-dev pulseaudio libpugixml-dev
 )
 
 missing=()

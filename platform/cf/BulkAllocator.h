@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace zr::cf {
 
@@ -31,6 +32,15 @@ template <class T> struct BulkAllocator {
         return static_cast<T*>(block);
     }
     void deallocate(T* block, std::size_t count) noexcept { BulkFree(block, count * sizeof(T)); }
+
+    // Elements that a resize adds are default-initialised: a file's bytes are read into them
+    // right after, and zeroing a block of megabytes first would touch it twice.
+    template <class U> void construct(U* place) noexcept(noexcept(U())) {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
 
     template <class U> bool operator==(const BulkAllocator<U>&) const noexcept { return true; }
 };

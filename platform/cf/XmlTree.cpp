@@ -41,6 +41,50 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// What the parser sizes its arrays by, and whether the text holds a NUL; counted in one pass in
+// blocks that the compiler turns into vector instructions.
+struct Census {
+    size_t marks = 0;  // "<": every node but a text has one
+    size_t equals = 0; // "=": every attribute has one
+    bool nul = false;
+};
+
+Census Count(std::string_view text) {
+    Census census;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    constexpr size_t kBlock = 64; // small enough for the byte-wide counters below
+    size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        unsigned char marks = 0;
+        unsigned char equals = 0;
+        unsigned char nul = 0;
+        for (size_t k = 0; k < kBlock; ++k) {
+            marks += bytes[i + k] == '<';
+            equals += bytes[i + k] == '=';
+            nul |= bytes[i + k] == 0;
+        }
+        census.marks += marks;
+        census.equals += equals;
+        census.nul = census.nul || nul != 0;
+    }
+    for (; i < size; ++i) {
+        census.marks += bytes[i] == '<';
+        census.equals += bytes[i] == '=';
+        census.nul = census.nul || bytes[i] == 0;
+    }
+    return census;
+}
+
+// A name's hash for telling an element's attribute names apart.
+std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
 } // namespace
 
 // Reads the text once from left to right, keeping the open elements on a stack of its own so
@@ -50,16 +94,18 @@ public:
     explicit XmlTreeParser(std::string_view text) : in_(text) {}
 
     std::unique_ptr<XmlTree> Run() {
-        if (in_.size() > UINT32_MAX || in_.find('\0') != std::string_view::npos) {
+        if (in_.size() > UINT32_MAX) {
+            return nullptr;
+        }
+        const Census census = Count(in_);
+        if (census.nul) {
             return nullptr;
         }
         tree_.reset(new XmlTree);
-        // Every attribute has its "=" and every node but a text its "<": growing by copies
-        // would touch twice the memory the tree ends up in.
-        tree_->attributes_.reserve(static_cast<size_t>(std::count(in_.begin(), in_.end(), '=')));
-        const auto marks = static_cast<size_t>(std::count(in_.begin(), in_.end(), '<'));
-        tree_->nodes_.reserve(marks + 1);
-        parents_.reserve(marks + 1);
+        // Growing by copies would touch twice the memory the tree ends up in.
+        tree_->attributes_.reserve(census.equals);
+        tree_->nodes_.reserve(census.marks + 1);
+        parents_.reserve(census.marks + 1);
         open_.push_back(NewNode(XmlNodeKind::Document, {}));
         if (!ReadProlog() || !ReadContent() || open_.size() != 1 || !rootSeen_) {
             return nullptr;
@@ -309,25 +355,47 @@ private:
         }
     }
 
-    // Sorts the element's attributes by name for lookup; a name given twice fails the text.
+    // Keeps the element's attributes in document order; a name given twice fails the text. Names
+    // are told apart by a small table of their hashes, so that only names of equal hash are
+    // compared.
     bool KeepAttributes(size_t element, size_t first) {
-        auto& all = tree_->attributes_;
-        if (all.size() == first) {
+        const auto& all = tree_->attributes_;
+        const size_t count = all.size() - first;
+        if (count == 0) {
             return true;
         }
-        const auto begin = all.begin() + static_cast<std::ptrdiff_t>(first);
-        const auto name = [this](const XmlAttributeSpan& a) {
-            return in_.substr(a.name, a.nameLength);
-        };
-        std::sort(begin, all.end(),
-                  [&](const auto& a, const auto& b) { return name(a) < name(b); });
-        const auto twice = std::adjacent_find(
-            begin, all.end(), [&](const auto& a, const auto& b) { return name(a) == name(b); });
-        if (twice != all.end()) {
+        if (count > 1 && !NamesDiffer(first, count)) {
             return false;
         }
-        runs_.push_back({element, first, all.size() - first});
+        runs_.push_back({element, first, count});
         return true;
+    }
+
+    bool NamesDiffer(size_t first, size_t count) {
+        const auto& all = tree_->attributes_;
+        size_t slots = 16;
+        while (slots < 2 * count) {
+            slots *= 2;
+        }
+        // Each slot holds an attribute's index plus one; 0 is free.
+        table_.assign(slots, 0);
+        for (size_t i = first; i < first + count; ++i) {
+            const std::string_view name = NameOf(all[i]);
+            for (size_t slot = NameHash(name) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+                if (table_[slot] == 0) {
+                    table_[slot] = i + 1;
+                    break;
+                }
+                if (NameOf(all[table_[slot] - 1]) == name) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::string_view NameOf(const XmlAttributeSpan& a) const {
+        return in_.substr(a.name, a.nameLength);
     }
 
     bool ReadAttribute() {
@@ -345,9 +413,13 @@ private:
             return false;
         }
         const char quote = in_[pos_++];
-        std::string_view value;
-        if (!ReadUntil(std::string_view(&quote, 1), value) ||
-            value.find('<') != std::string_view::npos) {
+        const size_t end = in_.find(quote, pos_);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view value = in_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (value.find('<') != std::string_view::npos) {
             return false;
         }
         tree_->attributes_.push_back({Offset(name), static_cast<std::uint32_t>(name.size()),
@@ -362,19 +434,37 @@ private:
     std::vector<size_t> open_;
     std::vector<size_t> parents_;
     std::vector<AttributeRun> runs_;
+    std::vector<size_t> table_;
     bool rootSeen_ = false;
     bool doctypeSeen_ = false;
 };
 
 XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name) const {
-    const auto nameOf = [this](const XmlAttributeSpan& a) {
-        return std::string_view(text_ + a.name, a.nameLength);
+    std::size_t from = 0;
+    return find(name, from);
+}
+
+XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name,
+                                                        std::size_t& from) const {
+    const auto matches = [&](std::size_t i) {
+        const XmlAttributeSpan& a = first_[i];
+        return a.nameLength == name.size() &&
+               std::string_view(text_ + a.name, a.nameLength) == name;
     };
-    const XmlAttributeSpan* found = std::lower_bound(
-        first_, first_ + count_, name,
-        [&](const XmlAttributeSpan& a, std::string_view b) { return nameOf(a) < b; });
-    return found != first_ + count_ && nameOf(*found) == name ? const_iterator(text_, found)
-                                                              : end();
+    const std::size_t start = from < count_ ? from : 0;
+    for (std::size_t i = start; i < count_; ++i) {
+        if (matches(i)) {
+            from = i + 1;
+            return const_iterator(text_, first_ + i);
+        }
+    }
+    for (std::size_t i = 0; i < start; ++i) {
+        if (matches(i)) {
+            from = i + 1;
+            return const_iterator(text_, first_ + i);
+        }
+    }
+    return end();
 }
 
 std::unique_ptr<XmlTree> XmlTree::Parse(std::string_view bytes) {

@@ -24,7 +24,7 @@ struct XmlAttributeSpan {
     std::uint32_t valueLength = 0;
 };
 
-// An element's attributes, name to the characters between the quotes, sorted by name; a view
+// An element's attributes, name to the characters between the quotes, in document order; a view
 // into one array the whole tree shares, so an attribute costs no allocation of its own.
 class XmlAttributeList {
 public:
@@ -72,6 +72,10 @@ public:
     bool empty() const { return count_ == 0; }
     // The attribute of that name, or end().
     const_iterator find(std::string_view name) const;
+    // The same, looking from the attribute at `from` on and then from the first; `from` becomes
+    // the place after the one found, so that names asked for in document order are each found
+    // at the first look.
+    const_iterator find(std::string_view name, std::size_t& from) const;
     std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
 
 private:
@@ -108,6 +112,8 @@ public:
 
     // The document node; its children are the top-level nodes in document order.
     const XmlTreeNode& Document() const { return nodes_.front(); }
+    // Every node in document order, the document first.
+    std::span<const XmlTreeNode> Nodes() const { return {nodes_.data(), nodes_.size()}; }
 
 private:
     friend class XmlTreeParser;

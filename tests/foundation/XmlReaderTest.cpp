@@ -72,14 +72,11 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
          "A"},
         {"1&#x0a;2&#x0d;3", "1\n2\r3", "1\n2\r3"},
         {"&amp;lt;", "&lt;", "<"},
-        {"&#x4g1;x", "\x04x", "\x04x"},
+        {"&#x9g1;x", "\tx", "\tx"}, // digits end at the first other character
         {"&#x123;", "\x23", "\x23"},
-        {"&#xfffffffff;", "\xFF", "\xFF"},
-        {"&#x;x", "", ""}, // a reference to 0 ends the text
-        {"a&#x00;b", "a", "a"},
-        {"&#X41; &#65; &name; & &#x41", "&#X41; &#65; &name; & &#x41",
-         "&#X41; &#65; &name; & &#x41"},
-        {"&#x&#x41;", "", ""}, // no digit before the next ";" gives 0
+        {"&#x10ffff;&#xfffd;&#xe001;", "\xFF\xFD\x01", "\xFF\xFD\x01"},
+        {"&#X41; &#65; &#0; &name; & &#x41", "&#X41; &#65; &#0; &name; & &#x41",
+         "&#X41; &#65; &#0; &name; & &#x41"},
         {"\t\x01 \xC3\xA9", "\t\x01 \xC3\xA9", "\t\x01 \xC3\xA9"},
         {"", "", ""},
     };
@@ -93,9 +90,71 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
     EXPECT_EQ(FoundText(""), "<untouched>");
 }
 
+// A reference the reader would resolve to a NUL, which would cut the text there, or to a
+// character XML allows in no text, makes the file as damaged as a raw NUL: it does not load.
+TEST_F(XmlReaderTest, AReferenceToNoTextRefusesTheFile) {
+    const char* refused[] = {
+        "a&#x00;b",
+        "a&#x0;b",
+        "&#x;x", // no digit reads as 0
+        "&#x&#x41;",
+        "&#xg;",
+        "&#x01;",
+        "&#x1f;",
+        "&#x0b;",
+        "&#x4g1;",
+        "&#xd800;",
+        "&#xdfff;",
+        "&#xfffe;",
+        "&#xffff;",
+        "&#x110000;",
+        "&#xfffffffff;",
+        "&#x100;",
+        "&#xe000;",
+        "&#x10000;", // allowed characters whose byte is NUL
+        "&#x2\n00;", // line feeds leave a value before it is decoded
+        "ok &#x41; then &#x00;",
+    };
+    for (const char* raw : refused) {
+        SCOPED_TRACE(testing::PrintToString(std::string(raw)));
+        EXPECT_FALSE(Load(std::string("<xml a=\"") + raw + "\"/>"));
+        EXPECT_FALSE(Load(std::string("<xml><t>") + raw + "</t></xml>"));
+        CZR_XmlNode node;
+        EXPECT_FALSE(reader_.GetRoot(node));
+    }
+    // The same references where the reader resolves none stay text.
+    const struct {
+        const char* raw;
+        const char* text;
+    } kept[] = {{"&amp;#x00;", "&#x00;"}, {"&#x00", "&#x00"}, {"&#0;", "&#0;"}, {"&#X0;", "&#X0;"}};
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_TRUE(Load(std::string("<xml a=\"") + c.raw + "\"/>"));
+        EXPECT_EQ(FoundText("a"), c.text);
+    }
+}
+
+// The decoder itself keeps its rules for a text handed to it.
+TEST(XmlDecodeEntitiesTest, ReadsDigitsUpToTheFirstOtherCharacterAndSaturates) {
+    const struct {
+        const char* raw;
+        const char* decoded;
+    } cases[] = {
+        {"&#x4g1;x", "\x04x"},
+        {"&#xfffffffff;", "\xFF"},
+        {"a&#x00;b", "a"},
+        {"&lt;&#xe9;&#x", "<\xE9&#x"},
+    };
+    for (const auto& c : cases) {
+        CZR_String text(c.raw);
+        ZR_XmlDecodeEntities(text);
+        EXPECT_STREQ(text.GetString(), c.decoded) << c.raw;
+    }
+}
+
 TEST_F(XmlReaderTest, UnterminatedAndLongReferencesStayInside) {
-    const std::string longRun = "&#x" + std::string(100000, 'f') + ";z";
-    EXPECT_EQ(Value(longRun).GetTextString(nullptr), "\xFFz");
+    const std::string longRun = "&#x" + std::string(100000, '0') + "e9;z";
+    EXPECT_EQ(Value(longRun).GetTextString(nullptr), "\xE9z");
     std::string many;
     for (int i = 0; i < 50000; ++i) {
         many += "&#x";

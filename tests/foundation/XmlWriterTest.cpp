@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -302,6 +303,59 @@ TEST_F(XmlWriterTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     EXPECT_FALSE(closed);
     EXPECT_EQ(readFile(file_), "old");
     EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A document of several megabytes goes to the file in blocks: its bytes are those of the calls
+// in order, whichever call a block ends in, and the old file stays until Close.
+TEST_F(XmlWriterTest, ALargeDocumentIsWrittenWholeAcrossBlocks) {
+    ASSERT_TRUE(writeFile(file_, "old"));
+    std::string expected = kHeader;
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file_.c_str()), CZR_XmlWriterOptions(), true));
+    for (int i = 0; i < 60000; ++i) {
+        writer.WriteText("<w n=\"").WriteLong(-i).WriteText("\" t=\"");
+        writer.WriteEscaped("caf\xC3\xA9 <&>\n");
+        writer.WriteText("\" b=\"").WriteBool(i % 2 == 0).WriteText("\" d=\"");
+        writer.WriteDouble(i / 8.0);
+        writer << ' ' << static_cast<unsigned int>(i);
+        writer.WriteText("\"/>\n");
+        expected += "<w n=\"" + std::to_string(-i) +
+                    "\" t=\"caf&#xc3;&#xa9; &lt;&amp;&gt;&#x0a;\" b=\"" +
+                    (i % 2 == 0 ? "true" : "false") + "\" d=\"";
+        std::ostringstream number;
+        number << i / 8.0 << ' ' << i;
+        expected += number.str() + "\"/>\n";
+    }
+    expected += kTrailer;
+    ASSERT_GT(expected.size(), size_t(4) << 20);
+    EXPECT_EQ(readFile(file_), "old");
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(readFile(file_), expected);
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A block that cannot be written fails the save at Close, which keeps the old file and leaves no
+// temporary file behind; what is written after the failure goes nowhere.
+TEST_F(XmlWriterTest, ABlockThatFailsFailsTheSaveAndLeavesTheOldFile) {
+    ASSERT_TRUE(writeFile(file_, "old"));
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file_.c_str()), CZR_XmlWriterOptions(), true));
+    const std::string line(1000, 'x');
+    {
+        zr::test::FileSizeLimit limit(64 * 1024);
+        for (int i = 0; i < 5000; ++i) {
+            writer.WriteText(line.c_str());
+        }
+    }
+    writer.WriteText("after");
+    EXPECT_FALSE(writer.Close());
+    EXPECT_EQ(readFile(file_), "old");
+    EXPECT_EQ(FilesInFolder(), 1u);
+    // The writer saves again once opened again.
+    ASSERT_TRUE(writer.Open(CZR_Path(file_.c_str()), CZR_XmlWriterOptions(), true));
+    writer.WriteText("<a/>");
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(readFile(file_), Framed("<a/>"));
 }
 
 TEST(XmlWriterDecodeTest, DecodeBase64IntoABuffer) {

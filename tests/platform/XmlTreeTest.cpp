@@ -130,6 +130,16 @@ TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
         EXPECT_FALSE(XmlTree::Parse(text)) << text;
     }
     EXPECT_FALSE(XmlTree::Parse(std::string_view("<a>\0</a>", 8)));
+    // A name given twice among many, wherever the two stand.
+    for (int twice : {0, 20, 39}) {
+        std::string many = "<a";
+        for (int i = 0; i < 40; ++i) {
+            many += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        }
+        many += " n" + std::to_string(twice) + "='again'/>";
+        EXPECT_FALSE(XmlTree::Parse(many)) << twice;
+        EXPECT_TRUE(XmlTree::Parse(many.replace(many.rfind(" n"), 2, " m"))) << twice;
+    }
 }
 
 TEST(XmlTreeTest, EveryTruncationFailsWithoutReadingPastTheEnd) {
@@ -193,9 +203,10 @@ TEST(XmlTreeTest, DeepNestingNeedsNoDeepStack) {
     EXPECT_EQ(levels, depth);
 }
 
-// A window's element carries some thirty attributes; every one is found by its name, the list reads
-// back sorted by name, and a name that is a prefix of another stays apart from it.
-TEST(XmlTreeTest, ManyAttributesAreFoundByNameAndListedInNameOrder) {
+// A window's element carries some thirty attributes; every one is found by its name, asked for in
+// any order, the list reads back in document order, and a name that is a prefix of another stays
+// apart from it.
+TEST(XmlTreeTest, ManyAttributesAreFoundByNameAndListedInDocumentOrder) {
     std::string text = "<xml>";
     for (int window = 0; window < 3; ++window) {
         text += "<w";
@@ -224,11 +235,28 @@ TEST(XmlTreeTest, ManyAttributesAreFoundByNameAndListedInNameOrder) {
         EXPECT_EQ(Attribute(node, "window_30"), "<none>");
         EXPECT_EQ(node.attributes.count("window_7"), 1u);
         EXPECT_EQ(node.attributes.count("Window_7"), 0u);
-        std::string previous;
+        std::string listed;
         for (const auto& [name, value] : node.attributes) {
-            EXPECT_LT(previous, std::string(name));
-            previous = std::string(name);
+            listed += std::string(name) + ",";
         }
+        std::string written;
+        for (int i = 29; i >= 0; --i) {
+            written += "window_" + std::to_string(i) + ",";
+        }
+        EXPECT_EQ(listed, written + "window,w,");
+        // Looked up from a place: in document order each is found at once, and a name before
+        // the place is still found.
+        std::size_t from = 0;
+        for (int i = 29; i >= 0; --i) {
+            const auto found = node.attributes.find("window_" + std::to_string(i), from);
+            ASSERT_NE(found, node.attributes.end());
+            EXPECT_EQ(from, static_cast<std::size_t>(30 - i));
+        }
+        EXPECT_EQ(node.attributes.find("window_29", from)->second,
+                  std::to_string(window * 100 + 29));
+        EXPECT_EQ(from, 1u);
+        EXPECT_EQ(node.attributes.find("none", from), node.attributes.end());
+        EXPECT_EQ(from, 1u);
         ASSERT_EQ(node.children.size(), 1u);
         EXPECT_EQ(Attribute(*node.children[0], "n"), std::to_string(window));
     }

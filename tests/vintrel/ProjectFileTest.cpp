@@ -249,6 +249,68 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
     EXPECT_NE(zr::test::readFile(Path("Valid.vntl")).find("Work in progress"), std::string::npos);
 }
 
+struct TitleReference {
+    std::string written; // the title as the file spells it
+    const char* saved;   // as Ctrl+S writes it back; null when the file is refused
+};
+
+// Titles through Ctrl+O and Ctrl+S: a reference to a character of text opens as its byte and is
+// saved as the writer spells that byte; one that would resolve to a NUL, or to a character no
+// text may hold, refuses the file as damaged, as a raw NUL does, and the open project stays.
+TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
+    ASSERT_TRUE(EditTitle("@TITLE@"));
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Open.vntl"))));
+    const std::string model = zr::test::readFile(Path("Open.vntl"));
+    const size_t at = model.find("@TITLE@");
+    ASSERT_NE(at, std::string::npos);
+    const TitleReference cases[] = {
+        {"a&#x41;b", "aAb"},
+        {"a&#xc3;&#xa9;b", "a&#xc3;&#xa9;b"},
+        {"a&#x09;b&#x0d;", "a\tb&#x0d;"},
+        {"a&#x123;b", "a#b"}, // one byte, the low 8 bits
+        {"a&#x00;b", nullptr},
+        {"a&#x0;b", nullptr},
+        {"a&#x;b", nullptr},
+        {"a&#xd800;b", nullptr},
+        {"a&#xdfff;b", nullptr},
+        {"a&#x110000;b", nullptr},
+        {"a&#x100;b", nullptr},
+        {"a&#x01;b", nullptr},
+        {"a&#xfffe;b", nullptr},
+        {std::string("a\0b", 3), nullptr},
+    };
+    main.Show(true);
+    tb::SelectWindow(window);
+    int number = 0;
+    for (const TitleReference& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.written));
+        // A file of its own: Ctrl+S after a refusal saves the project still open to its file.
+        const std::string file = Path("Title" + std::to_string(++number) + ".vntl");
+        const std::string bytes = std::string(model).replace(at, 7, c.written);
+        ASSERT_TRUE(zr::test::writeFile(file, bytes));
+        const CZR_Path before = main.GetProjectPath();
+        const size_t alerts = harness.Alerts().size();
+        harness.AnswerFilePanel(OpenAnswer(file));
+        if (!c.saved) {
+            harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        }
+        harness.Key(0x1F, u'o', tb::cmdKey).Key(0x01, u's', tb::cmdKey).QuitApplication();
+        harness.Run();
+        if (!c.saved) {
+            ASSERT_EQ(harness.Alerts().size(), alerts + 1);
+            EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(10504));
+            EXPECT_EQ(main.GetProjectPath().text, before.text);
+            EXPECT_EQ(zr::test::readFile(file), bytes);
+            continue;
+        }
+        EXPECT_EQ(harness.Alerts().size(), alerts);
+        EXPECT_EQ(main.GetProjectPath().text, file);
+        const std::string saved = zr::test::readFile(file);
+        EXPECT_NE(saved.find(std::string(" window_title=\"") + c.saved + "\" "), std::string::npos)
+            << saved;
+    }
+}
+
 TEST_F(ProjectFileTest, TheLastProjectElementWinsWhateverTheVersionOrExtension) {
     const std::string file =
         "<xml version=\"1.0\">\n"

@@ -139,10 +139,66 @@ INSTANTIATE_TEST_SUITE_P(
                     "<xml>\n<windows >\n<window ><sub_data><window window_name=\"&#xc0;&#xaf;\" />"
                     "</sub_data></window>\n</windows>\n</xml>\n",
                     nullptr, kDamagedSettings},
+        // References the reader would resolve to a NUL, which cuts the title there, or to a
+        // character no text may hold: as damaged as that character written raw.
+        FailedStart{"TitleReferenceToNul",
+                    "<xml>\n<windows >\n<window window_title=\"a&#x00;b\" />\n</windows>\n</xml>\n",
+                    nullptr, kDamagedSettings},
+        FailedStart{"TitleReferenceWithoutDigits",
+                    "<xml>\n<windows >\n<window window_title=\"a&#x;b\" />\n</windows>\n</xml>\n",
+                    nullptr, kDamagedSettings},
+        FailedStart{
+            "TitleReferenceToSurrogate",
+            "<xml>\n<windows >\n<window window_title=\"a&#xd800;b\" />\n</windows>\n</xml>\n",
+            nullptr, kDamagedSettings},
+        FailedStart{"TitleReferenceBeyondUnicode",
+                    "<xml>\n<windows >\n<window window_title=\"a&#x110000;b\" />\n</windows>\n"
+                    "</xml>\n",
+                    nullptr, kDamagedSettings},
+        FailedStart{
+            "TitleReferenceWhoseByteIsNul",
+            "<xml>\n<windows >\n<window window_title=\"a&#x100;b\" />\n</windows>\n</xml>\n",
+            nullptr, kDamagedSettings},
+        FailedStart{"TitleReferenceToControl",
+                    "<xml>\n<windows >\n<window window_title=\"a&#x01;b\" />\n</windows>\n</xml>\n",
+                    nullptr, kDamagedSettings},
+        FailedStart{"SubWindowNameReferenceToNul",
+                    "<xml>\n<windows >\n<window ><sub_data><window window_name=\"a&#x00;b\" />"
+                    "</sub_data></window>\n</windows>\n</xml>\n",
+                    nullptr, kDamagedSettings},
         FailedStart{"MissingPlugin", nullptr, "", "its movie player plug-in is missing."},
         FailedStart{"PluginFailsToStart", nullptr, "bad_initialize",
                     "its movie player plug-in could not be loaded."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A title's references to characters of text show as the bytes they stand for (the damaged ones
+// are in the table above).
+TEST_F(StartupTest, TitleReferencesShowAsTheirBytes) {
+    const struct {
+        const char* written;
+        const char* shown;
+    } cases[] = {
+        {"a&#x41;b", "aAb"},
+        {"Caf&#xc3;&#xa9;", "Caf\xC3\xA9"},
+        {"a&#x09;b", "a\tb"},
+        {"a&#x123;b", "a#b"}, // one byte, the low 8 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        ASSERT_TRUE(zr::test::writeFile(resources / "vs.dat",
+                                        std::string("<xml>\n<windows >\n<window window_title=\"") +
+                                            c.written + "\" />\n</windows>\n</xml>\n"));
+        std::vector<WindowSeen> seen;
+        harness->Do([&] { seen = OpenWindows(); });
+        harness->QuitApplication();
+
+        EXPECT_EQ(ZR_VistrobeMain(), 0);
+
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, c.shown);
+        EXPECT_TRUE(harness->Alerts().empty());
+    }
+}
 
 // A mask picture that is missing or no picture is named in the one box.
 TEST_F(StartupTest, AMaskPictureThatCannotBeReadIsNamedInTheOneBox) {
