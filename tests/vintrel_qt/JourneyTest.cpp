@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zr::vintrel_qt_test {
 namespace {
@@ -816,6 +817,125 @@ TEST_F(JourneyTest, TheSettingsCommandsGiveTheSettingsWindowTheKeys) {
                IsActive(PeerOf("tbSt", kSettings));
     });
     QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
+}
+
+QTreeWidget* WindowsList() {
+    return qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
+}
+
+std::string RowText(int row) {
+    QTreeWidget* list = WindowsList();
+    return row < list->topLevelItemCount() ? list->topLevelItem(row)->text(0).toStdString() : "";
+}
+
+// The rows the widget holds selected.
+std::vector<int> SelectedRows(QTreeWidget* list) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows the window shows highlighted on screen: the right end of a row's name cell, where no
+// text reaches, painted in another colour than the list's background.
+std::vector<int> PaintedRows(QTreeWidget* list) {
+    QWidget* top = list->window();
+    const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
+    const QRgb background = list->viewport()->palette().color(QPalette::Base).rgb();
+    const int x = list->header()->sectionViewportPosition(0) + list->header()->sectionSize(0) - 4;
+    std::vector<int> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const int y = list->visualItemRect(list->topLevelItem(i)).center().y();
+        const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
+        if (shown.valid(at) && shown.pixel(at) != background)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+// The list's row of the item the model holds selected; -1 for none or more.
+int ModelSelectedRow() {
+    std::vector<tb::DataBrowserItemID> items;
+    tb::GetDataBrowserItems(FindControl("lvFl", kWindowsPane), 0, false,
+                            tb::kDataBrowserItemIsSelected, &items);
+    QTreeWidget* list = WindowsList();
+    for (int i = 0; items.size() == 1 && i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == items[0])
+            return i;
+    }
+    return -1;
+}
+
+// A title changed, a window added and renamed, the three steps undone and redone, each key once
+// the one before took effect: the list shows the selected row highlighted, and no other.
+TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady,
+           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step(
+        "Ctrl+2", [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_2, Qt::ControlModifier); });
+    s.Step(
+        "the title box",
+        [] { return TabChosen("tbSt", kSettings, 1) && IsActive(PeerOf("tbSt", kSettings)); },
+        [] { ClickAt(PeerOf("eTit", kWindowPane)); });
+    s.Step(
+        "a new title", [] { return PeerOf("eTit", kWindowPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Bay");
+            Key(Qt::Key_Tab);
+        });
+    s.Step(
+        "Add",
+        [] { return TextOf("eTit", kWindowPane) == "Bay" && MadeActive(MainWindow()); },
+        [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
+    s.Step(
+        "the new window's name box", [] { return RowCount("lvFl", kWindowsPane) == 2; },
+        [] { ClickAt(PeerOf("eNam", kWindowsPane)); });
+    s.Step(
+        "a new name", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Dock");
+            Key(Qt::Key_Tab);
+        });
+    struct Turn {
+        const char* name;
+        Qt::Key key;
+        std::function<bool()> before;
+    };
+    const Turn kTurns[] = {
+        {"undo the name", Qt::Key_Z, [] { return RowText(1) == "Dock"; }},
+        {"undo the window", Qt::Key_Z, [] { return RowText(1) == "SubWindow"; }},
+        {"undo the title", Qt::Key_Z, [] { return RowCount("lvFl", kWindowsPane) == 1; }},
+        {"redo the title", Qt::Key_Y, [] { return !UndoEnabled(); }},
+        {"redo the window", Qt::Key_Y, [] { return UndoEnabled(); }},
+        {"redo the name", Qt::Key_Y, [] { return RowText(1) == "SubWindow"; }},
+    };
+    for (const Turn& turn : kTurns) {
+        s.Step(
+            turn.name, [turn] { return turn.before() && MadeActive(MainWindow()); },
+            [turn] { Key(turn.key, Qt::ControlModifier); });
+    }
+    s.Expect(
+        "the list shows the selection",
+        [] {
+            return RowText(1) == "Dock" && PaintedRows(WindowsList()) == SelectedRows(WindowsList());
+        },
+        [] {
+            QTreeWidget* list = WindowsList();
+            EXPECT_EQ(ModelSelectedRow(), 1);
+            EXPECT_EQ(SelectedRows(list), std::vector<int>{1});
+            EXPECT_TRUE(!list->currentItem() || list->currentItem() == list->topLevelItem(1));
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), "Dock");
+        });
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
     RunToTheEnd(s);
 }
 
