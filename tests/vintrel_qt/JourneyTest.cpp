@@ -890,8 +890,7 @@ TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
             Key(Qt::Key_Tab);
         });
     s.Step(
-        "Add",
-        [] { return TextOf("eTit", kWindowPane) == "Bay" && MadeActive(MainWindow()); },
+        "Add", [] { return TextOf("eTit", kWindowPane) == "Bay" && MadeActive(MainWindow()); },
         [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
     s.Step(
         "the new window's name box", [] { return RowCount("lvFl", kWindowsPane) == 2; },
@@ -924,7 +923,8 @@ TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
     s.Expect(
         "the list shows the selection",
         [] {
-            return RowText(1) == "Dock" && PaintedRows(WindowsList()) == SelectedRows(WindowsList());
+            return RowText(1) == "Dock" &&
+                   PaintedRows(WindowsList()) == SelectedRows(WindowsList());
         },
         [] {
             QTreeWidget* list = WindowsList();
