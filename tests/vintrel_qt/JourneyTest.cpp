@@ -229,6 +229,54 @@ bool AboutBoxDrawn() {
     return false;
 }
 
+QTreeWidget* WindowsList() {
+    return qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
+}
+
+std::string RowText(int row) {
+    QTreeWidget* list = WindowsList();
+    return row < list->topLevelItemCount() ? list->topLevelItem(row)->text(0).toStdString() : "";
+}
+
+// The rows the widget holds selected.
+std::vector<int> SelectedRows(QTreeWidget* list) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows the window shows highlighted on screen: the right end of a row's name cell, where no
+// text reaches, painted in another colour than the list's background.
+std::vector<int> PaintedRows(QTreeWidget* list) {
+    QWidget* top = list->window();
+    const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
+    const QRgb background = list->viewport()->palette().color(QPalette::Base).rgb();
+    const int x = list->header()->sectionViewportPosition(0) + list->header()->sectionSize(0) - 4;
+    std::vector<int> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const int y = list->visualItemRect(list->topLevelItem(i)).center().y();
+        const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
+        if (shown.valid(at) && shown.pixel(at) != background)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+// The list's row of the item the model holds selected; -1 for none or more.
+int ModelSelectedRow() {
+    std::vector<tb::DataBrowserItemID> items;
+    tb::GetDataBrowserItems(FindControl("lvFl", kWindowsPane), 0, false,
+                            tb::kDataBrowserItemIsSelected, &items);
+    QTreeWidget* list = WindowsList();
+    for (int i = 0; items.size() == 1 && i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == items[0])
+            return i;
+    }
+    return -1;
+}
+
 class JourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -281,12 +329,19 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         [] { ClickAt(PeerOf("ok  ", kSelector)); });
     s.Step("the movie panel", PanelOpen, [movie] { AnswerPanel(movie); });
 
-    // The main window with the project's one window in the list; nothing selected yet.
+    // The main window with the project's one window in the list, selected: the settings show it
+    // with the movie.
     s.Step(
         "the main window", [] { return Visible("lvFl", kWindowsPane) && !Modal<QWidget>(); },
         [] {
             EXPECT_EQ(RowCount("lvFl", kWindowsPane), 1u);
-            EXPECT_FALSE(Enabled("eNam", kWindowsPane));
+            EXPECT_EQ(ModelSelectedRow(), 0);
+            EXPECT_EQ(SelectedRows(WindowsList()), std::vector<int>{0});
+            EXPECT_TRUE(Enabled("eNam", kWindowsPane));
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), "MainWindow");
+            EXPECT_TRUE(Enabled("bBrw", kFilesPane));
+            EXPECT_NE(TextOf("sPth", kFilesPane).find("DefineBitsLossless.swf"), std::string::npos)
+                << TextOf("sPth", kFilesPane);
             EXPECT_TRUE(Visible("bAfl", kWindowsPane));
             ClearWorkFolderTime();
             ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
@@ -665,7 +720,26 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
             return TextOf("eNam", kWindowsPane) == "Lobby" && focus &&
                    focus != PeerOf("eNam", kWindowsPane) && focus->window() == MainWindow();
         },
-        [] { EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())); });
+        [] {
+            EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            ClickAt(PeerOf("eNam", kWindowsPane));
+        });
+    // A window keeps its name: the box emptied and left shows it again.
+    s.Step(
+        "emptying the name", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Key(Qt::Key_Backspace);
+            Key(Qt::Key_Tab);
+        });
+    s.Expect(
+        "the kept name shown again",
+        [] { return !PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eNam", kWindowsPane))->text(), "Lobby");
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), "Lobby");
+            EXPECT_EQ(RowText(0), "Lobby");
+        });
 
     // Settings > Window: from the title, Tab reaches a control that is no edit box.
     s.Step(
@@ -818,54 +892,6 @@ TEST_F(JourneyTest, TheSettingsCommandsGiveTheSettingsWindowTheKeys) {
     });
     QuitFromTheMainWindow(s);
     RunToTheEnd(s);
-}
-
-QTreeWidget* WindowsList() {
-    return qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
-}
-
-std::string RowText(int row) {
-    QTreeWidget* list = WindowsList();
-    return row < list->topLevelItemCount() ? list->topLevelItem(row)->text(0).toStdString() : "";
-}
-
-// The rows the widget holds selected.
-std::vector<int> SelectedRows(QTreeWidget* list) {
-    std::vector<int> rows;
-    for (const QModelIndex& index : list->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-// The rows the window shows highlighted on screen: the right end of a row's name cell, where no
-// text reaches, painted in another colour than the list's background.
-std::vector<int> PaintedRows(QTreeWidget* list) {
-    QWidget* top = list->window();
-    const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
-    const QRgb background = list->viewport()->palette().color(QPalette::Base).rgb();
-    const int x = list->header()->sectionViewportPosition(0) + list->header()->sectionSize(0) - 4;
-    std::vector<int> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const int y = list->visualItemRect(list->topLevelItem(i)).center().y();
-        const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
-        if (shown.valid(at) && shown.pixel(at) != background)
-            rows.push_back(i);
-    }
-    return rows;
-}
-
-// The list's row of the item the model holds selected; -1 for none or more.
-int ModelSelectedRow() {
-    std::vector<tb::DataBrowserItemID> items;
-    tb::GetDataBrowserItems(FindControl("lvFl", kWindowsPane), 0, false,
-                            tb::kDataBrowserItemIsSelected, &items);
-    QTreeWidget* list = WindowsList();
-    for (int i = 0; items.size() == 1 && i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == items[0])
-            return i;
-    }
-    return -1;
 }
 
 // A title changed, a window added and renamed, the three steps undone and redone, each key once
