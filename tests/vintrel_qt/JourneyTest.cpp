@@ -733,8 +733,7 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
             Key(Qt::Key_Tab);
         });
     s.Expect(
-        "the kept name shown again",
-        [] { return !PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        "the kept name shown again", [] { return !PeerOf("eNam", kWindowsPane)->hasFocus(); },
         [] {
             EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eNam", kWindowsPane))->text(), "Lobby");
             EXPECT_EQ(TextOf("eNam", kWindowsPane), "Lobby");
