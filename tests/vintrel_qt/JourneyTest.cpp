@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -889,6 +890,141 @@ TEST_F(JourneyTest, TheSettingsCommandsGiveTheSettingsWindowTheKeys) {
         return !QApplication::activePopupWidget() && TabChosen("tbSt", kSettings, 2) &&
                IsActive(PeerOf("tbSt", kSettings));
     });
+    QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
+}
+
+// The main window's buttons, tabs and name label answer their Alt+letters, each marked in what
+// the window shows; a letter belongs to what shows, so the Name label's N is the output pane's
+// check box once that pane shows.
+TEST_F(JourneyTest, TheMainWindowAnswersTheAltLettersItShows) {
+    struct Letter {
+        const char* name;
+        Qt::Key letter;
+        std::function<bool()> done; // null: the check box `box` turned over
+        const char* box;
+    };
+    const Letter kLetters[] = {
+        {"Alt+N: the name box", Qt::Key_N, [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+         nullptr},
+        {"Alt+A: Add", Qt::Key_A, [] { return RowCount("lvFl", kWindowsPane) == 2; }, nullptr},
+        {"Alt+R: Remove", Qt::Key_R, [] { return RowCount("lvFl", kWindowsPane) == 1; }, nullptr},
+        {"Alt+A: Add again", Qt::Key_A, [] { return RowCount("lvFl", kWindowsPane) == 2; },
+         nullptr},
+        {"Alt+L: Remove All", Qt::Key_L, [] { return RowCount("lvFl", kWindowsPane) == 1; },
+         nullptr},
+        {"Alt+O: the Output tab", Qt::Key_O, [] { return TabChosen("tbSt", kMain, 1); }, nullptr},
+        {"Alt+N: the names", Qt::Key_N, nullptr, "cDef"},
+        {"Alt+P: PowerPC", Qt::Key_P, nullptr, "cPpc"},
+        {"Alt+I: Intel", Qt::Key_I, nullptr, "cInt"},
+        {"Alt+U: Universal", Qt::Key_U, nullptr, "cUni"},
+        {"Alt+U: Universal again", Qt::Key_U, nullptr, "cUni"},
+        {"Alt+T: a custom icon", Qt::Key_T, nullptr, "cMic"},
+        {"Alt+S: the icon's panel", Qt::Key_S, PanelOpen, nullptr},
+        {"Alt+C: the folder panel", Qt::Key_C, PanelOpen, nullptr},
+        {"Alt+W: the Windows tab", Qt::Key_W, [] { return TabChosen("tbSt", kMain, 0); }, nullptr},
+    };
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady, [] {
+        ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
+        // What shows: the letters marked.
+        EXPECT_EQ(qobject_cast<QPushButton*>(PeerOf("bAfl", kWindowsPane))->text(), "&Add");
+        EXPECT_EQ(qobject_cast<QPushButton*>(PeerOf("bRma", kWindowsPane))->text(), "Remove A&ll");
+        EXPECT_EQ(TabsOf("tbSt", kMain)->tabText(1), "&Output");
+        auto* label = qobject_cast<QLabel*>(PeerOf("tNam", kWindowsPane));
+        EXPECT_EQ(label->text(), "&Name:");
+        EXPECT_EQ(label->buddy(), PeerOf("eNam", kWindowsPane));
+    });
+    for (const Letter& press : kLetters) {
+        auto before = std::make_shared<tb::SInt32>(0);
+        const auto value = [box = press.box] {
+            return tb::GetControl32BitValue(FindControl(box, kOutputPane));
+        };
+        s.Step(
+            press.name,
+            [] {
+                return Enabled("eNam", kWindowsPane) && !Modal<QWidget>() &&
+                       MadeActive(MainWindow());
+            },
+            [press, before, value] {
+                if (press.box)
+                    *before = value();
+                Key(press.letter, Qt::AltModifier);
+            });
+        s.Expect(
+            std::string(press.name) + ": done",
+            [press, before, value] { return press.box ? value() != *before : press.done(); },
+            [] {
+                if (Modal<QFileDialog>())
+                    Key(Qt::Key_Escape);
+            });
+    }
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    RunToTheEnd(s);
+}
+
+// Ctrl+Tab and Ctrl+PgDn choose the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the one before, going
+// round, from the list, from an edit box, and in the settings window.
+TEST_F(JourneyTest, CtrlTabAndCtrlPageKeysSwitchTabs) {
+    struct Switch {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* tabs;
+        int id;
+        int chosen;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Switch kSwitches[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, "tbSt", kMain, 1},
+        {"Ctrl+Tab round", Qt::Key_Tab, ctrl, "tbSt", kMain, 0},
+        // Shift+Tab comes as Backtab.
+        {"Ctrl+Shift+Tab round", Qt::Key_Backtab, ctrlShift, "tbSt", kMain, 1},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrlShift, "tbSt", kMain, 0},
+        {"Ctrl+PgDn", Qt::Key_PageDown, ctrl, "tbSt", kMain, 1},
+        {"Ctrl+PgUp", Qt::Key_PageUp, ctrl, "tbSt", kMain, 0},
+        {"Ctrl+PgUp round", Qt::Key_PageUp, ctrl, "tbSt", kMain, 1},
+    };
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady,
+           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step(
+        "the list has the keys",
+        [] { return Enabled("eNam", kWindowsPane) && PeerOf("lvFl", kWindowsPane)->hasFocus(); },
+        [] {});
+    for (const Switch& sw : kSwitches) {
+        s.Step(
+            sw.name, [] { return MadeActive(MainWindow()); }, [sw] { Key(sw.key, sw.mods); });
+        s.Expect(std::string(sw.name) + ": switched",
+                 [sw] { return TabChosen(sw.tabs, sw.id, sw.chosen); });
+    }
+    // From the name box, which takes Tab itself.
+    s.Step(
+        "back to the windows", [] { return MadeActive(MainWindow()); },
+        [] { ClickTab("tbSt", kMain, 0); });
+    s.Step(
+        "the name box", [] { return TabChosen("tbSt", kMain, 0); },
+        [] { ClickAt(PeerOf("eNam", kWindowsPane)); });
+    s.Step(
+        "Ctrl+Tab from the name box", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] { Key(Qt::Key_Tab, Qt::ControlModifier); });
+    s.Expect("the Output tab from the name box", [] { return TabChosen("tbSt", kMain, 1); });
+    // The settings window's own tabs.
+    s.Step(
+        "Ctrl+2", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_2, Qt::ControlModifier); });
+    s.Step(
+        "Ctrl+PgDn in the settings",
+        [] { return TabChosen("tbSt", kSettings, 1) && IsActive(PeerOf("tbSt", kSettings)); },
+        [] { Key(Qt::Key_PageDown, Qt::ControlModifier); });
+    s.Expect(
+        "the Input tab", [] { return TabChosen("tbSt", kSettings, 2); },
+        [] { EXPECT_TRUE(TabChosen("tbSt", kMain, 1)); });
     QuitFromTheMainWindow(s);
     RunToTheEnd(s);
 }
