@@ -399,6 +399,8 @@ void CZR_MainDialog::ShowProjectSelector() {
                 MarkModified();
                 (void)AddRecentSwf(selector.GetMovie());
             }
+            // The settings show the main window, which holds the movie (or is to get one).
+            (void)project.SetCurrentData(project.main_data.get());
         }
         if (preferences.project_command != CZR_AppPreferences::kOpen)
             RefreshPanes();

@@ -252,9 +252,14 @@ void CZR_WindowListPane::Rename() {
     if (!current)
         return;
     char text[kNameLimit];
-    // The undo step copies the whole project: an empty box or the stored name, as at every click
-    // in the list and every save, must not pay for it.
-    if (nameBox.GetText(text, sizeof text) == 0 || current->window_name == text)
+    // A window keeps its name: an emptied box shows the kept one again.
+    if (nameBox.GetText(text, sizeof text) == 0) {
+        nameBox.SetText(current->window_name.c_str(), true);
+        return;
+    }
+    // The undo step copies the whole project: the stored name, as at every click in the list and
+    // every save, must not pay for it.
+    if (current->window_name == text)
         return;
     ZR_RunEdit(*host, [&] {
         current->SetWindowName(text);

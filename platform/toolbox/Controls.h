@@ -83,6 +83,8 @@ constexpr OSType kControlFontStyleTag = FourCC("font");
 constexpr OSType kControlUserPaneDrawProcTag = FourCC("draw");
 constexpr OSType kControlUserPaneHitTestProcTag = FourCC("hitt");
 constexpr OSType kControlTabInfoTag = FourCC("tabi");
+// Our own: the ControlID of the field a static text labels (its marked letter focuses the field).
+constexpr OSType kControlStaticTextLabelForTag = FourCC("lbfr");
 
 struct ControlEditTextSelectionRec {
     SInt16 selStart = 0;
@@ -211,7 +213,9 @@ void SetControlMaximum(ControlRef c, SInt16 maximum);
 OSStatus SetControlViewSize(ControlRef c, SInt32 viewSize);
 SInt32 GetControlViewSize(ControlRef c);
 
-// Title (UTF-8).
+// Title (UTF-8). Outside alerts and sheets, a "&" in a button's or a tab's title marks the letter
+// of its Alt+letter shortcut, as Qt marks it ("&&" shows one "&"); so does one in the text of a
+// static text that labels a field (kControlStaticTextLabelForTag).
 OSStatus SetControlTitle(ControlRef c, const std::string& title);
 OSStatus CopyControlTitle(ControlRef c, std::string* out);
 
@@ -250,7 +254,7 @@ OSStatus ClearKeyboardFocus(WindowRef w);
 //   'mhan': MenuRef (pop-up menu); 'chck': bool; 'cont': ControlButtonContentInfo;
 //   'omrf': MenuRef; 'lmnu': SInt16 (bevel-button menu id); 'mval': SInt16;
 //   'font': ControlFontStyleRec; 'draw': ControlUserPaneDrawProcPtr;
-//   'hitt': ControlUserPaneHitTestProcPtr.
+//   'hitt': ControlUserPaneHitTestProcPtr; 'lbfr': ControlID.
 // Other tags keep any type. Reading with a wrong type answers errDataNotSupported.
 OSStatus SetControlDataAny(ControlRef c, ControlPartCode part, OSType tag, std::any value);
 OSStatus GetControlDataAny(ControlRef c, ControlPartCode part, OSType tag, std::any* out);

@@ -57,6 +57,7 @@ struct ControlDesc {
     bool isCancel = false;
     bool password = false;
     SInt32 viewSize = 0;
+    OSType labelFor = 0;            // a static text's field, by signature (its id is the label's)
     std::vector<std::string> items; // pop-up items, tab titles
     std::vector<DataBrowserListViewColumnDesc> columns;
     std::vector<ControlDesc> children;
@@ -157,6 +158,8 @@ private:
     [[nodiscard]] bool ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
                                    std::set<std::pair<OSType, SInt32>>& ids);
     [[nodiscard]] bool ReadBounds(const cf::XmlTreeNode& node, Rect* out);
+    [[nodiscard]] bool CheckLabels(const std::vector<ControlDesc>& controls,
+                                   const std::set<std::pair<OSType, SInt32>>& ids);
 
     std::string error_;
     int depth_ = 0;
@@ -355,9 +358,9 @@ bool Reader::ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
     if (nesting.TooDeep())
         return Fail("controls nested too deeply");
     if (!Check(node,
-               {"kind",    "sig",        "id",      "command", "x",        "y",       "width",
-                "height",  "title",      "text",    "value",   "min",      "max",     "visible",
-                "enabled", "autotoggle", "default", "cancel",  "password", "viewsize"}))
+               {"kind",    "sig",        "id",      "command", "x",        "y",        "width",
+                "height",  "title",      "text",    "value",   "min",      "max",      "visible",
+                "enabled", "autotoggle", "default", "cancel",  "password", "viewsize", "for"}))
         return false;
     std::string kindName = Attr(node, "kind").value_or("");
     std::optional<ControlKind> kind = KindByName(kindName);
@@ -368,6 +371,12 @@ bool Reader::ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
         return false;
     if (auto command = Attr(node, "command"); command && !Code(*command, &out->command, true))
         return false;
+    if (auto field = Attr(node, "for")) {
+        if (out->kind != ControlKind::StaticText)
+            return Fail("\"for\" on a control that is no static text");
+        if (!Code(*field, &out->labelFor, false))
+            return false;
+    }
     SInt32 value = 0, minimum = 0, maximum = 0;
     if (!Int(node, "id", &out->cid.id) || !ReadBounds(node, &out->bounds) ||
         !Int(node, "viewsize", &out->viewSize) || !Bool(node, "visible", &out->visible) ||
@@ -474,6 +483,19 @@ bool Reader::ReadWindow(const cf::XmlTreeNode& node, WindowDesc* out) {
         if (!ReadControl(*child, &control, ids))
             return false;
         out->controls.push_back(std::move(control));
+    }
+    return CheckLabels(out->controls, ids);
+}
+
+// Every label's field is a control of its window.
+bool Reader::CheckLabels(const std::vector<ControlDesc>& controls,
+                         const std::set<std::pair<OSType, SInt32>>& ids) {
+    for (const ControlDesc& c : controls) {
+        if (c.labelFor && !ids.count({c.labelFor, c.cid.id}))
+            return Fail("a label for '" + FourCCString(c.labelFor) + "' " +
+                        std::to_string(c.cid.id) + ", which the window does not hold");
+        if (!CheckLabels(c.children, ids))
+            return false;
     }
     return true;
 }
@@ -593,6 +615,9 @@ void BuildControl(WindowRef w, ControlRef container, const ControlDesc& desc) {
         SetControlData(c, kControlEntireControl, kControlEditTextPasswordTag, true);
     if (desc.viewSize)
         SetControlViewSize(c, desc.viewSize);
+    if (desc.labelFor)
+        SetControlData(c, kControlEntireControl, kControlStaticTextLabelForTag,
+                       ControlID{desc.labelFor, desc.cid.id});
     if (!desc.visible)
         HideControl(c);
     if (!desc.enabled)

@@ -33,9 +33,12 @@
 // Control kinds: the ControlKindName texts (push, check, radio, group, static, edit, popup, tab,
 // userpane, databrowser, progress, slider, scrollbar, bevel, imagewell, picture, separator).
 // Other control attributes: value, min, max, visible, enabled, text, password, autotoggle,
-// cancel, viewsize. The whole file is checked when it is opened: unknown kinds, classes or
-// attributes, malformed numbers or codes, a ControlID used twice in one window, and controls or
-// submenus nested more than 32 deep make it fail.
+// cancel, viewsize, and for a static text "for": the signature of the field it labels (of the
+// same id), which its Alt+letter focuses. A "&" (written "&amp;") in a title, tab title or text
+// marks that letter (Controls.h). The whole file is checked when it is opened: unknown kinds,
+// classes or attributes, malformed numbers or codes, a ControlID used twice in one window, a label
+// for a control its window does not hold, and controls or submenus nested more than 32 deep make it
+// fail.
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Menus.h"

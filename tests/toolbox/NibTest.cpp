@@ -21,7 +21,15 @@ protected:
             EXPECT_EQ(DisposeNibReference(nib), noErr);
         }
     }
+    // Opens the nib of that text, written into a folder of its own.
+    void OpenWritten(const std::string& name, const std::string& text) {
+        ASSERT_TRUE(zr::test::writeFile(written.path() / (name + ".nib.xml"), text));
+        ASSERT_EQ(CreateNibReferenceInFolder(written.str(), name, &nib), noErr)
+            << GetLastNibError();
+    }
+
     NibRef nib;
+    zr::test::TempDir written;
 };
 
 TEST_F(NibTest, MainNibLoadsByNameAndEveryControlOfEveryWindowIsFound) {
@@ -182,6 +190,21 @@ TEST_F(NibTest, MalformedDescriptionsAreRefusedWithAReason) {
         {"<nib><window name='W' x='0' y='0' width='1' height='1'", "well-formed"},
         {"<resources/>", "<nib>"},
         {"<nib><menu name='M' id='1'><item title='&bogus;'/></menu></nib>", "reference"},
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'>"
+         "<control kind='push' sig='bAdd' id='1' x='0' y='0' width='1' height='1' for='eNam'/>"
+         "<control kind='edit' sig='eNam' id='1' x='0' y='0' width='1' height='1'/>"
+         "</window></nib>",
+         "no static text"},
+        // The field of another id, or of none.
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'>"
+         "<control kind='static' sig='tNam' id='1' x='0' y='0' width='1' height='1' for='eNam'/>"
+         "<control kind='edit' sig='eNam' id='2' x='0' y='0' width='1' height='1'/>"
+         "</window></nib>",
+         "does not hold"},
+        {"<nib><window name='W' x='0' y='0' width='1' height='1'>"
+         "<control kind='static' sig='tNam' id='1' x='0' y='0' width='1' height='1' for='eNm'/>"
+         "</window></nib>",
+         "four-character"},
     };
     zr::test::TempDir dir;
     for (const Case& c : cases) {
@@ -281,15 +304,42 @@ TEST(RectTest, SumsAreCutToSixteenBitsWithoutOverflow) {
     EXPECT_EQ(r, (Rect{0, -1, 10, 9}));
 }
 
+// A label names its field, which may follow it and lie in another pane of the window; its marked
+// letter stays in its text.
+TEST_F(NibTest, ALabelCarriesTheFieldItsLetterFocuses) {
+    OpenWritten(
+        "labels",
+        "<nib><window name='W' x='0' y='0' width='200' height='100'>"
+        "<control kind='static' sig='tNam' id='7' x='0' y='0' width='50' height='16'"
+        " text='&amp;Name:' for='eNam'/>"
+        "<control kind='static' sig='tOth' id='7' x='0' y='20' width='50' height='16' text='A'/>"
+        "<control kind='userpane' sig='pane' id='7' x='0' y='40' width='200' height='60'>"
+        "<control kind='edit' sig='eNam' id='7' x='60' y='40' width='100' height='20'/>"
+        "</control></window></nib>");
+    ASSERT_TRUE(nib);
+    WindowRef w;
+    ASSERT_EQ(CreateWindowFromNib(nib, "W", &w), noErr);
+    ControlRef label, other;
+    ASSERT_EQ(GetControlByID(w, ControlID{Code("tNam"), 7}, &label), noErr);
+    ASSERT_EQ(GetControlByID(w, ControlID{Code("tOth"), 7}, &other), noErr);
+    EXPECT_EQ(GetControlText(label), "&Name:");
+    ControlID field;
+    ASSERT_EQ(GetControlData(label, kControlEntireControl, kControlStaticTextLabelForTag, &field),
+              noErr);
+    EXPECT_EQ(field.signature, Code("eNam"));
+    EXPECT_EQ(field.id, 7);
+    EXPECT_NE(GetControlData(other, kControlEntireControl, kControlStaticTextLabelForTag, &field),
+              noErr);
+}
+
 TEST_F(NibTest, ReferencesAndNumericCommandsAreRead) {
-    zr::test::TempDir dir;
-    ASSERT_TRUE(zr::test::writeFile(
-        dir.path() / "small.nib.xml",
+    OpenWritten(
+        "small",
         "<nib><menu name='IDR_CONTEXT_MENU' id='2000' title='Fish &amp; Chips'>"
         "<item title='&#xE9;t&#233;' command='#5001'/>"
         "<item title='Sub'><menu id='2001' title='Inner'><item title='deep' command='deep'/>"
-        "</menu></item></menu></nib>"));
-    ASSERT_EQ(CreateNibReferenceInFolder(dir.str(), "small", &nib), noErr) << GetLastNibError();
+        "</menu></item></menu></nib>");
+    ASSERT_TRUE(nib);
     MenuRef m;
     ASSERT_EQ(CreateMenuFromNib(nib, "IDR_CONTEXT_MENU", &m), noErr);
     EXPECT_EQ(GetMenuTitle(m), "Fish & Chips");

@@ -136,7 +136,7 @@ TEST_F(WindowListPaneTest, RowsCarryTheRecordAndTheMovieName) {
 }
 
 // A typed name reaches the record when the box is left by Return or Tab, or at CommitName; an
-// empty box or the stored name makes no step.
+// empty box or the stored name makes no step, and the box shows the name the window has.
 TEST_F(WindowListPaneTest, RenameCommitsOnceOnReturnTabOrCommit) {
     enum Commit { Tab, Return, CommitName };
     struct Case {
@@ -174,6 +174,7 @@ TEST_F(WindowListPaneTest, RenameCommitsOnceOnReturnTabOrCommit) {
         }
         EXPECT_EQ(Sub(0)->window_name, c.stored);
         EXPECT_EQ(Names().at(1), c.stored);
+        EXPECT_EQ(Text("eNam"), c.stored); // an emptied box shows the name kept
         EXPECT_EQ(host.steps.size(), c.steps);
     }
 }

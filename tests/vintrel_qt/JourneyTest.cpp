@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zr::vintrel_qt_test {
 namespace {
@@ -228,6 +230,54 @@ bool AboutBoxDrawn() {
     return false;
 }
 
+QTreeWidget* WindowsList() {
+    return qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
+}
+
+std::string RowText(int row) {
+    QTreeWidget* list = WindowsList();
+    return row < list->topLevelItemCount() ? list->topLevelItem(row)->text(0).toStdString() : "";
+}
+
+// The rows the widget holds selected.
+std::vector<int> SelectedRows(QTreeWidget* list) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows the window shows highlighted on screen: the right end of a row's name cell, where no
+// text reaches, painted in another colour than the list's background.
+std::vector<int> PaintedRows(QTreeWidget* list) {
+    QWidget* top = list->window();
+    const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
+    const QRgb background = list->viewport()->palette().color(QPalette::Base).rgb();
+    const int x = list->header()->sectionViewportPosition(0) + list->header()->sectionSize(0) - 4;
+    std::vector<int> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const int y = list->visualItemRect(list->topLevelItem(i)).center().y();
+        const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
+        if (shown.valid(at) && shown.pixel(at) != background)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+// The list's row of the item the model holds selected; -1 for none or more.
+int ModelSelectedRow() {
+    std::vector<tb::DataBrowserItemID> items;
+    tb::GetDataBrowserItems(FindControl("lvFl", kWindowsPane), 0, false,
+                            tb::kDataBrowserItemIsSelected, &items);
+    QTreeWidget* list = WindowsList();
+    for (int i = 0; items.size() == 1 && i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == items[0])
+            return i;
+    }
+    return -1;
+}
+
 class JourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -280,12 +330,19 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         [] { ClickAt(PeerOf("ok  ", kSelector)); });
     s.Step("the movie panel", PanelOpen, [movie] { AnswerPanel(movie); });
 
-    // The main window with the project's one window in the list; nothing selected yet.
+    // The main window with the project's one window in the list, selected: the settings show it
+    // with the movie.
     s.Step(
         "the main window", [] { return Visible("lvFl", kWindowsPane) && !Modal<QWidget>(); },
         [] {
             EXPECT_EQ(RowCount("lvFl", kWindowsPane), 1u);
-            EXPECT_FALSE(Enabled("eNam", kWindowsPane));
+            EXPECT_EQ(ModelSelectedRow(), 0);
+            EXPECT_EQ(SelectedRows(WindowsList()), std::vector<int>{0});
+            EXPECT_TRUE(Enabled("eNam", kWindowsPane));
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), "MainWindow");
+            EXPECT_TRUE(Enabled("bBrw", kFilesPane));
+            EXPECT_NE(TextOf("sPth", kFilesPane).find("DefineBitsLossless.swf"), std::string::npos)
+                << TextOf("sPth", kFilesPane);
             EXPECT_TRUE(Visible("bAfl", kWindowsPane));
             ClearWorkFolderTime();
             ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
@@ -664,7 +721,25 @@ TEST_F(JourneyTest, TheKeyboardReachesEveryControl) {
             return TextOf("eNam", kWindowsPane) == "Lobby" && focus &&
                    focus != PeerOf("eNam", kWindowsPane) && focus->window() == MainWindow();
         },
-        [] { EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())); });
+        [] {
+            EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            ClickAt(PeerOf("eNam", kWindowsPane));
+        });
+    // A window keeps its name: the box emptied and left shows it again.
+    s.Step(
+        "emptying the name", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Key(Qt::Key_Backspace);
+            Key(Qt::Key_Tab);
+        });
+    s.Expect(
+        "the kept name shown again", [] { return !PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(PeerOf("eNam", kWindowsPane))->text(), "Lobby");
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), "Lobby");
+            EXPECT_EQ(RowText(0), "Lobby");
+        });
 
     // Settings > Window: from the title, Tab reaches a control that is no edit box.
     s.Step(
@@ -816,6 +891,212 @@ TEST_F(JourneyTest, TheSettingsCommandsGiveTheSettingsWindowTheKeys) {
                IsActive(PeerOf("tbSt", kSettings));
     });
     QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
+}
+
+// The main window's buttons, tabs and name label answer their Alt+letters, each marked in what
+// the window shows; a letter belongs to what shows, so the Name label's N is the output pane's
+// check box once that pane shows.
+TEST_F(JourneyTest, TheMainWindowAnswersTheAltLettersItShows) {
+    struct Letter {
+        const char* name;
+        Qt::Key letter;
+        std::function<bool()> done; // null: the check box `box` turned over
+        const char* box;
+    };
+    const Letter kLetters[] = {
+        {"Alt+N: the name box", Qt::Key_N, [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+         nullptr},
+        {"Alt+A: Add", Qt::Key_A, [] { return RowCount("lvFl", kWindowsPane) == 2; }, nullptr},
+        {"Alt+R: Remove", Qt::Key_R, [] { return RowCount("lvFl", kWindowsPane) == 1; }, nullptr},
+        {"Alt+A: Add again", Qt::Key_A, [] { return RowCount("lvFl", kWindowsPane) == 2; },
+         nullptr},
+        {"Alt+L: Remove All", Qt::Key_L, [] { return RowCount("lvFl", kWindowsPane) == 1; },
+         nullptr},
+        {"Alt+O: the Output tab", Qt::Key_O, [] { return TabChosen("tbSt", kMain, 1); }, nullptr},
+        {"Alt+N: the names", Qt::Key_N, nullptr, "cDef"},
+        {"Alt+P: PowerPC", Qt::Key_P, nullptr, "cPpc"},
+        {"Alt+I: Intel", Qt::Key_I, nullptr, "cInt"},
+        {"Alt+U: Universal", Qt::Key_U, nullptr, "cUni"},
+        {"Alt+U: Universal again", Qt::Key_U, nullptr, "cUni"},
+        {"Alt+T: a custom icon", Qt::Key_T, nullptr, "cMic"},
+        {"Alt+S: the icon's panel", Qt::Key_S, PanelOpen, nullptr},
+        {"Alt+C: the folder panel", Qt::Key_C, PanelOpen, nullptr},
+        {"Alt+W: the Windows tab", Qt::Key_W, [] { return TabChosen("tbSt", kMain, 0); }, nullptr},
+    };
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady, [] {
+        ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
+        // What shows: the letters marked.
+        EXPECT_EQ(qobject_cast<QPushButton*>(PeerOf("bAfl", kWindowsPane))->text(), "&Add");
+        EXPECT_EQ(qobject_cast<QPushButton*>(PeerOf("bRma", kWindowsPane))->text(), "Remove A&ll");
+        EXPECT_EQ(TabsOf("tbSt", kMain)->tabText(1), "&Output");
+        auto* label = qobject_cast<QLabel*>(PeerOf("tNam", kWindowsPane));
+        EXPECT_EQ(label->text(), "&Name:");
+        EXPECT_EQ(label->buddy(), PeerOf("eNam", kWindowsPane));
+    });
+    for (const Letter& press : kLetters) {
+        auto before = std::make_shared<tb::SInt32>(0);
+        const auto value = [box = press.box] {
+            return tb::GetControl32BitValue(FindControl(box, kOutputPane));
+        };
+        s.Step(
+            press.name,
+            [] {
+                return Enabled("eNam", kWindowsPane) && !Modal<QWidget>() &&
+                       MadeActive(MainWindow());
+            },
+            [press, before, value] {
+                if (press.box)
+                    *before = value();
+                Key(press.letter, Qt::AltModifier);
+            });
+        s.Expect(
+            std::string(press.name) + ": done",
+            [press, before, value] { return press.box ? value() != *before : press.done(); },
+            [] {
+                if (Modal<QFileDialog>())
+                    Key(Qt::Key_Escape);
+            });
+    }
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    RunToTheEnd(s);
+}
+
+// Ctrl+Tab and Ctrl+PgDn choose the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the one before, going
+// round, from the list, from an edit box, and in the settings window.
+TEST_F(JourneyTest, CtrlTabAndCtrlPageKeysSwitchTabs) {
+    struct Switch {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* tabs;
+        int id;
+        int chosen;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Switch kSwitches[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, "tbSt", kMain, 1},
+        {"Ctrl+Tab round", Qt::Key_Tab, ctrl, "tbSt", kMain, 0},
+        // Shift+Tab comes as Backtab.
+        {"Ctrl+Shift+Tab round", Qt::Key_Backtab, ctrlShift, "tbSt", kMain, 1},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrlShift, "tbSt", kMain, 0},
+        {"Ctrl+PgDn", Qt::Key_PageDown, ctrl, "tbSt", kMain, 1},
+        {"Ctrl+PgUp", Qt::Key_PageUp, ctrl, "tbSt", kMain, 0},
+        {"Ctrl+PgUp round", Qt::Key_PageUp, ctrl, "tbSt", kMain, 1},
+    };
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady,
+           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step(
+        "the list has the keys",
+        [] { return Enabled("eNam", kWindowsPane) && PeerOf("lvFl", kWindowsPane)->hasFocus(); },
+        [] {});
+    for (const Switch& sw : kSwitches) {
+        s.Step(
+            sw.name, [] { return MadeActive(MainWindow()); }, [sw] { Key(sw.key, sw.mods); });
+        s.Expect(std::string(sw.name) + ": switched",
+                 [sw] { return TabChosen(sw.tabs, sw.id, sw.chosen); });
+    }
+    // From the name box, which takes Tab itself.
+    s.Step(
+        "back to the windows", [] { return MadeActive(MainWindow()); },
+        [] { ClickTab("tbSt", kMain, 0); });
+    s.Step(
+        "the name box", [] { return TabChosen("tbSt", kMain, 0); },
+        [] { ClickAt(PeerOf("eNam", kWindowsPane)); });
+    s.Step(
+        "Ctrl+Tab from the name box", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] { Key(Qt::Key_Tab, Qt::ControlModifier); });
+    s.Expect("the Output tab from the name box", [] { return TabChosen("tbSt", kMain, 1); });
+    // The settings window's own tabs.
+    s.Step(
+        "Ctrl+2", [] { return MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_2, Qt::ControlModifier); });
+    s.Step(
+        "Ctrl+PgDn in the settings",
+        [] { return TabChosen("tbSt", kSettings, 1) && IsActive(PeerOf("tbSt", kSettings)); },
+        [] { Key(Qt::Key_PageDown, Qt::ControlModifier); });
+    s.Expect(
+        "the Input tab", [] { return TabChosen("tbSt", kSettings, 2); },
+        [] { EXPECT_TRUE(TabChosen("tbSt", kMain, 1)); });
+    QuitFromTheMainWindow(s);
+    RunToTheEnd(s);
+}
+
+// A title changed, a window added and renamed, the three steps undone and redone, each key once
+// the one before took effect: the list shows the selected row highlighted, and no other.
+TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
+    Script s;
+    NewEmptyProject(s);
+    s.Step("the main window's row", NewProjectReady,
+           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step(
+        "Ctrl+2", [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_2, Qt::ControlModifier); });
+    s.Step(
+        "the title box",
+        [] { return TabChosen("tbSt", kSettings, 1) && IsActive(PeerOf("tbSt", kSettings)); },
+        [] { ClickAt(PeerOf("eTit", kWindowPane)); });
+    s.Step(
+        "a new title", [] { return PeerOf("eTit", kWindowPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Bay");
+            Key(Qt::Key_Tab);
+        });
+    s.Step(
+        "Add", [] { return TextOf("eTit", kWindowPane) == "Bay" && MadeActive(MainWindow()); },
+        [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
+    s.Step(
+        "the new window's name box", [] { return RowCount("lvFl", kWindowsPane) == 2; },
+        [] { ClickAt(PeerOf("eNam", kWindowsPane)); });
+    s.Step(
+        "a new name", [] { return PeerOf("eNam", kWindowsPane)->hasFocus(); },
+        [] {
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type("Dock");
+            Key(Qt::Key_Tab);
+        });
+    struct Turn {
+        const char* name;
+        Qt::Key key;
+        std::function<bool()> before;
+    };
+    const Turn kTurns[] = {
+        {"undo the name", Qt::Key_Z, [] { return RowText(1) == "Dock"; }},
+        {"undo the window", Qt::Key_Z, [] { return RowText(1) == "SubWindow"; }},
+        {"undo the title", Qt::Key_Z, [] { return RowCount("lvFl", kWindowsPane) == 1; }},
+        {"redo the title", Qt::Key_Y, [] { return !UndoEnabled(); }},
+        {"redo the window", Qt::Key_Y, [] { return UndoEnabled(); }},
+        {"redo the name", Qt::Key_Y, [] { return RowText(1) == "SubWindow"; }},
+    };
+    for (const Turn& turn : kTurns) {
+        s.Step(
+            turn.name, [turn] { return turn.before() && MadeActive(MainWindow()); },
+            [turn] { Key(turn.key, Qt::ControlModifier); });
+    }
+    s.Expect(
+        "the list shows the selection",
+        [] {
+            return RowText(1) == "Dock" &&
+                   PaintedRows(WindowsList()) == SelectedRows(WindowsList());
+        },
+        [] {
+            QTreeWidget* list = WindowsList();
+            EXPECT_EQ(ModelSelectedRow(), 1);
+            EXPECT_EQ(SelectedRows(list), std::vector<int>{1});
+            EXPECT_TRUE(!list->currentItem() || list->currentItem() == list->topLevelItem(1));
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), "Dock");
+        });
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
     RunToTheEnd(s);
 }
 

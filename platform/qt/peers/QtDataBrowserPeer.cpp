@@ -4,7 +4,6 @@
 #include "platform/toolbox/Input.h"
 
 #include <QHeaderView>
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -105,8 +104,10 @@ void QtDataBrowserPeer::ReportSelection() {
     tb::input::SelectDataBrowserItems(control_, ids);
 }
 
+// The selection model's signals stay on: the view repaints the rows whose selection changed and
+// the current row from them (the widget's own signals, which would report to the model, are
+// blocked while it mirrors).
 void QtDataBrowserPeer::Mirror(tb::ControlRef c) {
-    QSignalBlocker block(selectionModel());
     tb::DataBrowserSelectionFlags flags = 0;
     tb::GetDataBrowserSelectionFlags(c, &flags);
     setSelectionMode((flags & tb::kDataBrowserSelectOnlyOne) ? SingleSelection : ExtendedSelection);

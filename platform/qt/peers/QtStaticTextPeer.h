@@ -1,6 +1,8 @@
 #pragma once
 
-// Static text: the control's text, which the user cannot edit.
+// Static text: the control's text, which the user cannot edit. A text that labels a field has
+// the field as its buddy: its marked letter (Alt+letter) gives the field the keyboard; any other
+// shows its "&" as it is.
 
 #include "platform/qt/peers/QtPeer.h"
 

@@ -4,6 +4,7 @@
 #include "platform/toolbox/Input.h"
 
 #include <QFrame>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
@@ -32,6 +33,36 @@ QtTabsPeer::QtTabsPeer(tb::ControlRef c, QWidget* parent) : QWidget(parent) {
         MirrorControlNow(c);
         tb::input::ClickControl(c, index + 1);
     });
+    AddTabKeys();
+}
+
+// Ctrl+Tab and Ctrl+PgDn choose the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the one before, from
+// anywhere in the shown control's window, going round; the bar tells the model as for the arrow
+// keys. (Qt tries Shift+Backtab as Shift+Tab.)
+void QtTabsPeer::AddTabKeys() {
+    const struct {
+        QKeyCombination keys;
+        int step;
+    } kKeys[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+    };
+    for (const auto& [keys, step] : kKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepTab(step); });
+    }
+}
+
+void QtTabsPeer::StepTab(int step) {
+    const int count = bar->count();
+    int index = bar->currentIndex();
+    for (int tried = 1; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (bar->isTabEnabled(index))
+            return bar->setCurrentIndex(index);
+    }
 }
 
 void QtTabsPeer::Mirror(tb::ControlRef c) {
