@@ -572,13 +572,13 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
     bool reading = false;
     if (input.bytes) {
         demuxer->reader.bytes = input.bytes;
-        reading = UseReader(raw, demuxer->io, &demuxer->reader, MemoryReader::Read,
-                            MemoryReader::Seek);
+        reading =
+            UseReader(raw, demuxer->io, &demuxer->reader, MemoryReader::Read, MemoryReader::Seek);
     } else if (input.file) {
         demuxer->fileReader.file = input.file;
         demuxer->fileReader.stop = stop;
-        reading = UseReader(raw, demuxer->io, &demuxer->fileReader, FileReader::Read,
-                            FileReader::Seek);
+        reading =
+            UseReader(raw, demuxer->io, &demuxer->fileReader, FileReader::Read, FileReader::Seek);
         // Only the name, for the hint of its extension; the prefix keeps a colon in it from
         // being read as an address.
         url = "file:" + input.path;
@@ -640,10 +640,10 @@ struct PacketTimes {
 
     // `known`: the streams as the probing found them.
     explicit PacketTimes(const AVFormatContext* known, bool fromStart = false)
-        : known(known), first(known->nb_streams, AV_NOPTS_VALUE), end(known->nb_streams, AV_NOPTS_VALUE),
-          frame(known->nb_streams, 0), delay(known->nb_streams, 0),
-          last(known->nb_streams, AV_NOPTS_VALUE), next(known->nb_streams, 0),
-          counted(known->nb_streams, false), count(fromStart) {
+        : known(known), first(known->nb_streams, AV_NOPTS_VALUE),
+          end(known->nb_streams, AV_NOPTS_VALUE), frame(known->nb_streams, 0),
+          delay(known->nb_streams, 0), last(known->nb_streams, AV_NOPTS_VALUE),
+          next(known->nb_streams, 0), counted(known->nb_streams, false), count(fromStart) {
         for (unsigned i = 0; i < known->nb_streams; ++i) {
             const AVStream* stream = known->streams[i];
             AVRational rate = stream->avg_frame_rate;

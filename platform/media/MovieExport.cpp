@@ -449,15 +449,13 @@ private:
         for (Stream* stream : {&video_, &sound_}) {
             if (stream->decoder) {
                 const AVStream* in = input_->streams[stream->index];
-                reading.push_back(
-                    {stream->index, stream->decoder.get(), KnownEnd(input_, in)});
+                reading.push_back({stream->index, stream->decoder.get(), KnownEnd(input_, in)});
                 streams.push_back(stream);
             }
         }
         for (int damaged = 0;;) {
             size_t which = 0;
-            const ReadStep step =
-                ReadFrame(input_, reading, packet.get(), frame.get(), &which);
+            const ReadStep step = ReadFrame(input_, reading, packet.get(), frame.get(), &which);
             if (step == ReadStep::End) {
                 return Finish();
             }

@@ -9,6 +9,7 @@
 #include "TakingDevice.h"
 
 #include "platform/media/AvMovie.h"
+#include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
 #include "tests/support/FailingReads.h"
 #include "tests/support/MadeOnce.h"
@@ -64,24 +65,28 @@ Arguments Join(std::initializer_list<Arguments> parts) {
 // One small file of each kind; the CAF files are written to a pipe, so their header states no
 // length, and are larger than the window whose end a length is measured from.
 const std::vector<Fixture>& Fixtures() {
-    static const Arguments x264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset",
-                                   "ultrafast"};
+    static const Arguments x264 = {"-c:v",    "libx264", "-pix_fmt",
+                                   "yuv420p", "-preset", "ultrafast"};
     static const std::vector<Fixture> fixtures = {
         {"movie.mp4", Join({Pattern(1), Tone(44100, 1), x264, {"-c:a", "aac"}}), true, true},
         {"faststart.mp4",
-         Join({Pattern(1), Tone(48000, 1), Tone(44100, 1),
+         Join({Pattern(1),
+               Tone(48000, 1),
+               Tone(44100, 1),
                {"-map", "0:v", "-map", "1:a", "-map", "2:a"},
                x264,
                {"-c:a:0", "ac3", "-c:a:1", "aac", "-movflags", "+faststart"}}),
          true, true},
         {"movie.mkv", Join({Pattern(1), Tone(44100, 1), x264, {"-c:a", "aac"}}), true, true},
         {"movie.avi",
-         Join({Pattern(1), Tone(22050, 1), {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-c:a",
-                                            "pcm_s16le"}}),
+         Join({Pattern(1),
+               Tone(22050, 1),
+               {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}}),
          true, true},
         {"movie.webm",
-         Join({Pattern(1), Tone(48000, 1), {"-c:v", "libvpx", "-deadline", "realtime", "-c:a",
-                                            "libopus"}}),
+         Join({Pattern(1),
+               Tone(48000, 1),
+               {"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libopus"}}),
          true, true},
         {"movie.ts", Join({Pattern(1), Tone(44100, 1), {"-c:v", "mpeg2video", "-c:a", "mp2"}}),
          true, true},
@@ -95,12 +100,13 @@ const std::vector<Fixture>& Fixtures() {
         {"sound.mp3", Join({Tone(44100, 2), {"-c:a", "libmp3lame"}}), false, true},
         {"raw.h264", Join({Pattern(1), x264, {"-f", "h264"}}), true, false},
         {"raw.hevc",
-         Join({Pattern(1), {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params",
-                            "log-level=error", "-f", "hevc"}}),
+         Join({Pattern(1),
+               {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params", "log-level=error", "-f",
+                "hevc"}}),
          true, false},
-        {"raw.m1v", Join({Pattern(1, 25), {"-c:v", "mpeg1video", "-f", "mpeg1video"}}), true, false},
-        {"movie.ivf", Join({Pattern(1), {"-c:v", "libvpx", "-deadline", "realtime"}}), true,
+        {"raw.m1v", Join({Pattern(1, 25), {"-c:v", "mpeg1video", "-f", "mpeg1video"}}), true,
          false},
+        {"movie.ivf", Join({Pattern(1), {"-c:v", "libvpx", "-deadline", "realtime"}}), true, false},
         {"s16.caf", Join({Tone(44100, 4), {"-c:a", "pcm_s16le", "-f", "caf", "-"}}), false, true},
         {"f32.caf", Join({Tone(44100, 2), {"-c:a", "pcm_f32le", "-f", "caf", "-"}}), false, true},
         {"one.ac3", Join({Tone(48000, 0.02), {"-c:a", "ac3"}}), false, true},
@@ -284,9 +290,11 @@ protected:
 // Reads fail from a point near the start (the header), two between and one near the end (an
 // index or the last packets a length is measured from): the movie does not open, or it opens
 // whole and its sound read and playing give all of it or fail. An MP4 whose reads fail while its
-// streams are probed is refused rather than opened with a track missing. (The frame at a time
-// after a read error is the still reader's own matter.)
+// streams are probed is refused rather than opened with a track missing, and a file whose reads
+// fail from its middle does not export. (The frame at a time after a read error is the still
+// reader's own matter.)
 TEST_F(MovieFileFaultsTest, ReadErrorsFailOrLoseNothing) {
+    test::TempDir folder("read-errors");
     for (const Fixture& fixture : Fixtures()) {
         const std::string path = FixturePath(fixture.name).string();
         const Read& intact = Intact(fixture);
@@ -302,6 +310,14 @@ TEST_F(MovieFileFaultsTest, ReadErrorsFailOrLoseNothing) {
                 if (auto movie = media::NewMovieFromFile(path)) {
                     ExpectPlayedWholeOrFailed(*movie, intact);
                 }
+            }
+            // Half of every file is yet to be read: its export cannot go through.
+            if (from == 0.5) {
+                const fs::path out = folder.path() / "export.mov";
+                EXPECT_NE(media::ExportStatus::Done,
+                          media::ExportMovie(path, out.string(), media::MovieExportOptions{}, false,
+                                             nullptr));
+                EXPECT_FALSE(fs::exists(out));
             }
         }
     }
