@@ -184,6 +184,11 @@ public:
 
 private:
     AvDemuxer() = default;
+    // Open, but a read of the header that failed and that the demuxer did without is told in
+    // `headerFailed` rather than judged.
+    static std::unique_ptr<AvDemuxer> OpenTelling(const Input& input, const std::atomic<bool>* stop,
+                                                  Probe probe, bool* headerFailed);
+    friend bool FailurePastStreams(const AvDemuxer& opened);
 
     Input input;
     MemoryReader reader;

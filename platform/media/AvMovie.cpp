@@ -555,6 +555,18 @@ bool UseReader(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>&
 
 std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,
                                            Probe probe) {
+    bool headerFailed = false;
+    auto demuxer = OpenTelling(input, stop, probe, &headerFailed);
+    // A read of the header that failed may be of no stream's (tags after the sound, read for
+    // their own sake), or of what the demuxer took a stream's length from.
+    if (demuxer && headerFailed && !FailurePastStreams(*demuxer)) {
+        return nullptr;
+    }
+    return demuxer;
+}
+
+std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std::atomic<bool>* stop,
+                                                  Probe probe, bool* headerFailed) {
     InitLibraries();
     auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
     demuxer->input = input;
@@ -591,6 +603,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
         return nullptr; // the context is freed on failure
     }
     demuxer->context.reset(raw);
+    *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     // The probing of streams passes over read errors, and a stream it could not read would be
     // missing or wrongly described.
     const bool header = probe == Probe::Header && HeaderDescribesStreams(raw);
@@ -952,6 +965,60 @@ ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
     }
     return FileReadFailed(context, read, before);
 }
+
+} // namespace
+
+// Whether the read of a file's header that failed lies past its streams' last packets, by the one
+// reading rule: read through, every stream reaches the end the file states for it before the
+// reads fail, and no packet starts past that end (an end stated short of the packets was taken
+// from what could not be read).
+bool FailurePastStreams(const AvDemuxer& opened) {
+    const AVFormatContext* known = opened.Context();
+    // Ogg takes its streams' lengths from the last page it can read at its end: the reads that
+    // failed there may have held the rest of them.
+    if (std::strcmp(known->iformat->name, "ogg") == 0) {
+        return false;
+    }
+    bool headerFailed = false;
+    const auto reader =
+        AvDemuxer::OpenTelling(opened.Source(), nullptr, AvDemuxer::Probe::Header, &headerFailed);
+    PacketPtr packet(av_packet_alloc());
+    if (!reader || !packet || reader->Context()->nb_streams != known->nb_streams) {
+        return false;
+    }
+    std::vector<StreamDecoding> streams;
+    for (unsigned i = 0; i < known->nb_streams; ++i) {
+        streams.push_back({int(i), nullptr, KnownEnd(known, known->streams[i])});
+        if (streams.back().knownEnd == AV_NOPTS_VALUE) {
+            return false;
+        }
+    }
+    AVFormatContext* context = reader->Context();
+    for (;;) {
+        const int64_t before = avio_tell(context->pb);
+        const int read = av_read_frame(context, packet.get());
+        if (read < 0) {
+            const ReadStep step = ReadFailed(context, read, before, streams);
+            if (step == ReadStep::Damaged) {
+                continue;
+            }
+            return step == ReadStep::End;
+        }
+        if (unsigned(packet->stream_index) >= streams.size()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        StreamDecoding& s = streams[size_t(packet->stream_index)];
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        s.lastEnd = PacketEnd(packet.get());
+        av_packet_unref(packet.get());
+        if (at != AV_NOPTS_VALUE && at >= s.knownEnd) {
+            return false;
+        }
+    }
+}
+
+namespace {
 
 // A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
 void SkipNothing(AVPacket* packet) {
