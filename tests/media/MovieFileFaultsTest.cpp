@@ -15,17 +15,16 @@
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zr::media_test {
@@ -226,6 +225,7 @@ class MovieFileFaultsTest : public TakingDeviceTest {
 protected:
     // Plays the movie until it stops, calling `atStep` with each step of the clock; the sound it
     // played, or none when it stopped for a fault (which must be that it could not read on).
+    // Each step waits for the picture's worker to have a frame ready or to have given them all.
     std::vector<int16_t> Play(media::Movie& movie,
                               const std::function<void(int)>& atStep = nullptr) {
         device.taken.clear();
@@ -235,10 +235,13 @@ protected:
             if (atStep) {
                 atStep(step);
             }
+            EXPECT_TRUE(test::waitFor([&] {
+                return !movie.playback || movie.playback->WaitingFrames() > 0 ||
+                       movie.playback->Drained();
+            }));
             device.TakeAll();
             now += 10000;
             media::MoviesTask(movie);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(movie.playing);
         if (movie.playStop != media::MovieStop::None) {
