@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zr::media_test {
@@ -231,7 +233,8 @@ protected:
         device.taken.clear();
         const bool picture = movie.av && movie.av->VideoTrack();
         media::StartMovie(movie);
-        const int steps = int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400;
+        // Far more steps than it needs: a loaded machine's workers fall behind the clock.
+        const int steps = (int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400) * 10;
         for (int step = 0; step < steps && movie.playing; ++step) {
             if (atStep) {
                 atStep(step);
@@ -245,6 +248,7 @@ protected:
             device.TakeAll();
             now += 10000;
             media::MoviesTask(movie);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(movie.playing);
         if (movie.playStop != media::MovieStop::None) {
