@@ -12,6 +12,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/files/FileHandles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -19,6 +21,8 @@ extern "C" {
 #include <memory>
 #include <span>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace zr::media {
@@ -68,10 +72,32 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecClose>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 
-// Where a movie's bytes come from; kept so that a second reader can open them again.
+// A movie file held open from when the movie opened it, so that every reader of the movie reads
+// that file, though another be renamed over its path. Its readers share the descriptor, each
+// reading from a place of its own.
+class HeldFile {
+public:
+    // Null when the path names no regular file that can be opened.
+    static std::shared_ptr<HeldFile> Open(const std::string& path);
+    // Open, and null too when its first bytes rule a movie out (MayBeMovieFile), read from the
+    // file held.
+    static std::shared_ptr<HeldFile> OpenMovie(const std::string& path);
+    // Up to `size` bytes from byte `at`: how many were read, 0 at the end, -1 (errno) on error.
+    ssize_t ReadAt(int64_t at, uint8_t* buffer, size_t size) const;
+    // The file's size now; -1 when it cannot be told.
+    int64_t Size() const;
+
+private:
+    explicit HeldFile(files::UniqueFd fd) : fd_(std::move(fd)) {}
+    files::UniqueFd fd_;
+};
+
+// Where a movie's bytes come from; kept so that a second reader can open them again. `path` is
+// the file's name (its extension hints at its format), `file` the file itself.
 struct Input {
     std::string path;
     std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::shared_ptr<HeldFile> file;
 };
 
 struct MemoryReader {
@@ -117,6 +143,18 @@ struct MemoryReader {
     }
 };
 
+// Reads a held file from a place of its own. A read error is kept: the demuxers pass over some
+// (the probing of streams), and a movie with a part that could not be read is refused.
+struct FileReader {
+    std::shared_ptr<HeldFile> file;
+    int64_t position = 0;
+    const std::atomic<bool>* stop = nullptr; // set: reading is broken off
+    bool failed = false;
+
+    static int Read(void* opaque, uint8_t* buffer, int size);
+    static int64_t Seek(void* opaque, int64_t offset, int whence);
+};
+
 // What a second reader of a stream takes from the first, as the first one's probing found it:
 // the decoder's parameters and the stream's timing.
 struct StreamParameters {
@@ -142,13 +180,22 @@ public:
 
     AVFormatContext* Context() const { return context.get(); }
     const Input& Source() const { return input; }
+    // Whether a read of the file failed, though the libraries went on.
+    bool ReadFailed() const { return fileReader.failed; }
+
+    static constexpr int kIoBuffer = 32768;
 
 private:
-    static constexpr int kIoBuffer = 32768;
     AvDemuxer() = default;
+    // Open, but a read of the header that failed and that the demuxer did without is told in
+    // `headerFailed` rather than judged.
+    static std::unique_ptr<AvDemuxer> OpenTelling(const Input& input, const std::atomic<bool>* stop,
+                                                  Probe probe, bool* headerFailed);
+    friend bool FailurePastStreams(const AvDemuxer& opened);
 
     Input input;
     MemoryReader reader;
+    FileReader fileReader;
     std::unique_ptr<AVIOContext, AvioFree> io;
     std::unique_ptr<AVFormatContext, FormatClose> context; // closed before its reader
 };
@@ -255,7 +302,8 @@ struct StreamDecoding {
 bool DurationGuessed(const AVFormatContext* context);
 // Each stream's length in microseconds, as a movie opened on the file takes it: as the file
 // states it, else (none stated, or a bit-rate guess) measured from its packets; 0 when unknown.
-std::vector<int64_t> StreamDurations(const AvDemuxer& opened);
+// False when measuring met a read error: the movie is refused.
+[[nodiscard]] bool StreamDurations(const AvDemuxer& opened, std::vector<int64_t>* micros);
 
 // Whether the streams' lengths are ones the file states (sample counts and edit lists, a sound
 // file's sample count), not measured from the time stamps of its packets (MPEG-TS and program

@@ -465,8 +465,117 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     return out;
 }
 
+std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path) {
+    // Not blocking: a FIFO of that name is refused, not waited on.
+    files::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return nullptr;
+    }
+    return std::shared_ptr<HeldFile>(new HeldFile(std::move(fd)));
+}
+
+std::shared_ptr<HeldFile> HeldFile::OpenMovie(const std::string& path) {
+    std::shared_ptr<HeldFile> file = Open(path);
+    uint8_t head[3] = {};
+    if (!file || file->ReadAt(0, head, sizeof head) != sizeof head || LooksLikeSwf(head)) {
+        return nullptr;
+    }
+    return file;
+}
+
+ssize_t HeldFile::ReadAt(int64_t at, uint8_t* buffer, size_t size) const {
+    for (;;) {
+        const ssize_t got = pread(fd_.get(), buffer, size, off_t(at));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+int64_t HeldFile::Size() const {
+    struct stat info {};
+    return fstat(fd_.get(), &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<FileReader*>(opaque);
+    if (self->stop && self->stop->load()) {
+        return AVERROR_EXIT;
+    }
+    const ssize_t got = self->file->ReadAt(self->position, buffer, size_t(std::max(size, 0)));
+    if (got < 0) {
+        const int error = errno;
+        self->failed = true;
+        return AVERROR(error ? error : EIO);
+    }
+    if (got == 0) {
+        return AVERROR_EOF;
+    }
+    self->position += got;
+    return int(got);
+}
+
+int64_t FileReader::Seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<FileReader*>(opaque);
+    int64_t at = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return self->file->Size();
+    case SEEK_SET:
+        at = offset;
+        break;
+    case SEEK_CUR:
+        at = self->position + offset;
+        break;
+    case SEEK_END:
+        at = self->file->Size() + offset;
+        break;
+    default:
+        return -1;
+    }
+    if (at < 0) {
+        return -1;
+    }
+    self->position = at;
+    return at;
+}
+
+namespace {
+
+// Gives the context a reader of its own over `opaque`; false when one cannot be made.
+bool UseReader(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>& io, void* opaque,
+               int (*read)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
+    auto* buffer = static_cast<uint8_t*>(av_malloc(AvDemuxer::kIoBuffer));
+    AVIOContext* made =
+        buffer ? avio_alloc_context(buffer, AvDemuxer::kIoBuffer, 0, opaque, read, nullptr, seek)
+               : nullptr;
+    if (!made) {
+        av_free(buffer);
+        return false;
+    }
+    io.reset(made);
+    context->pb = made;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,
                                            Probe probe) {
+    bool headerFailed = false;
+    auto demuxer = OpenTelling(input, stop, probe, &headerFailed);
+    // A read of the header that failed may be of no stream's (tags after the sound, read for
+    // their own sake), or of what the demuxer took a stream's length from.
+    if (demuxer && headerFailed && !FailurePastStreams(*demuxer)) {
+        return nullptr;
+    }
+    return demuxer;
+}
+
+std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std::atomic<bool>* stop,
+                                                  Probe probe, bool* headerFailed) {
     InitLibraries();
     auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
     demuxer->input = input;
@@ -481,33 +590,33 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
         raw->interrupt_callback = {Interrupted, const_cast<std::atomic<bool>*>(stop)};
     }
     std::string url;
+    bool reading = false;
     if (input.bytes) {
         demuxer->reader.bytes = input.bytes;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-        AVIOContext* io = buffer
-                              ? avio_alloc_context(buffer, kIoBuffer, 0, &demuxer->reader,
-                                                   MemoryReader::Read, nullptr, MemoryReader::Seek)
-                              : nullptr;
-        if (!io) {
-            av_free(buffer);
-            avformat_free_context(raw);
-            return nullptr;
-        }
-        demuxer->io.reset(io);
-        raw->pb = io;
-        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-    } else {
-        // The prefix keeps a colon in a file name from being read as an address.
+        reading =
+            UseReader(raw, demuxer->io, &demuxer->reader, MemoryReader::Read, MemoryReader::Seek);
+    } else if (input.file) {
+        demuxer->fileReader.file = input.file;
+        demuxer->fileReader.stop = stop;
+        reading =
+            UseReader(raw, demuxer->io, &demuxer->fileReader, FileReader::Read, FileReader::Seek);
+        // Only the name, for the hint of its extension; the prefix keeps a colon in it from
+        // being read as an address.
         url = "file:" + input.path;
+    }
+    if (!reading) {
+        avformat_free_context(raw);
+        return nullptr;
     }
     if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
         return nullptr; // the context is freed on failure
     }
     demuxer->context.reset(raw);
-    if (probe == Probe::Header && HeaderDescribesStreams(raw)) {
-        return demuxer;
-    }
-    if (avformat_find_stream_info(raw, nullptr) < 0) {
+    *headerFailed = std::exchange(demuxer->fileReader.failed, false);
+    // The probing of streams passes over read errors, and a stream it could not read would be
+    // missing or wrongly described.
+    const bool header = probe == Probe::Header && HeaderDescribesStreams(raw);
+    if ((!header && avformat_find_stream_info(raw, nullptr) < 0) || demuxer->ReadFailed()) {
         return nullptr;
     }
     return demuxer;
@@ -537,6 +646,7 @@ bool HeaderHasNoDuration(const AVFormatContext* context) {
 // packet before (raw streams, files stamped 0 throughout), is counted a frame after the one
 // before, as decoders give such frames their times; read from the middle, it is passed over.
 struct PacketTimes {
+    const AVFormatContext* known;
     std::vector<int64_t> first;
     std::vector<int64_t> end;
     std::vector<int64_t> frame; // how long a packet without a duration lasts
@@ -552,10 +662,10 @@ struct PacketTimes {
 
     // `known`: the streams as the probing found them.
     explicit PacketTimes(const AVFormatContext* known, bool fromStart = false)
-        : first(known->nb_streams, AV_NOPTS_VALUE), end(known->nb_streams, AV_NOPTS_VALUE),
-          frame(known->nb_streams, 0), delay(known->nb_streams, 0),
-          last(known->nb_streams, AV_NOPTS_VALUE), next(known->nb_streams, 0),
-          counted(known->nb_streams, false), count(fromStart) {
+        : known(known), first(known->nb_streams, AV_NOPTS_VALUE),
+          end(known->nb_streams, AV_NOPTS_VALUE), frame(known->nb_streams, 0),
+          delay(known->nb_streams, 0), last(known->nb_streams, AV_NOPTS_VALUE),
+          next(known->nb_streams, 0), counted(known->nb_streams, false), count(fromStart) {
         for (unsigned i = 0; i < known->nb_streams; ++i) {
             const AVStream* stream = known->streams[i];
             AVRational rate = stream->avg_frame_rate;
@@ -582,8 +692,7 @@ struct PacketTimes {
                         decoded > INT64_MAX / 4)) {
             return;
         }
-        const int64_t lasts =
-            std::min(packet->duration > 0 ? packet->duration : frame[i], INT64_MAX / 64);
+        const int64_t lasts = std::min(Lasts(packet, i), INT64_MAX / 64);
         int64_t held = packet->pts == AV_NOPTS_VALUE ? delay[i] : 0;
         if (!stamped && !count) {
             return;
@@ -606,6 +715,33 @@ struct PacketTimes {
         first[i] = first[i] == AV_NOPTS_VALUE ? at : std::min(first[i], at);
         end[i] = end[i] == AV_NOPTS_VALUE ? until : std::max(end[i], until);
     }
+    // How long the packet of stream `i` lasts: as it says; else a sound packet the samples its
+    // codec's frames of its size hold (the one frame of a raw AC-3 file), a picture a frame.
+    int64_t Lasts(const AVPacket* packet, size_t i) const {
+        if (packet->duration > 0) {
+            return packet->duration;
+        }
+        const AVStream* stream = known->streams[i];
+        const AVCodecParameters* p = stream->codecpar;
+        // The libraries take the parameters unconst, but only read them.
+        const int samples =
+            p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0
+                ? av_get_audio_frame_duration2(const_cast<AVCodecParameters*>(p), packet->size)
+                : 0;
+        return samples > 0 ? Rescale(samples, {1, p->sample_rate}, stream->time_base) : frame[i];
+    }
+    // Read from the middle, some stream's times start again from its first (CAF after a byte
+    // seek): they count from where the reading began, not from the file's start.
+    bool Restarted() const {
+        for (size_t i = 0; i < end.size(); ++i) {
+            const int64_t start = known->streams[i]->start_time;
+            if (!count && !counted[i] && first[i] != AV_NOPTS_VALUE && start != AV_NOPTS_VALUE &&
+                first[i] <= start) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Some stream's times were read from its own time stamps.
     bool Stamped() const {
         for (size_t i = 0; i < end.size(); ++i) {
@@ -617,8 +753,23 @@ struct PacketTimes {
     }
 };
 
+// What a failed read of the file means whatever streams are read: a read error, or a demuxer
+// that did not get past what it found, the file cannot be read on; a demuxer that did met damage.
+// `before`: where the reading stood when it began.
+ReadStep FileReadFailed(const AVFormatContext* context, int read, int64_t before) {
+    AVIOContext* io = context->pb;
+    if (!io || io->error < 0) {
+        return ReadStep::Unreadable;
+    }
+    if (read == AVERROR_EOF || avio_feof(io)) {
+        return ReadStep::End;
+    }
+    return avio_tell(io) > before ? ReadStep::Damaged : ReadStep::Unreadable;
+}
+
 // Reads packets from byte `from` (a byte seek; at 0, from the first one) until the end of the
-// file or until `budget` bytes more are read.
+// file, until `budget` bytes more are read, or until it cannot be read on. Damaged packets are
+// passed over, as every reader of the file passes over them.
 PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* known, int64_t from,
                             int64_t budget) {
     PacketTimes times(known, from == 0);
@@ -632,13 +783,16 @@ PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* kno
     constexpr int kMaxPackets = 1 << 20;
     const int64_t stop = from + budget;
     for (int count = 0; count < kMaxPackets; ++count) {
+        const int64_t before = avio_tell(context->pb);
         const int read = av_read_frame(context, packet.get());
-        if (read < 0) {
-            times.atEnd = read == AVERROR_EOF;
+        if (read >= 0) {
+            times.Add(packet.get());
+            av_packet_unref(packet.get());
+        } else if (const ReadStep step = FileReadFailed(context, read, before);
+                   step != ReadStep::Damaged) {
+            times.atEnd = step == ReadStep::End;
             break;
         }
-        times.Add(packet.get());
-        av_packet_unref(packet.get());
         times.bytes = avio_tell(context->pb);
         if (times.bytes < 0 || times.bytes > stop) {
             break;
@@ -652,20 +806,22 @@ PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* kno
 // the file's last kTailBytes (then four and sixteen times that); else, for a stream whose
 // packets only count on from the start (a raw elementary stream), from the packets of the first
 // kScanBytes, carried on in proportion to the file's size when it is larger. 0 where unknown.
-std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
+// False when the file could not be read (a read error), as no reader of it could read it whole.
+bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     constexpr int64_t kTailBytes = 256 * 1024;
     constexpr int kTailTries = 3;
     constexpr int64_t kScanBytes = int64_t(16) * 1024 * 1024;
     const AVFormatContext* known = opened.Context();
-    std::vector<int64_t> micros(known->nb_streams, 0);
+    micros->assign(known->nb_streams, 0);
+    // It was opened once: opening it again fails on a read error.
     const auto reader = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
-    if (!reader || reader->Context()->nb_streams != known->nb_streams) {
-        return micros;
+    if (!reader) {
+        return false;
     }
     AVFormatContext* context = reader->Context();
     const int64_t size = context->pb ? avio_size(context->pb) : -1;
-    if (size <= 0) {
-        return micros;
+    if (context->nb_streams != known->nb_streams || size <= 0) {
+        return true;
     }
     // Only the time stamps the container holds: a raw stream's packets after a byte seek would
     // count on from 0.
@@ -676,15 +832,24 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
          window < size && tries < kTailTries && !times.Stamped(); window *= 4, ++tries) {
         times = ReadPacketTimes(context, known, size - window, window);
     }
+    if (reader->ReadFailed()) {
+        return false;
+    }
     // The scale by which a scan that stopped early is carried on to the end of the file.
     double scale = 1;
-    const bool fromStart = !times.Stamped();
+    const bool fromStart = !times.Stamped() || times.Restarted();
     if (fromStart) {
         const auto scanner = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
-        if (!scanner || scanner->Context()->nb_streams != known->nb_streams) {
-            return micros;
+        if (!scanner) {
+            return false;
+        }
+        if (scanner->Context()->nb_streams != known->nb_streams) {
+            return true;
         }
         times = ReadPacketTimes(scanner->Context(), known, 0, kScanBytes);
+        if (scanner->ReadFailed()) {
+            return false;
+        }
         if (!times.atEnd && times.bytes > 0) {
             scale = double(size) / double(times.bytes);
         }
@@ -701,23 +866,24 @@ std::vector<int64_t> EstimateDurations(const AvDemuxer& opened) {
             continue;
         }
         const int64_t span = Rescale(times.end[i] - start, stream->time_base, AV_TIME_BASE_Q);
-        micros[i] = int64_t(std::min(double(span) * scale, double(INT64_MAX / 2)));
+        (*micros)[i] = int64_t(std::min(double(span) * scale, double(INT64_MAX / 2)));
     }
-    return micros;
+    return true;
 }
 
 } // namespace
 
-std::vector<int64_t> StreamDurations(const AvDemuxer& opened) {
+bool StreamDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     const AVFormatContext* context = opened.Context();
-    const std::vector<int64_t> estimated = HeaderHasNoDuration(context)
-                                               ? EstimateDurations(opened)
-                                               : std::vector<int64_t>(context->nb_streams, 0);
-    std::vector<int64_t> micros(context->nb_streams);
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        micros[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
+    std::vector<int64_t> estimated(context->nb_streams, 0);
+    if (HeaderHasNoDuration(context) && !EstimateDurations(opened, &estimated)) {
+        return false;
     }
-    return micros;
+    micros->resize(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        (*micros)[i] = StreamDurationMicros(context, context->streams[i], estimated[i]);
+    }
+    return true;
 }
 
 struct AvVideoState {
@@ -806,15 +972,62 @@ ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
     if (ReadToTheirEnds(streams)) {
         return ReadStep::End;
     }
-    AVIOContext* io = context->pb;
-    if (!io || io->error < 0) {
-        return ReadStep::Unreadable;
-    }
-    if (read == AVERROR_EOF || avio_feof(io)) {
-        return ReadStep::End;
-    }
-    return avio_tell(io) > before ? ReadStep::Damaged : ReadStep::Unreadable;
+    return FileReadFailed(context, read, before);
 }
+
+} // namespace
+
+// Whether the read of a file's header that failed lies past its streams' last packets, by the one
+// reading rule: read through, every stream reaches the end the file states for it before the
+// reads fail, and no packet starts past that end (an end stated short of the packets was taken
+// from what could not be read).
+bool FailurePastStreams(const AvDemuxer& opened) {
+    const AVFormatContext* known = opened.Context();
+    // Ogg takes its streams' lengths from the last page it can read at its end: the reads that
+    // failed there may have held the rest of them.
+    if (std::strcmp(known->iformat->name, "ogg") == 0) {
+        return false;
+    }
+    bool headerFailed = false;
+    const auto reader =
+        AvDemuxer::OpenTelling(opened.Source(), nullptr, AvDemuxer::Probe::Header, &headerFailed);
+    PacketPtr packet(av_packet_alloc());
+    if (!reader || !packet || reader->Context()->nb_streams != known->nb_streams) {
+        return false;
+    }
+    std::vector<StreamDecoding> streams;
+    for (unsigned i = 0; i < known->nb_streams; ++i) {
+        streams.push_back({int(i), nullptr, KnownEnd(known, known->streams[i])});
+        if (streams.back().knownEnd == AV_NOPTS_VALUE) {
+            return false;
+        }
+    }
+    AVFormatContext* context = reader->Context();
+    for (;;) {
+        const int64_t before = avio_tell(context->pb);
+        const int read = av_read_frame(context, packet.get());
+        if (read < 0) {
+            const ReadStep step = ReadFailed(context, read, before, streams);
+            if (step == ReadStep::Damaged) {
+                continue;
+            }
+            return step == ReadStep::End;
+        }
+        if (unsigned(packet->stream_index) >= streams.size()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        StreamDecoding& s = streams[size_t(packet->stream_index)];
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        s.lastEnd = PacketEnd(packet.get());
+        av_packet_unref(packet.get());
+        if (at != AV_NOPTS_VALUE && at >= s.knownEnd) {
+            return false;
+        }
+    }
+}
+
+namespace {
 
 // A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
 void SkipNothing(AVPacket* packet) {
@@ -921,10 +1134,11 @@ const char* FfmpegDemuxerNames() {
 }
 
 std::unique_ptr<FfmpegMovie> FfmpegMovie::OpenFile(const std::string& path) {
-    if (!MayBeMovieFile(path)) {
+    std::shared_ptr<HeldFile> file = HeldFile::OpenMovie(path);
+    if (!file) {
         return nullptr;
     }
-    return Open(AvDemuxer::Open({path, nullptr}));
+    return Open(AvDemuxer::Open({path, nullptr, std::move(file)}));
 }
 
 std::unique_ptr<FfmpegMovie> FfmpegMovie::OpenBytes(std::span<const uint8_t> bytes) {
@@ -932,7 +1146,7 @@ std::unique_ptr<FfmpegMovie> FfmpegMovie::OpenBytes(std::span<const uint8_t> byt
         return nullptr;
     }
     auto copy = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
-    return Open(AvDemuxer::Open({{}, std::move(copy)}));
+    return Open(AvDemuxer::Open({{}, std::move(copy), nullptr}));
 }
 
 namespace {
@@ -1019,7 +1233,10 @@ std::unique_ptr<FfmpegMovie> FfmpegMovie::Open(std::unique_ptr<AvDemuxer> demuxe
     }
     auto movie = std::unique_ptr<FfmpegMovie>(new FfmpegMovie);
     const AVFormatContext* context = demuxer->Context();
-    const std::vector<int64_t> micros = StreamDurations(*demuxer);
+    std::vector<int64_t> micros;
+    if (!StreamDurations(*demuxer, &micros)) {
+        return nullptr;
+    }
     bool refused = false;
     for (unsigned i = 0; i < context->nb_streams && i < unsigned(kMaxTracks); ++i) {
         MovieTrack track;

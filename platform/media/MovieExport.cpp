@@ -2,7 +2,6 @@
 
 #include "platform/files/FileManager.h"
 #include "platform/media/AvInternal.h"
-#include "platform/media/FileHead.h"
 #include "platform/media/StillImage.h"
 
 extern "C" {
@@ -244,60 +243,52 @@ private:
         bool lengthStated = false; // the file states the length (LengthsStated)
     };
 
+    // Opens the file as a movie opens it: held open, so that measuring it reads the same file.
     [[nodiscard]] bool OpenSource(const std::string& path) {
-        if (!MayBeMovieFile(path)) {
+        std::shared_ptr<HeldFile> file = HeldFile::OpenMovie(path);
+        if (!file) {
             return false;
         }
-        AVFormatContext* raw = avformat_alloc_context();
-        if (!raw) {
+        source_ = AvDemuxer::Open({path, nullptr, std::move(file)});
+        if (!source_) {
             return false;
         }
-        raw->format_whitelist = av_strdup(FfmpegDemuxerNames());
-        raw->protocol_whitelist = av_strdup("file");
-        raw->max_streams = kMaxTracks;
-        // The prefix keeps a colon in a file name from being read as an address.
-        const std::string url = "file:" + path;
-        if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
-            return false; // the context is freed on failure
-        }
-        input_.reset(raw);
-        if (avformat_find_stream_info(raw, nullptr) < 0) {
-            return false;
-        }
+        input_ = source_->Context();
         if (options_.video) {
             OpenStream(AVMEDIA_TYPE_VIDEO, &video_);
         }
         if (options_.sound) {
             OpenStream(AVMEDIA_TYPE_AUDIO, &sound_);
         }
-        duration_ = Duration(path);
-        return video_.decoder || sound_.decoder;
+        return (video_.decoder || sound_.decoder) && MeasureDuration();
     }
 
     // The length a movie opened on the file has: the one it states, else (none, or the
-    // libraries' guess from the bit rate) the longest of the streams exported, measured.
-    double Duration(const std::string& path) const {
-        if (input_->duration > 0 && !DurationGuessed(input_.get())) {
-            return Seconds(input_->duration, AV_TIME_BASE_Q);
+    // libraries' guess from the bit rate) the longest of the streams exported, measured. False
+    // when measuring met a read error.
+    [[nodiscard]] bool MeasureDuration() {
+        if (input_->duration > 0 && !DurationGuessed(input_)) {
+            duration_ = Seconds(input_->duration, AV_TIME_BASE_Q);
+            return true;
         }
-        const auto opened = AvDemuxer::Open({path, nullptr}, nullptr, AvDemuxer::Probe::Header);
-        if (!opened || opened->Context()->nb_streams != input_->nb_streams) {
-            return 0;
+        std::vector<int64_t> micros;
+        if (!StreamDurations(*source_, &micros)) {
+            return false;
         }
-        const std::vector<int64_t> micros = StreamDurations(*opened);
         int64_t longest = 0;
         for (const Stream* stream : {&video_, &sound_}) {
             if (stream->decoder) {
                 longest = std::max(longest, micros[size_t(stream->index)]);
             }
         }
-        return Seconds(longest, AV_TIME_BASE_Q);
+        duration_ = Seconds(longest, AV_TIME_BASE_Q);
+        return true;
     }
 
     void OpenStream(AVMediaType type, Stream* stream) {
         const int index = type == AVMEDIA_TYPE_AUDIO
                               ? ChosenSound()
-                              : av_find_best_stream(input_.get(), type, -1, -1, nullptr, 0);
+                              : av_find_best_stream(input_, type, -1, -1, nullptr, 0);
         if (index < 0) {
             return;
         }
@@ -319,12 +310,12 @@ private:
         stream->start =
             in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
         // A length guessed from the bit rate is no bound on the stream.
-        if (in->duration != AV_NOPTS_VALUE && in->duration > 0 && !DurationGuessed(input_.get())) {
+        if (in->duration != AV_NOPTS_VALUE && in->duration > 0 && !DurationGuessed(input_)) {
             stream->length = std::min(Seconds(in->duration, in->time_base), kMaxSeconds);
-            stream->lengthStated = LengthsStated(input_.get());
+            stream->lengthStated = LengthsStated(input_);
         }
         if (type == AVMEDIA_TYPE_VIDEO) {
-            shown_ = ShowPicture(input_.get(), input_->streams[index], stream->decoder->width,
+            shown_ = ShowPicture(input_, input_->streams[index], stream->decoder->width,
                                  stream->decoder->height);
         }
     }
@@ -337,7 +328,7 @@ private:
                 sounds.push_back(int(i));
             }
         }
-        return ChooseStream(input_.get(), sounds);
+        return ChooseStream(input_, sounds);
     }
 
     [[nodiscard]] AVStream* AddOutputStream(AVCodecContext* encoder) {
@@ -456,15 +447,13 @@ private:
         for (Stream* stream : {&video_, &sound_}) {
             if (stream->decoder) {
                 const AVStream* in = input_->streams[stream->index];
-                reading.push_back(
-                    {stream->index, stream->decoder.get(), KnownEnd(input_.get(), in)});
+                reading.push_back({stream->index, stream->decoder.get(), KnownEnd(input_, in)});
                 streams.push_back(stream);
             }
         }
         for (int damaged = 0;;) {
             size_t which = 0;
-            const ReadStep step =
-                ReadFrame(input_.get(), reading, packet.get(), frame.get(), &which);
+            const ReadStep step = ReadFrame(input_, reading, packet.get(), frame.get(), &which);
             if (step == ReadStep::End) {
                 return Finish();
             }
@@ -833,7 +822,8 @@ private:
 
     const MovieExportOptions& options_;
     const ExportProgress& progress_;
-    std::unique_ptr<AVFormatContext, FormatClose> input_;
+    std::unique_ptr<AvDemuxer> source_;
+    AVFormatContext* input_ = nullptr; // source_'s
     Stream video_;
     Stream sound_;
     double duration_ = 0;

@@ -23,16 +23,23 @@ ssize_t SystemRead(int fd, void* buffer, size_t count) {
     return ssize_t(syscall(SYS_read, fd, buffer, count));
 }
 
-// How many of `count` bytes a read of `fd` may get; -1 when it fails at once.
-int64_t Allowed(int fd, size_t count) {
+// How many of `count` bytes a read of `fd` from byte `at` (-1: where the file stands) may get;
+// -1 when it fails at once.
+int64_t Allowed(int fd, size_t count, off_t at = -1) {
     struct stat status {};
     if (!armed.load() || fstat(fd, &status) != 0 || status.st_dev != failingDevice.load() ||
         status.st_ino != failingInode.load()) {
         return int64_t(count);
     }
-    const off_t at = lseek(fd, 0, SEEK_CUR);
+    at = at < 0 ? lseek(fd, 0, SEEK_CUR) : at;
     const int64_t left = readableBytes.load() - int64_t(at);
     return at < 0 || left <= 0 ? -1 : std::min<int64_t>(left, int64_t(count));
+}
+
+ssize_t Failed() {
+    ++failures;
+    errno = EIO;
+    return -1;
 }
 
 } // namespace
@@ -59,13 +66,24 @@ int FailingReads::Failures() {
 
 } // namespace zr::test
 
-// Stands in for the C library's read(2) (the program exports it: see tests/support/CMakeLists.txt).
+// Stand in for the C library's read(2) and pread(2) (the program exports them: see
+// tests/support/CMakeLists.txt).
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     const int64_t allowed = zr::test::Allowed(fd, count);
     if (allowed < 0) {
-        ++zr::test::failures;
-        errno = EIO;
-        return -1;
+        return zr::test::Failed();
     }
     return zr::test::SystemRead(fd, buffer, size_t(allowed));
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t at) {
+    const int64_t allowed = zr::test::Allowed(fd, count, at);
+    if (allowed < 0) {
+        return zr::test::Failed();
+    }
+    return ssize_t(syscall(SYS_pread64, fd, buffer, size_t(allowed), at));
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t at) {
+    return pread64(fd, buffer, count, at);
 }
