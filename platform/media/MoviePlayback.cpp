@@ -115,6 +115,7 @@ struct StreamReader {
                                      ? AV_NOPTS_VALUE
                                      : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
         reading = {stream, codec.get(), knownEnd};
+        reading.bytes = known->bytes;
         atFirstPacket = codec != nullptr;
         return atFirstPacket;
     }
