@@ -1438,9 +1438,15 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
         if (!state->codec) {
             return false;
         }
+        // Where the sound ends and how large the file is as the movie found them on opening it:
+        // a file cut short since is cut.
+        const StreamParameters known = demuxer_->Parameters(track->stream);
+        const AVRational base = context->streams[track->stream]->time_base;
         state->reading = {track->stream, state->codec.get(),
-                          KnownEnd(context, context->streams[track->stream])};
-        state->reading.bytes = demuxer_->Bytes();
+                          known.knownEnd == AV_NOPTS_VALUE
+                              ? AV_NOPTS_VALUE
+                              : av_rescale_q(known.knownEnd, known.timeBase, base)};
+        state->reading.bytes = known.bytes;
         state->rate = rate;
         state->channels = channels;
         sound_ = std::move(state);
