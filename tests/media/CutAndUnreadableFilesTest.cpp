@@ -35,6 +35,7 @@ using media::ExportStatus;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr int kRate = 25;
+constexpr int kSeconds = 3;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3;
 
 // Three seconds of pictures each far from the one before (every channel moves each frame), and a
@@ -302,7 +303,7 @@ TEST_F(LengthsAndEmptyExports, AHeaderLengthIsNoContent) {
     const std::string path = (folder.path() / "huge-count.ivf").string();
     ASSERT_TRUE(test::writeFile(path, bytes));
     const Decoded want = Decode(path, false);
-    ASSERT_EQ(size_t(kRate), want.pictures.size());
+    ASSERT_EQ(size_t(kRate) * kSeconds, want.pictures.size());
 
     const std::string out = (folder.path() / "huge-count.mov").string();
     int reports = 0;
