@@ -238,7 +238,7 @@ enum class ReadStep : uint8_t {
     Frame,      // a decoded frame
     End,        // every stream in use has given its last frame
     Damaged,    // a packet or frame was refused and dropped; reading on goes past it
-    Unreadable, // the file could not be read on (a read error, a cut) before its streams' last packets
+    Unreadable, // the file could not be read on (read error, cut short) before its streams' end
 };
 
 // Damaged packets are skipped; this many in a row without a frame between them and the stream

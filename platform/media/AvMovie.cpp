@@ -810,7 +810,8 @@ bool CutShort(const AVFormatContext* context, std::span<const StreamDecoding> st
         }
         AVStream* stream = context->streams[s.stream];
         const int entries = avformat_index_get_entries_count(stream);
-        const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        const AVIndexEntry* last =
+            entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
         if (size >= 0 && last && last->pos + last->size > size) {
             return true;
         }
@@ -1226,8 +1227,7 @@ bool PlaceVideo(AvVideoState& v, const AvDemuxer& opened, int64_t micros, VideoP
     const AVStream* stream = opened.Context()->streams[v.stream];
     place.start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     // Rounded down: the frame that starts just after the time is not yet showing.
-    place.target = av_rescale_q_rnd(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q,
-                                    stream->time_base,
+    place.target = av_rescale_q_rnd(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q, stream->time_base,
                                     AVRounding(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)) +
                    place.start;
     const int64_t reach = Rescale(kDecodeOnMicros, AV_TIME_BASE_Q, stream->time_base);
@@ -1273,7 +1273,8 @@ void TakeAhead(AvVideoState& v, int64_t pts) {
 // goes on and on, or when a counted stream could not be read again from its start.
 bool TakePictures(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
     for (;;) {
-        const bool late = !place.onward && !v.counted && !v.haveCurrent && place.landed >= place.start;
+        const bool late =
+            !place.onward && !v.counted && !v.haveCurrent && place.landed >= place.start;
         if (!v.haveAhead) {
             const ReadStep step =
                 v.exhausted ? ReadStep::End : NextPicture(ReadingContext(v, opened), v);

@@ -878,7 +878,7 @@ private:
     FramePtr pending_; // the last picture, converted, not yet sent for all its frames
     int64_t nextVideoIndex_ = 0;
     double lastVideoTime_ = 0;
-    double lastVideoSpan_ = 0; // how long the last picture lasts, in seconds
+    double lastVideoSpan_ = 0;              // how long the last picture lasts, in seconds
     int64_t lastVideoPts_ = AV_NOPTS_VALUE; // of the last frame decoded, as FramePts gave it
     int64_t soundSamples_ = 0;
     bool soundDecoded_ = false; // a sound frame came from the source
