@@ -39,6 +39,8 @@ constexpr int ZR_ExportStatusMessage(zr::media::ExportStatus status) {
         return 3026;
     case zr::media::ExportStatus::WriteFailed:
         return 3027;
+    case zr::media::ExportStatus::ReadFailed:
+        return 3028;
     }
     return 0;
 }

@@ -162,6 +162,7 @@ struct StreamParameters {
     AVRational timeBase{1, 1};
     int64_t start = 0;                 // the first time stamp
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's, in timeBase
+    int64_t bytes = -1;                // the file's size when the first reader opened it
 };
 
 // One opened container over an Input.
@@ -184,6 +185,8 @@ public:
     bool ReadFailed() const { return fileReader.failed; }
 
     static constexpr int kIoBuffer = 32768;
+    // The file's size when it was opened; -1 when unknown.
+    int64_t Bytes() const { return bytes; }
 
 private:
     AvDemuxer() = default;
@@ -194,6 +197,7 @@ private:
     friend bool FailurePastStreams(const AvDemuxer& opened);
 
     Input input;
+    int64_t bytes = -1;
     MemoryReader reader;
     FileReader fileReader;
     std::unique_ptr<AVIOContext, AvioFree> io;
@@ -281,7 +285,7 @@ enum class ReadStep : uint8_t {
     Frame,      // a decoded frame
     End,        // every stream in use has given its last frame
     Damaged,    // a packet or frame was refused and dropped; reading on goes past it
-    Unreadable, // the file could not be read on (a read error) before its streams' last packets
+    Unreadable, // the file could not be read on (read error, cut short) before its streams' end
 };
 
 // Damaged packets are skipped; this many in a row without a frame between them and the stream
@@ -295,6 +299,9 @@ struct StreamDecoding {
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's
     int64_t lastEnd = AV_NOPTS_VALUE;  // where the last packet read of it ends
     bool skipNothingNext = false;      // the next packet follows a seek into the middle
+    // The file's size when the movie was opened (-1: unknown): a file that ends before it was
+    // cut short after.
+    int64_t bytes = -1;
 };
 
 // Whether the file's duration is the libraries' guess from its bit rate, which is no duration:
@@ -319,7 +326,9 @@ int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream);
 // The next frame of one of `streams` (`*which`: its place there) into `frame`. Damaged packets
 // and frames are told, so the caller can count them, and reading on skips them. A read error, or
 // a demuxer that cannot get past what it found, is the end when every stream in use has been
-// read to its known end, else Unreadable. A packet marked `skipNothingNext` says its decoder
+// read to its known end, else Unreadable. A file cut short is Unreadable where it ends: one that
+// ends before the size it had when opened, whose index still lists packets past its end, or
+// whose last packet is cut. A packet marked `skipNothingNext` says its decoder
 // skips no samples unless it tells its own.
 [[nodiscard]] ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams,
                                  AVPacket* packet, AVFrame* frame, size_t* which = nullptr);

@@ -462,6 +462,7 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     out.timeBase = s->time_base;
     out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
     out.knownEnd = KnownEnd(context.get(), s);
+    out.bytes = bytes;
     return out;
 }
 
@@ -612,6 +613,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
         return nullptr; // the context is freed on failure
     }
     demuxer->context.reset(raw);
+    demuxer->bytes = raw->pb ? avio_size(raw->pb) : -1;
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     // The probing of streams passes over read errors, and a stream it could not read would be
     // missing or wrongly described.
@@ -905,6 +907,7 @@ struct AvVideoState {
     int stuck = 0; // frames in a row whose time stamps did not move on
     int64_t currentPts = 0;
     int64_t step = 1; // how long a frame without a time stamp lasts, in the stream's time base
+    bool unreadable = false; // the file could not be read on: no later picture is had
     // The frames' times are counted from the file's start: some had no time stamp, or one that
     // did not move on. Such a stream has no times to seek by; it is read again from its first
     // packet by a reader of its own.
@@ -963,16 +966,37 @@ bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
     });
 }
 
+// Whether the file was cut short, as its bytes end: it is shorter than when the movie was
+// opened, or the index of a stream in use lists packets past its end.
+bool CutShort(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    const int64_t size = avio_size(context->pb);
+    for (const StreamDecoding& s : streams) {
+        if (size >= 0 && s.bytes > size) {
+            return true;
+        }
+        AVStream* stream = context->streams[s.stream];
+        const int entries = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* last =
+            entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        if (size >= 0 && last && last->pos + last->size > size) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a failed read means; `before`: where the reading stood when it began. What follows the
 // streams' last packets is no part of them (tags after the last block of a sound file), so
-// nothing there fails them; before that a read error is a failure, a demuxer that got past what
-// it could not read met damage, and one that did not get past it cannot go on.
+// nothing there fails them; before that a read error is a failure, a file cut short cannot go
+// on, a demuxer that got past what it could not read met damage, and one that did not get past
+// it cannot go on.
 ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
                     std::span<const StreamDecoding> streams) {
     if (ReadToTheirEnds(streams)) {
         return ReadStep::End;
     }
-    return FileReadFailed(context, read, before);
+    const ReadStep step = FileReadFailed(context, read, before);
+    return step == ReadStep::End && CutShort(context, streams) ? ReadStep::Unreadable : step;
 }
 
 } // namespace
@@ -1028,6 +1052,14 @@ bool FailurePastStreams(const AvDemuxer& opened) {
 }
 
 namespace {
+
+// A packet the demuxer could not read whole as the file ended: the file was cut in it. Where
+// the streams in use were read to their ends it is no part of them.
+bool CutPacket(const AVFormatContext* context, const AVPacket* packet,
+               std::span<const StreamDecoding> streams) {
+    return (packet->flags & AV_PKT_FLAG_CORRUPT) && context->pb && avio_feof(context->pb) &&
+           !ReadToTheirEnds(streams);
+}
 
 // A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
 void SkipNothing(AVPacket* packet) {
@@ -1095,6 +1127,10 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
             }
             inputEnded = true;
             continue;
+        }
+        if (CutPacket(context, packet, streams)) {
+            av_packet_unref(packet);
+            return ReadStep::Unreadable;
         }
         const bool taken = SendPacket(streams, packet, which);
         av_packet_unref(packet);
@@ -1341,17 +1377,14 @@ void SeekVideo(AVFormatContext* context, AvVideoState& v, int64_t target, int64_
     v.wantKey = target > start;
 }
 
-// The next picture into `ahead`; false at the end, when the file cannot be read on, or when
-// damage goes on and on.
-bool NextPicture(AVFormatContext* context, AvVideoState& v) {
-    for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
-        const ReadStep step =
-            ReadFrame(context, std::span(&v.reading, 1), v.packet.get(), v.ahead.get());
-        if (step != ReadStep::Damaged) {
-            return step == ReadStep::Frame;
-        }
+// The next picture into `ahead`: a Frame, the End, or why there is none (Unreadable, or Damaged
+// when damage goes on and on).
+ReadStep NextPicture(AVFormatContext* context, AvVideoState& v) {
+    ReadStep step = ReadStep::Damaged;
+    for (int damaged = 0; step == ReadStep::Damaged && damaged < kDamagedInARow; ++damaged) {
+        step = ReadFrame(context, std::span(&v.reading, 1), v.packet.get(), v.ahead.get());
     }
-    return false;
+    return step;
 }
 
 // Back to the stream's first packet, by opening the file again: a demuxer sent by time to a
@@ -1371,74 +1404,115 @@ bool Rewind(AvVideoState& v, const AvDemuxer& opened) {
     return true;
 }
 
-} // namespace
+// The still reader's state for the movie's video track, or null when it cannot decode it.
+std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track) {
+    const AVFormatContext* context = opened.Context();
+    const AVStream* stream = context->streams[track];
+    auto state = std::make_unique<AvVideoState>();
+    state->stream = track;
+    state->step = FrameStep(stream);
+    // Raw streams have no time stamps to seek by.
+    state->counted = context->iformat->flags & AVFMT_NOTIMESTAMPS;
+    state->codec.reset(OpenDecoder(stream, 0));
+    if (!state->codec || !state->current || !state->ahead || !state->packet) {
+        return nullptr;
+    }
+    state->reading = {track, state->codec.get(), KnownEnd(context, stream)};
+    state->reading.bytes = opened.Bytes();
+    return state;
+}
 
-bool FfmpegMovie::DecodeAt(int64_t micros) {
-    const MovieTrack* track = VideoTrack();
-    if (!track) {
-        return false;
-    }
-    const AVStream* stream = demuxer_->Context()->streams[track->stream];
-    if (!video_) {
-        auto state = std::make_unique<AvVideoState>();
-        state->stream = track->stream;
-        state->step = FrameStep(stream);
-        // Raw streams have no time stamps to seek by.
-        state->counted = demuxer_->Context()->iformat->flags & AVFMT_NOTIMESTAMPS;
-        state->codec.reset(OpenDecoder(stream, 0));
-        if (!state->codec || !state->current || !state->ahead || !state->packet) {
-            return false;
-        }
-        state->reading = {track->stream, state->codec.get(), KnownEnd(demuxer_->Context(), stream)};
-        video_ = std::move(state);
-    }
-    AvVideoState& v = *video_;
-    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+// Where the still reader goes for a time, in the stream's time base: on from the current frame,
+// or sent to the time (counted streams: read again from the start). Some demuxers (program
+// streams) land on any time stamp, not on a key frame: where the first frame after a seek comes
+// late, the demuxer is sent further back each time.
+struct VideoPlace {
+    int64_t target = 0;
+    int64_t start = 0; // the stream's first time
+    bool onward = false;
+    int64_t landed = 0; // where the demuxer was sent
+    int64_t back = 1;   // how much further back it goes next
+};
+
+AVFormatContext* ReadingContext(const AvVideoState& v, const AvDemuxer& opened) {
+    return v.own ? v.own->Context() : opened.Context();
+}
+
+// Finds the place of the time and sends the demuxer there unless it is reached by decoding on;
+// false when a counted stream could not be read again from its start.
+bool PlaceVideo(AvVideoState& v, const AvDemuxer& opened, int64_t micros, VideoPlace& place) {
+    const AVStream* stream = opened.Context()->streams[v.stream];
+    place.start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     // Rounded down: the frame that starts just after the time is not yet showing.
-    const int64_t target =
-        av_rescale_q_rnd(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q, stream->time_base,
-                         AVRounding(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)) +
-        start;
+    place.target = av_rescale_q_rnd(std::max<int64_t>(micros, 0), AV_TIME_BASE_Q, stream->time_base,
+                                    AVRounding(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)) +
+                   place.start;
     const int64_t reach = Rescale(kDecodeOnMicros, AV_TIME_BASE_Q, stream->time_base);
     // Counted times are reached only by decoding on from the start.
-    bool onward =
-        v.haveCurrent && target >= v.currentPts && (v.counted || target - v.currentPts <= reach);
-    const auto context = [&] { return v.own ? v.own->Context() : demuxer_->Context(); };
-    // Where the demuxer was sent and how much further back it goes should the first frame come
-    // late: some demuxers (program streams) land on any time stamp, not on a key frame.
-    int64_t landed = target;
-    int64_t back =
-        std::max<int64_t>(Rescale(kStepBackMicros, AV_TIME_BASE_Q, stream->time_base), 1);
-    const auto stepBack = [&] {
-        landed -= back;
-        back *= 2;
-        SeekVideo(context(), v, landed, start);
-    };
-    if (!onward && v.counted && !Rewind(v, *demuxer_)) {
-        return false;
+    place.onward = v.haveCurrent && place.target >= v.currentPts &&
+                   (v.counted || place.target - v.currentPts <= reach);
+    place.landed = place.target;
+    place.back = std::max<int64_t>(Rescale(kStepBackMicros, AV_TIME_BASE_Q, stream->time_base), 1);
+    if (place.onward) {
+        return true;
     }
-    if (!onward && !v.counted) {
-        SeekVideo(context(), v, target, start);
+    if (v.counted) {
+        return Rewind(v, opened);
     }
+    SeekVideo(ReadingContext(v, opened), v, place.target, place.start);
+    return true;
+}
+
+void StepBack(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
+    place.landed -= place.back;
+    place.back *= 2;
+    SeekVideo(ReadingContext(v, opened), v, place.landed, place.start);
+}
+
+// From now on the frames are counted from the start, which is read again.
+bool CountFromStart(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
+    v.counted = true;
+    place.onward = false;
+    return Rewind(v, opened);
+}
+
+// The picture ahead becomes the current one, at `pts`.
+void TakeAhead(AvVideoState& v, int64_t pts) {
+    std::swap(v.current, v.ahead);
+    av_frame_unref(v.ahead.get());
+    v.haveAhead = false;
+    v.haveCurrent = true;
+    v.currentPts = pts;
+}
+
+// Decodes on until the next picture starts after the place's time; the one showing then is the
+// current one. False when the file cannot be read on (which stays: `unreadable`), when damage
+// goes on and on, or when a counted stream could not be read again from its start.
+bool TakePictures(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
     for (;;) {
-        const bool late = !onward && !v.counted && !v.haveCurrent && landed >= start;
+        const bool late =
+            !place.onward && !v.counted && !v.haveCurrent && place.landed >= place.start;
         if (!v.haveAhead) {
-            if (v.exhausted || !NextPicture(context(), v)) {
+            const ReadStep step =
+                v.exhausted ? ReadStep::End : NextPicture(ReadingContext(v, opened), v);
+            v.unreadable = step == ReadStep::Unreadable;
+            if (step == ReadStep::Unreadable || step == ReadStep::Damaged) {
+                return false;
+            }
+            if (step == ReadStep::End) {
                 v.exhausted = true;
                 if (!late && !v.haveCurrent && !v.counted) {
                     // Nothing came, from the start either: the stream is read from its first
                     // packet and counted.
-                    v.counted = true;
-                    onward = false;
-                    if (!Rewind(v, *demuxer_)) {
+                    if (!CountFromStart(v, opened, place)) {
                         return false;
                     }
                     continue;
                 }
                 if (!late) {
-                    break;
+                    return true;
                 }
-                stepBack();
+                StepBack(v, opened, place);
                 continue;
             }
             v.haveAhead = true;
@@ -1457,31 +1531,43 @@ bool FfmpegMovie::DecodeAt(int64_t micros) {
         const bool made = pts == AV_NOPTS_VALUE || pts != stamp;
         v.stuck = made ? v.stuck + 1 : 0;
         if (!v.counted && made && (stamp == AV_NOPTS_VALUE || v.stuck >= 2)) {
-            // No time to seek by: from now on the frames are counted from the start.
-            v.counted = true;
-            onward = false;
-            if (!Rewind(v, *demuxer_)) {
+            if (!CountFromStart(v, opened, place)) {
                 return false;
             }
             continue;
         }
         if (pts == AV_NOPTS_VALUE) {
-            pts = start; // the first frame of a counted stream
+            pts = place.start; // the first frame of a counted stream
         }
-        if (late && pts > target) {
-            stepBack();
+        if (late && pts > place.target) {
+            StepBack(v, opened, place);
             continue;
         }
-        if (v.haveCurrent && pts > target) {
-            break;
+        if (v.haveCurrent && pts > place.target) {
+            return true;
         }
-        std::swap(v.current, v.ahead);
-        av_frame_unref(v.ahead.get());
-        v.haveAhead = false;
-        v.haveCurrent = true;
-        v.currentPts = pts;
+        TakeAhead(v, pts);
     }
-    if (!v.haveCurrent) {
+}
+
+} // namespace
+
+bool FfmpegMovie::DecodeAt(int64_t micros) {
+    const MovieTrack* track = VideoTrack();
+    if (!track) {
+        return false;
+    }
+    if (!video_) {
+        video_ = StartVideo(*demuxer_, track->stream);
+        if (!video_) {
+            return false;
+        }
+    }
+    AvVideoState& v = *video_;
+    // A file that could not be read on has no later picture; the last one read is none.
+    VideoPlace place;
+    if (v.unreadable || !PlaceVideo(v, *demuxer_, micros, place) ||
+        !TakePictures(v, *demuxer_, place) || !v.haveCurrent) {
         return false;
     }
     const AVFrame* frame = v.current.get();
@@ -1570,8 +1656,15 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
         if (!state->codec) {
             return false;
         }
+        // Where the sound ends and how large the file is as the movie found them on opening it:
+        // a file cut short since is cut.
+        const StreamParameters known = demuxer_->Parameters(track->stream);
+        const AVRational base = context->streams[track->stream]->time_base;
         state->reading = {track->stream, state->codec.get(),
-                          KnownEnd(context, context->streams[track->stream])};
+                          known.knownEnd == AV_NOPTS_VALUE
+                              ? AV_NOPTS_VALUE
+                              : av_rescale_q(known.knownEnd, known.timeBase, base)};
+        state->reading.bytes = known.bytes;
         state->rate = rate;
         state->channels = channels;
         sound_ = std::move(state);

@@ -434,8 +434,8 @@ private:
     }
 
     // Reads the source through to its end by the readers' one rule: damage is skipped unless it
-    // goes on and on, and a source that cannot be read on fails the export rather than ending it
-    // early.
+    // goes on and on, and a source that cannot be read on (or was cut short) fails the export
+    // rather than ending it early.
     ExportStatus Transcode() {
         PacketPtr packet(av_packet_alloc());
         FramePtr frame(av_frame_alloc());
@@ -448,6 +448,7 @@ private:
             if (stream->decoder) {
                 const AVStream* in = input_->streams[stream->index];
                 reading.push_back({stream->index, stream->decoder.get(), KnownEnd(input_, in)});
+                reading.back().bytes = source_->Bytes();
                 streams.push_back(stream);
             }
         }
@@ -457,8 +458,10 @@ private:
             if (step == ReadStep::End) {
                 return Finish();
             }
-            if (step == ReadStep::Unreadable ||
-                (step == ReadStep::Damaged && ++damaged >= kDamagedInARow)) {
+            if (step == ReadStep::Unreadable) {
+                return ExportStatus::ReadFailed;
+            }
+            if (step == ReadStep::Damaged && ++damaged >= kDamagedInARow) {
                 return ExportStatus::EncodeFailed;
             }
             if (step == ReadStep::Damaged) {
@@ -497,8 +500,21 @@ private:
             }
         }
         lastVideoTime_ = std::max(time, lastVideoTime_);
+        lastVideoSpan_ = FrameSpan(frame);
         pending_ = Convert(frame);
         return pending_ ? ExportStatus::Done : ExportStatus::EncodeFailed;
+    }
+
+    // How long the frame lasts, in seconds: its own duration, else a frame of the stream's rate.
+    double FrameSpan(const AVFrame* frame) const {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+        const int64_t duration = frame->duration;
+#else
+        const int64_t duration = frame->pkt_duration;
+#endif
+        const AVStream* in = input_->streams[video_.index];
+        const double span = duration > 0 ? Seconds(duration, in->time_base) : 0;
+        return span > 0 && span < kMaxSeconds ? span : 1 / av_q2d(SourceRate());
     }
 
     // The output frame showing at the time; a time past the movie's length (when it has one)
@@ -717,6 +733,7 @@ private:
 
     // Converts the decoded samples (null: what the resampler still holds) and encodes them.
     ExportStatus TakeSoundFrame(const AVFrame* frame) {
+        soundDecoded_ = soundDecoded_ || frame;
         const AVCodecContext* encoder = sound_.encoder.get();
         if (frame ? !EnsureResampler(frame) : !resampler_) {
             return frame ? ExportStatus::EncodeFailed : ExportStatus::Done;
@@ -792,15 +809,18 @@ private:
         }
     }
 
-    // The last picture runs to the end of the video; the resampler and encoders give their rest.
+    // The last picture runs for its own span; the resampler and encoders give their rest. An
+    // export of a stream that gave no frame fails.
     ExportStatus Finish() {
+        if ((video_.encoder && !pending_) || (sound_.encoder && !soundDecoded_)) {
+            return ExportStatus::SourceUnreadable;
+        }
         if (video_.encoder) {
             if (pending_) {
-                // The last picture lasts to the end of the video stream (a long last frame of a
-                // variable-rate movie), else a frame; a movie of one short picture still has
-                // that one frame.
-                const double frameLength = 1 / av_q2d(SourceRate());
-                const double last = std::max(lastVideoTime_ + frameLength, video_.length);
+                // Nothing is filled past the pictures read, whatever length the file states: the
+                // last one lasts as long as it says (a long last frame of a variable-rate
+                // movie), else a frame; a movie of one short picture still has that one frame.
+                const double last = lastVideoTime_ + lastVideoSpan_;
                 const int64_t end = std::max<int64_t>(OutputIndex(last), 1);
                 if (const ExportStatus status = SendPending(end); status != ExportStatus::Done) {
                     return status;
@@ -846,8 +866,10 @@ private:
     FramePtr pending_; // the last picture, converted, not yet sent for all its frames
     int64_t nextVideoIndex_ = 0;
     double lastVideoTime_ = 0;
+    double lastVideoSpan_ = 0;              // how long the last picture lasts, in seconds
     int64_t lastVideoPts_ = AV_NOPTS_VALUE; // of the last frame decoded, as FramePts gave it
     int64_t soundSamples_ = 0;
+    bool soundDecoded_ = false; // a sound frame came from the source
     Output output_;
 };
 

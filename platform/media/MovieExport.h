@@ -49,8 +49,9 @@ enum class ExportStatus {
     Cancelled = 1,
     BadOptions = 2,       // a value outside its range, or a codec this system does not offer
     SourceUnreadable = 3, // no movie or sound file this layer opens, or nothing in it to export
-    EncodeFailed = 4,     // the source could not be read or decoded on, or encoding failed
+    EncodeFailed = 4,     // the source could not be decoded on, or encoding failed
     WriteFailed = 5,      // the output could not be made, written or put in place
+    ReadFailed = 6,       // the source could not be read on: a read error, or it was cut short
 };
 
 // Whether this system's codec libraries offer an encoder for the codec.
@@ -64,7 +65,8 @@ using ExportProgress = std::function<bool(double fraction)>;
 
 // Exports the movie file `source` to `destination`. Without `replace` an existing item of that
 // name makes it fail (WriteFailed). Video is exported when asked and the source has a picture,
-// sound likewise; a source with neither is unreadable.
+// sound likewise; a source with neither, or one that gives no frame of what is exported, is
+// unreadable.
 [[nodiscard]] ExportStatus ExportMovie(const std::string& source, const std::string& destination,
                                        const MovieExportOptions& options, bool replace,
                                        const ExportProgress& progress);

@@ -115,6 +115,7 @@ struct StreamReader {
                                      ? AV_NOPTS_VALUE
                                      : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
         reading = {stream, codec.get(), knownEnd};
+        reading.bytes = known->bytes;
         atFirstPacket = codec != nullptr;
         return atFirstPacket;
     }
@@ -550,7 +551,9 @@ void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
 void FfmpegPlayback::Shared::RunSound(int64_t fromMicros) {
     SoundReader sound;
     if (!sound.Open(input, soundStream, soundKnown, format, &stop)) {
-        Fail(MovieStop::SoundDamaged);
+        // A file that cannot be opened again cannot be read on; a decoder that will not start
+        // is damage.
+        Fail(sound.reader.demuxer ? MovieStop::SoundDamaged : MovieStop::FileUnreadable);
         return;
     }
     sound.Seek(fromMicros);

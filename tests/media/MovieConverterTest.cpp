@@ -353,8 +353,9 @@ TEST_F(ConverterTest, ExportFailuresShowTheirTextFromTheStringTable) {
         ASSERT_FALSE(title.empty());
 
         std::set<std::string> shown;
-        for (const ExportStatus status : {ExportStatus::BadOptions, ExportStatus::SourceUnreadable,
-                                          ExportStatus::EncodeFailed, ExportStatus::WriteFailed}) {
+        for (const ExportStatus status :
+             {ExportStatus::BadOptions, ExportStatus::SourceUnreadable, ExportStatus::EncodeFailed,
+              ExportStatus::WriteFailed, ExportStatus::ReadFailed}) {
             SCOPED_TRACE(int(status));
             const std::string want = TableEntry(text, ZR_ExportStatusMessage(status));
             ASSERT_FALSE(want.empty());
@@ -366,7 +367,7 @@ TEST_F(ConverterTest, ExportFailuresShowTheirTextFromTheStringTable) {
             EXPECT_EQ(want, harness.Alerts().back().text);
             shown.insert(want);
         }
-        EXPECT_EQ(4u, shown.size()) << "each reason its own text";
+        EXPECT_EQ(5u, shown.size()) << "each reason its own text";
         const size_t alerts = harness.Alerts().size();
         ZR_ReportExportStatus(nullptr, ExportStatus::Done);
         ZR_ReportExportStatus(nullptr, ExportStatus::Cancelled);

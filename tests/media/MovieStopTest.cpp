@@ -50,7 +50,8 @@ TEST(MovieStopTest, EachCodeKeepsItsStringNumber) {
         {media::ExportStatus::BadOptions, 3024},
         {media::ExportStatus::SourceUnreadable, 3025},
         {media::ExportStatus::EncodeFailed, 3026},
-        {media::ExportStatus::WriteFailed, 3027}};
+        {media::ExportStatus::WriteFailed, 3027},
+        {media::ExportStatus::ReadFailed, 3028}};
     for (const auto& [status, number] : statuses) {
         EXPECT_EQ(number, ZR_ExportStatusMessage(status)) << int(status);
     }

@@ -175,7 +175,7 @@ TEST_F(WholeSoundTest, AReadErrorStopsPlayingAndFailsTheExport) {
     for (const auto& [name, options] : {std::pair{"both.mov", both}, {"sound.mov", SoundOnly()}}) {
         SCOPED_TRACE(name);
         const fs::path out = folder.path() / name;
-        EXPECT_EQ(ExportStatus::EncodeFailed,
+        EXPECT_EQ(ExportStatus::ReadFailed,
                   media::ExportMovie(path, out.string(), options, false, nullptr));
         EXPECT_FALSE(fs::exists(out));
     }
