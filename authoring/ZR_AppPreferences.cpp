@@ -1,6 +1,7 @@
 #include "authoring/ZR_AppPreferences.h"
 
 #include "foundation/ZR_Preferences.h"
+#include "platform/files/Preferences.h"
 
 #include <cstring>
 #include <iterator>
@@ -14,34 +15,34 @@ constexpr int kScopeCurrentUser = 1;
 
 struct NumberKey {
     const char* key;
-    int CZR_AppPreferences::*field;
+    int ZR_AppSettings::*field;
 };
 
 // Signed, so a window left on a screen above or left of the main one keeps its place.
 constexpr NumberKey kWindowKeys[] = {
-    {"main_window_x", &CZR_AppPreferences::main_window_x},
-    {"main_window_y", &CZR_AppPreferences::main_window_y},
-    {"main_window_width", &CZR_AppPreferences::main_window_width},
-    {"main_window_height", &CZR_AppPreferences::main_window_height},
-    {"settings_window_x", &CZR_AppPreferences::settings_window_x},
-    {"settings_window_y", &CZR_AppPreferences::settings_window_y},
-    {"settings_window_width", &CZR_AppPreferences::settings_window_width},
-    {"settings_window_height", &CZR_AppPreferences::settings_window_height},
+    {"main_window_x", &ZR_AppSettings::main_window_x},
+    {"main_window_y", &ZR_AppSettings::main_window_y},
+    {"main_window_width", &ZR_AppSettings::main_window_width},
+    {"main_window_height", &ZR_AppSettings::main_window_height},
+    {"settings_window_x", &ZR_AppSettings::settings_window_x},
+    {"settings_window_y", &ZR_AppSettings::settings_window_y},
+    {"settings_window_width", &ZR_AppSettings::settings_window_width},
+    {"settings_window_height", &ZR_AppSettings::settings_window_height},
 };
 
 struct FlagKey {
     const char* key;
-    bool CZR_AppPreferences::*field;
+    bool ZR_AppSettings::*field;
 };
 
 constexpr FlagKey kFlagKeys[] = {
-    {"display_full_settings_path", &CZR_AppPreferences::display_full_settings_path},
-    {"check_software_updates", &CZR_AppPreferences::check_software_updates},
-    {"warn_tiger_version", &CZR_AppPreferences::warn_tiger_version},
-    {"always_overwrite", &CZR_AppPreferences::always_overwrite},
+    {"settings_window_visible", &ZR_AppSettings::settings_window_visible},
+    {"display_full_settings_path", &ZR_AppSettings::display_full_settings_path},
+    {"check_software_updates", &ZR_AppSettings::check_software_updates},
+    {"warn_tiger_version", &ZR_AppSettings::warn_tiger_version},
+    {"always_overwrite", &ZR_AppSettings::always_overwrite},
 };
 
-constexpr const char* kVisibleKey = "settings_window_visible";
 constexpr const char* kRecentProjectsKey = "recent_projects";
 constexpr const char* kRecentSwfKey = "recent_swf";
 constexpr const char* kProjectCommandKey = "project_command";
@@ -62,38 +63,82 @@ void ReadProjectCommand(const CZR_Preferences& store, int& field) {
     }
 }
 
+void ReadSettings(const CZR_Preferences& store, ZR_AppSettings& settings) {
+    for (const NumberKey& entry : kWindowKeys) {
+        int32_t value = 0;
+        if (store.GetLong(entry.key, &value))
+            settings.*entry.field = value;
+    }
+    for (const FlagKey& entry : kFlagKeys)
+        store.GetBool(entry.key, &(settings.*entry.field));
+    ReadProjectCommand(store, settings.project_command);
+}
+
+template <typename T>
+void TakeUnchanged(T ZR_AppSettings::*field, ZR_AppSettings& mine, const ZR_AppSettings& synced,
+                   const ZR_AppSettings& stored) {
+    if (mine.*field == synced.*field)
+        mine.*field = stored.*field;
+}
+
+void TakeStoredList(const CZR_Preferences& store, const char* key, CZR_RecentList& list,
+                    const std::vector<std::string>& syncedPaths, unsigned syncedLimit) {
+    CZR_RecentList stored;
+    stored.SetLimit(list.GetLimit());
+    stored.Load(store, key);
+    if (list.GetLimit() == syncedLimit)
+        list.SetLimit(stored.GetLimit());
+    list.MergeStored(stored, syncedPaths);
+}
+
 } // namespace
 
 bool CZR_AppPreferences::Load() {
     CZR_Preferences store;
     if (!store.Open(kDomain, kScopeCurrentUser))
         return false;
-    for (const NumberKey& entry : kWindowKeys) {
-        int32_t value = 0;
-        if (!store.GetLong(entry.key, &value))
-            continue;
-        this->*entry.field = value;
-        if (entry.field == &CZR_AppPreferences::settings_window_x)
-            settings_window_placed = true;
-    }
-    store.GetBool(kVisibleKey, &settings_window_visible);
+    ReadSettings(store, *this);
+    if (int32_t x = 0; store.GetLong("settings_window_x", &x))
+        settings_window_placed = true;
     recent_projects.Load(store, kRecentProjectsKey);
     recent_swf.Load(store, kRecentSwfKey);
-    for (const FlagKey& entry : kFlagKeys)
-        store.GetBool(entry.key, &(this->*entry.field));
-    ReadProjectCommand(store, project_command);
     store.Close();
+    NoteSynced();
     return true;
 }
 
+void CZR_AppPreferences::TakeStored(const CZR_Preferences& store) {
+    ZR_AppSettings stored = *this;
+    ReadSettings(store, stored);
+    for (const NumberKey& entry : kWindowKeys)
+        TakeUnchanged(entry.field, *this, syncedSettings, stored);
+    for (const FlagKey& entry : kFlagKeys)
+        TakeUnchanged(entry.field, *this, syncedSettings, stored);
+    TakeUnchanged(&ZR_AppSettings::project_command, *this, syncedSettings, stored);
+    TakeStoredList(store, kRecentProjectsKey, recent_projects, syncedProjects.paths,
+                   syncedProjects.limit);
+    TakeStoredList(store, kRecentSwfKey, recent_swf, syncedSwf.paths, syncedSwf.limit);
+}
+
+void CZR_AppPreferences::NoteSynced() {
+    synced = true;
+    syncedSettings = *this;
+    syncedProjects = {recent_projects.Paths(), recent_projects.GetLimit()};
+    syncedSwf = {recent_swf.Paths(), recent_swf.GetLimit()};
+}
+
 bool CZR_AppPreferences::Save() {
+    // Held from reading the stored values again to writing them, so that no other run's save
+    // falls between.
+    const zr::prefs::DomainLock lock(kDomain, zr::prefs::User::Current);
     CZR_Preferences store;
-    if (!store.Open(kDomain, kScopeCurrentUser))
+    if (!lock.held() || !store.Open(kDomain, kScopeCurrentUser))
         return false;
+    if (synced)
+        TakeStored(store);
     bool written = true;
     for (const NumberKey& entry : kWindowKeys)
         written &= store.SetLong(entry.key, this->*entry.field);
-    written &= store.SetBool(kVisibleKey, settings_window_visible);
     written &= recent_projects.Save(store, kRecentProjectsKey);
     written &= recent_swf.Save(store, kRecentSwfKey);
     for (const FlagKey& entry : kFlagKeys)
@@ -105,7 +150,12 @@ bool CZR_AppPreferences::Save() {
     if (std::string keptAs = zr::prefs::TakeSetAsideFile(kDomain, zr::prefs::User::Current);
         !keptAs.empty())
         damaged_file_kept_as = std::move(keptAs);
-    return written && synchronized;
+    // After a failed save the values taken in count as this record's own: the next save writes
+    // them rather than lose a change of its own.
+    if (!written || !synchronized)
+        return false;
+    NoteSynced();
+    return true;
 }
 
 void CZR_AppPreferences::ClearRecentLists() {

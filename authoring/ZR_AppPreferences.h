@@ -2,23 +2,23 @@
 
 // The authoring application's user settings: loaded at start, changed by the main window, the
 // project selector and the preferences dialog, saved when they change and at quit.
+//
+// Several runs of the program share the stored settings. A save reads them again and writes them
+// under the store's lock: a value this record has not changed since it last read or wrote them
+// takes the stored one, which another run may have saved meanwhile, and the recent lists are
+// merged (see CZR_RecentList::MergeStored). A record that never read them saves every value.
 
 #include "authoring/ZR_RecentList.h"
 
 #include <string>
+#include <vector>
 
-class CZR_AppPreferences {
-public:
+class CZR_Preferences;
+
+// The settings that are single values.
+struct ZR_AppSettings {
     // project_command values.
     enum { kNewFromSwf = 0, kNew = 1, kOpen = 2 };
-
-    // Keys missing or holding another kind of value leave their fields as they are; false (and
-    // nothing read) when the store cannot be opened.
-    [[nodiscard]] bool Load();
-    // False when the store cannot be opened or written; what was stored before then stays.
-    [[nodiscard]] bool Save();
-    // Both recent lists emptied, their limits back to 5.
-    void ClearRecentLists();
 
     int main_window_x = 50;
     int main_window_y = 50;
@@ -31,16 +31,45 @@ public:
     bool settings_window_visible = true;
     int project_command = kNewFromSwf;
     bool display_full_settings_path = true;
-    CZR_RecentList recent_projects;
-    CZR_RecentList recent_swf;
     bool always_overwrite = false;
     bool check_software_updates = true;
     bool warn_tiger_version = true;
+};
+
+class CZR_AppPreferences : public ZR_AppSettings {
+public:
+    // Keys missing or holding another kind of value leave their fields as they are; false (and
+    // nothing read) when the store cannot be opened.
+    [[nodiscard]] bool Load();
+    // False when the store cannot be opened, locked or written; what was stored before then
+    // stays.
+    [[nodiscard]] bool Save();
+    // Both recent lists emptied, their limits back to 5.
+    void ClearRecentLists();
+
+    CZR_RecentList recent_projects;
+    CZR_RecentList recent_swf;
     // Not stored: whether Load found the settings window's place, which the user chose.
     bool settings_window_placed = false;
     // Not stored: where a Save kept a damaged settings file it replaced; empty when there was
     // none.
     std::string damaged_file_kept_as;
+
+private:
+    // A recent list as the record last read or wrote it.
+    struct SyncedList {
+        std::vector<std::string> paths;
+        unsigned limit = 0;
+    };
+
+    void TakeStored(const CZR_Preferences& store);
+    void NoteSynced();
+
+    // Whether the record has read or written the store, and what it held then.
+    bool synced = false;
+    ZR_AppSettings syncedSettings;
+    SyncedList syncedProjects;
+    SyncedList syncedSwf;
 };
 
 // The one record of the running program (built on first use).

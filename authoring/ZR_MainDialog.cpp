@@ -460,7 +460,13 @@ void CZR_MainDialog::SavePreferences() {
     CZR_AppPreferences& preferences = ZR_GetAppPreferences();
     recentProjects.SaveTo(preferences.recent_projects);
     recentMovies.SaveTo(preferences.recent_swf);
-    (void)preferences.Save();
+    if (!preferences.Save())
+        return;
+    // The save took in what other runs of the program added meanwhile.
+    recentProjects.LoadFrom(preferences.recent_projects);
+    recentProjects.Rebuild();
+    recentMovies.LoadFrom(preferences.recent_swf);
+    recentMovies.Rebuild();
 }
 
 bool CZR_MainDialog::Save() {

@@ -21,6 +21,33 @@ std::string LimitKey(const char* key) {
     return std::string(key) + "_max";
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+bool Holds(const std::vector<std::string>& paths, const std::string& path) {
+    return std::any_of(paths.begin(), paths.end(),
+                       [&path](const std::string& p) { return SamePath(p, path); });
+}
+
+// How many of the newest entries were added since the list was `synced` (both most recent last):
+// Add puts each in front and takes its earlier place out, so the rest is `synced` without them.
+// All of them when the list came about otherwise.
+size_t AddedSince(const std::vector<std::string>& paths, const std::vector<std::string>& synced) {
+    for (size_t added = 0; added <= paths.size(); ++added) {
+        const std::vector<std::string> fresh(paths.end() - std::ptrdiff_t(added), paths.end());
+        std::vector<std::string> rest;
+        for (const std::string& path : synced) {
+            if (!Holds(fresh, path))
+                rest.push_back(path);
+        }
+        if (std::equal(rest.begin(), rest.end(), paths.begin(), paths.end() - std::ptrdiff_t(added),
+                       SamePath))
+            return added;
+    }
+    return paths.size();
+}
+
 } // namespace
 
 bool CZR_RecentList::Add(const CZR_Path& path) {
@@ -99,6 +126,29 @@ void CZR_RecentList::CopyFrom(const CZR_RecentList& other) {
         ZR_PathMakeAbsolute(copy, *entry);
         Add(copy);
     }
+}
+
+std::vector<std::string> CZR_RecentList::Paths() const {
+    std::vector<std::string> out;
+    for (const auto& entry : entries)
+        out.push_back(ZR_PathGetAbsolute(*entry, 0));
+    return out;
+}
+
+void CZR_RecentList::MergeStored(const CZR_RecentList& stored,
+                                 const std::vector<std::string>& synced) {
+    const std::vector<std::string> mine = Paths();
+    const size_t added = AddedSince(mine, synced);
+    std::vector<std::string> order(mine.begin(), mine.end() - std::ptrdiff_t(added));
+    const std::vector<std::string> theirs = stored.Paths();
+    order.insert(order.end(), theirs.begin(), theirs.end());
+    order.insert(order.end(), mine.end() - std::ptrdiff_t(added), mine.end());
+    // Add puts each in front, taking out the older place of its path: added in this order, the
+    // list ends most recent first, and is turned back.
+    entries.clear();
+    for (const std::string& path : order)
+        Add(CZR_Path(path.c_str()));
+    std::reverse(entries.begin(), entries.end());
 }
 
 bool CZR_RecentMenu::Attach(zr::tb::MenuRef parent, int itemIndex, int16_t submenuId, int base) {

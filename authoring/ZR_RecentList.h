@@ -12,6 +12,7 @@
 #include "ui/ZR_Menu.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CZR_Preferences;
@@ -41,6 +42,14 @@ public:
     [[nodiscard]] bool Save(CZR_Preferences& store, const char* key) const;
     // This list becomes the other's entries in reverse order, with its limit.
     void CopyFrom(const CZR_RecentList& other);
+    // Every entry's absolute path, in list order.
+    std::vector<std::string> Paths() const;
+    // For a record's list (most recent last) that another run of the program may have saved over:
+    // `stored` is the list read from the store just now and `synced` this list's paths when it
+    // last read or wrote the store. The entries added here since then stay the most recent, the
+    // stored ones follow in their order, then this list's others; each path once, as Add keeps
+    // them. The limit stays.
+    void MergeStored(const CZR_RecentList& stored, const std::vector<std::string>& synced);
 
 private:
     std::vector<std::unique_ptr<CZR_Path>> entries;

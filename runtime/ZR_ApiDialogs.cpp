@@ -57,13 +57,13 @@ char* ShowSinglePath(int mode, const CZR_FileDialogOptions& options, tb::WindowR
     return CZR_ApiFamily::ResultString(Absolute(result.path).c_str(), true);
 }
 
-char* ShowBox(const ZR_ApiArgs& args, uint32_t icon) {
+char* ShowBox(const ZR_ApiArgs& args, uint32_t icon, tb::WindowRef parent) {
     const auto title = CZR_ApiFamily::DecodeText(args, 0);
     const auto text = CZR_ApiFamily::DecodeText(args, 1);
     const auto word = CZR_ApiFamily::DecodeText(args, 2);
     const uint32_t buttons = ZR_ApiButtonSet(word.get());
     // The movie's text is shown as it stands, never read as a format.
-    const tb::OSType code = ZR_MessageBox(nullptr, buttons | icon, title.get(), text.get());
+    const tb::OSType code = ZR_MessageBox(parent, buttons | icon, title.get(), text.get());
     const char* answer = ZR_ApiButtonWord(buttons, code);
     return answer ? CZR_ApiFamily::ResultString(answer, false) : CZR_ApiFamily::ResultNull();
 }
@@ -221,7 +221,11 @@ char* CZR_ApiDialogs::HandlePanel(CZR_ApiObjectTable<T>& table, std::string_view
         return handle ? ResultInt(handle) : ResultNull();
     }
     T* panel = table.Find(args);
-    return panel ? panel->Handle(method, args, window ? window->GetWindowRef() : nullptr) : nullptr;
+    return panel ? panel->Handle(method, args, Parent()) : nullptr;
+}
+
+tb::WindowRef CZR_ApiDialogs::Parent() const {
+    return window ? window->GetWindowRef() : tb::WindowRef{};
 }
 
 char* CZR_ApiDialogs::Handle(std::string_view method, const ZR_ApiArgs& args) {
@@ -244,15 +248,15 @@ char* CZR_ApiDialogs::Handle(std::string_view method, const ZR_ApiArgs& args) {
 }
 
 char* CZR_ApiDialogs::MessageBox(const ZR_ApiArgs& args) {
-    return ShowBox(args, 0);
+    return ShowBox(args, 0, Parent());
 }
 
 char* CZR_ApiDialogs::ErrorBox(const ZR_ApiArgs& args) {
-    return ShowBox(args, kZR_MB_IconStop);
+    return ShowBox(args, kZR_MB_IconStop, Parent());
 }
 
 char* CZR_ApiDialogs::WarningBox(const ZR_ApiArgs& args) {
-    return ShowBox(args, kZR_MB_IconCaution);
+    return ShowBox(args, kZR_MB_IconCaution, Parent());
 }
 
 char* CZR_ApiDialogs::ChooseColor(const ZR_ApiArgs& args) {

@@ -76,8 +76,8 @@ public:
     explicit CZR_ApiDialogs(CZR_Vistrobe* owner);
     char* Handle(std::string_view method, const ZR_ApiArgs& args) override;
 
-    // The window whose movie asks: its file panels come up over it. Set by the window once the
-    // family is made.
+    // The window whose movie asks: its file panels and message boxes come up over it. Set by the
+    // window once the family is made.
     void SetWindow(const CZR_Window* owningWindow) { window = owningWindow; }
 
     // Title, text and button word (all base64); the answer is the pressed button as a word.
@@ -91,6 +91,9 @@ private:
     template <class T>
     char* HandlePanel(CZR_ApiObjectTable<T>& table, std::string_view method,
                       const ZR_ApiArgs& args) const;
+
+    // The window the dialogs belong to; none without one.
+    zr::tb::WindowRef Parent() const;
 
     CZR_ApiObjectTable<CZR_ApiChooseFile> chooseFiles;
     CZR_ApiObjectTable<CZR_ApiSaveFile> saveFiles;

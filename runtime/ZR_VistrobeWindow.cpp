@@ -239,27 +239,27 @@ tb::Rect FrameWidths(tb::WindowRef window) {
 
 void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data, const tb::Rect& frame) {
     const tb::Rect whole = tb::GetMainScreenBounds();
+    // A size in percent of the screen is fitted then as a size in pixels is.
+    if (data.window_size == CZR_VistrobeData::kSizeScreenPercent) {
+        data.window_width_percent = std::clamp(data.window_width_percent, 1, 100);
+        data.window_height_percent = std::clamp(data.window_height_percent, 1, 100);
+        data.window_width = int32_t(int64_t(whole.Width()) * data.window_width_percent / 100);
+        data.window_height = int32_t(int64_t(whole.Height()) * data.window_height_percent / 100);
+    }
     // The content's room: the screen less the frame, so that the frame ends on the screen too.
     const tb::Rect screen{int16_t(whole.top + frame.top), int16_t(whole.left + frame.left),
                           int16_t(whole.bottom - frame.bottom), int16_t(whole.right - frame.right)};
-    const bool percent = data.window_size == CZR_VistrobeData::kSizeScreenPercent;
-    const bool tooWide =
-        percent ? data.window_width_percent > 100 : data.window_width > screen.Width();
-    const bool tooTall =
-        percent ? data.window_height_percent > 100 : data.window_height > screen.Height();
+    const bool tooWide = data.window_width >= screen.Width();
+    const bool tooTall = data.window_height >= screen.Height();
     data.window_width = std::clamp(data.window_width, 1, std::max(1, screen.Width()));
     data.window_height = std::clamp(data.window_height, 1, std::max(1, screen.Height()));
-    data.window_width_percent = std::clamp(data.window_width_percent, 1, 100);
-    data.window_height_percent = std::clamp(data.window_height_percent, 1, 100);
-    const int32_t width = percent ? screen.Width() : data.window_width;
-    const int32_t height = percent ? screen.Height() : data.window_height;
-    // A window cut to the screen's size is placed with it, so that it ends on the screen and its
-    // frame can be reached; a window partly on the screen otherwise stays where it was put, and
-    // one wholly off it comes within it.
+    // A window the screen's size (or cut to it) is placed with it, so that it ends on the screen
+    // and its frame can be reached; a window partly on the screen otherwise stays where it was
+    // put, and one wholly off it comes within it.
     if (tooWide)
-        data.window_x = PlaceWithin(data.window_x, width, screen.left, screen.right);
+        data.window_x = PlaceWithin(data.window_x, data.window_width, screen.left, screen.right);
     if (tooTall)
-        data.window_y = PlaceWithin(data.window_y, height, screen.top, screen.bottom);
+        data.window_y = PlaceWithin(data.window_y, data.window_height, screen.top, screen.bottom);
     const int64_t right = int64_t(data.window_x) + data.window_width;
     const int64_t bottom = int64_t(data.window_y) + data.window_height;
     if (right <= screen.left || data.window_x >= screen.right || bottom <= screen.top ||
@@ -315,18 +315,9 @@ bool CZR_VistrobeWindow::EmbedPlugin(CZR_VistrobeData* data) {
     }
     SetTitle(data->window_title.c_str());
 
-    int width = data->window_width;
-    int height = data->window_height;
-    if (data->window_size == CZR_VistrobeData::kSizeScreenPercent) {
-        int screenWidth = 0;
-        int screenHeight = 0;
-        ZR_GetScreenSize(&screenWidth, &screenHeight);
-        width = int(int64_t(screenWidth) * data->window_width_percent / 100);
-        height = int(int64_t(screenHeight) * data->window_height_percent / 100);
-        if (width != data->window_width || height != data->window_height) {
-            SetSize(width, height);
-        }
-    }
+    // Fitted to the screen already, a size in percent too.
+    const int width = data->window_width;
+    const int height = data->window_height;
     if (data->window_position == CZR_VistrobeData::kPositionCenter) {
         CenterOnScreen(tb::WindowRef{});
     } else {

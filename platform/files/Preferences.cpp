@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -390,6 +391,41 @@ Domain& domainFor(const std::string& path) {
     return d;
 }
 
+// --- The domains' file locks ----------------------------------------------------------------
+
+// A lock file's descriptor and how many DomainLocks of the thread that holds it use it.
+struct HeldFile {
+    int fd = -1;
+    int count = 0;
+};
+
+// Held by a thread for as long as it holds any DomainLock: other threads wait for the file as
+// other processes do, while the holder may nest (the lock of a file is one per process).
+std::recursive_mutex gLockMutex;
+std::map<std::string, HeldFile>& heldFiles() {
+    static std::map<std::string, HeldFile> files;
+    return files;
+}
+
+int lockFile(const std::string& path) {
+    if (!makeFolders(path.substr(0, path.find_last_of('/')))) {
+        return -1;
+    }
+    const std::string name = path + ".lock";
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    int result = 0;
+    while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool holdsNul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
@@ -454,7 +490,18 @@ bool Synchronize(std::string_view domain, User user, Host) {
     if (path.empty()) {
         return false;
     }
-    std::lock_guard lock(gMutex);
+    // A save holds the file from its read to its write. The file's lock is taken before the
+    // domains' mutex, which is never held while waiting for a file.
+    std::optional<DomainLock> fileLock;
+    std::unique_lock lock(gMutex);
+    if (!domainFor(path).pending.empty()) {
+        lock.unlock();
+        fileLock.emplace(domain, user);
+        if (!fileLock->held()) {
+            return false;
+        }
+        lock.lock();
+    }
     Domain& d = domainFor(path);
     FileContents file = readFile(path);
     // Saving over a file that could not be read would lose every key in it.
@@ -487,6 +534,37 @@ bool Synchronize(std::string_view domain, User user, Host) {
     }
     d.values = std::move(merged);
     return true;
+}
+
+DomainLock::DomainLock(std::string_view domain, User user) {
+    std::string path = DomainFilePath(domain, user);
+    if (path.empty()) {
+        return;
+    }
+    gLockMutex.lock();
+    HeldFile& held = heldFiles()[path];
+    if (held.count == 0) {
+        held.fd = lockFile(path);
+    }
+    if (held.fd < 0) {
+        heldFiles().erase(path);
+        gLockMutex.unlock();
+        return;
+    }
+    ++held.count;
+    path_ = std::move(path);
+}
+
+DomainLock::~DomainLock() {
+    if (!held()) {
+        return;
+    }
+    const auto it = heldFiles().find(path_);
+    if (--it->second.count == 0) {
+        close(it->second.fd);
+        heldFiles().erase(it);
+    }
+    gLockMutex.unlock();
 }
 
 std::string TakeSetAsideFile(std::string_view domain, User user) {

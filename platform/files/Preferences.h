@@ -3,7 +3,9 @@
 // The preferences service: per domain and user scope, a map from keys to typed values kept in
 // memory and merged key by key into one XML property-list file per domain on synchronisation.
 // The current user's files live in $XDG_CONFIG_HOME, every user's in the first folder of
-// $XDG_CONFIG_DIRS; files are replaced through the atomic save, never written in place.
+// $XDG_CONFIG_DIRS; files are replaced through the atomic save, never written in place, and
+// a save reads the file again and writes it under the domain's lock, so that programs sharing
+// the file keep each other's keys.
 
 #include <cstdint>
 #include <map>
@@ -44,12 +46,31 @@ std::optional<Value> CopyValue(std::string_view key, std::string_view domain, Us
 [[nodiscard]] bool SetValue(std::string_view key, std::optional<Value> value,
                             std::string_view domain, User user, Host host);
 // Re-reads the domain's file, applies the pending changes key by key and, when there were any,
-// saves the file. False for a refused domain or a failed save (the changes stay pending).
-// A file that is there but cannot be read reads as empty and is never saved over: with changes
-// pending, the synchronisation fails and leaves it as it is. A regular file that is empty, cut
-// off or no property list reads as empty too; with changes pending it is first renamed to
+// saves the file, holding the domain's lock from the read to the save. False for a refused domain
+// or a failed save (the changes stay pending). A file that is there but cannot be read reads as
+// empty and is never saved over: with changes pending, the synchronisation fails and leaves it as
+// it is. A regular file that is empty, cut off or no property list reads as empty too; with changes
+// pending it is first renamed to
 // "<file>.damaged" (or "-2", "-3"... after it) and the new file holds the pending keys only.
 [[nodiscard]] bool Synchronize(std::string_view domain, User user, Host host);
+// Holds a domain's file against other processes and threads while it lives (an exclusive lock on
+// "<file>.lock" beside it, made with its folder when missing), so that what is read from the file
+// and written back in that time is not overwritten meanwhile. A thread that holds it may take it
+// again; it is released on the thread that took it.
+class DomainLock {
+public:
+    DomainLock(std::string_view domain, User user);
+    ~DomainLock();
+    DomainLock(const DomainLock&) = delete;
+    DomainLock& operator=(const DomainLock&) = delete;
+
+    // False for a refused domain or a lock file that could not be made or locked.
+    [[nodiscard]] bool held() const { return !path_.empty(); }
+
+private:
+    std::string path_; // the domain's file; empty when not held
+};
+
 // The name a synchronisation gave the domain's damaged file, once: empty when none was set
 // aside since the last call.
 std::string TakeSetAsideFile(std::string_view domain, User user);

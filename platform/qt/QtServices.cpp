@@ -9,13 +9,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QSpacerItem>
+#include <QTextBoundaryFinder>
 #include <QTreeView>
 
 #include <algorithm>
@@ -38,6 +42,40 @@ QMessageBox::Icon IconOf(tb::AlertType type) {
     }
 }
 
+// A message box is at least this wide, so that its text reads as lines rather than a column.
+constexpr int kMinMessageWidth = 400;
+
+// The widest run of the text a line may not break, as the label shows it: a path is one.
+int WidestUnbreakable(const QLabel& label) {
+    const QString text = label.text();
+    const QFontMetrics metrics = label.fontMetrics();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    int widest = 0;
+    qsizetype start = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const qsizetype end = breaks.position();
+        widest =
+            std::max(widest, metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+        start = end;
+    }
+    return widest;
+}
+
+// Qt sizes a message box to its first line and wraps the rest into that width, anywhere in a
+// word. Each text gets the room of its widest unbreakable run (most of the screen at most), and
+// the box a width it reads at.
+void FitMessageText(QMessageBox& box) {
+    const QScreen* screen = box.screen();
+    const int most = screen ? screen->availableGeometry().width() * 3 / 4 : 900;
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            label->setMinimumWidth(std::min(most, WidestUnbreakable(*label)));
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(std::min(most, kMinMessageWidth), 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 // The notices still up; they go with their window, or at the latest with the services.
 QList<QPointer<QMessageBox>>& Notices() {
     static QList<QPointer<QMessageBox>> notices;
@@ -55,6 +93,7 @@ tb::DialogItemIndex ShowNotice(const tb::AlertRequest& request) {
                         QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(QString::fromStdString(request.text));
+    FitMessageText(*box);
     QString taken;
     box->setDefaultButton(box->addButton(
         WithMnemonic(request.defaultText.empty() ? QStringLiteral("OK")
@@ -79,6 +118,7 @@ tb::DialogItemIndex ShowAlert(const tb::AlertRequest& request) {
     QMessageBox box(IconOf(request.type), QString(), QString::fromStdString(request.title),
                     QMessageBox::NoButton, parent);
     box.setInformativeText(QString::fromStdString(request.text));
+    FitMessageText(box);
     QString defaultText = request.defaultText.empty() ? QStringLiteral("OK")
                                                       : QString::fromStdString(request.defaultText);
     // Alt+letter (or the letter alone, as a message box takes it) presses a button.

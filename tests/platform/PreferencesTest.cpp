@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace zr::prefs;
@@ -361,6 +365,74 @@ TEST(PreferencesStore, FollowsTheConfigurationFolderOfTheScope) {
     ASSERT_TRUE(SetValue("k", Value(true), "test.xdg", User::Any, Host::Current));
     ASSERT_TRUE(Synchronize("test.xdg", User::Any, Host::Current));
     EXPECT_TRUE(fs::is_regular_file(system / "test.xdg.plist"));
+}
+
+// Processes saving the same domain at once each read the file and write it back: none may write
+// over a save that fell between its read and its write.
+TEST(PreferencesStore, ProcessesSavingAtOnceKeepEveryKey) {
+    const std::string domain = "test.processes";
+    const fs::path file = configHome() / "test.processes.plist";
+    constexpr int kProcesses = 4;
+    constexpr int kSaves = 10;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < kSaves; ++i) {
+                const std::string key = std::to_string(p) + "." + std::to_string(i);
+                if (!SetValue(key, Value(int32_t(i)), domain, kMe, kAnyHost) ||
+                    !Synchronize(domain, kMe, kAnyHost))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Dictionary stored;
+    ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+    EXPECT_EQ(stored.size(), size_t(kProcesses * kSaves));
+}
+
+// The domain's lock keeps a save of another process waiting until it is let go.
+TEST(PreferencesStore, ASaveWaitsForTheLockOfAnotherProcess) {
+    const std::string domain = "test.lock";
+    const fs::path file = configHome() / "test.lock.plist";
+    int go[2];
+    int done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char start = 0;
+        const char saved = read(go[0], &start, 1) == 1 &&
+                           SetValue("k", Value(true), domain, kMe, kAnyHost) &&
+                           Synchronize(domain, kMe, kAnyHost);
+        _exit(write(done[1], &saved, 1) == 1 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    close(done[1]);
+    std::optional<DomainLock> lock(std::in_place, domain, kMe);
+    ASSERT_TRUE(lock->held());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    // Given time to get past the lock, the child's save has written nothing.
+    usleep(200 * 1000);
+    EXPECT_FALSE(fs::exists(file));
+    lock.reset();
+    char saved = 0;
+    EXPECT_EQ(read(done[0], &saved, 1), 1);
+    EXPECT_EQ(saved, 1);
+    close(go[0]);
+    close(go[1]);
+    close(done[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST(PreferencesStore, KeysAndStringsWithNulAreRefused) {

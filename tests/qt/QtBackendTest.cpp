@@ -30,6 +30,8 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -575,6 +577,75 @@ TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
     request.parent = parent;
     tb::DialogItemIndex item = tb::DialogItemIndex(0);
     EXPECT_NE(tb::RunStandardAlert(request, &item), tb::noErr);
+}
+
+// Where the label's text breaks into lines at the width it has, laid out as a word-wrapping label
+// lays it out.
+std::vector<int> LineStarts(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        starts.push_back(line.textStart());
+    }
+    layout.endLayout();
+    return starts;
+}
+
+// A message box is wide enough to read, and its text breaks only where a line may break: a path
+// in it is never cut inside a name.
+TEST_F(QtBackendTest, MessageBoxTextBreaksOnlyBetweenWords) {
+    const QString path = "/home/someone/Documents/QuarterlyPresentationsOfTheRegionalOffice/"
+                         "FinalVersionAfterReview/presentation.vntl";
+    for (bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "alert" : "notice");
+        QRect frame;
+        std::vector<int> starts;
+        QString text;
+        int labelWidth = 0;
+        auto look = [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            ASSERT_NE(label, nullptr);
+            frame = box->frameGeometry();
+            text = label->text();
+            labelWidth = label->width();
+            starts = LineStarts(*label);
+            box->close();
+        };
+        tb::AlertRequest request;
+        request.type = tb::kAlertStopAlert;
+        request.title = "Error";
+        request.text = "The project " + path.toStdString() + " could not be opened.";
+        request.waits = waits;
+        tb::DialogItemIndex item = tb::DialogItemIndex(0);
+        if (waits)
+            QTimer::singleShot(0, look);
+        EXPECT_EQ(tb::RunStandardAlert(request, &item), tb::noErr);
+        if (!waits) {
+            Pump();
+            look();
+        }
+        EXPECT_GE(frame.width(), 400);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.width() << " wide";
+        ASSERT_FALSE(starts.empty());
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (int start : starts) {
+            breaks.setPosition(start);
+            EXPECT_TRUE(breaks.isAtBoundary())
+                << "a line starts inside \"" << text.mid(start - 8, 16).toStdString() << "\" in "
+                << labelWidth << " pixels";
+        }
+    }
 }
 
 // Each button has a letter of its own, pressed with Alt (or alone, as a message box takes it);

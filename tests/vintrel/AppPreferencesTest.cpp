@@ -3,7 +3,11 @@
 #include "authoring/ZR_AppPreferences.h"
 #include "tests/vintrel/PrefsStoreFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,20 @@ std::vector<std::string> Entries(const CZR_RecentList& list) {
     return out;
 }
 
-using AppPreferencesTest = PrefsStoreFixture;
+class AppPreferencesTest : public PrefsStoreFixture {
+protected:
+    // The stored recent projects, most recent first.
+    static std::vector<std::string> StoredProjects() {
+        std::vector<std::string> out;
+        for (int i = 1;; ++i) {
+            const std::string key = "recent_projects_" + std::to_string(i);
+            const std::string text = StoredString(key.c_str());
+            if (text.empty())
+                return out;
+            out.push_back(text);
+        }
+    }
+};
 
 TEST_F(AppPreferencesTest, FirstStartKeepsTheDefaults) {
     CZR_AppPreferences p;
@@ -202,6 +219,161 @@ TEST_F(AppPreferencesTest, SaveThatCannotBeWrittenAnswersFalse) {
     CZR_AppPreferences p;
     p.main_window_x = 7;
     EXPECT_FALSE(p.Save());
+}
+
+// ---- Two runs of the program ----
+
+// What the main window does when a project is opened or saved: the path goes in front of its
+// list (most recent first), which the record keeps reversed.
+void NoteProject(CZR_AppPreferences& p, const std::string& path) {
+    CZR_RecentList shown;
+    shown.CopyFrom(p.recent_projects);
+    shown.Add(CZR_Path(path.c_str()));
+    p.recent_projects.CopyFrom(shown);
+}
+
+TEST_F(AppPreferencesTest, TwoRunsSavingInTurnKeepEveryRecentProject) {
+    const std::string one = MakeFile("1.vntl"), two = MakeFile("2.vntl"),
+                      three = MakeFile("3.vntl"), four = MakeFile("4.vntl");
+    CZR_AppPreferences a, b;
+    ASSERT_TRUE(a.Load());
+    ASSERT_TRUE(b.Load());
+    NoteProject(a, one);
+    ASSERT_TRUE(a.Save());
+    NoteProject(b, two);
+    ASSERT_TRUE(b.Save());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{two, one}));
+    NoteProject(a, three);
+    ASSERT_TRUE(a.Save());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{three, two, one}));
+    // Each record now holds the other's entries too, and a save of the other keeps them.
+    EXPECT_EQ(Entries(a.recent_projects), (std::vector<std::string>{one, two, three}));
+    NoteProject(b, four);
+    ASSERT_TRUE(b.Save());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{four, three, two, one}));
+}
+
+TEST_F(AppPreferencesTest, MergedRecentListKeepsToItsLimit) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back(MakeFile(std::to_string(i) + ".vntl"));
+    CZR_AppPreferences a, b;
+    ASSERT_TRUE(a.Load());
+    ASSERT_TRUE(b.Load());
+    for (int i = 0; i < 3; ++i)
+        NoteProject(a, files[size_t(i)]);
+    ASSERT_TRUE(a.Save());
+    for (int i = 3; i < 6; ++i)
+        NoteProject(b, files[size_t(i)]);
+    ASSERT_TRUE(b.Save());
+    EXPECT_EQ(StoredProjects(),
+              (std::vector<std::string>{files[5], files[4], files[3], files[2], files[1]}));
+}
+
+// A value one run changed reaches the file; one it left alone keeps what another run stored,
+// and the record takes it in.
+TEST_F(AppPreferencesTest, EachRunWritesOnlyTheValuesItChanged) {
+    CZR_AppPreferences a, b;
+    ASSERT_TRUE(a.Load());
+    ASSERT_TRUE(b.Load());
+    b.always_overwrite = true;
+    b.main_window_x = 300;
+    b.project_command = CZR_AppPreferences::kOpen;
+    b.recent_swf.SetLimit(8);
+    ASSERT_TRUE(b.Save());
+    a.main_window_y = 200;
+    a.main_window_x = 7; // changed in both: the later save wins
+    ASSERT_TRUE(a.Save());
+
+    CZR_AppPreferences stored;
+    ASSERT_TRUE(stored.Load());
+    EXPECT_TRUE(stored.always_overwrite);
+    EXPECT_EQ(stored.project_command, CZR_AppPreferences::kOpen);
+    EXPECT_EQ(stored.recent_swf.GetLimit(), 8u);
+    EXPECT_EQ(stored.main_window_x, 7);
+    EXPECT_EQ(stored.main_window_y, 200);
+    EXPECT_TRUE(Fields(a) == Fields(stored));
+
+    // What a took in counts as unchanged at its next save: b's later change stays.
+    b.always_overwrite = false;
+    ASSERT_TRUE(b.Save());
+    a.settings_window_visible = false;
+    ASSERT_TRUE(a.Save());
+    ASSERT_TRUE(stored.Load());
+    EXPECT_FALSE(stored.always_overwrite);
+    EXPECT_FALSE(stored.settings_window_visible);
+}
+
+// A run of the program as a process of its own, with its own record: each step runs when the
+// test says so, and says whether it succeeded.
+class ProgramRun {
+public:
+    using Step = std::function<bool(CZR_AppPreferences&)>;
+
+    explicit ProgramRun(std::vector<Step> steps) {
+        int toChild[2];
+        int toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toChild[1]);
+            close(toParent[0]);
+            CZR_AppPreferences record;
+            char go = 0;
+            for (const Step& step : steps) {
+                const char done = read(toChild[0], &go, 1) == 1 && step(record) ? 1 : 0;
+                if (write(toParent[1], &done, 1) != 1)
+                    _exit(2);
+            }
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(toParent[1]);
+        commands_ = toChild[1];
+        answers_ = toParent[0];
+    }
+
+    ~ProgramRun() {
+        close(commands_);
+        close(answers_);
+        int status = 0;
+        if (pid_ > 0)
+            waitpid(pid_, &status, 0);
+    }
+
+    bool Next() {
+        const char go = 1;
+        char done = 0;
+        return pid_ > 0 && write(commands_, &go, 1) == 1 && read(answers_, &done, 1) == 1 &&
+               done == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    int answers_ = -1;
+};
+
+TEST_F(AppPreferencesTest, TwoProcessesSavingInTurnKeepEveryRecentProject) {
+    const std::string one = MakeFile("1.vntl"), two = MakeFile("2.vntl"),
+                      three = MakeFile("3.vntl");
+    auto load = [](CZR_AppPreferences& p) { return p.Load(); };
+    auto open = [](const std::string& path) {
+        return [path](CZR_AppPreferences& p) {
+            NoteProject(p, path);
+            return p.Save();
+        };
+    };
+    ProgramRun a({load, open(one), open(three)});
+    ProgramRun b({load, open(two)});
+    ASSERT_TRUE(a.Next());
+    ASSERT_TRUE(b.Next());
+    ASSERT_TRUE(a.Next());
+    ASSERT_TRUE(b.Next());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{two, one}));
+    ASSERT_TRUE(a.Next());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{three, two, one}));
 }
 
 } // namespace

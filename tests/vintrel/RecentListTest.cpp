@@ -140,6 +140,66 @@ TEST(RecentListTest, CopyReversesEveryEntryAndTakesTheLimit) {
     EXPECT_EQ(Entries(copy), (Paths{"/p/a", "/p/b", "/p/c"}));
 }
 
+// A record's list (most recent last) holding the paths in that order.
+CZR_RecentList RecordOf(const Paths& paths) {
+    CZR_RecentList list;
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+        list.Add(CZR_Path(it->c_str()));
+    return list;
+}
+
+// Lists of a record, most recent last.
+struct MergeCase {
+    const char* name;
+    Paths synced; // this list when it last read or wrote the store
+    Paths mine;   // this list now
+    Paths stored; // what another run stored meanwhile
+    Paths merged;
+};
+
+const MergeCase kMergeCases[] = {
+    {"the other run's entry stays behind this run's new one",
+     {"/p/1"},
+     {"/p/1", "/p/3"},
+     {"/p/1", "/p/2"},
+     {"/p/1", "/p/2", "/p/3"}},
+    {"nothing new here takes the stored list",
+     {"/p/1"},
+     {"/p/1"},
+     {"/p/1", "/p/2"},
+     {"/p/1", "/p/2"}},
+    {"nothing stored keeps this list", {"/p/1"}, {"/p/1", "/p/3"}, {}, {"/p/1", "/p/3"}},
+    {"a path opened again here is the most recent",
+     {"/p/1", "/p/2"},
+     {"/p/2", "/p/1"},
+     {"/p/2", "/p/1", "/p/4"},
+     {"/p/2", "/p/4", "/p/1"}},
+    {"both added the same path: once, this run's place",
+     {"/p/1"},
+     {"/p/1", "/p/2"},
+     {"/p/1", "/p/2", "/p/3"},
+     {"/p/1", "/p/3", "/p/2"}},
+    {"one path in two spellings: this run's", {}, {"/p/A"}, {"/p/a"}, {"/p/A"}},
+    {"a list not grown from the synced one is all new",
+     {"/p/1", "/p/2"},
+     {"/p/3"},
+     {"/p/1", "/p/2"},
+     {"/p/1", "/p/2", "/p/3"}},
+    {"first save of a run that found nothing", {}, {"/p/2"}, {"/p/1"}, {"/p/1", "/p/2"}},
+};
+
+TEST(RecentListTest, MergeKeepsTheEntriesOfBothRunsNewestHereFirst) {
+    for (const MergeCase& c : kMergeCases) {
+        SCOPED_TRACE(c.name);
+        CZR_RecentList list = RecordOf(c.mine);
+        list.SetLimit(3);
+        ASSERT_EQ(list.Paths(), c.mine);
+        list.MergeStored(RecordOf(c.stored), c.synced);
+        EXPECT_EQ(Entries(list), c.merged);
+        EXPECT_EQ(list.GetLimit(), 3u);
+    }
+}
+
 // ---- The stored keys ----
 
 using RecentListStoreTest = PrefsStoreFixture;

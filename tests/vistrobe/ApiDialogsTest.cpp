@@ -107,15 +107,21 @@ TEST_F(ApiDialogsTest, EveryButtonSetAnswersThePressedButtonsWord) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const BoxRow& row = rows[i];
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.method << " " << row.word);
-        harness->AnswerAlert(row.pressed);
+        // A box that cannot be shown over its window is tried alone, which fails too.
+        const size_t tries = row.pressed == 0 ? 2 : 1;
+        for (size_t t = 0; t < tries; ++t)
+            harness->AnswerAlert(row.pressed);
+        const size_t before = harness->Alerts().size();
         EXPECT_EQ(Request(std::string("Dialogs.") + row.method,
                           {B64("Title"), B64("Text"), B64(row.word)}),
                   row.answer);
-        ASSERT_EQ(harness->Alerts().size(), i + 1);
-        const tb::AlertRequest& alert = harness->Alerts().back();
+        ASSERT_EQ(harness->Alerts().size(), before + tries);
+        const tb::AlertRequest& alert = harness->Alerts()[before];
         EXPECT_EQ(alert.type, row.icon);
         EXPECT_EQ(alert.defaultText + "|" + alert.cancelText + "|" + alert.otherText, row.buttons);
-        EXPECT_FALSE(alert.parent) << "an application-modal alert, not a sheet";
+        // Over the window whose movie asked, not wherever a window of no one's goes.
+        ASSERT_TRUE(window);
+        EXPECT_EQ(alert.parent, window->GetWindowRef());
     }
 }
 

@@ -274,15 +274,20 @@ TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
     EXPECT_EQ(log.linesOf("NP_Shutdown").size(), 1u);
 }
 
-// Out of place or taller than the screen, a window keeps its whole frame on the screen: the title
-// bar with its close button is not above it, the frame's bottom not below.
+// Out of place, taller than the screen or as large as it, a window keeps its whole frame on the
+// screen: the title bar with its close button is not above it, the frame's bottom not below.
 TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
     struct Case {
         const char* title;
         int x, y, width, height;
+        int percent = 0; // of the screen each way, when not 0
+        bool centred = false;
     } cases[] = {
         {"AboveRight", 100000, -50, 320, 240},
         {"Tall", 40, 60, 320, 100000},
+        // What an author gets by choosing a size in percent of the screen.
+        {"WholeScreen", 20, 60, 320, 240, 100},
+        {"WholeScreenCentred", 20, 60, 320, 240, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -292,6 +297,13 @@ TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
         main.window_y = c.y;
         main.window_width = c.width;
         main.window_height = c.height;
+        if (c.percent != 0) {
+            main.window_size = CZR_VistrobeData::kSizeScreenPercent;
+            main.window_width_percent = c.percent;
+            main.window_height_percent = c.percent;
+        }
+        if (c.centred)
+            main.window_position = CZR_VistrobeData::kPositionCenter;
         Launch();
         const std::string id = desktop.findWindow(c.title);
         ASSERT_FALSE(id.empty()) << "no window shown";

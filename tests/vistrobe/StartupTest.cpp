@@ -227,6 +227,7 @@ struct OutOfRange {
     int32_t width, height, x, y;
     int32_t widthPercent, heightPercent; // a screen-percent size when not 0
     int expectWidth, expectHeight, expectX, expectY;
+    bool centred = false;
 };
 
 void PrintTo(const OutOfRange& c, std::ostream* out) {
@@ -244,7 +245,8 @@ TEST_P(OutOfRangeTest, TheWindowIsBroughtWithinTheScreenAndShows) {
     main.window_height = row.height;
     main.window_x = row.x;
     main.window_y = row.y;
-    main.window_position = CZR_VistrobeData::kPositionCustom;
+    main.window_position =
+        row.centred ? CZR_VistrobeData::kPositionCenter : CZR_VistrobeData::kPositionCustom;
     main.window_size = CZR_VistrobeData::kSizeCustom;
     if (row.widthPercent != 0) {
         main.window_size = CZR_VistrobeData::kSizeScreenPercent;
@@ -293,7 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 1,
                    0, 767},
         OutOfRange{"PartlyOffStays", 320, 240, -100, 700, 0, 0, 320, 240, -100, 700},
-        OutOfRange{"PercentBeyondTheScreen", 320, 240, 0, 0, 100000, -5, 1024, 7, 0, 22}),
+        OutOfRange{"PercentBeyondTheScreen", 320, 240, 0, 0, 100000, -5, 1024, 7, 0, 22},
+        // The whole screen in percent, as an author gets it by choosing it: the frame fits too.
+        OutOfRange{"PercentWholeScreen", 320, 240, 20, 60, 100, 100, 1024, 746, 0, 22},
+        OutOfRange{"PercentWholeScreenCentred", 320, 240, 20, 60, 100, 100, 1024, 746, 0, 22, true},
+        OutOfRange{"PercentHalfScreen", 320, 240, 20, 60, 50, 50, 512, 384, 20, 60},
+        OutOfRange{"ScreenSizedMovedOnIt", 1024, 746, 20, 60, 0, 0, 1024, 746, 0, 22}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, InvisibleSubWindowsAreNotOpened) {

@@ -1,7 +1,8 @@
-// The file panels a movie opens, as a person sees them through the Qt backend: each belongs to the
-// projector window whose movie asked and comes up centred over it (as far as the screen allows),
-// not where a window of no one's would go.
+// The file panels and message boxes a movie opens, as a person sees them through the Qt backend:
+// each belongs to the projector window whose movie asked and comes up centred over it (as far as
+// the screen allows), not where a window of no one's would go.
 
+#include "foundation/ZR_Base64.h"
 #include "platform/qt/QtPeers.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "runtime/ZR_Vistrobe.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -71,14 +73,14 @@ struct Seen {
     QRect geometry;
 };
 
-// Shows the panel through the movie's request and reads it once it is up, then cancels it.
-Seen WhileUp(const std::function<void()>& show) {
+// Shows the dialog through the movie's request and reads it once it is up, then cancels it.
+template <class Dialog> Seen WhileUp(const std::function<void()>& show) {
     Seen seen;
     QTimer poll;
     poll.setInterval(20);
     int tries = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* panel = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (panel && panel->isVisible()) {
             seen.owner = panel->parentWidget() ? panel->parentWidget()->window() : nullptr;
             seen.geometry = panel->geometry();
@@ -103,9 +105,39 @@ TEST_F(FilePanelPlacement, EachPanelOfAMovieComesUpOverItsWindow) {
         const std::optional<std::string> made = Request("Dialogs." + kind + "new", {});
         ASSERT_TRUE(made && made->rfind("<number>", 0) == 0);
         const std::string handle = made->substr(8, made->find('<', 8) - 8);
-        const Seen seen = WhileUp([&] { Request("Dialogs." + kind + "show", {handle}); });
+        const Seen seen =
+            WhileUp<QFileDialog>([&] { Request("Dialogs." + kind + "show", {handle}); });
         ASSERT_FALSE(seen.geometry.isEmpty()) << "no panel came up";
         EXPECT_EQ(seen.owner, window);
+        const QPoint expected = CentredOver(window->geometry(), seen.geometry.size(), screen);
+        const QPoint off = seen.geometry.topLeft() - expected;
+        EXPECT_TRUE(std::abs(off.x()) <= kFrameRoom && std::abs(off.y()) <= kFrameRoom)
+            << seen.geometry.x() << "," << seen.geometry.y() << " instead of " << expected.x()
+            << "," << expected.y();
+    }
+}
+
+std::string B64(const std::string& text) {
+    CZR_Base64 coder;
+    EXPECT_TRUE(
+        coder.Encode(reinterpret_cast<const unsigned char*>(text.data()), int(text.size())));
+    return std::string(coder.result.begin(), coder.result.end());
+}
+
+// A movie's message box is wide enough for its text, and sits over its window.
+TEST_F(FilePanelPlacement, EachMessageBoxOfAMovieComesUpOverItsWindow) {
+    Pump();
+    QWidget* window = Window();
+    ASSERT_NE(window, nullptr);
+    const QRect screen = window->screen()->availableGeometry();
+    for (const std::string method : {"messageBox", "errorBox", "warningBox"}) {
+        SCOPED_TRACE(method);
+        const Seen seen = WhileUp<QMessageBox>([&] {
+            Request("Dialogs." + method, {B64("Saved"), B64("Your score was saved."), B64("ok")});
+        });
+        ASSERT_FALSE(seen.geometry.isEmpty()) << "no message box came up";
+        EXPECT_EQ(seen.owner, window);
+        EXPECT_GE(seen.geometry.width(), 400);
         const QPoint expected = CentredOver(window->geometry(), seen.geometry.size(), screen);
         const QPoint off = seen.geometry.topLeft() - expected;
         EXPECT_TRUE(std::abs(off.x()) <= kFrameRoom && std::abs(off.y()) <= kFrameRoom)
