@@ -1,7 +1,19 @@
 #include "authoring/ZR_UndoList.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<int64_t> gCopiesTaken{0};
+} // namespace
+
 CZR_UndoSnapshot::CZR_UndoSnapshot(CZR_VistrobeDataList* project)
-    : project(project), other(project->Copy()) {}
+    : project(project), other(project->Copy()) {
+    ++gCopiesTaken;
+}
+
+int64_t CZR_UndoSnapshot::CopiesTaken() {
+    return gCopiesTaken;
+}
 
 // The history is a line: the project is the step's after state when it is undone, and its
 // before state when it is redone, so one exchange does each.

@@ -24,6 +24,9 @@ public:
 
     void Undo() override;
     void Redo() override;
+    // How many copies of a project were taken in this process: an edit that changes nothing is
+    // to take none.
+    static int64_t CopiesTaken();
 
 private:
     CZR_VistrobeDataList* project;
