@@ -45,6 +45,7 @@ bool MakeProject(CZR_MainDialog& main, int windows, const std::string& file) {
     return main.SaveProject(CZR_Path(file));
 }
 
+constexpr int kMainWindow = 2001;
 constexpr int kWindowsPane = 2200;
 constexpr int kOutputPane = 2201;
 
@@ -77,6 +78,9 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
             return false;
         const std::string name =
             "Renamed" + std::to_string(project.current_data->window_name.size());
+        // Typing reaches the main window once it is the active one.
+        tb::input::ActivateWindow(*main.GetWindowRef());
+        tb::RunPendingEvents();
         tb::input::FocusField(box);
         tb::RunPendingEvents();
         tb::input::TypeText(name);
@@ -85,11 +89,14 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
         return project.current_data && project.current_data->window_name == name;
     }
     if (action == "check") {
-        // A target's check box of the output pane.
+        // A target's check box of the output pane, shown by its tab.
+        const tb::ControlRef tabs = PaneControl(main, tb::FourCC("tbSt"), kMainWindow);
         const tb::ControlRef box = PaneControl(main, tb::FourCC("cPpc"), kOutputPane);
         const bool before = project.output_macppc;
-        if (!box)
+        if (!tabs || !box)
             return false;
+        tb::input::ClickControl(tabs, 2);
+        tb::RunPendingEvents();
         tb::input::ClickControl(box);
         tb::RunPendingEvents();
         return project.output_macppc != before;
