@@ -33,7 +33,7 @@ public:
     [[nodiscard]] virtual bool OpenProject(const CZR_Path& path) = 0;
 };
 
-// Runs one edit as an undo step: the change counter reset, the project copied before, the edit
-// applied, and when it changed anything the project copied after and the step pushed on the
-// host. Answers whether a step was pushed. An edit that changes nothing leaves no trace.
+// Runs one edit as an undo step: the change counter reset, the project copied in memory before,
+// the edit applied, and when it changed anything the step pushed on the host. Answers whether a
+// step was pushed. An edit that changes nothing leaves no trace.
 bool ZR_RunEdit(CZR_EditHost& host, const std::function<void()>& apply);

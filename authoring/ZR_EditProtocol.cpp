@@ -5,16 +5,9 @@
 bool ZR_RunEdit(CZR_EditHost& host, const std::function<void()>& apply) {
     CZR_VistrobeData::ResetChangeCount();
     auto step = std::make_unique<CZR_UndoSnapshot>(&host.GetProject());
-    // Without the copy from before there is nothing to undo to: the edit is still made, and
-    // the project counts as modified.
-    const bool before = step->SaveBefore();
     apply();
     if (CZR_VistrobeData::GetChangeCount(true) == 0)
         return false;
-    if (!before || !step->SaveAfter()) {
-        host.MarkModified();
-        return false;
-    }
     host.PushUndoStep(std::move(step));
     return true;
 }

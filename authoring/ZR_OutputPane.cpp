@@ -47,6 +47,22 @@ std::array<CZR_OutputPane::NameField, 5> CZR_OutputPane::NameFields() {
              {&linuxName, &L::output_linux_filename, &L::SetOutputLinuxFilename}}};
 }
 
+std::array<CZR_OutputPane::CheckField, 9> CZR_OutputPane::CheckFields() {
+    using L = CZR_VistrobeDataList;
+    return {
+        {{&defaultNamesCheck, tb::FourCC("cDef"), &L::output_default_filenames,
+          &L::SetOutputDefaultFilenames},
+         {&ppcCheck, tb::FourCC("cPpc"), &L::output_macppc, &L::SetOutputMacPpc},
+         {&intelCheck, tb::FourCC("cInt"), &L::output_macintel, &L::SetOutputMacIntel},
+         {&universalCheck, tb::FourCC("cUni"), &L::output_macuniversal, &L::SetOutputMacUniversal},
+         {&macIconCheck, tb::FourCC("cMic"), &L::output_mac_appicon, &L::SetOutputMacAppIcon},
+         {&winCheck, tb::FourCC("cWin"), &L::output_win, &L::SetOutputWin},
+         {&winIconCheck, tb::FourCC("cWic"), &L::output_win_appicon, &L::SetOutputWinAppIcon},
+         {&linuxCheck, tb::FourCC("cLnx"), &L::output_linux, &L::SetOutputLinux},
+         {&linuxIconCheck, tb::FourCC("cLic"), &L::output_linux_appicon,
+          &L::SetOutputLinuxAppIcon}}};
+}
+
 bool CZR_OutputPane::OnInitDialog() {
     const std::pair<tb::OSType, CZR_Control*> controls[] = {
         {tb::FourCC("sOut"), &folderLabel},       {tb::FourCC("bOut"), &folderButton},
@@ -91,17 +107,10 @@ bool CZR_OutputPane::OnInitDialog() {
 void CZR_OutputPane::Refresh() {
     const CZR_VistrobeDataList& project = host->GetProject();
     ShowOutputFolder();
-    defaultNamesCheck.SetCheck(project.output_default_filenames, true);
-    ppcCheck.SetCheck(project.output_macppc, true);
-    intelCheck.SetCheck(project.output_macintel, true);
-    universalCheck.SetCheck(project.output_macuniversal, true);
-    macIconCheck.SetCheck(project.output_mac_appicon, true);
+    for (const CheckField& field : CheckFields())
+        field.box->SetCheck(project.*field.stored, true);
     ShowIconLabel(macIconLabel, project.output_mac_appicon_path);
-    winCheck.SetCheck(project.output_win, true);
-    winIconCheck.SetCheck(project.output_win_appicon, true);
     ShowIconLabel(winIconLabel, project.output_win_appicon_path);
-    linuxCheck.SetCheck(project.output_linux, true);
-    linuxIconCheck.SetCheck(project.output_linux_appicon, true);
     ShowIconLabel(linuxIconLabel, project.output_linux_appicon_path);
     ShowFileNames();
     UpdateEnabling();
@@ -151,27 +160,6 @@ void CZR_OutputPane::UpdateEnabling() {
 bool CZR_OutputPane::OnCommand(tb::UInt32 command, tb::EventRef*) {
     using L = CZR_VistrobeDataList;
     switch (command) {
-    case tb::FourCC("cPpc"):
-        SetCheckOption(ppcCheck, &L::SetOutputMacPpc);
-        return true;
-    case tb::FourCC("cInt"):
-        SetCheckOption(intelCheck, &L::SetOutputMacIntel);
-        return true;
-    case tb::FourCC("cUni"):
-        SetCheckOption(universalCheck, &L::SetOutputMacUniversal);
-        return true;
-    case tb::FourCC("cMic"):
-        SetCheckOption(macIconCheck, &L::SetOutputMacAppIcon);
-        return true;
-    case tb::FourCC("cWin"):
-        SetCheckOption(winCheck, &L::SetOutputWin);
-        return true;
-    case tb::FourCC("cWic"):
-        SetCheckOption(winIconCheck, &L::SetOutputWinAppIcon);
-        return true;
-    case tb::FourCC("cLnx"):
-        SetCheckOption(linuxCheck, &L::SetOutputLinux);
-        return true;
     case tb::FourCC("cDef"):
         ToggleDefaultNames();
         return true;
@@ -190,8 +178,15 @@ bool CZR_OutputPane::OnCommand(tb::UInt32 command, tb::EventRef*) {
     case tb::FourCC("cLic"):
         return true;
     default:
-        return false;
+        break;
     }
+    for (const CheckField& field : CheckFields()) {
+        if (field.command == command) {
+            SetCheckOption(*field.box, field.set);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CZR_OutputPane::SetCheckOption(CZR_ControlCheckBox& box,
@@ -287,15 +282,10 @@ void CZR_OutputPane::ShowRefusedName(const NameField& field) {
 }
 
 bool CZR_OutputPane::ChecksMatch(const CZR_VistrobeDataList& project) {
-    return defaultNamesCheck.GetCheck() == project.output_default_filenames &&
-           ppcCheck.GetCheck() == project.output_macppc &&
-           intelCheck.GetCheck() == project.output_macintel &&
-           universalCheck.GetCheck() == project.output_macuniversal &&
-           macIconCheck.GetCheck() == project.output_mac_appicon &&
-           winCheck.GetCheck() == project.output_win &&
-           winIconCheck.GetCheck() == project.output_win_appicon &&
-           linuxCheck.GetCheck() == project.output_linux &&
-           linuxIconCheck.GetCheck() == project.output_linux_appicon;
+    const auto checks = CheckFields();
+    return std::all_of(checks.begin(), checks.end(), [&](const CheckField& field) {
+        return field.box->GetCheck() == project.*field.stored;
+    });
 }
 
 bool CZR_OutputPane::CommitAll() {
@@ -305,30 +295,18 @@ bool CZR_OutputPane::CommitAll() {
     std::array<std::string, 5> texts;
     for (size_t i = 0; i < fields.size(); ++i)
         states[i] = ReadName(fields[i], texts[i]);
-    auto writeName = [&](size_t i) {
-        if (states[i] == NameText::Valid)
-            (project.*fields[i].set)(texts[i].c_str());
-    };
     // One step for everything the boxes held that the project did not. The step copies the
     // whole project, so a commit that would change nothing (every click in the window list,
     // every save) does not take one.
     const bool typed = std::find(states.begin(), states.end(), NameText::Valid) != states.end();
     if (typed || !ChecksMatch(project))
         ZR_RunEdit(*host, [&] {
-            project.SetOutputDefaultFilenames(defaultNamesCheck.GetCheck());
-            project.SetOutputMacPpc(ppcCheck.GetCheck());
-            project.SetOutputMacIntel(intelCheck.GetCheck());
-            project.SetOutputMacUniversal(universalCheck.GetCheck());
-            writeName(0);
-            writeName(1);
-            writeName(2);
-            project.SetOutputMacAppIcon(macIconCheck.GetCheck());
-            project.SetOutputWin(winCheck.GetCheck());
-            writeName(3);
-            project.SetOutputWinAppIcon(winIconCheck.GetCheck());
-            project.SetOutputLinux(linuxCheck.GetCheck());
-            writeName(4);
-            project.SetOutputLinuxAppIcon(linuxIconCheck.GetCheck());
+            for (const CheckField& field : CheckFields())
+                (project.*field.set)(field.box->GetCheck());
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (states[i] == NameText::Valid)
+                    (project.*fields[i].set)(texts[i].c_str());
+            }
         });
     bool refused = false;
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -42,9 +42,18 @@ private:
         std::string CZR_VistrobeDataList::*stored;
         void (CZR_VistrobeDataList::*set)(const char*);
     };
+    // A check box with its command, the project member it shows and the setter that stores it.
+    struct CheckField {
+        CZR_ControlCheckBox* box;
+        zr::tb::UInt32 command;
+        bool CZR_VistrobeDataList::*stored;
+        void (CZR_VistrobeDataList::*set)(bool);
+    };
     enum class NameText { Unchanged, Refused, Valid };
 
     std::array<NameField, 5> NameFields();
+    // The default names' box first: the names it derives are stored before typed ones.
+    std::array<CheckField, 9> CheckFields();
     NameField* FieldOf(zr::tb::ControlRef control, std::array<NameField, 5>& fields);
     NameText ReadName(const NameField& field, std::string& text);
     void CommitName(const NameField& field);

@@ -1,15 +1,14 @@
 #pragma once
 
-// The undo history: each step keeps two copies of the whole project, before and after the edit,
-// as files in the private work folder.
+// The undo history. A step keeps the project as it was on the other side of the edit, in
+// memory: its windows, outputs and current window. Undo and redo exchange that copy with the
+// project, so a step holds one copy and neither costs more than a copy.
 
-#include "foundation/ZR_Path.h"
+#include "projector_model/ZR_VistrobeDataList.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class CZR_VistrobeDataList;
 
 class CZR_UndoCommand {
 public:
@@ -20,21 +19,19 @@ public:
 
 class CZR_UndoSnapshot : public CZR_UndoCommand {
 public:
+    // Copies the project as it is before the edit.
     explicit CZR_UndoSnapshot(CZR_VistrobeDataList* project);
-    ~CZR_UndoSnapshot() override;
-    CZR_UndoSnapshot(const CZR_UndoSnapshot&) = delete;
-    CZR_UndoSnapshot& operator=(const CZR_UndoSnapshot&) = delete;
 
-    // Copy the project before and after the edit; false when the copy was not written.
-    [[nodiscard]] bool SaveBefore();
-    [[nodiscard]] bool SaveAfter();
     void Undo() override;
     void Redo() override;
+    // How many copies of a project were taken in this process: an edit that changes nothing is
+    // to take none.
+    static int64_t CopiesTaken();
 
 private:
     CZR_VistrobeDataList* project;
-    CZR_Path undoFile;
-    CZR_Path redoFile;
+    // Before the edit while the step is done, after it while undone.
+    CZR_ProjectCopy other;
 };
 
 class CZR_UndoList {
@@ -65,6 +62,3 @@ private:
     // The cursor at the last save; -1 when that state can no longer be reached.
     int32_t savedCursor = 0;
 };
-
-// Deletes every "_undo*" and "_redo*" file of the work folder.
-void DeleteUndoFiles();

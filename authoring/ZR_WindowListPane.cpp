@@ -35,17 +35,11 @@ void SetHelp(CZR_Control& control, int stringId) {
 }
 
 // Adding and removing windows is an undo step although the model counts no change for making or
-// deleting a window, so the step is taken here rather than by ZR_RunEdit. Without the two copies
-// the change still stands and counts as unsaved.
+// deleting a window, so the step is taken here rather than by ZR_RunEdit.
 void RunWindowEdit(CZR_EditHost& host, const std::function<void()>& apply) {
     auto step = std::make_unique<CZR_UndoSnapshot>(&host.GetProject());
-    const bool before = step->SaveBefore();
     apply();
-    if (before && step->SaveAfter()) {
-        host.PushUndoStep(std::move(step));
-        return;
-    }
-    host.MarkModified();
+    host.PushUndoStep(std::move(step));
 }
 
 } // namespace

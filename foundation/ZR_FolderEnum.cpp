@@ -130,6 +130,22 @@ bool ZR_FindFileInFolder(const char* name, const CZR_Path& folder, CZR_Path& fou
     return false;
 }
 
+CZR_PathList::CZR_PathList(const CZR_PathList& other) {
+    *this = other;
+}
+
+CZR_PathList& CZR_PathList::operator=(const CZR_PathList& other) {
+    if (this == &other) {
+        return *this;
+    }
+    Clear();
+    paths.reserve(other.paths.size());
+    for (const auto& path : other.paths) {
+        paths.push_back(std::make_unique<CZR_Path>(*path));
+    }
+    return *this;
+}
+
 void CZR_PathList::Clear() {
     paths.clear();
 }

@@ -25,8 +25,12 @@ bool ZR_FindFileInFolder(const char* name, const CZR_Path& folder, CZR_Path& fou
 class CZR_PathList {
 public:
     CZR_PathList() = default;
-    CZR_PathList(const CZR_PathList&) = delete;
-    CZR_PathList& operator=(const CZR_PathList&) = delete;
+    // A copy owns entries of its own, equal to the other's.
+    CZR_PathList(const CZR_PathList& other);
+    CZR_PathList& operator=(const CZR_PathList& other);
+    CZR_PathList(CZR_PathList&&) noexcept = default;
+    CZR_PathList& operator=(CZR_PathList&&) noexcept = default;
+    ~CZR_PathList() = default;
 
     void Clear();
     void Append(const CZR_Path& path);

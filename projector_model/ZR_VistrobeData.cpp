@@ -1,5 +1,7 @@
 #include "projector_model/ZR_VistrobeData.h"
 
+#include <utility>
+
 namespace {
 int32_t gChangeCount = 0;
 int32_t gSerialCounter = 0;
@@ -57,6 +59,29 @@ CZR_VistrobeData* CZR_VistrobeData::AddSubWindow() {
 
 void CZR_VistrobeData::DeleteSubWindows() {
     sub_data.clear();
+}
+
+std::unique_ptr<CZR_VistrobeData> CZR_VistrobeData::CopyTree(CZR_VistrobeData* parentRecord) const {
+    auto copy = std::make_unique<CZR_VistrobeData>(parentRecord);
+    static_cast<CZR_VistrobeSettings&>(*copy) = *this;
+    copy->serial = serial;
+    copy->sub_data.reserve(sub_data.size());
+    for (const auto& sub : sub_data) {
+        copy->sub_data.push_back(sub->CopyTree(copy.get()));
+    }
+    return copy;
+}
+
+void CZR_VistrobeData::ExchangeTree(CZR_VistrobeData& other) {
+    std::swap(static_cast<CZR_VistrobeSettings&>(*this), static_cast<CZR_VistrobeSettings&>(other));
+    std::swap(serial, other.serial);
+    sub_data.swap(other.sub_data);
+    for (const auto& sub : sub_data) {
+        sub->parent = this;
+    }
+    for (const auto& sub : other.sub_data) {
+        sub->parent = &other;
+    }
 }
 
 void CZR_VistrobeData::CountChange() {

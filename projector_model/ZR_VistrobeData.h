@@ -11,10 +11,47 @@
 class CZR_XmlWriter;
 class CZR_XmlNode;
 
+// The settings of one window, without its place in the tree: what an undo step keeps of it.
+struct CZR_VistrobeSettings {
+    CZR_Path swf;
+    CZR_PathList more_files;
+    std::string window_name;
+    std::string window_title;
+    CZR_Path window_mask;
+    int32_t window_x = 0;
+    int32_t window_y = 0;
+    int32_t window_width = 0;
+    int32_t window_height = 0;
+    int32_t window_width_percent = 0;
+    int32_t window_height_percent = 0;
+    int32_t window_type = 0;
+    int32_t window_style = 0;
+    int32_t window_size = 0;
+    int32_t window_position = 0;
+    bool window_has_minimize = false;
+    bool window_has_maximize = false;
+    bool window_has_close = false;
+    bool window_is_resizable = false;
+    bool window_is_visible = false;
+    bool window_has_menu = false;
+    bool window_fullscreen = false;
+    int32_t right_mouse_action = 0;
+    int32_t left_mouse_action = 0;
+    bool exit_on_escape = false;
+    bool use_flash_bgcolor = false;
+    uint32_t flash_bgcolor = 0;
+    uint32_t flash_quality = 0;
+    int32_t flash_scale = 0;
+    bool flash_show_menu = false;
+    bool flash_loop_movie = false;
+    int32_t native_width = 0;
+    int32_t native_height = 0;
+};
+
 // The settings of one projector window and, below it, its sub-windows. Both programs share it:
 // the authoring application edits it through the counting setters, the runtime opens its windows
 // from it. Members are read and, by the XML readers, written directly.
-class CZR_VistrobeData {
+class CZR_VistrobeData : public CZR_VistrobeSettings {
 public:
     // Enumeration values (the index of their word in the XML forms).
     enum WindowType : int32_t { kTypeStandard = 0, kTypeMask = 1, kTypeTransparent = 2 };
@@ -56,6 +93,11 @@ public:
     // A new last sub-window of this record. Counts no change.
     CZR_VistrobeData* AddSubWindow();
     void DeleteSubWindows();
+    // A copy of the record and its sub-windows, as a sub-window of parent. Counts no change.
+    [[nodiscard]] std::unique_ptr<CZR_VistrobeData> CopyTree(CZR_VistrobeData* parent) const;
+    // Exchanges settings and sub-windows with other; each record stays where it is. Counts no
+    // change.
+    void ExchangeTree(CZR_VistrobeData& other);
 
     // Counting setters: each adds one to the change counter only when the value changes.
     bool SetWindowX(int32_t value);
@@ -127,39 +169,6 @@ public:
     static void SetMovieBaseFolder(const CZR_Path& folder);
     static const CZR_Path& GetMovieBaseFolder();
 
-    CZR_Path swf;
-    CZR_PathList more_files;
-    std::string window_name;
-    std::string window_title;
-    CZR_Path window_mask;
-    int32_t window_x = 0;
-    int32_t window_y = 0;
-    int32_t window_width = 0;
-    int32_t window_height = 0;
-    int32_t window_width_percent = 0;
-    int32_t window_height_percent = 0;
-    int32_t window_type = 0;
-    int32_t window_style = 0;
-    int32_t window_size = 0;
-    int32_t window_position = 0;
-    bool window_has_minimize = false;
-    bool window_has_maximize = false;
-    bool window_has_close = false;
-    bool window_is_resizable = false;
-    bool window_is_visible = false;
-    bool window_has_menu = false;
-    bool window_fullscreen = false;
-    int32_t right_mouse_action = 0;
-    int32_t left_mouse_action = 0;
-    bool exit_on_escape = false;
-    bool use_flash_bgcolor = false;
-    uint32_t flash_bgcolor = 0;
-    uint32_t flash_quality = 0;
-    int32_t flash_scale = 0;
-    bool flash_show_menu = false;
-    bool flash_loop_movie = false;
-    int32_t native_width = 0;
-    int32_t native_height = 0;
     CZR_VistrobeData* parent = nullptr;
     std::vector<std::unique_ptr<CZR_VistrobeData>> sub_data;
     int32_t serial = 0;

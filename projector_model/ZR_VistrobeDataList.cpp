@@ -3,6 +3,7 @@
 #include "foundation/ZR_SpecialFolders.h"
 
 #include <algorithm>
+#include <utility>
 
 CZR_VistrobeDataList::CZR_VistrobeDataList()
     : main_data(std::make_unique<CZR_VistrobeData>(nullptr)), element_name("vistrobe_datalist") {
@@ -151,6 +152,21 @@ bool CZR_VistrobeDataList::GetWinOutputPath(CZR_Path& out) const {
 }
 bool CZR_VistrobeDataList::GetLinuxOutputPath(CZR_Path& out) const {
     return OutputPath(out, output_linux_filename);
+}
+
+CZR_ProjectCopy CZR_VistrobeDataList::Copy() const {
+    return {main_data->CopyTree(nullptr), *this, IndexOfData(current_data)};
+}
+
+void CZR_VistrobeDataList::Exchange(CZR_ProjectCopy& copy) {
+    const int32_t current = IndexOfData(current_data);
+    main_data->ExchangeTree(*copy.windows);
+    std::swap(static_cast<CZR_ProjectOutputs&>(*this), copy.outputs);
+    SetCurrentDataIndex(copy.current);
+    copy.current = current;
+    if (output_default_filenames) {
+        SetDefaultFilenames();
+    }
 }
 
 CZR_VistrobeData* CZR_VistrobeDataList::AddSubWindow() {

@@ -13,9 +13,39 @@ class CZR_XmlAttributes;
 // The read error of a window tree nested deeper than the readers take.
 constexpr int32_t kZR_LoadErrorTooDeep = 8;
 
+// The build outputs of a project: folder, targets, file names and icons.
+struct CZR_ProjectOutputs {
+    CZR_Path output_folder;
+    CZR_Path output_mac_appicon_path;
+    std::string output_macppc_filename;
+    std::string output_macintel_filename;
+    std::string output_macuniversal_filename;
+    bool output_mac_appicon = false;
+    bool output_macppc = false;
+    bool output_macintel = false;
+    bool output_macuniversal = false;
+    CZR_Path output_win_appicon_path;
+    std::string output_win_filename;
+    bool output_win_appicon = false;
+    bool output_win = false;
+    CZR_Path output_linux_appicon_path;
+    std::string output_linux_filename;
+    bool output_linux_appicon = false;
+    bool output_linux = false;
+    bool output_default_filenames = false;
+};
+
+// A project's windows, outputs and current window (its index) held apart from it, as an undo
+// step keeps them.
+struct CZR_ProjectCopy {
+    std::unique_ptr<CZR_VistrobeData> windows;
+    CZR_ProjectOutputs outputs;
+    int32_t current = -1;
+};
+
 // A project: the main window with its sub-windows, the window the editor shows and the build
 // outputs. Window index 0 is the main window, 1..n its direct sub-windows in order.
-class CZR_VistrobeDataList {
+class CZR_VistrobeDataList : public CZR_ProjectOutputs {
 public:
     CZR_VistrobeDataList();
     virtual ~CZR_VistrobeDataList();
@@ -75,6 +105,12 @@ public:
     int32_t IndexOfData(const CZR_VistrobeData* data) const;
     CZR_VistrobeData* FindWindowByName(const char* name) const;
 
+    // The windows, outputs and current window, copied (counts no change).
+    [[nodiscard]] CZR_ProjectCopy Copy() const;
+    // Exchanges them with the copy's; the main record stays the same object. The file names
+    // follow the project's name when they are derived from it. Counts no change.
+    void Exchange(CZR_ProjectCopy& copy);
+
     // Project form: the element "vistrobe_datalist" written into / read from a project file.
     // The writer collects the text; its Close reports whether the file was saved. A read of a
     // window tree nested too deeply fails with load_error kZR_LoadErrorTooDeep.
@@ -94,29 +130,12 @@ public:
 
     std::unique_ptr<CZR_VistrobeData> main_data;
     CZR_VistrobeData* current_data = nullptr;
-    CZR_Path output_folder;
-    CZR_Path output_mac_appicon_path;
-    std::string output_macppc_filename;
-    std::string output_macintel_filename;
-    std::string output_macuniversal_filename;
-    bool output_mac_appicon = false;
-    bool output_macppc = false;
-    bool output_macintel = false;
-    bool output_macuniversal = false;
+    // Transient: whether the next build may replace each target.
     bool replace_macppc = false;
     bool replace_macintel = false;
     bool replace_macuniversal = false;
-    CZR_Path output_win_appicon_path;
-    std::string output_win_filename;
-    bool output_win_appicon = false;
-    bool output_win = false;
     bool replace_win = false;
-    CZR_Path output_linux_appicon_path;
-    std::string output_linux_filename;
-    bool output_linux_appicon = false;
-    bool output_linux = false;
     bool replace_linux = false;
-    bool output_default_filenames = false;
     std::string project_name;
     int32_t load_error = 0;
     std::string element_name;

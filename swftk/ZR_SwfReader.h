@@ -133,7 +133,10 @@ public:
     // Whether a string of an action record read from the movie, its sprites included, names a
     // path from the root: it starts with "/" or, five characters or longer, with "_root" in any
     // letter case. Lists read whole have their strings looked at only on the first ask, which
-    // is why reading a script-heavy movie does not walk its scripts twice.
+    // is why reading a script-heavy movie does not walk its scripts twice. Although const, the
+    // first ask settles those lists and so writes the reader: it is no safe concurrent read, and
+    // a reader shared between threads needs its callers to hold one lock around it as around
+    // any other call.
     [[nodiscard]] bool usesAbsolutePaths() const;
     // The action list of bytes [from, to) of the data, read whole, is looked at when
     // usesAbsolutePaths is asked; a GotoFrame2 in it learns tagEnd (0: none).

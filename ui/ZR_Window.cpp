@@ -72,22 +72,6 @@ bool CZR_Window::Close() {
     return true;
 }
 
-// The zoom and collapse operations are virtual here, for the projector windows.
-bool CZR_Window::Maximize() {
-    return CZR_WindowOperations::Maximize();
-}
-bool CZR_Window::Minimize() {
-    return CZR_WindowOperations::Minimize();
-}
-bool CZR_Window::Restore() {
-    return CZR_WindowOperations::Restore();
-}
-bool CZR_Window::IsMaximized() {
-    return CZR_WindowOperations::IsMaximized();
-}
-bool CZR_Window::IsMinimized() {
-    return CZR_WindowOperations::IsMinimized();
-}
 bool CZR_Window::OnInitWindow() {
     return false;
 }

@@ -31,11 +31,6 @@ public:
     CZR_Window& operator=(const CZR_Window&) = delete;
 
     virtual bool Close();
-    virtual bool Maximize();
-    virtual bool Minimize();
-    virtual bool Restore();
-    virtual bool IsMaximized();
-    virtual bool IsMinimized();
     virtual bool OnInitWindow();
     virtual bool OnClose();
     virtual bool OnPaint();

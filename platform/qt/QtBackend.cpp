@@ -13,6 +13,7 @@
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Menus.h"
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 
@@ -112,7 +113,12 @@ public:
         }
     }
 
-    void MenuChanged(tb::MenuRef) override { RebuildMenuBars(); }
+    // A pop-up button's menu shows in its own widget, mirrored with the control: only a change
+    // to a menu the bars show builds them again.
+    void MenuChanged(tb::MenuRef m) override {
+        if (tb::IsMenuInMenuBar(m))
+            RebuildMenuBars();
+    }
     void MenuBarChanged() override { RebuildMenuBars(); }
 
     void PortChanged(tb::WindowRef w, const tb::Rect& r) override {

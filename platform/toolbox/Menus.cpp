@@ -59,6 +59,16 @@ MenuRef FindByID(MenuRef m, MenuID id, int depth) {
     return nullptr;
 }
 
+bool HoldsMenu(MenuRef holder, MenuRef m, int depth) {
+    MenuObj* menu = Mnu(holder);
+    if (!menu || depth > 16)
+        return false;
+    if (holder == m)
+        return true;
+    return std::any_of(menu->items.begin(), menu->items.end(),
+                       [&](const MenuItem& it) { return HoldsMenu(it.submenu, m, depth + 1); });
+}
+
 } // namespace
 
 OSStatus CreateNewMenu(MenuID id, const std::string& title, MenuRef* out) {
@@ -403,6 +413,12 @@ MenuRef GetMenuHandle(MenuID id) {
 
 std::vector<MenuRef> GetCurrentMenuBarMenus() {
     return S().barMenus;
+}
+
+bool IsMenuInMenuBar(MenuRef m) {
+    const std::vector<MenuRef> roots = SearchRoots(nullptr);
+    return std::any_of(roots.begin(), roots.end(),
+                       [m](MenuRef root) { return HoldsMenu(root, m, 0); });
 }
 
 void ShowMenuBar() {

@@ -97,6 +97,9 @@ void ClearMenuBar();
 // A menu of the current bar, or a submenu of one, by id.
 MenuRef GetMenuHandle(MenuID id);
 std::vector<MenuRef> GetCurrentMenuBarMenus();
+// Whether the menu shows in the bar: the application menu, a menu of the current bar, or a
+// submenu of one. A pop-up button's menu is in no bar.
+bool IsMenuInMenuBar(MenuRef m);
 void ShowMenuBar();
 void HideMenuBar();
 bool IsMenuBarVisible();

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -828,6 +829,50 @@ TEST_F(QtBackendTest, MenuBarSitsAboveTheContentWhetherSetBeforeOrAfterShowing) 
     tb::WindowRef dialog = NewWindow(tb::kMovableModalWindowClass);
     Pump();
     EXPECT_EQ(WindowPeer(dialog)->findChild<QMenuBar*>(), nullptr);
+}
+
+// A pop-up button's menu is in no bar: filling it (a drop list's strings, one by one) keeps every
+// bar as it was, while a change to a menu of the bar, or to a submenu of one, shows in the bar.
+TEST_F(QtBackendTest, OnlyAChangeToAMenuInTheBarRebuildsIt) {
+    tb::WindowRef w = NewWindow();
+    tb::MenuRef file = tb::NewMenu(1000, "File");
+    tb::AppendMenuItemText(file, "Open", 0, tb::FourCC("open"), nullptr);
+    tb::MenuRef recent = tb::NewMenu(1001, "Recent");
+    tb::AppendMenuItemText(file, "Recent", 0, 0, nullptr);
+    tb::SetMenuItemHierarchicalMenu(file, 2, recent);
+    tb::InsertMenu(file, 0);
+    tb::MenuRef choices = tb::NewMenu(1002, "");
+    tb::ControlRef popup;
+    tb::CreatePopupButtonControl(w, tb::MakeRect(10, 10, 120, 20), "Pop", -1, false, 0, &popup);
+    tb::SetControlData(popup, 0, tb::kControlPopupButtonMenuRefTag, choices);
+    Pump();
+    const QPointer<QMenuBar> bar = WindowPeer(w)->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+
+    for (int i = 1; i <= 50; ++i) {
+        tb::AppendMenuItemText(choices, "item " + std::to_string(i), 0, 0, nullptr);
+        tb::SetControl32BitMaximum(popup, i);
+    }
+    Pump();
+    EXPECT_EQ(As<QComboBox>(popup)->count(), 50);
+    EXPECT_TRUE(bar) << "filling a pop-up button's menu built the bar again";
+
+    // The bar's menus shown now: the application menu's, then File's with its submenu.
+    auto fileMenu = [&] {
+        auto* shown = WindowPeer(w)->findChild<QMenuBar*>();
+        return shown && shown->actions().size() == 2 ? shown->actions()[1]->menu() : nullptr;
+    };
+    tb::AppendMenuItemText(recent, "a.vntl", 0, 0, nullptr);
+    tb::SetMenuItemText(file, 1, "Open Project");
+    Pump();
+    QMenu* menu = fileMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text().remove('&'), "Open Project");
+    QMenu* submenu = menu->actions()[1]->menu();
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_EQ(submenu->actions().size(), 1);
+    EXPECT_EQ(submenu->actions()[0]->text().remove('&'), "a.vntl");
 }
 
 TEST_F(QtBackendTest, CloseAndQuitRequestsAreAnsweredByTheModel) {

@@ -43,7 +43,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
-        // The undo copies live in the work folder, which the program makes at start.
+        // The work folder the program makes at start.
         ASSERT_TRUE(ZR_CreateWorkFolder("_vintrel"));
         ZR_GetAppPreferences() = CZR_AppPreferences();
         ASSERT_TRUE(ZR_InstallVintrelMenuBar(ZR_GetMainNib()));

@@ -1,19 +1,15 @@
 // A click in the window list and a save first commit what the panes' boxes hold. An undo step
-// copies the whole project into the work folder, so a commit that changes nothing must neither
-// write that copy nor leave a step; a real change still makes one step that undoes and redoes.
+// copies the whole project, so a commit that changes nothing must neither take that copy nor
+// leave a step; a real change still makes one step that undoes and redoes.
 #include "MainWindowFixture.h"
 
-#include "foundation/ZR_SpecialFolders.h"
+#include "authoring/ZR_UndoList.h"
 #include "platform/toolbox/Input.h"
 
-#include <chrono>
-#include <filesystem>
 #include <vector>
 
 namespace zr::vintrel_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kWindowsPane = 2200;
 constexpr int kOutputPane = 2201;
@@ -32,18 +28,9 @@ protected:
         ASSERT_TRUE(main.Save());
     }
 
-    static fs::path WorkFolder() {
-        CZR_Path folder;
-        ZR_PathInTempFolder(folder, "", true);
-        return folder.c_str();
-    }
-    // A file made or removed in the work folder moves its time on from this one.
-    static void ClearWorkFolderTime() {
-        fs::last_write_time(WorkFolder(), fs::file_time_type(std::chrono::seconds(1)));
-    }
-    static bool WorkFolderTouched() {
-        return fs::last_write_time(WorkFolder()) != fs::file_time_type(std::chrono::seconds(1));
-    }
+    // Counts the project copies taken from now on.
+    void StartCountingCopies() { copies = CZR_UndoSnapshot::CopiesTaken(); }
+    bool ProjectCopied() const { return CZR_UndoSnapshot::CopiesTaken() != copies; }
 
     void ClickRow(int row) {
         tb::input::ClickDataBrowserItem(Control("lvFl", kWindowsPane), tb::UInt32(row + 1));
@@ -63,6 +50,8 @@ protected:
         tb::input::TypeText(text);
         harness.Pump();
     }
+    int64_t copies = 0;
+
     std::vector<std::string> Names() {
         std::vector<std::string> names{main.GetProject().main_data->window_name};
         for (const auto& sub : main.GetProject().main_data->sub_data)
@@ -71,14 +60,14 @@ protected:
     }
 };
 
-TEST_F(PaneCommitTest, ClicksAndSavesOfAnUnchangedProjectWriteNoUndoCopy) {
-    ClearWorkFolderTime();
+TEST_F(PaneCommitTest, ClicksAndSavesOfAnUnchangedProjectTakeNoUndoCopy) {
+    StartCountingCopies();
     for (const int row : {1, 2, 0, 2})
         ClickRow(row);
     EXPECT_EQ(main.GetProject().current_data, main.GetProject().main_data->sub_data[1].get());
     SaveByKey();
     ASSERT_TRUE(harness.Failures().empty());
-    EXPECT_FALSE(WorkFolderTouched());
+    EXPECT_FALSE(ProjectCopied());
     EXPECT_FALSE(MenuItemEnabled("undV"));
     EXPECT_FALSE(main.IsModified());
 }
@@ -91,9 +80,9 @@ TEST_F(PaneCommitTest, RealChangesCommittedByAClickOrASaveAreOneStepEach) {
     main.RefreshPanes();
     ClickRow(1);
     TypeInto("eNam", kWindowsPane, "Opening");
-    ClearWorkFolderTime();
+    StartCountingCopies();
     ClickRow(2);
-    EXPECT_TRUE(WorkFolderTouched());
+    EXPECT_TRUE(ProjectCopied());
     EXPECT_EQ(Names(), (std::vector<std::string>{"MainWindow", "Opening", "Credits"}));
     EXPECT_TRUE(main.IsModified());
 

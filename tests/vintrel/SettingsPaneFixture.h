@@ -36,7 +36,7 @@ protected:
 
     SettingsPaneFixture() : pane(&host) {
         harness.OnFailure([](const std::string& message) { ADD_FAILURE() << message; });
-        // The undo copies need the work folder, whatever ran before in this process.
+        // The work folder the program makes at start, whatever ran before in this process.
         EXPECT_TRUE(ZR_CreateWorkFolder("_vintrel"));
     }
 

@@ -1,5 +1,5 @@
-// The undo history: whole-project snapshots in the work folder, the cursor, the saved state,
-// and the edit protocol that makes one step per effective edit.
+// The undo history: whole-project copies in memory, the cursor, the saved state, and the edit
+// protocol that makes one step per effective edit.
 #include "authoring/ZR_EditHost.h"
 #include "authoring/ZR_UndoList.h"
 #include "foundation/ZR_SpecialFolders.h"
@@ -21,6 +21,7 @@ fs::path WorkFolder() {
     return folder.c_str();
 }
 
+// Files an undo step would have left in the work folder.
 std::set<std::string> SnapshotFiles() {
     std::set<std::string> names;
     std::error_code error;
@@ -34,11 +35,7 @@ std::set<std::string> SnapshotFiles() {
 
 class UndoListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(ZR_CreateWorkFolder("_vintrel"));
-        DeleteUndoFiles();
-    }
-    void TearDown() override { DeleteUndoFiles(); }
+    void SetUp() override { ASSERT_TRUE(ZR_CreateWorkFolder("_vintrel")); }
 
     std::string Title() { return host.project.main_data->window_title; }
     // One edit through the protocol: the main window's title.
@@ -72,7 +69,6 @@ TEST_F(UndoListTest, SixEditsKeepFiveStepsAndUndoWalksBackToTheFirstEdit) {
     EXPECT_FALSE(list.CanUndo());
     list.Undo();
     EXPECT_EQ(Title(), "t1");
-    EXPECT_EQ(SnapshotFiles().size(), 10u);
     for (int i = 0; i < 5; ++i)
         list.Redo();
     EXPECT_EQ(Title(), "t6");
@@ -88,8 +84,7 @@ TEST_F(UndoListTest, ANewEditDropsTheUndoneSteps) {
     ASSERT_EQ(Title(), "a");
     Edit("d");
     EXPECT_FALSE(list.CanRedo());
-    // Only the step to "a" and the new one are left: their four files, no trace of "b" or "c".
-    EXPECT_EQ(SnapshotFiles().size(), 4u);
+    // Only the step to "a" and the new one are left: no trace of "b" or "c".
     list.Undo();
     EXPECT_EQ(Title(), "a");
     list.Undo();
@@ -138,31 +133,78 @@ TEST_F(UndoListTest, ModifiedFollowsTheSavedState) {
     }
 }
 
-TEST_F(UndoListTest, ClearDeletesEveryFile) {
+TEST_F(UndoListTest, ClearForgetsEveryStep) {
     for (int i = 0; i < 5; ++i)
         Edit("t" + std::to_string(i));
-    ASSERT_EQ(SnapshotFiles().size(), 10u);
     list.Clear();
-    EXPECT_TRUE(SnapshotFiles().empty());
     EXPECT_FALSE(list.CanUndo());
     EXPECT_FALSE(list.CanRedo());
+    EXPECT_EQ(Title(), "t4");
 }
 
-TEST_F(UndoListTest, AMissingSnapshotLeavesTheProjectAndMovesTheCursor) {
-    Edit("a");
-    Edit("b");
-    for (const std::string& name : SnapshotFiles())
-        fs::remove(WorkFolder() / name);
+// A step holds the whole project as it was, settings the project file does not keep included,
+// and gives it back into the same main record, the sub-windows at their places.
+TEST_F(UndoListTest, UndoAndRedoGiveBackEverySettingExactly) {
+    CZR_VistrobeDataList& project = host.project;
+    CZR_VistrobeData* main = project.main_data.get();
+    CZR_VistrobeData* first = project.AddSubWindow();
+    project.AddSubWindow()->SetWindowName("second");
+    first->SetWindowName("first");
+    first->native_width = 77;
+    ASSERT_TRUE(first->AddMoreFile(CZR_Path("/tmp/kept.txt")));
+    ASSERT_TRUE(project.SetCurrentData(first));
+
+    ASSERT_TRUE(ZR_RunEdit(host, [&] {
+        first->SetWindowName("renamed");
+        first->SetWindowX(first->window_x + 5);
+        first->native_width = 88; // not counted, but the copy holds it
+        ASSERT_TRUE(first->ClearMoreFiles());
+        project.SetOutputMacPpc(!project.output_macppc);
+        project.SetOutputFolder(CZR_Path("/tmp/elsewhere"));
+        project.main_data->SetWindowTitle("retitled");
+        ASSERT_TRUE(project.SetCurrentData(main));
+    }));
+    Drain();
+    const bool ppc = project.output_macppc;
     list.Undo();
-    EXPECT_EQ(Title(), "b");
-    EXPECT_TRUE(list.CanUndo());
-    EXPECT_TRUE(list.CanRedo());
+    ASSERT_EQ(project.main_data.get(), main);
+    ASSERT_EQ(main->sub_data.size(), 2u);
+    CZR_VistrobeData* back = main->sub_data[0].get();
+    EXPECT_EQ(back->parent, main);
+    EXPECT_EQ(back->window_name, "first");
+    EXPECT_EQ(back->native_width, 77);
+    ASSERT_EQ(back->more_files.paths.size(), 1u);
+    EXPECT_EQ(back->more_files.paths[0]->text, "/tmp/kept.txt");
+    EXPECT_EQ(main->sub_data[1]->window_name, "second");
+    EXPECT_EQ(project.output_macppc, !ppc);
+    EXPECT_NE(project.output_folder.text, "/tmp/elsewhere");
+    EXPECT_EQ(main->window_title, "Window");
+    EXPECT_EQ(project.current_data, back);
+
+    list.Redo();
+    CZR_VistrobeData* again = main->sub_data[0].get();
+    EXPECT_EQ(again->parent, main);
+    EXPECT_EQ(again->window_name, "renamed");
+    EXPECT_EQ(again->native_width, 88);
+    EXPECT_TRUE(again->more_files.paths.empty());
+    EXPECT_EQ(project.output_macppc, ppc);
+    EXPECT_EQ(project.output_folder.text, "/tmp/elsewhere");
+    EXPECT_EQ(main->window_title, "retitled");
+    EXPECT_EQ(project.current_data, main);
 }
 
-TEST_F(UndoListTest, BackToBackSnapshotsHaveTheirOwnFiles) {
-    for (int i = 0; i < 5; ++i)
-        Edit("t" + std::to_string(i));
-    EXPECT_EQ(SnapshotFiles().size(), 10u);
+// The copy is kept in memory: an edit writes nothing and needs no work folder.
+TEST_F(UndoListTest, AnEditWritesNoFileAndNeedsNoWorkFolder) {
+    Edit("a");
+    EXPECT_TRUE(SnapshotFiles().empty());
+    fs::remove_all(WorkFolder());
+    Edit("b");
+    EXPECT_EQ(host.modifiedMarks, 0);
+    list.Undo();
+    EXPECT_EQ(Title(), "a");
+    list.Redo();
+    EXPECT_EQ(Title(), "b");
+    fs::create_directories(WorkFolder());
 }
 
 TEST_F(UndoListTest, TheProjectNameSurvivesUndoAndRedo) {
@@ -183,15 +225,6 @@ TEST_F(UndoListTest, AnEditThatChangesNothingLeavesNoTrace) {
     EXPECT_FALSE(Retitle("same"));
     EXPECT_TRUE(host.steps.empty());
     EXPECT_EQ(SnapshotFiles(), files);
-}
-
-TEST_F(UndoListTest, ASnapshotThatCannotBeWrittenIsNotPushedButTheEditIsKept) {
-    fs::remove_all(WorkFolder());
-    EXPECT_FALSE(Retitle("lost copy"));
-    EXPECT_TRUE(host.steps.empty());
-    EXPECT_EQ(host.modifiedMarks, 1);
-    EXPECT_EQ(Title(), "lost copy");
-    fs::create_directories(WorkFolder());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_Application.h"
+#include "authoring/ZR_UndoList.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/files/Preferences.h"
@@ -28,7 +29,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -40,18 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file made or removed in the program's work folder (an undo copy) moves its time on.
-const fs::file_time_type kClearedTime{std::chrono::seconds(1)};
-fs::path WorkFolder() {
-    CZR_Path folder;
-    ZR_PathInTempFolder(folder, "", true);
-    return folder.c_str();
+// The project copies an undo step takes, counted from a mark.
+int64_t g_copiesAtMark = 0;
+void MarkCopies() {
+    g_copiesAtMark = CZR_UndoSnapshot::CopiesTaken();
 }
-void ClearWorkFolderTime() {
-    fs::last_write_time(WorkFolder(), kClearedTime);
-}
-bool WorkFolderTouched() {
-    return fs::last_write_time(WorkFolder()) != kClearedTime;
+bool ProjectCopied() {
+    return CZR_UndoSnapshot::CopiesTaken() != g_copiesAtMark;
 }
 
 int g_argc = 1;
@@ -344,7 +339,7 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
             EXPECT_NE(TextOf("sPth", kFilesPane).find("DefineBitsLossless.swf"), std::string::npos)
                 << TextOf("sPth", kFilesPane);
             EXPECT_TRUE(Visible("bAfl", kWindowsPane));
-            ClearWorkFolderTime();
+            MarkCopies();
             ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
         });
     s.Step(
@@ -353,8 +348,8 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         [] {
             auto* tree = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
             EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
-            // The click changed nothing: no undo copy of the project was written.
-            EXPECT_FALSE(WorkFolderTouched());
+            // The click changed nothing: no undo copy of the project was taken.
+            EXPECT_FALSE(ProjectCopied());
             // Tab goes from the list to the next control, Shift+Tab back.
             Key(Qt::Key_Tab);
         });

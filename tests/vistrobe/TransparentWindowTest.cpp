@@ -98,6 +98,23 @@ TEST_F(TransparentWindow, MinimizingHidesItAndTheCompanionBringsItBack) {
     EXPECT_TRUE(window.IsVisible());
 }
 
+// Code that holds the window by its common operations (as a dialog's or any window's) still
+// reaches the companion: the transparent window itself is never collapsed or zoomed.
+TEST_F(TransparentWindow, OperationsThroughTheCommonBaseActThroughTheCompanion) {
+    ASSERT_TRUE(Start());
+    CZR_WindowOperations& window = Window();
+    const tb::WindowRef companion = Companion();
+    ASSERT_TRUE(companion);
+
+    window.Minimize();
+    EXPECT_TRUE(tb::IsWindowCollapsed(companion));
+    EXPECT_FALSE(tb::IsWindowCollapsed(Window().GetWindowRef()));
+    EXPECT_FALSE(window.IsVisible());
+
+    window.Maximize();
+    EXPECT_TRUE(window.IsVisible());
+}
+
 class FullScreen : public ProjectorTest, public ::testing::WithParamInterface<int32_t> {
 protected:
     void SetUp() override {

@@ -2,10 +2,12 @@
 // project of that many windows, FOLDER/projectWINDOWS.vntl.
 // zr_vintrel_open FOLDER start: the program's start with that bundle (Qt backend offscreen, menu
 // bar, main window from its nib, shown), then exit.
-// zr_vintrel_open FOLDER open FILE [click|save]...: the same start, then the project opened
-// through the main window's own command, then each action as the user's input: a click on the
-// list's second row, or the Save command as the menu hands it to the window (the project saved in
-// place). The differences between these are what opening, a click and a save cost above the start.
+// zr_vintrel_open FOLDER open FILE [click|rename|check|save]...: the same start, then the project
+// opened through the main window's own command, then each action as the user's input: a click on
+// the list's second row, a new name typed into the Name box and Tab (the current window renamed), a
+// click on a target's check box of the output pane, or the Save command as the menu hands it to
+// the window (the project saved in place). The differences between these are what opening, a
+// click, an edit and a save cost above the start.
 #include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
@@ -44,7 +46,16 @@ bool MakeProject(CZR_MainDialog& main, int windows, const std::string& file) {
     return main.SaveProject(CZR_Path(file));
 }
 
+constexpr int kMainWindow = 2001;
 constexpr int kWindowsPane = 2200;
+constexpr int kOutputPane = 2201;
+
+zr::tb::ControlRef PaneControl(CZR_MainDialog& main, zr::tb::OSType signature, int pane) {
+    zr::tb::ControlRef control;
+    if (zr::tb::GetControlByID(*main.GetWindowRef(), {signature, pane}, &control) != zr::tb::noErr)
+        return nullptr;
+    return control;
+}
 
 // Acts out one click or save through the input queue, as the backend does for the user, and
 // answers whether it had its effect: the row's window chosen, the file written again.
@@ -60,6 +71,36 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
         tb::input::ClickDataBrowserItem(list, 2);
         tb::RunPendingEvents();
         return project.current_data == project.main_data->sub_data.front().get();
+    }
+    if (action == "rename") {
+        // The current window's name box: typed over, then left with Tab.
+        const tb::ControlRef box = PaneControl(main, tb::FourCC("eNam"), kWindowsPane);
+        if (!box || !project.current_data)
+            return false;
+        const std::string name =
+            "Renamed" + std::to_string(project.current_data->window_name.size());
+        // Typing reaches the main window once it is the active one.
+        tb::input::ActivateWindow(*main.GetWindowRef());
+        tb::RunPendingEvents();
+        tb::input::FocusField(box);
+        tb::RunPendingEvents();
+        tb::input::TypeText(name);
+        tb::input::KeyPress(tb::input::kVK_Tab, 9);
+        tb::RunPendingEvents();
+        return project.current_data && project.current_data->window_name == name;
+    }
+    if (action == "check") {
+        // A target's check box of the output pane, shown by its tab.
+        const tb::ControlRef tabs = PaneControl(main, tb::FourCC("tbSt"), kMainWindow);
+        const tb::ControlRef box = PaneControl(main, tb::FourCC("cPpc"), kOutputPane);
+        const bool before = project.output_macppc;
+        if (!tabs || !box)
+            return false;
+        tb::input::ClickControl(tabs, 2);
+        tb::RunPendingEvents();
+        tb::input::ClickControl(box);
+        tb::RunPendingEvents();
+        return project.output_macppc != before;
     }
     if (action == "save") {
         std::error_code error;
@@ -88,7 +129,7 @@ zr::tb::DialogItemIndex AnswerAlert(const zr::tb::AlertRequest& request) {
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[2], "start") != 0 && argc < 4)) {
         std::fprintf(stderr, "usage: zr_vintrel_open FOLDER make WINDOWS | start | open FILE "
-                             "[click|save]...\n");
+                             "[click|rename|check|save]...\n");
         return 2;
     }
     // The program saves only to absolute paths: a relative project path fails with an alert.
@@ -104,7 +145,7 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     zr::cf::setMainBundleFolder(bundle.string() + "/");
-    // The undo copies go to the work folder, which the program makes at its start.
+    // The program makes its work folder at its start.
     if (!ZR_CreateWorkFolder("_vintrel")) {
         std::fprintf(stderr, "zr_vintrel_open: no work folder\n");
         return 1;
