@@ -278,12 +278,9 @@ private:
     // The length a movie opened on the file has: the one it states, else (none, or the
     // libraries' guess from the bit rate) the longest of the streams exported, measured.
     double Duration(const std::string& path) const {
-        if (input_->duration > 0 && !DurationGuessed(input_.get())) {
-            return Seconds(input_->duration, AV_TIME_BASE_Q);
-        }
         const auto opened = AvDemuxer::Open({path, nullptr}, nullptr, AvDemuxer::Probe::Header);
         if (!opened || opened->Context()->nb_streams != input_->nb_streams) {
-            return 0;
+            return Seconds(MovieDuration(input_.get(), 0), AV_TIME_BASE_Q);
         }
         const std::vector<int64_t> micros = StreamDurations(*opened);
         int64_t longest = 0;
@@ -292,20 +289,16 @@ private:
                 longest = std::max(longest, micros[size_t(stream->index)]);
             }
         }
-        return Seconds(longest, AV_TIME_BASE_Q);
+        return Seconds(MovieDuration(input_.get(), longest), AV_TIME_BASE_Q);
     }
 
     void OpenStream(AVMediaType type, Stream* stream) {
-        const int index = type == AVMEDIA_TYPE_AUDIO
-                              ? ChosenSound()
-                              : av_find_best_stream(input_.get(), type, -1, -1, nullptr, 0);
+        const int index =
+            type == AVMEDIA_TYPE_AUDIO ? ChosenSound() : ChooseVideoStream(input_.get());
         if (index < 0) {
             return;
         }
         const AVStream* in = input_->streams[index];
-        if (type == AVMEDIA_TYPE_VIDEO && (in->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            return;
-        }
         stream->decoder.reset(OpenDecoder(in, 0));
         if (!stream->decoder) {
             return;
@@ -402,11 +395,16 @@ private:
         return video_.out != nullptr;
     }
 
+    // The rate the readers count frames at. A higher average than an export may ask for is taken
+    // for damage; the rate of a raw stream, or the one a stream without an average is coded at
+    // (IVF stamped 0 at its header's rate), is the one frames without usable time stamps are
+    // counted at, each then one output frame.
     AVRational SourceRate() const {
         const AVStream* in = input_->streams[video_.index];
-        AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > kExportMaxFrameRate) {
-            rate = AVRational{25, 1};
+        const AVRational rate = FrameRate(in);
+        const bool counting = TimesCounted(input_.get()) || in->avg_frame_rate.num <= 0;
+        if (av_q2d(rate) > kExportMaxFrameRate && !counting) {
+            return AVRational{25, 1};
         }
         return rate;
     }
@@ -462,21 +460,16 @@ private:
                 streams.push_back(stream);
             }
         }
-        for (int damaged = 0;;) {
+        for (;;) {
             size_t which = 0;
             const ReadStep step =
                 ReadFrame(input_.get(), reading, packet.get(), frame.get(), &which);
             if (step == ReadStep::End) {
                 return Finish();
             }
-            if (step == ReadStep::Unreadable ||
-                (step == ReadStep::Damaged && ++damaged >= kDamagedInARow)) {
+            if (step != ReadStep::Frame) {
                 return ExportStatus::EncodeFailed;
             }
-            if (step == ReadStep::Damaged) {
-                continue;
-            }
-            damaged = 0;
             const ExportStatus status = streams[which] == &video_ ? TakeVideoFrame(frame.get())
                                                                   : TakeSoundFrame(frame.get());
             av_frame_unref(frame.get());
@@ -490,7 +483,7 @@ private:
     // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
     double FrameTime(const AVFrame* frame) {
         const AVStream* in = input_->streams[video_.index];
-        int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in));
+        int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in), TimesCounted(input_.get()));
         if (pts == AV_NOPTS_VALUE) {
             pts = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0; // the first frame
         }
