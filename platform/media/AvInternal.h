@@ -281,9 +281,9 @@ int ChooseStream(const AVFormatContext* context, std::span<const int> candidates
 // The one video stream a movie shows, plays and exports, of the streams with a decoder that are
 // no attached picture: as ChooseStream chooses; -1 for none.
 int ChooseVideoStream(const AVFormatContext* context);
-// A movie's length in microseconds: the file's own (never the bit rate's guess), or the longest
-// of its tracks', `longestTrack`, when that is longer.
-int64_t MovieDuration(const AVFormatContext* context, int64_t longestTrack);
+// A movie's length in microseconds, of StreamDurations's `streamMicros`: the file's own (never
+// the bit rate's guess), or the longest of the streams it shows or plays when that is longer.
+int64_t MovieDuration(const AVFormatContext* context, std::span<const int64_t> streamMicros);
 
 // A video stream's frame rate: its average, else the rate it is coded at, else 25 frames a second.
 AVRational FrameRate(const AVStream* stream);

@@ -1068,11 +1068,7 @@ std::unique_ptr<FfmpegMovie> FfmpegMovie::Open(std::unique_ptr<AvDemuxer> demuxe
     if (refused || movie->tracks_.empty()) {
         return nullptr;
     }
-    int64_t longest = 0;
-    for (const auto& track : movie->tracks_) {
-        longest = std::max(longest, micros[size_t(track.stream)]);
-    }
-    movie->durationMicros_ = MovieDuration(context, longest);
+    movie->durationMicros_ = MovieDuration(context, micros);
     movie->demuxer_ = std::move(demuxer);
     if (const MovieTrack* video = movie->VideoTrack()) {
         AVFormatContext* opened = movie->demuxer_->Context();
@@ -1124,22 +1120,35 @@ bool PlayableSound(const AVStream* stream) {
            p->sample_rate <= kMaxSampleRate;
 }
 
+namespace {
+
+bool ShowableVideo(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           avcodec_find_decoder(stream->codecpar->codec_id);
+}
+
+} // namespace
+
 int ChooseVideoStream(const AVFormatContext* context) {
     std::vector<int> videos;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-            avcodec_find_decoder(stream->codecpar->codec_id)) {
+        if (ShowableVideo(context->streams[i])) {
             videos.push_back(int(i));
         }
     }
     return ChooseStream(context, videos);
 }
 
-int64_t MovieDuration(const AVFormatContext* context, int64_t longestTrack) {
-    const int64_t stated = context->duration > 0 && !DurationGuessed(context) ? context->duration : 0;
-    return std::max(stated, longestTrack);
+int64_t MovieDuration(const AVFormatContext* context, std::span<const int64_t> streamMicros) {
+    int64_t longest = context->duration > 0 && !DurationGuessed(context) ? context->duration : 0;
+    for (unsigned i = 0; i < context->nb_streams && i < streamMicros.size(); ++i) {
+        const AVStream* stream = context->streams[i];
+        if (ShowableVideo(stream) || PlayableSound(stream)) {
+            longest = std::max(longest, streamMicros[i]);
+        }
+    }
+    return longest;
 }
 
 int ChooseStream(const AVFormatContext* context, std::span<const int> candidates) {

@@ -275,21 +275,13 @@ private:
         return video_.decoder || sound_.decoder;
     }
 
-    // The length a movie opened on the file has: the one it states, else (none, or the
-    // libraries' guess from the bit rate) the longest of the streams exported, measured.
+    // The length a movie opened on the file has (MovieDuration).
     double Duration(const std::string& path) const {
         const auto opened = AvDemuxer::Open({path, nullptr}, nullptr, AvDemuxer::Probe::Header);
         if (!opened || opened->Context()->nb_streams != input_->nb_streams) {
-            return Seconds(MovieDuration(input_.get(), 0), AV_TIME_BASE_Q);
+            return Seconds(MovieDuration(input_.get(), {}), AV_TIME_BASE_Q);
         }
-        const std::vector<int64_t> micros = StreamDurations(*opened);
-        int64_t longest = 0;
-        for (const Stream* stream : {&video_, &sound_}) {
-            if (stream->decoder) {
-                longest = std::max(longest, micros[size_t(stream->index)]);
-            }
-        }
-        return Seconds(MovieDuration(input_.get(), longest), AV_TIME_BASE_Q);
+        return Seconds(MovieDuration(input_.get(), StreamDurations(*opened)), AV_TIME_BASE_Q);
     }
 
     void OpenStream(AVMediaType type, Stream* stream) {

@@ -254,6 +254,36 @@ TEST_F(StreamShapesTest, ExtremeExportSizesScaleInPasses) {
     }
 }
 
+// Of two video tracks, the movie shows and the export writes the same one: the one marked default,
+// else the first, whichever is larger.
+TEST_F(StreamShapesTest, TheMovieAndItsExportTakeTheSameVideoTrack) {
+    test::TempDir folder("two-videos");
+    struct Case {
+        const char* name;
+        const char* firstMark;
+        const char* secondMark;
+        int width; // of the track taken
+    };
+    for (const Case& c : {Case{"none.mkv", "0", "0", 64}, Case{"second.mkv", "0", "default", 160},
+                          Case{"first.mkv", "default", "0", 64}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / c.name).string();
+        ASSERT_TRUE(test::runFfmpeg(
+            {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.5", "-f", "lavfi", "-i",
+             "testsrc2=size=160x96:rate=10:duration=0.5", "-map", "0", "-map", "1", "-c:v",
+             "mpeg4", "-disposition:v:0", c.firstMark, "-disposition:v:1", c.secondMark, path}));
+        auto av = media::AvMovie::OpenFile(path);
+        ASSERT_TRUE(av);
+        EXPECT_EQ(c.width, av->Width());
+        const std::string out = (folder.path() / (std::string(c.name) + ".mov")).string();
+        ASSERT_EQ(media::ExportStatus::Done,
+                  media::ExportMovie(path, out, media::MovieExportOptions{}, false, nullptr));
+        const auto probed = test::probeEntries(test::ffprobeOutput(
+            {"-select_streams", "v", "-show_entries", "stream=width", "-of", "default=nw=1", out}));
+        EXPECT_EQ(std::to_string(c.width), probed.at("width"));
+    }
+}
+
 // A file with nothing the engine plays (subtitles alone) is refused when it opens, as a movie and
 // as the source of an export, rather than opened to show nothing.
 TEST_F(StreamShapesTest, AFileWithNothingToPlayIsRefusedAtOpen) {
