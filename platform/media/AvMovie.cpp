@@ -37,7 +37,7 @@ constexpr const char* kRefusedDemuxers[] = {
 // Demuxers of elementary video streams: their packets carry no time stamps of their own, only
 // those their parsers make up (a raw MPEG video's are a frame late from its second picture on).
 constexpr const char* kElementaryDemuxers[] = {
-    "h261", "h263", "h264", "hevc", "vvc",  "m4v",   "mpegvideo", "cavsvideo",
+    "h261", "h263", "h264", "hevc",  "vvc", "m4v",   "mpegvideo", "cavsvideo",
     "avs2", "avs3", "vc1",  "dirac", "obu", "mjpeg", "ingenient",
 };
 

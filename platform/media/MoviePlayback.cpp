@@ -186,9 +186,9 @@ struct VideoReader {
     bool haveHeld = false;
     bool failed = false;
     int64_t heldMicros = 0;
-    int64_t lastPts = 0; // of the frame decoded last
+    int64_t lastPts = 0;   // of the frame decoded last
     int64_t frameStep = 1; // how long a frame lasts, for frames whose time is not read
-    bool counted = false; // TimesCounted
+    bool counted = false;  // TimesCounted
     // The stream has no times to seek by (counted, or time stamps that turned out unusable): it
     // is read from its start to any time.
     bool fromStart = false;

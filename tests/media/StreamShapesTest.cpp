@@ -203,8 +203,8 @@ TEST_F(StreamShapesTest, CountedStreamsSoughtWhilePlayingShowTheFrameThere) {
         }));
         // Half a frame into a frame two thirds of the way, between key frames.
         const size_t index = frames * 2 / 3 + 1;
-        const auto time = int32_t(std::llround((double(index) + 0.5) * double(step) *
-                                               movie->timeScale / 1e6));
+        const auto time =
+            int32_t(std::llround((double(index) + 0.5) * double(step) * movie->timeScale / 1e6));
         const auto shown = size_t(int64_t(time) * 1000000 / movie->timeScale / step);
         media::SetMovieTime(*movie, time);
         const uint32_t before = movie->framesTaken;
@@ -270,8 +270,8 @@ TEST_F(StreamShapesTest, TheMovieAndItsExportTakeTheSameVideoTrack) {
         const std::string path = (folder.path() / c.name).string();
         ASSERT_TRUE(test::runFfmpeg(
             {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.5", "-f", "lavfi", "-i",
-             "testsrc2=size=160x96:rate=10:duration=0.5", "-map", "0", "-map", "1", "-c:v",
-             "mpeg4", "-disposition:v:0", c.firstMark, "-disposition:v:1", c.secondMark, path}));
+             "testsrc2=size=160x96:rate=10:duration=0.5", "-map", "0", "-map", "1", "-c:v", "mpeg4",
+             "-disposition:v:0", c.firstMark, "-disposition:v:1", c.secondMark, path}));
         auto av = media::AvMovie::OpenFile(path);
         ASSERT_TRUE(av);
         EXPECT_EQ(c.width, av->Width());
