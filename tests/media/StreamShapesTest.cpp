@@ -76,7 +76,7 @@ protected:
 
     // Plays the movie from its start: the clock moves `stepMicros` a step, each step waiting for
     // the picture's worker to have a frame ready while it has not yet given all of `frames`.
-    static void PlayPaced(media::Movie& movie, size_t frames, int64_t stepMicros = 10000) {
+    static void PlayPaced(media::Movie& movie, size_t frames, int64_t stepMicros) {
         media::StartMovie(movie);
         for (int steps = 0; movie.playing && steps < 100000; ++steps) {
             ASSERT_TRUE(test::waitFor([&] {
@@ -90,33 +90,49 @@ protected:
     }
 };
 
-// Raw streams and a file stamped 0 throughout last as long as their frames at the stream's rate,
-// count them all, show at each frame's time the frame ffmpeg decodes in that place, and play
-// every frame to the end.
+// How long a frame of a counted stream of the corpus lasts: 40 ms, 1 ms for IVF at 1000 a second.
+int64_t CountedFrameMicros(const test::CorpusMovie& file) {
+    return file.name == "ms.ivf" ? 1000 : 40000;
+}
+
+// The raw streams and files stamped 0 of the corpus, whose frames' times are counted.
+std::vector<test::CorpusMovie> CountedMovies() {
+    auto movies = test::corpusMovies("raw");
+    const auto others = test::corpusMovies("counted");
+    movies.insert(movies.end(), others.begin(), others.end());
+    return movies;
+}
+
+// Raw streams (H.264 and HEVC with key frames in the middle too, MPEG video with B-frames) and
+// IVF stamped 0 throughout (at 25 and at its header's 1000 frames a second) last as long as their
+// frames at the stream's rate, count them all, show at each frame's time the frame ffmpeg decodes
+// in that place, and play every frame to the end, each at the time the still reader gives it.
 TEST_F(StreamShapesTest, CountedStreamsOpenDrawAndPlayEveryFrame) {
-    const auto movies = test::corpusMovies("raw");
-    ASSERT_EQ(5u, movies.size());
+    const auto movies = CountedMovies();
+    ASSERT_EQ(9u, movies.size());
     for (const auto& file : movies) {
         SCOPED_TRACE(file.name);
         const std::string path = test::corpusMoviePath(file.name).string();
         const size_t frames = CountedFrames(path);
         ASSERT_GE(frames, 25u);
+        const int64_t step = CountedFrameMicros(file);
         auto av = media::AvMovie::OpenFile(path);
         ASSERT_TRUE(av);
         const media::MovieTrack* video = av->VideoTrack();
         ASSERT_TRUE(video);
-        EXPECT_NEAR(double(frames) * 40000, double(av->DurationMicros()), 40000);
+        EXPECT_NEAR(double(frames) * double(step), double(av->DurationMicros()), double(step));
         EXPECT_NEAR(double(frames), double(video->sampleCount), 1);
         // Back and forth: the last, the first, and two between.
         for (const size_t index : {frames - 1, size_t(0), frames / 3, frames * 2 / 3}) {
             SCOPED_TRACE(index);
             media::StillImage frame;
-            ASSERT_TRUE(av->FrameAt(int64_t(index) * 40000 + 1000, &frame));
+            ASSERT_TRUE(av->FrameAt(int64_t(index) * step + step / 40, &frame));
             EXPECT_LE(test::meanDifference(Pixels(frame), FfmpegFrame(path, index)), 2);
         }
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie);
-        PlayPaced(*movie, frames);
+        // A quarter of a frame a step: every frame comes due on a step of its own.
+        PlayPaced(*movie, frames, step / 4);
         ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
         EXPECT_EQ(movie->duration, movie->time);
         EXPECT_EQ(media::MovieStop::None, movie->playStop);
@@ -131,10 +147,7 @@ TEST_F(StreamShapesTest, CountedStreamsOpenDrawAndPlayEveryFrame) {
 // keeps its rate.
 TEST_F(StreamShapesTest, CountedStreamsExportEveryFrame) {
     test::TempDir folder("counted-export");
-    auto files = test::corpusMovies("raw");
-    const auto others = test::corpusMovies("counted");
-    files.insert(files.end(), others.begin(), others.end());
-    for (const auto& file : files) {
+    for (const auto& file : CountedMovies()) {
         SCOPED_TRACE(file.name);
         const std::string path = test::corpusMoviePath(file.name).string();
         const std::string out = (folder.path() / (file.name + ".mov")).string();
@@ -142,11 +155,6 @@ TEST_F(StreamShapesTest, CountedStreamsExportEveryFrame) {
                   media::ExportMovie(path, out, media::MovieExportOptions{}, false, nullptr));
         EXPECT_EQ(CountedFrames(path), CountedFrames(out));
     }
-}
-
-// How long a frame of a counted stream of the corpus lasts: 40 ms, 1 ms for IVF at 1000 a second.
-int64_t CountedFrameMicros(const test::CorpusMovie& file) {
-    return file.name == "ms.ivf" ? 1000 : 40000;
 }
 
 // The picture drawn into a port of the movie's size, as RGB.
@@ -160,29 +168,6 @@ std::string DrawnRgb(media::MoviePlayback& playback, int width, int height) {
         drawn.append(reinterpret_cast<const char*>(&port[i + 1]), 3);
     }
     return drawn;
-}
-
-// Raw H.264 and HEVC with key frames in the middle, a raw MPEG video with B-frames and IVF stamped
-// 0 at its header's rate of 1000 frames a second play every frame ffmpeg decodes, each at its own
-// time, as the still reader times them.
-TEST_F(StreamShapesTest, CountedStreamsOfOtherShapesPlayEveryFrame) {
-    const auto movies = test::corpusMovies("counted");
-    ASSERT_EQ(4u, movies.size());
-    for (const auto& file : movies) {
-        SCOPED_TRACE(file.name);
-        const std::string path = test::corpusMoviePath(file.name).string();
-        const size_t frames = CountedFrames(path);
-        ASSERT_GE(frames, 75u);
-        const int64_t step = CountedFrameMicros(file);
-        auto movie = media::NewMovieFromFile(path);
-        ASSERT_TRUE(movie);
-        EXPECT_NEAR(double(frames) * double(step), double(movie->av->DurationMicros()), step);
-        // A quarter of a frame a step: every frame comes due on a step of its own.
-        PlayPaced(*movie, frames, step / 4);
-        ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
-        EXPECT_EQ(media::MovieStop::None, movie->playStop);
-        EXPECT_EQ(frames, size_t(movie->framesTaken));
-    }
 }
 
 // Sought while playing, a counted stream is read again from its start: the first frame after the
