@@ -6,17 +6,16 @@
 # A ThreadSanitizer build shares nothing with the AddressSanitizer one, so only small programs of
 # the suites that start threads are built (two fifths of the sources of a whole test build):
 # - zr_thread_tests: the cooperative thread wrapper;
-# - zr_media_thread_tests: the movie stream workers, seeks and stops, a sound device taking
-#   samples on its own thread (PlaybackEngineTest, PlaybackTest, PlayToEndTest), the player and
-#   panes driving them from the event loop
-#   (MoviePlayerTest), the export on its worker with progress and cancel (MovieConverterTest),
-#   with the movie engine module loaded on first use as in the programs;
+# - zr_media_thread_tests: every media suite that starts the movie stream workers (seeks and
+#   stops, a sound device taking samples on its own thread, the player and panes driving them
+#   from the event loop) or runs the export on its worker with progress and cancel, chosen by the
+#   rule of tests/media/CMakeLists.txt, with the movie engine module loaded on first use as in the
+#   programs;
 # - zr_net_tests, only the suites with workers: fetches, streams posting to the main thread and
 #   their cancel, HTTPS, the detached look-up of the network probe;
 # - zr_update_check_tests: update checks on worker threads;
 # - zr_url_request_tests: the plug-in's URL loads, whose workers post back to the main thread.
-# Still pictures, corpus sweeps and the export's own single-threaded suites stay in the
-# AddressSanitizer pass.
+# Still pictures and the export's own single-threaded suites stay in the AddressSanitizer pass.
 # FFmpeg and libcurl are not instrumented; tsan-suppressions.txt says what is ignored inside
 # FFmpeg, and why (libcurl needs nothing).
 set -euo pipefail

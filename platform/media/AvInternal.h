@@ -284,13 +284,9 @@ AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational time
 enum class ReadStep : uint8_t {
     Frame,      // a decoded frame
     End,        // every stream in use has given its last frame
-    Damaged,    // a packet or frame was refused and dropped; reading on goes past it
+    Damaged,    // packets or frames were refused so many in a row that the streams cannot go on
     Unreadable, // the file could not be read on (read error, cut short) before its streams' end
 };
-
-// Damaged packets are skipped; this many in a row without a frame between them and the stream
-// cannot go on.
-constexpr int kDamagedInARow = 256;
 
 // A stream in use: its decoder, and how far its packets have come.
 struct StreamDecoding {
@@ -324,7 +320,7 @@ bool LengthsStated(const AVFormatContext* context);
 int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream);
 
 // The next frame of one of `streams` (`*which`: its place there) into `frame`. Damaged packets
-// and frames are told, so the caller can count them, and reading on skips them. A read error, or
+// and frames are skipped, up to a budget of them in a row without a frame between. A read error, or
 // a demuxer that cannot get past what it found, is the end when every stream in use has been
 // read to its known end, else Unreadable. A file cut short is Unreadable where it ends: one that
 // ends before the size it had when opened, whose index still lists packets past its end, or
@@ -339,15 +335,30 @@ bool PlayableSound(const AVStream* stream);
 // default, else the first; -1 for none. The player and the exporter take the same sound by it.
 int ChooseStream(const AVFormatContext* context, std::span<const int> candidates);
 
-// How long a frame lasts by the stream's rate, in its time base: at least one unit; 25 frames a
-// second when the stream says no rate.
+// The one video stream a movie shows, plays and exports, of the streams with a decoder that are
+// no attached picture: as ChooseStream chooses; -1 for none.
+int ChooseVideoStream(const AVFormatContext* context);
+// A movie's length in microseconds, of StreamDurations's `streamMicros`: the file's own (never
+// the bit rate's guess), or the longest of the streams it shows or plays when that is longer.
+int64_t MovieDuration(const AVFormatContext* context, std::span<const int64_t> streamMicros);
+
+// A video stream's frame rate: its average, else the rate it is coded at, else 25 frames a second.
+AVRational FrameRate(const AVStream* stream);
+// How long a frame lasts by FrameRate, in the stream's time base: at least one unit.
 int64_t FrameStep(const AVStream* stream);
-// The frame's time stamp; without one, or with one that does not move on from `previous` (the
-// frame before's, AV_NOPTS_VALUE for none), a frame after the previous, `step` later (raw
-// streams, files stamped 0 throughout). AV_NOPTS_VALUE for a first frame without a time stamp.
-int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step);
-// The same rule for a time stamp already taken out of its frame, in any unit (AV_NOPTS_VALUE
-// for none): the player keeps its times in microseconds.
-int64_t StampAfter(int64_t stamp, int64_t previous, int64_t step);
+// Whether the frames' times are counted from the stream's first frame rather than read: a raw
+// stream has no time stamps of its own (those the libraries make up for a raw MPEG video are a
+// frame late), so it has none to seek by either.
+bool TimesCounted(const AVFormatContext* context);
+// The frame's time in its stream's time base: counted (`counted`), without a time stamp, or with
+// one that does not move on from `previous` (the frame before's, AV_NOPTS_VALUE for none), a
+// frame after the previous, `step` later (raw streams, files stamped 0 throughout); else its time
+// stamp. AV_NOPTS_VALUE for a first frame whose time is not read.
+int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step, bool counted);
+// Whether a stream read by its time stamps turns out to have none to seek by: `pts`, FramePts's
+// time of a frame of time stamp `stamp`, was made, not read, with no stamp or twice in a row
+// (`stuck` counts them; one out of turn is a glitch). It is then read again from its start,
+// counted.
+bool StampsUnusable(int64_t stamp, int64_t pts, int* stuck);
 
 } // namespace zr::media

@@ -34,13 +34,20 @@ constexpr const char* kRefusedDemuxers[] = {
     "libcdio",  "iec61883",     "decklink", "swf",
 };
 
+// Demuxers of elementary video streams: their packets carry no time stamps of their own, only
+// those their parsers make up (a raw MPEG video's are a frame late from its second picture on).
+constexpr const char* kElementaryDemuxers[] = {
+    "h261", "h263", "h264", "hevc",  "vvc", "m4v",   "mpegvideo", "cavsvideo",
+    "avs2", "avs3", "vc1",  "dirac", "obu", "mjpeg", "ingenient",
+};
+
+bool Listed(std::span<const char* const> names, const char* name) {
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char* listed) { return std::strcmp(listed, name) == 0; });
+}
+
 bool Refused(const char* name) {
-    for (const char* refused : kRefusedDemuxers) {
-        if (std::strcmp(refused, name) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return Listed(kRefusedDemuxers, name);
 }
 
 // Every installed demuxer but the refused ones, as the libraries' comma-separated list.
@@ -1091,10 +1098,15 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
 
 } // namespace
 
-ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, AVPacket* packet,
-                   AVFrame* frame, size_t* which) {
-    size_t ignored = 0;
-    which = which ? which : &ignored;
+namespace {
+
+// Damaged packets are skipped; this many in a row without a frame between them and the streams
+// cannot go on.
+constexpr int kDamagedInARow = 256;
+
+// ReadFrame's step, which tells a damaged packet or frame (Damaged) rather than skipping it.
+ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AVPacket* packet,
+                 AVFrame* frame, size_t* which) {
     for (bool inputEnded = false;;) {
         bool ended = true;
         for (size_t i = 0; i < streams.size(); ++i) {
@@ -1140,26 +1152,51 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
     }
 }
 
+} // namespace
+
+ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, AVPacket* packet,
+                   AVFrame* frame, size_t* which) {
+    size_t ignored = 0;
+    which = which ? which : &ignored;
+    for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
+        const ReadStep step = ReadOne(context, streams, packet, frame, which);
+        if (step != ReadStep::Damaged) {
+            return step;
+        }
+    }
+    return ReadStep::Damaged;
+}
+
+AVRational FrameRate(const AVStream* stream) {
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0) {
+            return rate;
+        }
+    }
+    return {25, 1};
+}
+
 int64_t FrameStep(const AVStream* stream) {
-    AVRational rate = stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) {
-        rate = stream->r_frame_rate;
-    }
-    if (rate.num <= 0 || rate.den <= 0) {
-        rate = {25, 1};
-    }
-    return std::max<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 1);
+    return std::max<int64_t>(Rescale(1, av_inv_q(FrameRate(stream)), stream->time_base), 1);
 }
 
-int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step) {
-    return StampAfter(frame->best_effort_timestamp, previous, step);
+bool TimesCounted(const AVFormatContext* context) {
+    return (context->iformat->flags & AVFMT_NOTIMESTAMPS) ||
+           Listed(kElementaryDemuxers, context->iformat->name);
 }
 
-int64_t StampAfter(int64_t stamp, int64_t previous, int64_t step) {
-    if (stamp != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || stamp > previous)) {
+int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step, bool counted) {
+    const int64_t stamp = frame->best_effort_timestamp;
+    if (!counted && stamp != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || stamp > previous)) {
         return stamp;
     }
     return previous == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : previous + step;
+}
+
+bool StampsUnusable(int64_t stamp, int64_t pts, int* stuck) {
+    const bool made = pts == AV_NOPTS_VALUE || pts != stamp;
+    *stuck = made ? *stuck + 1 : 0;
+    return made && (stamp == AV_NOPTS_VALUE || *stuck >= 2);
 }
 
 FfmpegMovie::FfmpegMovie() = default;
@@ -1283,26 +1320,24 @@ std::unique_ptr<FfmpegMovie> FfmpegMovie::Open(std::unique_ptr<AvDemuxer> demuxe
     if (refused || movie->tracks_.empty()) {
         return nullptr;
     }
-    int64_t longest = context->duration > 0 && !DurationGuessed(context) ? context->duration : 0;
-    for (const auto& track : movie->tracks_) {
-        longest = std::max(longest, micros[size_t(track.stream)]);
-    }
-    movie->durationMicros_ = longest;
+    movie->durationMicros_ = MovieDuration(context, micros);
+    movie->demuxer_ = std::move(demuxer);
     if (const MovieTrack* video = movie->VideoTrack()) {
-        const ShownPicture shown =
-            ShowPicture(demuxer->Context(), demuxer->Context()->streams[video->stream],
-                        video->image.width, video->image.height);
+        AVFormatContext* opened = movie->demuxer_->Context();
+        const ShownPicture shown = ShowPicture(opened, opened->streams[video->stream],
+                                               video->image.width, video->image.height);
         movie->width_ = shown.width;
         movie->height_ = shown.height;
         movie->quarters_ = shown.quarters;
     }
-    movie->demuxer_ = std::move(demuxer);
     return movie;
 }
 
 const MovieTrack* FfmpegMovie::VideoTrack() const {
+    const int chosen = ChooseVideoStream(demuxer_->Context());
     for (const auto& track : tracks_) {
-        if (track.handlerType == kVideoMedia || track.handlerType == kMpegMedia) {
+        if (track.stream == chosen &&
+            (track.handlerType == kVideoMedia || track.handlerType == kMpegMedia)) {
             return &track;
         }
     }
@@ -1335,6 +1370,37 @@ bool PlayableSound(const AVStream* stream) {
     return p->codec_type == AVMEDIA_TYPE_AUDIO && avcodec_find_decoder(p->codec_id) &&
            channels >= 1 && channels <= kMaxSoundChannels && p->sample_rate >= 1 &&
            p->sample_rate <= kMaxSampleRate;
+}
+
+namespace {
+
+bool ShowableVideo(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           avcodec_find_decoder(stream->codecpar->codec_id);
+}
+
+} // namespace
+
+int ChooseVideoStream(const AVFormatContext* context) {
+    std::vector<int> videos;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (ShowableVideo(context->streams[i])) {
+            videos.push_back(int(i));
+        }
+    }
+    return ChooseStream(context, videos);
+}
+
+int64_t MovieDuration(const AVFormatContext* context, std::span<const int64_t> streamMicros) {
+    int64_t longest = context->duration > 0 && !DurationGuessed(context) ? context->duration : 0;
+    for (unsigned i = 0; i < context->nb_streams && i < streamMicros.size(); ++i) {
+        const AVStream* stream = context->streams[i];
+        if (ShowableVideo(stream) || PlayableSound(stream)) {
+            longest = std::max(longest, streamMicros[i]);
+        }
+    }
+    return longest;
 }
 
 int ChooseStream(const AVFormatContext* context, std::span<const int> candidates) {
@@ -1380,11 +1446,7 @@ void SeekVideo(AVFormatContext* context, AvVideoState& v, int64_t target, int64_
 // The next picture into `ahead`: a Frame, the End, or why there is none (Unreadable, or Damaged
 // when damage goes on and on).
 ReadStep NextPicture(AVFormatContext* context, AvVideoState& v) {
-    ReadStep step = ReadStep::Damaged;
-    for (int damaged = 0; step == ReadStep::Damaged && damaged < kDamagedInARow; ++damaged) {
-        step = ReadFrame(context, std::span(&v.reading, 1), v.packet.get(), v.ahead.get());
-    }
-    return step;
+    return ReadFrame(context, std::span(&v.reading, 1), v.packet.get(), v.ahead.get());
 }
 
 // Back to the stream's first packet, by opening the file again: a demuxer sent by time to a
@@ -1412,7 +1474,7 @@ std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track) {
     state->stream = track;
     state->step = FrameStep(stream);
     // Raw streams have no time stamps to seek by.
-    state->counted = context->iformat->flags & AVFMT_NOTIMESTAMPS;
+    state->counted = TimesCounted(context);
     state->codec.reset(OpenDecoder(stream, 0));
     if (!state->codec || !state->current || !state->ahead || !state->packet) {
         return nullptr;
@@ -1524,13 +1586,9 @@ bool TakePictures(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
         }
         v.wantKey = false;
         const int64_t previous = v.haveCurrent ? v.currentPts : AV_NOPTS_VALUE;
-        const int64_t stamp = v.ahead->best_effort_timestamp;
-        int64_t pts = FramePts(v.ahead.get(), previous, v.step);
-        // One time stamp out of turn is taken for a glitch; none, or two in a row, for a stream
-        // whose times cannot be sought by.
-        const bool made = pts == AV_NOPTS_VALUE || pts != stamp;
-        v.stuck = made ? v.stuck + 1 : 0;
-        if (!v.counted && made && (stamp == AV_NOPTS_VALUE || v.stuck >= 2)) {
+        int64_t pts =
+            FramePts(v.ahead.get(), previous, v.step, TimesCounted(ReadingContext(v, opened)));
+        if (StampsUnusable(v.ahead->best_effort_timestamp, pts, &v.stuck) && !v.counted) {
             if (!CountFromStart(v, opened, place)) {
                 return false;
             }
@@ -1737,19 +1795,10 @@ bool Convert(AvSoundState& s, const uint8_t** input, int count) {
     return true;
 }
 
-// The next sound frame into `frame`, past damage that does not go on and on.
-ReadStep NextSound(AvSoundState& s) {
-    ReadStep step = ReadStep::Damaged;
-    for (int damaged = 0; step == ReadStep::Damaged && damaged < kDamagedInARow; ++damaged) {
-        step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1), s.packet.get(),
-                         s.frame.get());
-    }
-    return step;
-}
-
 bool DecodeSound(AvSoundState& s) {
     while (s.pending.empty()) {
-        const ReadStep step = NextSound(s);
+        const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
+                                        s.packet.get(), s.frame.get());
         s.unreadable = step == ReadStep::Unreadable;
         if (step != ReadStep::Frame) {
             if (s.unreadable || s.flushed || !s.resampler) {

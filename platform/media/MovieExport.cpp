@@ -263,39 +263,23 @@ private:
         return (video_.decoder || sound_.decoder) && MeasureDuration();
     }
 
-    // The length a movie opened on the file has: the one it states, else (none, or the
-    // libraries' guess from the bit rate) the longest of the streams exported, measured. False
-    // when measuring met a read error.
+    // The length a movie opened on the file has (MovieDuration). False when measuring met a read
+    // error.
     [[nodiscard]] bool MeasureDuration() {
-        if (input_->duration > 0 && !DurationGuessed(input_)) {
-            duration_ = Seconds(input_->duration, AV_TIME_BASE_Q);
-            return true;
-        }
         std::vector<int64_t> micros;
         if (!StreamDurations(*source_, &micros)) {
             return false;
         }
-        int64_t longest = 0;
-        for (const Stream* stream : {&video_, &sound_}) {
-            if (stream->decoder) {
-                longest = std::max(longest, micros[size_t(stream->index)]);
-            }
-        }
-        duration_ = Seconds(longest, AV_TIME_BASE_Q);
+        duration_ = Seconds(MovieDuration(input_, micros), AV_TIME_BASE_Q);
         return true;
     }
 
     void OpenStream(AVMediaType type, Stream* stream) {
-        const int index = type == AVMEDIA_TYPE_AUDIO
-                              ? ChosenSound()
-                              : av_find_best_stream(input_, type, -1, -1, nullptr, 0);
+        const int index = type == AVMEDIA_TYPE_AUDIO ? ChosenSound() : ChooseVideoStream(input_);
         if (index < 0) {
             return;
         }
         const AVStream* in = input_->streams[index];
-        if (type == AVMEDIA_TYPE_VIDEO && (in->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            return;
-        }
         stream->decoder.reset(OpenDecoder(in, 0));
         if (!stream->decoder) {
             return;
@@ -392,11 +376,16 @@ private:
         return video_.out != nullptr;
     }
 
+    // The rate the readers count frames at. A higher average than an export may ask for is taken
+    // for damage; the rate of a raw stream, or the one a stream without an average is coded at
+    // (IVF stamped 0 at its header's rate), is the one frames without usable time stamps are
+    // counted at, each then one output frame.
     AVRational SourceRate() const {
         const AVStream* in = input_->streams[video_.index];
-        AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > kExportMaxFrameRate) {
-            rate = AVRational{25, 1};
+        const AVRational rate = FrameRate(in);
+        const bool counting = TimesCounted(input_) || in->avg_frame_rate.num <= 0;
+        if (av_q2d(rate) > kExportMaxFrameRate && !counting) {
+            return AVRational{25, 1};
         }
         return rate;
     }
@@ -452,7 +441,7 @@ private:
                 streams.push_back(stream);
             }
         }
-        for (int damaged = 0;;) {
+        for (;;) {
             size_t which = 0;
             const ReadStep step = ReadFrame(input_, reading, packet.get(), frame.get(), &which);
             if (step == ReadStep::End) {
@@ -461,13 +450,9 @@ private:
             if (step == ReadStep::Unreadable) {
                 return ExportStatus::ReadFailed;
             }
-            if (step == ReadStep::Damaged && ++damaged >= kDamagedInARow) {
+            if (step != ReadStep::Frame) {
                 return ExportStatus::EncodeFailed;
             }
-            if (step == ReadStep::Damaged) {
-                continue;
-            }
-            damaged = 0;
             const ExportStatus status = streams[which] == &video_ ? TakeVideoFrame(frame.get())
                                                                   : TakeSoundFrame(frame.get());
             av_frame_unref(frame.get());
@@ -481,7 +466,7 @@ private:
     // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
     double FrameTime(const AVFrame* frame) {
         const AVStream* in = input_->streams[video_.index];
-        int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in));
+        int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in), TimesCounted(input_));
         if (pts == AV_NOPTS_VALUE) {
             pts = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0; // the first frame
         }

@@ -144,10 +144,14 @@ struct StreamReader {
         reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;
     }
 
+    // A time in the stream's time base as a time of the movie.
+    int64_t MicrosOf(int64_t pts) const {
+        return av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
+    }
+
     int64_t Micros(const AVFrame* f) const {
         const int64_t pts = f->best_effort_timestamp;
-        return pts == AV_NOPTS_VALUE ? INT64_MIN
-                                     : av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
+        return pts == AV_NOPTS_VALUE ? INT64_MIN : MicrosOf(pts);
     }
 
     // The next frame into `frame`. A packet the decoder refuses is skipped, as the other
@@ -159,19 +163,16 @@ struct StreamReader {
             return Step::Error;
         }
         atFirstPacket = false;
-        for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
-            switch (
-                ReadFrame(demuxer->Context(), std::span(&reading, 1), packet.get(), frame.get())) {
-            case ReadStep::Frame:
-                return Step::Frame;
-            case ReadStep::End:
-                return Step::End;
-            case ReadStep::Unreadable:
-                failure = MovieStop::FileUnreadable;
-                return Step::Error;
-            case ReadStep::Damaged:
-                break;
-            }
+        switch (ReadFrame(demuxer->Context(), std::span(&reading, 1), packet.get(), frame.get())) {
+        case ReadStep::Frame:
+            return Step::Frame;
+        case ReadStep::End:
+            return Step::End;
+        case ReadStep::Unreadable:
+            failure = MovieStop::FileUnreadable;
+            return Step::Error;
+        case ReadStep::Damaged:
+            break;
         }
         failure = decodeFailure;
         return Step::Error;
@@ -179,14 +180,20 @@ struct StreamReader {
 };
 
 // The picture: holds one decoded frame back until the next shows that it is not already past.
+// Its frames are timed as the still reader times them (FramePts), in the stream's time base.
 struct VideoReader {
     StreamReader reader;
     FramePtr held{av_frame_alloc()};
     bool haveHeld = false;
     bool failed = false;
     int64_t heldMicros = 0;
-    int64_t lastMicros = 0;  // of the frame decoded last
-    int64_t frameMicros = 0; // how long a frame shows, for frames without a time stamp
+    int64_t lastPts = 0;   // of the frame decoded last
+    int64_t frameStep = 1; // how long a frame lasts, for frames whose time is not read
+    bool counted = false;  // TimesCounted
+    // The stream has no times to seek by (counted, or time stamps that turned out unusable): it
+    // is read from its start to any time.
+    bool fromStart = false;
+    int stuck = 0; // frames in a row whose time was made, not read
     int64_t seekMicros = 0;
     // Where the demuxer was last sent, how far it goes back should it land late, and whether
     // no frame came since.
@@ -196,11 +203,16 @@ struct VideoReader {
     bool haveLast = false;  // a frame came since the demuxer was sent
     bool handedOne = false; // a frame was handed since the seek
 
-    bool Open(const Input& input, int index, const StreamParameters& known, int64_t frame,
-              const std::atomic<bool>* stop) {
-        frameMicros = frame;
+    // `streamStep`: FrameStep, in the time base of `known`.
+    bool Open(const Input& input, int index, const StreamParameters& known, int64_t streamStep,
+              bool timesCounted, const std::atomic<bool>* stop) {
+        counted = fromStart = timesCounted;
         // As many decoding threads as the libraries choose for the machine.
-        return held && reader.Open(input, index, known, 0, stop);
+        if (!held || !reader.Open(input, index, known, 0, stop)) {
+            return false;
+        }
+        frameStep = std::max<int64_t>(av_rescale_q(streamStep, known.timeBase, reader.timeBase), 1);
+        return true;
     }
 
     void Seek(int64_t micros) {
@@ -210,15 +222,19 @@ struct VideoReader {
         SeekDemuxer(micros, kFirstStepBackMicros);
     }
 
+    // A stream without times to seek by is read from its start, its frames before the time
+    // dropped.
     void SeekDemuxer(int64_t micros, int64_t back) {
-        reader.Seek(micros);
+        const int64_t from = fromStart ? 0 : micros;
+        reader.Seek(from);
         av_frame_unref(held.get());
         haveHeld = false;
-        landMicros = micros;
+        landMicros = from;
         backMicros = back;
-        landing = true;
-        lastMicros = micros - frameMicros;
+        landing = !fromStart;
+        lastPts = av_rescale_q(from, AV_TIME_BASE_Q, reader.timeBase) + reader.start - frameStep;
         haveLast = false;
+        stuck = 0;
     }
 
     // Some demuxers (program streams) land on any time stamp at or before the time asked for,
@@ -255,14 +271,24 @@ struct VideoReader {
             if (step == Step::End) {
                 return haveHeld ? Hand(out, micros) : step;
             }
-            // A frame without a time stamp, or with one that does not move on from the frame
-            // before's (files stamped 0 throughout), follows the one before it; after a seek, the
-            // first without one is taken for the time the demuxer was sent to.
+            // After a seek, the first frame whose time is not read is taken for the time the
+            // demuxer was sent to.
+            const AVFrame* frame = reader.frame.get();
             const int64_t after =
-                StampAfter(at, haveLast ? lastMicros : AV_NOPTS_VALUE, frameMicros);
-            const int64_t next = after == AV_NOPTS_VALUE ? lastMicros + frameMicros : after;
-            lastMicros = next;
+                FramePts(frame, haveLast ? lastPts : AV_NOPTS_VALUE, frameStep, counted);
+            const int64_t pts = after == AV_NOPTS_VALUE ? lastPts + frameStep : after;
+            if (StampsUnusable(frame->best_effort_timestamp, pts, &stuck) && !fromStart) {
+                // No times to seek by: read from the start, where the frames' times are made
+                // from the first on, unless it was read from there.
+                fromStart = true;
+                if (landMicros > 0) {
+                    SeekDemuxer(seekMicros, kFirstStepBackMicros);
+                    continue;
+                }
+            }
+            lastPts = pts;
             haveLast = true;
+            const int64_t next = reader.MicrosOf(pts);
             if (!haveHeld || next <= skipBefore) {
                 Hold(next);
                 continue;
@@ -454,7 +480,8 @@ struct FfmpegPlayback::Shared : AudioSource {
     int videoStream = -1;
     int soundStream = -1;
     StreamParameters videoKnown;
-    int64_t videoFrameMicros = 0;
+    int64_t videoStep = 1; // FrameStep, in videoKnown's time base
+    bool videoCounted = false;
     StreamParameters soundKnown;
     AudioFormat format;
 
@@ -539,7 +566,7 @@ struct FfmpegPlayback::Shared : AudioSource {
 // the sound back.
 void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
     VideoReader video;
-    if (!video.Open(input, videoStream, videoKnown, videoFrameMicros, &stop)) {
+    if (!video.Open(input, videoStream, videoKnown, videoStep, videoCounted, &stop)) {
         Fail(MovieStop::FileUnreadable);
         return;
     }
@@ -641,9 +668,11 @@ std::unique_ptr<FfmpegPlayback> FfmpegPlayback::Start(const FfmpegMovie& movie, 
     if (const MovieTrack* track = movie.VideoTrack()) {
         shared->videoStream = track->stream;
         shared->videoKnown = movie.Demuxer().Parameters(track->stream);
-        // An unknown rate is taken for 25 frames a second.
-        playback->frameMicros_ = track->frameRate > 0 ? int64_t(1000000 / track->frameRate) : 40000;
-        shared->videoFrameMicros = playback->frameMicros_;
+        const AVFormatContext* context = movie.Demuxer().Context();
+        const AVStream* stream = context->streams[track->stream];
+        shared->videoStep = FrameStep(stream);
+        shared->videoCounted = TimesCounted(context);
+        playback->frameMicros_ = av_rescale_q(shared->videoStep, stream->time_base, AV_TIME_BASE_Q);
     }
     shared->dueMicros = micros;
     Shared* raw = shared.get();

@@ -226,12 +226,12 @@ std::pair<std::string, std::string> FfmpegFrames(const std::string& path, size_t
 
 // A frame a third and one two thirds of the way through, asked for just after it starts, is the
 // frame ffmpeg shows there (turned, non-square, variable-rate, counted and one-frame movies have
-// tests of their own).
+// tests of their own; a raw MPEG video is counted, whose made-up time stamps ffprobe gives).
 TEST(MovieCorpus, FramesInsideTheMovieAreTheOnesFfmpegShows) {
     for (const auto& movie : Pictures()) {
         if (movie.name.starts_with("narrow") || movie.rotation != 0 || movie.shape == "aspect" ||
-            movie.shape == "vfr" || movie.shape == "raw" || movie.shape == "one-frame" ||
-            movie.name.ends_with(".gif")) {
+            movie.shape == "vfr" || movie.shape == "raw" || movie.shape == "counted" ||
+            movie.name == "raw.mpv" || movie.shape == "one-frame" || movie.name.ends_with(".gif")) {
             continue;
         }
         SCOPED_TRACE(movie.name);

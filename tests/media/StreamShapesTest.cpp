@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -75,9 +74,9 @@ protected:
         media::SetAudioOutputMaker(nullptr);
     }
 
-    // Plays the movie from its start: the clock moves 10 ms a step, each step waiting for the
-    // picture's worker to have a frame ready while it has not yet given all of `frames`.
-    static void PlayPaced(media::Movie& movie, size_t frames) {
+    // Plays the movie from its start: the clock moves `stepMicros` a step, each step waiting for
+    // the picture's worker to have a frame ready while it has not yet given all of `frames`.
+    static void PlayPaced(media::Movie& movie, size_t frames, int64_t stepMicros) {
         media::StartMovie(movie);
         for (int steps = 0; movie.playing && steps < 100000; ++steps) {
             ASSERT_TRUE(test::waitFor([&] {
@@ -85,39 +84,55 @@ protected:
                        movie.playback->WaitingFrames() > 0 || movie.playback->Drained();
             })) << "frame "
                 << movie.framesTaken;
-            now += 10000;
+            now += stepMicros;
             media::MoviesTask(movie);
         }
     }
 };
 
-// Raw streams and a file stamped 0 throughout last as long as their frames at the stream's rate,
-// count them all, show at each frame's time the frame ffmpeg decodes in that place, and play
-// every frame to the end.
+// How long a frame of a counted stream of the corpus lasts: 40 ms, 1 ms for IVF at 1000 a second.
+int64_t CountedFrameMicros(const test::CorpusMovie& file) {
+    return file.name == "ms.ivf" ? 1000 : 40000;
+}
+
+// The raw streams and files stamped 0 of the corpus, whose frames' times are counted.
+std::vector<test::CorpusMovie> CountedMovies() {
+    auto movies = test::corpusMovies("raw");
+    const auto others = test::corpusMovies("counted");
+    movies.insert(movies.end(), others.begin(), others.end());
+    return movies;
+}
+
+// Raw streams (H.264 and HEVC with key frames in the middle too, MPEG video with B-frames) and
+// IVF stamped 0 throughout (at 25 and at its header's 1000 frames a second) last as long as their
+// frames at the stream's rate, count them all, show at each frame's time the frame ffmpeg decodes
+// in that place, and play every frame to the end, each at the time the still reader gives it.
 TEST_F(StreamShapesTest, CountedStreamsOpenDrawAndPlayEveryFrame) {
-    const auto movies = test::corpusMovies("raw");
-    ASSERT_EQ(5u, movies.size());
+    const auto movies = CountedMovies();
+    ASSERT_EQ(9u, movies.size());
     for (const auto& file : movies) {
         SCOPED_TRACE(file.name);
         const std::string path = test::corpusMoviePath(file.name).string();
         const size_t frames = CountedFrames(path);
         ASSERT_GE(frames, 25u);
+        const int64_t step = CountedFrameMicros(file);
         auto av = media::AvMovie::OpenFile(path);
         ASSERT_TRUE(av);
         const media::MovieTrack* video = av->VideoTrack();
         ASSERT_TRUE(video);
-        EXPECT_NEAR(double(frames) * 40000, double(av->DurationMicros()), 40000);
+        EXPECT_NEAR(double(frames) * double(step), double(av->DurationMicros()), double(step));
         EXPECT_NEAR(double(frames), double(video->sampleCount), 1);
         // Back and forth: the last, the first, and two between.
         for (const size_t index : {frames - 1, size_t(0), frames / 3, frames * 2 / 3}) {
             SCOPED_TRACE(index);
             media::StillImage frame;
-            ASSERT_TRUE(av->FrameAt(int64_t(index) * 40000 + 1000, &frame));
+            ASSERT_TRUE(av->FrameAt(int64_t(index) * step + step / 40, &frame));
             EXPECT_LE(test::meanDifference(Pixels(frame), FfmpegFrame(path, index)), 2);
         }
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie);
-        PlayPaced(*movie, frames);
+        // A quarter of a frame a step: every frame comes due on a step of its own.
+        PlayPaced(*movie, frames, step / 4);
         ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
         EXPECT_EQ(movie->duration, movie->time);
         EXPECT_EQ(media::MovieStop::None, movie->playStop);
@@ -126,20 +141,76 @@ TEST_F(StreamShapesTest, CountedStreamsOpenDrawAndPlayEveryFrame) {
 }
 
 // Exported, streams whose times are counted hold every frame ffmpeg decodes of them, each once:
-// a raw MPEG video is not cut at the bit rate's guess of its length, frames stamped 0 are not
-// all taken for the first, and raw H.264 and HEVC gain no frame before their first. The raw MPEG
-// video's stamps leave a frame's gap after its first picture, which shows for two frames (as in
-// ffmpeg's own conversion).
+// a raw MPEG video is not cut at the bit rate's guess of its length nor timed by the stamps the
+// libraries make up for it (a frame late), frames stamped 0 are not all taken for the first, raw
+// H.264 and HEVC gain no frame before their first, and IVF stamped 0 at 1000 frames a second
+// keeps its rate.
 TEST_F(StreamShapesTest, CountedStreamsExportEveryFrame) {
     test::TempDir folder("counted-export");
-    for (const auto& file : test::corpusMovies("raw")) {
+    for (const auto& file : CountedMovies()) {
         SCOPED_TRACE(file.name);
         const std::string path = test::corpusMoviePath(file.name).string();
         const std::string out = (folder.path() / (file.name + ".mov")).string();
         ASSERT_EQ(media::ExportStatus::Done,
                   media::ExportMovie(path, out, media::MovieExportOptions{}, false, nullptr));
-        const size_t gap = file.name == "raw.m1v" ? 1 : 0;
-        EXPECT_EQ(CountedFrames(path) + gap, CountedFrames(out));
+        EXPECT_EQ(CountedFrames(path), CountedFrames(out));
+    }
+}
+
+// The picture drawn into a port of the movie's size, as RGB.
+std::string DrawnRgb(media::MoviePlayback& playback, int width, int height) {
+    std::vector<uint8_t> port(size_t(width) * size_t(height) * 4);
+    if (!playback.DrawCurrentFrame(port.data(), width * 4L, width, height)) {
+        return {};
+    }
+    std::string drawn;
+    for (size_t i = 0; i < port.size(); i += 4) {
+        drawn.append(reinterpret_cast<const char*>(&port[i + 1]), 3);
+    }
+    return drawn;
+}
+
+// Sought while playing, a counted stream is read again from its start: the first frame after the
+// seek is the one ffmpeg decodes at that time, not a key frame's before it (raw H.264, HEVC) nor
+// the start's (IVF stamped 0), and from there every frame is taken.
+TEST_F(StreamShapesTest, CountedStreamsSoughtWhilePlayingShowTheFrameThere) {
+    for (const auto& file : test::corpusMovies("counted")) {
+        SCOPED_TRACE(file.name);
+        const std::string path = test::corpusMoviePath(file.name).string();
+        const size_t frames = CountedFrames(path);
+        const int64_t step = CountedFrameMicros(file);
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie);
+        media::StartMovie(*movie);
+        ASSERT_TRUE(test::waitFor([&] {
+            media::MoviesTask(*movie);
+            return movie->framesTaken > 0;
+        }));
+        // Half a frame into a frame two thirds of the way, between key frames.
+        const size_t index = frames * 2 / 3 + 1;
+        const auto time =
+            int32_t(std::llround((double(index) + 0.5) * double(step) * movie->timeScale / 1e6));
+        const auto shown = size_t(int64_t(time) * 1000000 / movie->timeScale / step);
+        media::SetMovieTime(*movie, time);
+        const uint32_t before = movie->framesTaken;
+        ASSERT_TRUE(test::waitFor([&] {
+            media::MoviesTask(*movie);
+            return movie->framesTaken > before;
+        }));
+        ASSERT_TRUE(movie->playback->CurrentFrame());
+        EXPECT_EQ(int64_t(shown) * step, movie->playback->CurrentFrame()->micros);
+        EXPECT_LE(test::meanDifference(DrawnRgb(*movie->playback, file.width, file.height),
+                                       FfmpegFrame(path, shown)),
+                  3);
+        for (int steps = 0; movie->playing && steps < 100000; ++steps) {
+            ASSERT_TRUE(test::waitFor([&] {
+                return movie->playback->WaitingFrames() > 0 || movie->playback->Drained();
+            }));
+            now += step / 4;
+            media::MoviesTask(*movie);
+        }
+        ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
+        EXPECT_EQ(frames - shown, size_t(movie->framesTaken - before));
     }
 }
 
@@ -168,6 +239,36 @@ TEST_F(StreamShapesTest, ExtremeExportSizesScaleInPasses) {
     }
 }
 
+// Of two video tracks, the movie shows and the export writes the same one: the one marked default,
+// else the first, whichever is larger.
+TEST_F(StreamShapesTest, TheMovieAndItsExportTakeTheSameVideoTrack) {
+    test::TempDir folder("two-videos");
+    struct Case {
+        const char* name;
+        const char* firstMark;
+        const char* secondMark;
+        int width; // of the track taken
+    };
+    for (const Case& c : {Case{"none.mkv", "0", "0", 64}, Case{"second.mkv", "0", "default", 160},
+                          Case{"first.mkv", "default", "0", 64}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / c.name).string();
+        ASSERT_TRUE(test::runFfmpeg(
+            {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.5", "-f", "lavfi", "-i",
+             "testsrc2=size=160x96:rate=10:duration=0.5", "-map", "0", "-map", "1", "-c:v", "mpeg4",
+             "-disposition:v:0", c.firstMark, "-disposition:v:1", c.secondMark, path}));
+        auto av = media::AvMovie::OpenFile(path);
+        ASSERT_TRUE(av);
+        EXPECT_EQ(c.width, av->Width());
+        const std::string out = (folder.path() / (std::string(c.name) + ".mov")).string();
+        ASSERT_EQ(media::ExportStatus::Done,
+                  media::ExportMovie(path, out, media::MovieExportOptions{}, false, nullptr));
+        const auto probed = test::probeEntries(test::ffprobeOutput(
+            {"-select_streams", "v", "-show_entries", "stream=width", "-of", "default=nw=1", out}));
+        EXPECT_EQ(std::to_string(c.width), probed.at("width"));
+    }
+}
+
 // A file with nothing the engine plays (subtitles alone) is refused when it opens, as a movie and
 // as the source of an export, rather than opened to show nothing.
 TEST_F(StreamShapesTest, AFileWithNothingToPlayIsRefusedAtOpen) {
@@ -187,33 +288,15 @@ TEST_F(StreamShapesTest, AFileWithNothingToPlayIsRefusedAtOpen) {
     }
 }
 
-// The frames' times as ffmpeg gives them, in microseconds: those without one a frame (40 ms) after
-// the one before.
-std::vector<int64_t> FfmpegTimes(const std::string& path) {
-    std::istringstream lines(
-        test::ffprobeOutput({"-select_streams", "v", "-show_entries",
-                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", path}));
-    std::vector<int64_t> times;
-    // Frames with side data have a line of it after their own.
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("N/A")) {
-            times.push_back(times.empty() ? 0 : times.back() + 40000);
-        } else if (!line.empty() && std::isdigit(uint8_t(line.front()))) {
-            times.push_back(std::llround(std::stod(line) * 1e6));
-        }
-    }
-    return times;
-}
-
-// A raw stream played from the middle is read from its start, and its frames keep their times:
-// the frame showing at the time sought is ffmpeg's frame there, and every one after it is taken.
+// A raw stream played from the middle is read from its start, and its frames keep their counted
+// times (a raw MPEG video's too, whose made-up time stamps are a frame late): the frame showing at
+// the time sought is ffmpeg's frame in that place, and every one after it is taken.
 TEST_F(StreamShapesTest, ARawStreamPlaysFromTheMiddle) {
     for (const char* name : {"raw.h264", "raw.hevc", "raw.m1v"}) {
         SCOPED_TRACE(name);
         const std::string path = test::corpusMoviePath(name).string();
-        const std::vector<int64_t> times = FfmpegTimes(path);
-        const auto from = std::find(times.begin(), times.end(), 1000000);
-        ASSERT_NE(from, times.end());
+        const size_t frames = CountedFrames(path);
+        const size_t from = 25; // 1 s in
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie);
         media::SetMovieTime(*movie, 600);
@@ -229,7 +312,7 @@ TEST_F(StreamShapesTest, ARawStreamPlaysFromTheMiddle) {
         for (size_t i = 0; i < port.size(); i += 4) {
             drawn.append(reinterpret_cast<const char*>(&port[i + 1]), 3);
         }
-        EXPECT_LE(test::meanDifference(drawn, FfmpegFrame(path, size_t(from - times.begin()))), 3);
+        EXPECT_LE(test::meanDifference(drawn, FfmpegFrame(path, from)), 3);
         for (int steps = 0; movie->playing && steps < 100000; ++steps) {
             ASSERT_TRUE(test::waitFor([&] {
                 return movie->playback->WaitingFrames() > 0 || movie->playback->Drained();
@@ -238,7 +321,7 @@ TEST_F(StreamShapesTest, ARawStreamPlaysFromTheMiddle) {
             media::MoviesTask(*movie);
         }
         ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
-        EXPECT_EQ(size_t(times.end() - from), size_t(movie->framesTaken));
+        EXPECT_EQ(frames - from, size_t(movie->framesTaken));
     }
 }
 

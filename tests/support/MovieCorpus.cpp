@@ -315,6 +315,21 @@ std::vector<Recipe> Recipes() {
                  Join({Pattern(160, 96, 25, 2), vp9}),
                  false,
                  [](Bytes& bytes) { StampIvfZero(bytes, false); }});
+    // Counted streams of other shapes: key frames in the middle of raw H.264 and HEVC, a raw
+    // MPEG video with B-frames, IVF stamped 0 at its header's rate of 1000 frames a second.
+    r.push_back({{"keys.h264", "counted", 96, 64, false, false},
+                 Join({Pattern(96, 64, 25, 3), H264(), {"-g", "12", "-f", "h264"}})});
+    r.push_back({{"keys.hevc", "counted", 96, 64, false, false},
+                 Join({Pattern(96, 64, 25, 3),
+                       {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params",
+                        "keyint=12:min-keyint=12:log-level=error", "-f", "hevc"}})});
+    r.push_back({{"bframes.m1v", "counted", 96, 64, false, false},
+                 Join({Pattern(96, 64, 25, 3),
+                       {"-c:v", "mpeg1video", "-bf", "2", "-g", "12", "-f", "mpeg1video"}})});
+    r.push_back({{"ms.ivf", "counted", 96, 64},
+                 Join({Pattern(96, 64, 1000, 0.3), vp9}),
+                 false,
+                 [](Bytes& bytes) { StampIvfZero(bytes, false); }});
     // Transport streams sought by bytes, key frames 0.48 s apart.
     r.push_back({{"mpeg4.ts", "keyframes", 640, 360},
                  Join({Pattern(640, 360, 25, 2), {"-c:v", "mpeg4", "-g", "12", "-f", "mpegts"}})});
