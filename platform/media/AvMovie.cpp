@@ -1064,8 +1064,14 @@ namespace {
 // the streams in use were read to their ends it is no part of them.
 bool CutPacket(const AVFormatContext* context, const AVPacket* packet,
                std::span<const StreamDecoding> streams) {
-    return (packet->flags & AV_PKT_FLAG_CORRUPT) && context->pb && avio_feof(context->pb) &&
-           !ReadToTheirEnds(streams);
+    if (!(packet->flags & AV_PKT_FLAG_CORRUPT) || !context->pb || !avio_feof(context->pb) ||
+        ReadToTheirEnds(streams)) {
+        return false;
+    }
+    // Plain samples are read in blocks of any size, and a file of them whose length is not
+    // stated ends in a short block of whole samples.
+    const AVCodecID codec = context->streams[packet->stream_index]->codecpar->codec_id;
+    return codec < AV_CODEC_ID_FIRST_AUDIO || codec >= AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
 // A packet after a seek into the middle says its decoder skips nothing unless it tells its own.

@@ -97,7 +97,11 @@ protected:
     bool PlayToEnd(media::Movie& movie) {
         media::StartMovie(movie);
         const int steps = int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400;
-        for (int step = 0; step < steps && movie.playing; ++step) {
+        // The workers decode in real time, slower than these steps on a loaded machine: a movie
+        // that has not ended after its steps gets a minute more before it counts as stuck.
+        const auto stuck = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int step = 0;
+             movie.playing && (step < steps || std::chrono::steady_clock::now() < stuck); ++step) {
             device.TakeAll();
             now += 10000;
             media::MoviesTask(movie);

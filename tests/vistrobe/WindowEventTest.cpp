@@ -404,11 +404,12 @@ TEST_P(WindowSizeTest, ScreenPercentOfTheMainScreen) {
     EXPECT_EQ(window.GetHost()->npWindow.height, uint32_t(row.height));
 }
 
-// The main screen without a backend is 1024 x 768.
+// The main screen without a backend is 1024 x 768; a whole screen's window leaves room for the
+// frame's title bar, so that the frame ends on the screen.
 INSTANTIATE_TEST_SUITE_P(Rows, WindowSizeTest,
                          ::testing::Values(SizeRow{"Half", 2, 50, 50, 512, 384},
                                            SizeRow{"Truncated", 2, 33, 33, 337, 253},
-                                           SizeRow{"Whole", 2, 100, 100, 1024, 768},
+                                           SizeRow{"Whole", 2, 100, 100, 1024, 746},
                                            SizeRow{"CustomKeepsItsSize", 0, 50, 50, 320, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
 
