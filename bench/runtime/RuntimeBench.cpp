@@ -3,6 +3,7 @@
 // masked windows of large masks.
 
 #include "platform/cf/CFBundle.h"
+#include "platform/qt/X11Shape.h"
 #include "platform/toolbox/Region.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
@@ -133,7 +134,7 @@ BENCHMARK(BM_WindowSetSize)->ArgName("side")->Arg(2048)->Arg(8192)->Unit(benchma
 // Mask pictures of 2048 x 2048 pixels that make few to very many rectangles.
 constexpr int kMaskSide = 2048;
 
-enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker };
+enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker, Checker2, Checker8, Noise };
 
 bool Dark(Mask mask, int x, int y) {
     const double dx = x + 0.5 - kMaskSide / 2.0;
@@ -150,6 +151,12 @@ bool Dark(Mask mask, int x, int y) {
         return (x / 2) % 2 == 0;
     case Mask::Checker:
         return (x + y) % 2 == 0;
+    case Mask::Checker2:
+        return (x / 2 + y / 2) % 2 == 0;
+    case Mask::Checker8:
+        return (x / 8 + y / 8) % 2 == 0;
+    case Mask::Noise:
+        return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u) >> 29 < 3;
     case Mask::None:
         break;
     }
@@ -157,16 +164,20 @@ bool Dark(Mask mask, int x, int y) {
 }
 
 // The shape of a masked window from its mask: at the picture's size and at a smaller window's.
-void BM_MaskShape(benchmark::State& state) {
-    const Mask mask = Mask(state.range(0));
-    const int side = int(state.range(1));
+zr::tb::PixelMask MaskPixels(Mask mask) {
     const size_t perRow = zr::tb::PixelMask::WordsPerRow(kMaskSide);
     std::vector<uint64_t> words(perRow * kMaskSide);
     for (int y = 0; y < kMaskSide; ++y) {
         for (int x = 0; x < kMaskSide; ++x)
             words[size_t(y) * perRow + size_t(x) / 64] |= uint64_t(Dark(mask, x, y)) << (x % 64);
     }
-    const zr::tb::PixelMask pixels(kMaskSide, kMaskSide, std::move(words));
+    return zr::tb::PixelMask(kMaskSide, kMaskSide, std::move(words));
+}
+
+void BM_MaskShape(benchmark::State& state) {
+    const Mask mask = Mask(state.range(0));
+    const int side = int(state.range(1));
+    const zr::tb::PixelMask pixels = MaskPixels(mask);
     for (auto _ : state) {
         const zr::tb::Region shape = pixels.ToRegion(zr::tb::MakeRect(0, 0, side, side));
         benchmark::DoNotOptimize(shape.Rects().data());
@@ -174,8 +185,23 @@ void BM_MaskShape(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskShape)
     ->ArgNames({"mask", "side"})
-    ->ArgsProduct({benchmark::CreateDenseRange(int(Mask::Disc), int(Mask::Checker), 1),
+    ->ArgsProduct({benchmark::CreateDenseRange(int(Mask::Disc), int(Mask::Noise), 1),
                    {800, kMaskSide}})
+    ->Unit(benchmark::kMillisecond);
+
+// The shape a masked window of the picture's size gives an X server: made from the mask, then
+// coarsened to the server's budget of rectangles.
+void BM_ServerShape(benchmark::State& state) {
+    const zr::tb::PixelMask pixels = MaskPixels(Mask(state.range(0)));
+    for (auto _ : state) {
+        const zr::tb::Region shape = pixels.ToRegion(pixels.Frame());
+        const zr::tb::Region coarse = zr::qt::x11::CoarsenShape(shape, 16384);
+        benchmark::DoNotOptimize(coarse.Rects().data());
+    }
+}
+BENCHMARK(BM_ServerShape)
+    ->ArgName("mask")
+    ->DenseRange(int(Mask::Disc), int(Mask::Noise))
     ->Unit(benchmark::kMillisecond);
 
 #ifdef ZR_SAMPLE_APP
@@ -186,7 +212,7 @@ bool Painted(const fs::path& log) {
     return text.find("\"what\":6") != std::string::npos;
 }
 
-// Starts the projector offscreen again and again, each time until its first frame is painted.
+// Starts the projector again and again, each time until its first frame is painted.
 void RunToFirstFrame(benchmark::State& state, const fs::path& root, const fs::path& app) {
     const fs::path temp = root / "tmp";
     fs::create_directories(temp);
@@ -199,7 +225,9 @@ void RunToFirstFrame(benchmark::State& state, const fs::path& root, const fs::pa
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
-            putenv(const_cast<char*>("QT_QPA_PLATFORM=offscreen"));
+            // Offscreen unless the caller chose a platform, such as an X server's.
+            if (!getenv("QT_QPA_PLATFORM"))
+                putenv(const_cast<char*>("QT_QPA_PLATFORM=offscreen"));
             putenv(const_cast<char*>(logVar.c_str()));
             putenv(const_cast<char*>(tempVar.c_str()));
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -261,7 +289,7 @@ void BM_StartMaskedWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartMaskedWindow)
     ->ArgName("mask")
-    ->DenseRange(int(Mask::None), int(Mask::Checker))
+    ->DenseRange(int(Mask::None), int(Mask::Noise))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -79,39 +79,51 @@ size_t BandCount(const std::vector<tb::Rect>& rects) {
     return bands;
 }
 
-// The area of each gap between two rectangles of one band, in order.
-std::vector<int64_t> GapAreas(const std::vector<tb::Rect>& rects) {
-    std::vector<int64_t> areas;
-    areas.reserve(rects.size());
-    for (size_t i = 1; i < rects.size(); ++i) {
-        if (rects[i].top == rects[i - 1].top)
-            areas.push_back(int64_t(rects[i].left - rects[i - 1].right) *
-                            (rects[i].bottom - rects[i].top));
-    }
-    return areas;
+// The area of the gap before rects[i], which shares its band with rects[i - 1].
+int64_t GapArea(const std::vector<tb::Rect>& rects, size_t i) {
+    return int64_t(rects[i].left - rects[i - 1].right) * (rects[i].bottom - rects[i].top);
 }
 
-// Which gaps to fill, in order: the `count` smallest; of those as small as the largest filled,
-// every so many, spread evenly over the shape rather than all at its top.
-std::vector<uint8_t> GapsToFill(const std::vector<int64_t>& areas, size_t count) {
-    std::vector<int64_t> sorted = areas;
-    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(count - 1), sorted.end());
-    const int64_t largest = sorted[count - 1];
-    const auto smaller = size_t(
-        std::count_if(areas.begin(), areas.end(), [&](int64_t area) { return area < largest; }));
-    const auto ties = uint64_t(std::count(areas.begin(), areas.end(), largest));
-    const uint64_t tiesFilled = count - smaller;
-    std::vector<uint8_t> fill(areas.size(), 0);
-    uint64_t tie = 0;
-    for (size_t i = 0; i < areas.size(); ++i) {
-        if (areas[i] < largest) {
-            fill[i] = 1;
-        } else if (areas[i] == largest) {
-            fill[i] = (tie + 1) * tiesFilled / ties > tie * tiesFilled / ties ? 1 : 0;
-            ++tie;
-        }
+// Gaps of areas below this are counted in a table; a fine mask's gaps all are.
+constexpr int64_t kCountedAreas = 1 << 16;
+
+// Which gaps are filled: those smaller than `largest`, and of the `ties` as small as it,
+// `tiesFilled` spread evenly over the shape rather than all at its top.
+struct GapChoice {
+    int64_t largest = 0;
+    uint64_t ties = 0;
+    uint64_t tiesFilled = 0;
+};
+
+// The choice that fills the `count` smallest gaps. Small areas are counted in a table; only the
+// gaps past it, when the choice reaches them, are copied and partly sorted.
+GapChoice ChooseGaps(const std::vector<tb::Rect>& rects, size_t count) {
+    std::vector<uint32_t> counts(size_t(kCountedAreas), 0);
+    for (size_t i = 1; i < rects.size(); ++i) {
+        if (rects[i].top != rects[i - 1].top)
+            continue;
+        const int64_t area = GapArea(rects, i);
+        if (area < kCountedAreas)
+            ++counts[size_t(area)];
     }
-    return fill;
+    uint64_t smaller = 0;
+    for (size_t area = 0; area < counts.size(); ++area) {
+        if (smaller + counts[area] >= count)
+            return {int64_t(area), counts[area], count - smaller};
+        smaller += counts[area];
+    }
+    std::vector<int64_t> large;
+    for (size_t i = 1; i < rects.size(); ++i) {
+        if (rects[i].top == rects[i - 1].top && GapArea(rects, i) >= kCountedAreas)
+            large.push_back(GapArea(rects, i));
+    }
+    const auto nth = large.begin() + ptrdiff_t(count - smaller - 1);
+    std::nth_element(large.begin(), nth, large.end());
+    const int64_t largest = *nth;
+    smaller += uint64_t(
+        std::count_if(large.begin(), large.end(), [&](int64_t area) { return area < largest; }));
+    const auto ties = uint64_t(std::count(large.begin(), large.end(), largest));
+    return {largest, ties, count - smaller};
 }
 
 // The shape with its smallest gaps within bands filled, one rectangle fewer for each, until
@@ -119,16 +131,23 @@ std::vector<uint8_t> GapsToFill(const std::vector<int64_t>& areas, size_t count)
 // shape's bands.
 tb::Region FillGaps(const tb::Region& shape, size_t budget) {
     const auto& rects = shape.Rects();
-    const std::vector<uint8_t> fill = GapsToFill(GapAreas(rects), rects.size() - budget);
+    const GapChoice choice = ChooseGaps(rects, rects.size() - budget);
     tb::RegionBuilder builder;
     builder.Reserve(budget);
     std::vector<int> edges;
-    size_t gap = 0;
+    uint64_t tie = 0;
     for (size_t at = 0; at < rects.size();) {
         edges.assign({rects[at].left, rects[at].right});
         size_t end = at + 1;
-        for (; end < rects.size() && rects[end].top == rects[at].top; ++end, ++gap) {
-            if (fill[gap])
+        for (; end < rects.size() && rects[end].top == rects[at].top; ++end) {
+            const int64_t area = GapArea(rects, end);
+            bool fill = area < choice.largest;
+            if (area == choice.largest) {
+                fill = (tie + 1) * choice.tiesFilled / choice.ties >
+                       tie * choice.tiesFilled / choice.ties;
+                ++tie;
+            }
+            if (fill)
                 edges.back() = rects[end].right;
             else
                 edges.insert(edges.end(), {rects[end].left, rects[end].right});

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace zr::qt {
@@ -193,6 +195,97 @@ TEST(CoarsenShape, NoiseEndsWithinTheBudget) {
         const tb::Region coarse = x11::CoarsenShape(noise, budget);
         EXPECT_LE(coarse.Rects().size(), std::max<size_t>(budget, 4)) << budget;
         EXPECT_TRUE(coarse.Subtract(tb::Region(noise.Bounds())).IsEmpty()) << budget;
+    }
+}
+
+// The gap filling written plainly: every gap's area in a list, the `count`-th smallest found by
+// sorting a copy, then each gap below it filled and, of those equal to it, as many as are still
+// needed, spread evenly in order.
+tb::Region FillGapsPlainly(const tb::Region& shape, size_t budget) {
+    const auto& rects = shape.Rects();
+    std::vector<int64_t> areas;
+    for (size_t i = 1; i < rects.size(); ++i) {
+        if (rects[i].top == rects[i - 1].top)
+            areas.push_back(int64_t(rects[i].left - rects[i - 1].right) * rects[i].Height());
+    }
+    const size_t count = rects.size() - budget;
+    std::vector<int64_t> sorted = areas;
+    std::sort(sorted.begin(), sorted.end());
+    const int64_t largest = sorted[count - 1];
+    const auto smaller =
+        uint64_t(std::lower_bound(sorted.begin(), sorted.end(), largest) - sorted.begin());
+    const auto ties =
+        uint64_t(std::upper_bound(sorted.begin(), sorted.end(), largest) - sorted.begin()) -
+        smaller;
+    tb::RegionBuilder builder;
+    std::vector<int> edges;
+    size_t gap = 0;
+    uint64_t tie = 0;
+    for (size_t at = 0; at < rects.size();) {
+        edges = {rects[at].left, rects[at].right};
+        size_t end = at + 1;
+        for (; end < rects.size() && rects[end].top == rects[at].top; ++end, ++gap) {
+            bool fill = areas[gap] < largest;
+            if (areas[gap] == largest) {
+                fill = (tie + 1) * (count - smaller) / ties > tie * (count - smaller) / ties;
+                ++tie;
+            }
+            if (fill) {
+                edges.back() = rects[end].right;
+            } else {
+                edges.push_back(rects[end].left);
+                edges.push_back(rects[end].right);
+            }
+        }
+        builder.AddBand(rects[at].top, rects[at].bottom, edges);
+        at = end;
+    }
+    return builder.Take();
+}
+
+// Shapes whose gaps are all alike, nearly alike, or of areas far apart (wide gaps in tall bands,
+// past a table of small areas), at budgets from one gap filled to all but one rectangle per
+// band: the same rectangles as the plain filling, ties and all.
+TEST(CoarsenShape, FillsTheSameGapsAsThePlainFilling) {
+    std::mt19937 random(50);
+    // Bands one pixel high with narrow gaps and tall bands with wide ones, of a few widths each.
+    std::vector<tb::Rect> blocks;
+    for (int band = 0, top = 0; band < 40; ++band) {
+        const bool tall = random() % 2 == 0;
+        const int height = tall ? 128 : 1;
+        for (int i = 0, x = 0; i < 12; ++i) {
+            const int width = 1 + int(random() % 50);
+            blocks.push_back(tb::MakeRect(x, top, width, height));
+            x += width + (tall ? 700 + int(random() % 4) * 500 : 1 + int(random() % 3));
+        }
+        top += height;
+    }
+    std::bernoulli_distribution dark(0.4);
+    std::vector<std::vector<bool>> noisePixels(96, std::vector<bool>(96));
+    for (auto& row : noisePixels) {
+        for (size_t x = 0; x < row.size(); ++x)
+            row[x] = dark(random);
+    }
+    const std::vector<std::pair<const char*, tb::Region>> shapes = {
+        {"checkerboard", RegionOf(0, 0, 96, 96, [](int x, int y) { return (x + y) % 2 == 0; })},
+        {"two-pixel checkerboard",
+         RegionOf(-7, 3, 96, 96, [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; })},
+        {"eight-pixel checkerboard", Checkerboard(256)},
+        {"noise", RegionOf(0, 0, 96, 96, [&](int x, int y) { return bool(noisePixels[y][x]); })},
+        {"wide and narrow gaps", tb::Region::FromRects(std::move(blocks))},
+    };
+    for (const auto& [name, shape] : shapes) {
+        const size_t rects = shape.Rects().size();
+        const size_t bands = Bands(shape);
+        ASSERT_GT(rects, bands + 2) << name;
+        const size_t gaps = rects - bands;
+        for (const size_t budget :
+             {rects - 1, rects - gaps / 2, bands + gaps / 4, bands + 1, bands}) {
+            SCOPED_TRACE(::testing::Message() << name << " at " << budget);
+            const tb::Region coarse = x11::CoarsenShape(shape, budget);
+            EXPECT_EQ(coarse, FillGapsPlainly(shape, budget));
+            EXPECT_LE(coarse.Rects().size(), budget);
+        }
     }
 }
 
