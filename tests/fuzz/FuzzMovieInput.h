@@ -122,14 +122,21 @@ inline void CheckExportLeft(const ScratchFolder& folder, const std::filesystem::
 }
 
 // Exports the input's file with its fault struck at the first progress report (the source is
-// open by then), stopped after `maxReports` of them, and checks what it left.
+// open by then) or before, stopped after `maxReports` of them, and checks what it left.
 inline media::ExportStatus ExportChecked(const MovieInput& input,
                                          const media::MovieExportOptions& options, int maxReports) {
     static const ScratchFile source("zr-fuzz-export-");
     static const ScratchFolder folder("zr-fuzz-export-out-");
     source.Write(input.file.data(), input.file.size());
     const std::filesystem::path output = folder.path() / "exported";
-    FileFault fault(source.path(), input);
+    // An export reads no memory: there, reads fail from the cut point before it opens the file,
+    // since a small file is read whole while it opens.
+    MovieInput failing = input;
+    failing.reading = input.reading == Reading::Bytes ? Reading::FailingFile : input.reading;
+    FileFault fault(source.path(), failing);
+    if (input.reading == Reading::Bytes) {
+        fault.Strike();
+    }
     int reports = 0;
     const media::ExportStatus status =
         media::ExportMovie(source.path(), output.string(), options, false, [&](double) {
