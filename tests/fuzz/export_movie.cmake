@@ -1,1 +1,1 @@
-zr_add_fuzz_target(export_movie LIBS zr_platform_media)
+zr_add_fuzz_target(export_movie LIBS zr_platform_media zr_failing_reads)

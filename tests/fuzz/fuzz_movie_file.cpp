@@ -1,17 +1,19 @@
-// Movie and sound files in memory: opening, describing, a frame and a stretch of sound, the
-// whole file played through the decoder thread (picture and sound) to its end, each frame drawn
-// into a port of a shape the input's last byte picks (extreme ones among them), and the same file
-// exported. Playing and exporting are bounded in frames and time, whatever the file claims.
+// Movie and sound files, in memory or as a file that is cut short or fails to read once open
+// (FuzzMovieInput.h): opening, describing, a frame and a stretch of sound, the whole file played
+// through the decoder thread (picture and sound) to its end, each frame drawn into a port of the
+// size the input's leading bytes pick (extreme ones among them), and the same file exported.
+// Playing and exporting are bounded in frames and time, whatever the file claims.
 
-#include "FuzzScratch.h"
+#include "FuzzMovieInput.h"
 #include "platform/media/AvMovie.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/MoviePlayback.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -35,18 +37,11 @@ media::AudioSource* sound = nullptr;
 
 // The port frames are drawn into: far wider or higher than any picture, and ordinary.
 struct Port {
-    int width = 64;
-    int height = 48;
+    int width;
+    int height;
     std::vector<uint8_t> pixels;
 
-    explicit Port(uint8_t pick) {
-        constexpr int kSides[] = {1, 2, 3, 17, 64, 300, 1000, 2000};
-        width = kSides[pick & 7];
-        height = kSides[(pick >> 3) & 7];
-        // Bounded, so that each input stays cheap.
-        height = std::max(1, std::min(height, 90000 / width));
-        pixels.resize(size_t(width) * size_t(height) * 4);
-    }
+    Port(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4) {}
     long RowBytes() const { return width * 4L; }
 };
 
@@ -90,13 +85,10 @@ void PlayThrough(const media::AvMovie& movie, Port& port) {
     sound = nullptr;
 }
 
-// Small and slow, so each input costs little; the input's size picks the codec and container,
+// Small and slow, so each input costs little; the file's size picks the codec and container,
 // so a finding replays alike.
-void Export(const uint8_t* data, size_t size) {
-    static const zr::fuzz::ScratchFile source("zr-fuzz-movie-");
-    static const zr::fuzz::ScratchFile output("zr-fuzz-movie-out-");
-    const size_t turn = size % 8;
-    source.Write(data, size);
+void Export(const zr::fuzz::MovieInput& input) {
+    const size_t turn = input.file.size() % 8;
     media::MovieExportOptions options;
     constexpr media::ExportVideoCodec kCodecs[] = {
         media::ExportVideoCodec::Mjpeg, media::ExportVideoCodec::Raw, media::ExportVideoCodec::Png,
@@ -108,18 +100,36 @@ void Export(const uint8_t* data, size_t size) {
     options.height = 24;
     options.frameRate = 5;
     options.soundRate = 8000;
-    int reports = 0;
-    (void)media::ExportMovie(source.path(), output.path(), options, true,
-                             [&](double) { return ++reports < kMaxExportReports; });
+    (void)zr::fuzz::ExportChecked(input, options, kMaxExportReports);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto movie = media::AvMovie::OpenBytes({data, size});
-    if (!movie) {
-        return 0;
+std::unique_ptr<media::AvMovie> Open(const zr::fuzz::MovieInput& input,
+                                     const zr::fuzz::ScratchFile& file) {
+    if (input.reading == zr::fuzz::Reading::Bytes) {
+        return media::AvMovie::OpenBytes(input.file);
     }
+    file.Write(input.file.data(), input.file.size());
+    return media::AvMovie::OpenFile(file.path());
+}
+
+// Sound is never more than was asked for.
+void ReadSound(media::AvMovie& movie, int64_t first, int64_t count, int rate, int channels) {
+    std::vector<int16_t> out;
+    const int most = channels > 0 ? channels : media::kMaxSoundChannels;
+    if (movie.ReadSound(first, count, rate, channels, &out) && out.size() > size_t(count * most)) {
+        std::abort();
+    }
+}
+
+// Every reader of the movie, its file failing as the input says once it is open.
+void ReadMovie(const zr::fuzz::MovieInput& input) {
+    static const zr::fuzz::ScratchFile file("zr-fuzz-movie-");
+    auto movie = Open(input, file);
+    if (!movie) {
+        return;
+    }
+    zr::fuzz::FileFault fault(file.path(), input);
+    fault.Strike();
     for (const auto& track : movie->Tracks()) {
         volatile size_t named = track.codecName.size() + size_t(track.sampleCount);
         (void)named;
@@ -127,13 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     media::StillImage frame;
     (void)movie->FrameAt(0, &frame);
     (void)movie->FrameAt(movie->DurationMicros() / 2, &frame);
-    Port port(data[size - 1]);
+    Port port(input.width, input.height);
     (void)movie->DrawArgbAt(movie->DurationMicros(), port.pixels.data(), port.RowBytes(),
                             port.width, port.height);
-    std::vector<int16_t> sound;
-    (void)movie->ReadSound(0, 4096, 0, 0, &sound);
-    (void)movie->ReadSound(100, 4096, 11025, 1, &sound);
+    ReadSound(*movie, 0, 4096, 0, 0);
+    ReadSound(*movie, 100, 4096, 11025, 1);
     PlayThrough(*movie, port);
-    Export(data, size);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto input = zr::fuzz::ReadMovieInput(data, size, 1L << 18);
+    if (!input) {
+        return 0;
+    }
+    ReadMovie(*input);
+    Export(*input);
     return 0;
 }

@@ -1,0 +1,151 @@
+#pragma once
+// The leading bytes of a movie fuzz input, then the movie file itself:
+//   [0] the port's width, [1] its height (Side: 1 to 128 one by one, then up to 3,969),
+//   [2] how the file is read (Reading, modulo 4),
+//   [3..4] the cut point, big-endian, in 65536ths of the file.
+// The port is kept under a number of pixels, its height giving way, so each input stays cheap.
+
+#include "FuzzScratch.h"
+#include "platform/media/MovieExport.h"
+#include "tests/support/FailingReads.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace zr::fuzz {
+
+namespace media = zr::media;
+
+// How the movie file is read once it is open.
+enum class Reading { Bytes, File, CutFile, FailingFile };
+
+struct MovieInput {
+    int width = 1;
+    int height = 1;
+    Reading reading = Reading::Bytes;
+    int64_t cutAt = 0; // a byte of the file
+    std::span<const uint8_t> file;
+};
+
+constexpr size_t kMovieInputHead = 5;
+
+inline int PortSide(uint8_t pick) {
+    return pick < 128 ? 1 + pick : 1 + (pick - 127) * 31;
+}
+
+inline std::optional<MovieInput> ReadMovieInput(const uint8_t* data, size_t size, long maxPixels) {
+    if (size < kMovieInputHead) {
+        return std::nullopt;
+    }
+    MovieInput input;
+    input.width = PortSide(data[0]);
+    input.height = std::max(1L, std::min<long>(PortSide(data[1]), maxPixels / input.width));
+    input.reading = Reading(data[2] % 4);
+    input.file = {data + kMovieInputHead, size - kMovieInputHead};
+    input.cutAt = int64_t(input.file.size()) * (data[3] << 8 | data[4]) / 65536;
+    return input;
+}
+
+// The file's fault, struck once it is open: cut short at the cut point, or its reads failing from
+// there on until this ends.
+class FileFault {
+public:
+    FileFault(std::string path, const MovieInput& input) : path_(std::move(path)), input_(input) {}
+
+    void Strike() {
+        if (struck_) {
+            return;
+        }
+        struck_ = true;
+        if (input_.reading == Reading::CutFile) {
+            std::error_code error;
+            std::filesystem::resize_file(path_, uint64_t(input_.cutAt), error);
+        } else if (input_.reading == Reading::FailingFile) {
+            failing_.emplace(path_, input_.cutAt);
+        }
+    }
+
+private:
+    std::string path_;
+    const MovieInput& input_;
+    bool struck_ = false;
+    std::optional<zr::test::FailingReads> failing_;
+};
+
+// A private folder for export outputs, so that what an export leaves behind can be seen.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The names in it.
+    size_t Count() const {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_)) {
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// An export that fails leaves nothing, not even its temporary file; one that is done leaves only
+// its output, removed here for the next input.
+inline void CheckExportLeft(const ScratchFolder& folder, const std::filesystem::path& output,
+                            media::ExportStatus status) {
+    const bool done = status == media::ExportStatus::Done;
+    if (folder.Count() != (done ? 1u : 0u) || std::filesystem::exists(output) != done) {
+        std::abort();
+    }
+    std::filesystem::remove(output);
+}
+
+// Exports the input's file with its fault struck at the first progress report (the source is
+// open by then) or before, stopped after `maxReports` of them, and checks what it left.
+inline media::ExportStatus ExportChecked(const MovieInput& input,
+                                         const media::MovieExportOptions& options, int maxReports) {
+    static const ScratchFile source("zr-fuzz-export-");
+    static const ScratchFolder folder("zr-fuzz-export-out-");
+    source.Write(input.file.data(), input.file.size());
+    const std::filesystem::path output = folder.path() / "exported";
+    // An export reads no memory: there, reads fail from the cut point before it opens the file,
+    // since a small file is read whole while it opens.
+    MovieInput failing = input;
+    failing.reading = input.reading == Reading::Bytes ? Reading::FailingFile : input.reading;
+    FileFault fault(source.path(), failing);
+    if (input.reading == Reading::Bytes) {
+        fault.Strike();
+    }
+    int reports = 0;
+    const media::ExportStatus status =
+        media::ExportMovie(source.path(), output.string(), options, false, [&](double) {
+            fault.Strike();
+            return ++reports < maxReports;
+        });
+    CheckExportLeft(folder, output, status);
+    return status;
+}
+
+} // namespace zr::fuzz
