@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   xvfb xauth clang-format nlohmann-json3-dev
   qt6-qpa-plugins libxcb-cursor0 locales mold
-  pigz openbox xdotool x11-utils libxcb1-dev libxcb-shape0-dev
+  pigz openbox xdotool x11-utils x11-apps libxcb1-dev libxcb-shape0-dev
   qt6-multimedia-dev pulseaudio libpugixml-dev
 )
 
