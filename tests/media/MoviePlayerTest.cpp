@@ -7,6 +7,7 @@
 #include "media/ZR_MoviePlayer.h"
 #include "platform/toolbox/Nib.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/toolbox/TestHarness.h"
 #include "ui/ZR_Nib.h"
 
@@ -116,7 +117,13 @@ TEST_F(PlayerTest, PlayRunsTheMovieToItsEndFromTheTimer) {
     EXPECT_EQ(600, player.GetMovieWrapper().GetTime());
     harness.RunFor(1.5);
     EXPECT_EQ(1200, player.GetMovie()->time);
-    EXPECT_FALSE(player.GetMovie()->playing);
+    // Playing ends once the first picture was shown, which the workers decode in real time: on
+    // a loaded machine later than the harness's clock reaches the end.
+    EXPECT_TRUE(zr::test::waitFor([&] {
+        harness.RunFor(0.05);
+        return !player.GetMovie()->playing;
+    }));
+    EXPECT_EQ(1200, player.GetMovie()->time);
 }
 
 TEST_F(PlayerTest, AMovieThatStopsBeforeItsEndSaysWhyOnce) {

@@ -359,9 +359,14 @@ TEST_F(DesktopProjector, AFullScreenTheWindowManagerGivesStays) {
     ASSERT_FALSE(id.empty());
     ASSERT_EQ(WaitForGeometry(id, [](const Geometry& g) { return g.width == 300; }).width, 300);
 
-    AskFullScreen(desktop, id);
     auto whole = [](const Geometry& g) { return g.width == 1280 && g.height == 1024; };
-    ASSERT_TRUE(whole(WaitForGeometry(id, whole)));
+    // The manager takes the request once it manages the window, which on a loaded machine can
+    // come after the window first shows: it is asked again until the window is full screen.
+    ASSERT_TRUE(XDesktop::waitFor([&] {
+        AskFullScreen(desktop, id);
+        const auto g = desktop.geometryOf(id);
+        return g && whole(*g);
+    }));
     EXPECT_TRUE(PluginSizeIs(1280, 1024)) << PluginSize().first;
     // The program has taken the new size; a full screen it undid would be gone by now.
     EXPECT_FALSE(XDesktop::waitFor(
