@@ -37,7 +37,21 @@ export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt"
 tests=$build/tests
 "$tests/foundation/zr_thread_tests"
-"$tests/media/zr_media_thread_tests"
+# The media suites decode many movies, several times slower under the sanitizer: they run in as
+# many shards at once as there are processors, each shard's output shown once it ends.
+shards=$(nproc)
+pids=()
+for ((i = 0; i < shards; i++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$tests/media/zr_media_thread_tests" \
+    >"$build/media-shard-$i.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed=1
+  cat "$build/media-shard-$i.log"
+done
+[ "$failed" -eq 0 ]
 "$tests/net/zr_net_tests" --gtest_filter='HttpFetch.*:HttpStream.*:Https.*:Probe.*'
 "$tests/vintrel/zr_update_check_tests"
 "$tests/runtime/zr_url_request_tests"
