@@ -51,12 +51,23 @@ bool IsFullScreen(tb::WindowRef w) {
     return (attrs & tb::kWindowNoTitleBarAttribute) && ContentBounds(w) == PrimaryScreenBounds();
 }
 
-// On an X server, a shape of more rectangles than the budget is coarsened (see X11Shape.h).
-tb::Region ShapeForServer(const tb::Region& shape) {
+ModelShape ShapeOf(tb::WindowRef w) {
+    ModelShape shape;
+    tb::GetWindowShapeMask(w, &shape.mask, &shape.maskTo);
+    if (shape.mask.IsEmpty())
+        tb::GetWindowShape(w, &shape.region);
+    return shape;
+}
+
+// On an X server, a shape of more rectangles than the budget is coarsened (see X11Shape.h): a
+// mask's straight from the mask, without its full region.
+tb::Region ShapeForWindowSystem(const ModelShape& shape) {
     auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!native || !native->connection())
-        return shape;
-    return x11::CoarsenShape(shape, x11::ShapeRectangleBudget(native->connection()));
+        return shape.mask.IsEmpty() ? shape.region : shape.mask.ToRegion(shape.maskTo);
+    const size_t budget = x11::ShapeRectangleBudget(native->connection());
+    return shape.mask.IsEmpty() ? x11::CoarsenShape(shape.region, budget)
+                                : x11::CoarsenShape(shape.mask, shape.maskTo, budget);
 }
 
 // The mask is made again only when the shape, the bar above it or the native window changed:
@@ -64,14 +75,14 @@ tb::Region ShapeForServer(const tb::Region& shape) {
 // system clips; as a widget mask, Qt would also clip every paint to it, rectangle by
 // rectangle.
 void MirrorShape(WindowWidget* peer, tb::WindowRef w, int bar) {
-    tb::Region shape;
-    tb::GetWindowShape(w, &shape);
+    ModelShape shape = ShapeOf(w);
     if (shape == peer->shownShape && bar == peer->shownShapeBar &&
         peer->windowHandle() == peer->shapedWindow)
         return;
-    peer->shownShape = shape;
+    const tb::Region shown = ShapeForWindowSystem(shape);
+    peer->shownShape = std::move(shape);
     peer->shownShapeBar = bar;
-    if (shape.IsEmpty()) {
+    if (shown.IsEmpty()) {
         if (QWindow* window = peer->windowHandle())
             window->setMask(QRegion());
         peer->shapedWindow = peer->windowHandle();
@@ -79,7 +90,6 @@ void MirrorShape(WindowWidget* peer, tb::WindowRef w, int bar) {
     }
     // The native window takes its mask before it is first shown.
     peer->winId();
-    const tb::Region shown = ShapeForServer(shape);
     // The banded rectangles are in the order and form QRegion keeps.
     std::vector<QRect> parts;
     parts.reserve(shown.Rects().size());

@@ -39,6 +39,14 @@ private:
     PortPicture picture_;
 };
 
+// A window's shape as the model keeps it: a mask scaled onto the content, or else a region.
+struct ModelShape {
+    tb::PixelMask mask;
+    tb::Rect maskTo{};
+    tb::Region region;
+    bool operator==(const ModelShape&) const = default;
+};
+
 // The top-level widget of a window: an optional menu bar above the content.
 class WindowWidget : public QWidget {
 public:
@@ -54,7 +62,7 @@ public:
     // window is no longer full screen. One the window manager gave stays until it ends it.
     bool fullScreenAsked = false;
     // The shape and bar height the native window's mask was last made from, and that window.
-    tb::Region shownShape;
+    ModelShape shownShape;
     int shownShapeBar = 0;
     QPointer<QWindow> shapedWindow;
 

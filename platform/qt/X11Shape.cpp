@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace zr::qt::x11 {
@@ -39,53 +41,71 @@ void AddCellRow(tb::RegionBuilder& builder, const std::vector<uint8_t>& taken, i
                     edges);
 }
 
-tb::Region SnapToGrid(const tb::Region& shape, int cell) {
-    const tb::Rect bounds = shape.Bounds();
+// A shape given band by band: from a region, or made from a mask as it goes.
+using ShapeBands = std::function<void(const tb::BandVisitor&)>;
+
+tb::Region SnapToGrid(const ShapeBands& bands, const tb::Rect& bounds, int cell) {
     const int firstColumn = FloorDiv(bounds.left, cell);
     const int columns = FloorDiv(bounds.right - 1, cell) - firstColumn + 1;
     tb::RegionBuilder builder;
     std::vector<uint8_t> taken(size_t(columns), 0);
     int row = FloorDiv(bounds.top, cell);
-    const auto& rects = shape.Rects();
-    for (size_t at = 0; at < rects.size();) {
-        // One band: its rectangles share their rows.
-        size_t end = at;
-        while (end < rects.size() && rects[end].top == rects[at].top)
-            ++end;
-        const int lastRow = FloorDiv(rects[at].bottom - 1, cell);
-        for (int bandRow = FloorDiv(rects[at].top, cell); bandRow <= lastRow; ++bandRow) {
+    bands([&](std::span<const tb::Rect> band) {
+        const int lastRow = FloorDiv(band[0].bottom - 1, cell);
+        for (int bandRow = FloorDiv(band[0].top, cell); bandRow <= lastRow; ++bandRow) {
             if (bandRow != row) {
                 AddCellRow(builder, taken, firstColumn, row * cell, cell, bounds);
                 std::fill(taken.begin(), taken.end(), 0);
                 row = bandRow;
             }
-            for (size_t i = at; i < end; ++i) {
-                const int last = FloorDiv(rects[i].right - 1, cell) - firstColumn;
-                for (int c = FloorDiv(rects[i].left, cell) - firstColumn; c <= last; ++c)
+            for (const tb::Rect& r : band) {
+                const int last = FloorDiv(r.right - 1, cell) - firstColumn;
+                for (int c = FloorDiv(r.left, cell) - firstColumn; c <= last; ++c)
                     taken[size_t(c)] = 1;
             }
         }
-        at = end;
-    }
+    });
     AddCellRow(builder, taken, firstColumn, row * cell, cell, bounds);
     return builder.Take();
 }
 
-// The bands of banded rectangles: each band's rectangles share its top, and no two bands do.
-size_t BandCount(const std::vector<tb::Rect>& rects) {
-    size_t bands = 0;
-    for (size_t i = 0; i < rects.size(); ++i)
-        bands += i == 0 || rects[i].top != rects[i - 1].top ? 1 : 0;
-    return bands;
-}
-
-// The area of the gap before rects[i], which shares its band with rects[i - 1].
-int64_t GapArea(const std::vector<tb::Rect>& rects, size_t i) {
-    return int64_t(rects[i].left - rects[i - 1].right) * (rects[i].bottom - rects[i].top);
+// The area of the gap before band[i], which shares its rows with band[i - 1].
+int64_t GapArea(std::span<const tb::Rect> band, size_t i) {
+    return int64_t(band[i].left - band[i - 1].right) * (band[i].bottom - band[i].top);
 }
 
 // Gaps of areas below this are counted in a table; a fine mask's gaps all are.
 constexpr int64_t kCountedAreas = 1 << 16;
+
+// What coarsening needs to know of a shape, from one pass over its bands.
+struct ShapeCounts {
+    size_t rects = 0;
+    size_t bands = 0;
+    tb::Rect bounds{};
+    std::vector<uint32_t> smallGaps; // of each area below kCountedAreas, the gaps of that area
+    std::vector<int64_t> largeGaps;  // the areas of the other gaps
+};
+
+ShapeCounts Count(const ShapeBands& bands) {
+    ShapeCounts counts;
+    counts.smallGaps.assign(size_t(kCountedAreas), 0);
+    bands([&](std::span<const tb::Rect> band) {
+        if (counts.bands++ == 0)
+            counts.bounds = band[0];
+        counts.bounds.left = std::min(counts.bounds.left, band.front().left);
+        counts.bounds.right = std::max(counts.bounds.right, band.back().right);
+        counts.bounds.bottom = band[0].bottom;
+        counts.rects += band.size();
+        for (size_t i = 1; i < band.size(); ++i) {
+            const int64_t area = GapArea(band, i);
+            if (area < kCountedAreas)
+                ++counts.smallGaps[size_t(area)];
+            else
+                counts.largeGaps.push_back(area);
+        }
+    });
+    return counts;
+}
 
 // Which gaps are filled: those smaller than `largest`, and of the `ties` as small as it,
 // `tiesFilled` spread evenly over the shape rather than all at its top.
@@ -95,28 +115,17 @@ struct GapChoice {
     uint64_t tiesFilled = 0;
 };
 
-// The choice that fills the `count` smallest gaps. Small areas are counted in a table; only the
-// gaps past it, when the choice reaches them, are copied and partly sorted.
-GapChoice ChooseGaps(const std::vector<tb::Rect>& rects, size_t count) {
-    std::vector<uint32_t> counts(size_t(kCountedAreas), 0);
-    for (size_t i = 1; i < rects.size(); ++i) {
-        if (rects[i].top != rects[i - 1].top)
-            continue;
-        const int64_t area = GapArea(rects, i);
-        if (area < kCountedAreas)
-            ++counts[size_t(area)];
-    }
+// The choice that fills the `count` smallest gaps. Only the large gaps, when the choice reaches
+// them, are partly sorted.
+GapChoice ChooseGaps(ShapeCounts& counts, size_t count) {
     uint64_t smaller = 0;
-    for (size_t area = 0; area < counts.size(); ++area) {
-        if (smaller + counts[area] >= count)
-            return {int64_t(area), counts[area], count - smaller};
-        smaller += counts[area];
+    for (size_t area = 0; area < counts.smallGaps.size(); ++area) {
+        const uint32_t gaps = counts.smallGaps[area];
+        if (smaller + gaps >= count)
+            return {int64_t(area), gaps, count - smaller};
+        smaller += gaps;
     }
-    std::vector<int64_t> large;
-    for (size_t i = 1; i < rects.size(); ++i) {
-        if (rects[i].top == rects[i - 1].top && GapArea(rects, i) >= kCountedAreas)
-            large.push_back(GapArea(rects, i));
-    }
+    std::vector<int64_t>& large = counts.largeGaps;
     const auto nth = large.begin() + ptrdiff_t(count - smaller - 1);
     std::nth_element(large.begin(), nth, large.end());
     const int64_t largest = *nth;
@@ -129,18 +138,16 @@ GapChoice ChooseGaps(const std::vector<tb::Rect>& rects, size_t count) {
 // The shape with its smallest gaps within bands filled, one rectangle fewer for each, until
 // `budget` rectangles remain. Needs at least one rectangle per band: `budget` no less than the
 // shape's bands.
-tb::Region FillGaps(const tb::Region& shape, size_t budget) {
-    const auto& rects = shape.Rects();
-    const GapChoice choice = ChooseGaps(rects, rects.size() - budget);
+tb::Region FillGaps(const ShapeBands& bands, ShapeCounts& counts, size_t budget) {
+    const GapChoice choice = ChooseGaps(counts, counts.rects - budget);
     tb::RegionBuilder builder;
     builder.Reserve(budget);
     std::vector<int> edges;
     uint64_t tie = 0;
-    for (size_t at = 0; at < rects.size();) {
-        edges.assign({rects[at].left, rects[at].right});
-        size_t end = at + 1;
-        for (; end < rects.size() && rects[end].top == rects[at].top; ++end) {
-            const int64_t area = GapArea(rects, end);
+    bands([&](std::span<const tb::Rect> band) {
+        edges.assign({band[0].left, band[0].right});
+        for (size_t i = 1; i < band.size(); ++i) {
+            const int64_t area = GapArea(band, i);
             bool fill = area < choice.largest;
             if (area == choice.largest) {
                 fill = (tie + 1) * choice.tiesFilled / choice.ties >
@@ -148,14 +155,26 @@ tb::Region FillGaps(const tb::Region& shape, size_t budget) {
                 ++tie;
             }
             if (fill)
-                edges.back() = rects[end].right;
+                edges.back() = band[i].right;
             else
-                edges.insert(edges.end(), {rects[end].left, rects[end].right});
+                edges.insert(edges.end(), {band[i].left, band[i].right});
         }
-        builder.AddBand(rects[at].top, rects[at].bottom, edges);
-        at = end;
-    }
+        builder.AddBand(band[0].top, band[0].bottom, edges);
+    });
     return builder.Take();
+}
+
+// A shape over the budget, coarsened.
+tb::Region Coarsen(const ShapeBands& bands, ShapeCounts& counts, size_t budget) {
+    if (counts.bands <= budget)
+        return FillGaps(bands, counts, budget);
+    const int side = std::max(counts.bounds.Width(), counts.bounds.Height());
+    for (int cell = 2;; cell *= 2) {
+        tb::Region coarse = SnapToGrid(bands, counts.bounds, cell);
+        // A cell as large as the shape leaves at most four rectangles.
+        if (coarse.Rects().size() <= budget || cell >= side)
+            return coarse;
+    }
 }
 
 } // namespace
@@ -174,16 +193,18 @@ size_t ShapeRectangleBudget(xcb_connection_t* connection) {
 tb::Region CoarsenShape(const tb::Region& shape, size_t budget) {
     if (shape.Rects().size() <= budget)
         return shape;
-    if (BandCount(shape.Rects()) <= budget)
-        return FillGaps(shape, budget);
-    const tb::Rect bounds = shape.Bounds();
-    const int side = std::max(bounds.Width(), bounds.Height());
-    for (int cell = 2;; cell *= 2) {
-        tb::Region coarse = SnapToGrid(shape, cell);
-        // A cell as large as the shape leaves at most four rectangles.
-        if (coarse.Rects().size() <= budget || cell >= side)
-            return coarse;
-    }
+    const ShapeBands bands = [&](const tb::BandVisitor& visit) { shape.VisitBands(visit); };
+    ShapeCounts counts = Count(bands);
+    return Coarsen(bands, counts, budget);
+}
+
+// The mask's bands are made twice, to count and to coarsen them, and never all kept.
+tb::Region CoarsenShape(const tb::PixelMask& mask, const tb::Rect& to, size_t budget) {
+    const ShapeBands bands = [&](const tb::BandVisitor& visit) { mask.VisitBands(to, visit); };
+    ShapeCounts counts = Count(bands);
+    if (counts.rects <= budget)
+        return mask.ToRegion(to);
+    return Coarsen(bands, counts, budget);
 }
 
 } // namespace zr::qt::x11

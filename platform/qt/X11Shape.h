@@ -26,5 +26,8 @@ size_t ShapeRectangleBudget(xcb_connection_t* connection);
 // its pixels is in the shape. Either way all the shape shows stays shown, and nothing beyond
 // its bounds.
 tb::Region CoarsenShape(const tb::Region& shape, size_t budget);
+// The same as CoarsenShape(mask.ToRegion(to), budget), in memory for the result and one band of
+// the mask's shape rather than all of it.
+tb::Region CoarsenShape(const tb::PixelMask& mask, const tb::Rect& to, size_t budget);
 
 } // namespace zr::qt::x11

@@ -240,7 +240,7 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
                        return a.left == b.left && a.right == b.right;
                    });
     if (!continues) {
-        lastBand_ = start;
+        HandOnBefore(start);
         return;
     }
     rects.resize(start);
@@ -248,7 +248,17 @@ void RegionBuilder::AddBand(int top, int bottom, const std::vector<int>& edges) 
         rects[i].bottom = int16_t(bottom);
 }
 
+void RegionBuilder::HandOnBefore(size_t band) {
+    lastBand_ = band;
+    if (!sink_ || band == 0)
+        return;
+    sink_(std::span<const Rect>(rects_.data(), band));
+    rects_.erase(rects_.begin(), rects_.begin() + long(band));
+    lastBand_ = 0;
+}
+
 Region RegionBuilder::Take() {
+    HandOnBefore(rects_.size());
     lastBand_ = 0;
     if (rects_.capacity() > 2 * rects_.size())
         rects_.shrink_to_fit();
@@ -304,6 +314,12 @@ Rect Region::Bounds() const {
         bounds.right = std::max(bounds.right, r.right);
     }
     return bounds;
+}
+
+void Region::VisitBands(const BandVisitor& visit) const {
+    const std::vector<Rect>& rects = Rects();
+    for (Bands band(rects); !band.Done(); band.Next())
+        visit(std::span<const Rect>(rects.data() + band.Begin(), band.End() - band.Begin()));
 }
 
 bool Region::Contains(Point p) const {
@@ -422,25 +438,43 @@ bool PixelMask::Test(int x, int y) const {
     return (word >> (x % 64)) & 1;
 }
 
+Region PixelMask::ToRegion(const Rect& to) const {
+    RegionBuilder out;
+    AddBands(to, &out);
+    return out.Take();
+}
+
+void PixelMask::VisitBands(const Rect& to, const BandVisitor& visit) const {
+    RegionBuilder out(visit);
+    AddBands(to, &out);
+    (void)out.Take();
+}
+
+bool operator==(const PixelMask& a, const PixelMask& b) {
+    if (a.bits_ == b.bits_)
+        return true;
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.bits_ && b.bits_ &&
+           a.bits_->words == b.bits_->words;
+}
+
 // Each row's runs are found a word at a time and their edges mapped; rows that shrink to nothing
 // are never read, and rows like the one read before join its band. When the result is narrower
 // than the mask, a row with many more runs than the result has columns is sampled instead: each
 // column of the result lies in the image of exactly one column of the mask, so the row costs one
 // look-up per column of the result.
-Region PixelMask::ToRegion(const Rect& to) const {
+void PixelMask::AddBands(const Rect& to, RegionBuilder* out) const {
     if (!bits_)
-        return Region();
+        return;
     const int width = bits_->width;
     const Axis h{0, width, to.left, to.Width()};
     const Axis v{0, bits_->height, to.top, to.Height()};
     if (!h.Increasing() || !v.Increasing())
-        return Region();
+        return;
     const Columns columns(width, h, to);
     std::vector<uint64_t> sampled(WordsPerRow(int(columns.shown.size())));
     const bool narrower = int(columns.shown.size()) < width;
     const size_t perRow = bits_->wordsPerRow;
-    RegionBuilder out;
-    out.Reserve(RectsAtMost(bits_->words.data(), perRow, bits_->height, v, columns.shown.size()));
+    out->Reserve(RectsAtMost(bits_->words.data(), perRow, bits_->height, v, columns.shown.size()));
     std::vector<int> edges;
     const uint64_t* read = nullptr;
     int bandTop = 0;
@@ -457,7 +491,7 @@ Region PixelMask::ToRegion(const Rect& to) const {
             continue;
         }
         if (read)
-            out.AddBand(bandTop, bandBottom, edges);
+            out->AddBand(bandTop, bandBottom, edges);
         read = row;
         bandTop = top;
         bandBottom = bottom;
@@ -469,8 +503,7 @@ Region PixelMask::ToRegion(const Rect& to) const {
         }
     }
     if (read)
-        out.AddBand(bandTop, bandBottom, edges);
-    return out.Take();
+        out->AddBand(bandTop, bandBottom, edges);
 }
 
 void RectRgn(Region* rgn, const Rect& r) {

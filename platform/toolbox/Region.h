@@ -10,10 +10,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zr::tb {
+
+// Takes the bands of a region one at a time, top down: each band's rectangles, which share its
+// rows.
+using BandVisitor = std::function<void(std::span<const Rect> band)>;
 
 class Region {
 public:
@@ -30,6 +36,7 @@ public:
     bool Intersects(const Rect& r) const;
     // Number of pixels covered.
     long Area() const;
+    void VisitBands(const BandVisitor& visit) const;
 
     Region Union(const Region& other) const;
     Region Intersect(const Region& other) const;
@@ -55,14 +62,25 @@ private:
 // band that continues the one above with the same spans extends it.
 class RegionBuilder {
 public:
+    RegionBuilder() = default;
+    // A builder that keeps only the last band: it hands each band on to `sink` once the band
+    // after it shows that it is complete, and the last one at Take, which gives an empty region.
+    explicit RegionBuilder(BandVisitor sink) : sink_(std::move(sink)) {}
     // Bands must not start above the bottom of the band added before.
     void AddBand(int top, int bottom, const std::vector<int>& edges);
     // Room for about this many rectangles, for a caller that can tell; Take gives back what a
-    // reservation far too large left unused.
-    void Reserve(size_t rects) { rects_.reserve(rects); }
+    // reservation far too large left unused. Nothing for a builder that hands its bands on.
+    void Reserve(size_t rects) {
+        if (!sink_)
+            rects_.reserve(rects);
+    }
     Region Take();
 
 private:
+    // The rectangles before `band` are complete bands: a builder with a sink hands them on.
+    void HandOnBefore(size_t band);
+
+    BandVisitor sink_;
     std::vector<Rect> rects_;
     size_t lastBand_ = 0; // index of the first rectangle of the last band
 };
@@ -88,8 +106,14 @@ public:
     // the frame and mapping it (Region::Map), in time that grows with the rows and rectangles of
     // the result.
     Region ToRegion(const Rect& to) const;
+    // The bands of ToRegion(to), without the region: memory for one band at a time.
+    void VisitBands(const Rect& to, const BandVisitor& visit) const;
+    // The same pixels at the same size.
+    friend bool operator==(const PixelMask& a, const PixelMask& b);
 
 private:
+    void AddBands(const Rect& to, RegionBuilder* out) const;
+
     struct Bits {
         int width;
         int height;

@@ -679,6 +679,15 @@ OSStatus GetWindowShape(WindowRef w, Region* out) {
     return noErr;
 }
 
+OSStatus GetWindowShapeMask(WindowRef w, PixelMask* mask, Rect* content) {
+    WindowObj* win = Win(w);
+    if (!win || !mask || !content)
+        return errInvalidWindowRef;
+    *mask = win->shapeMask;
+    *content = MakeRect(0, 0, win->content.Width(), win->content.Height());
+    return noErr;
+}
+
 OSStatus DragWindow(WindowRef w, Point start) {
     if (!LiveWin(w))
         return errInvalidWindowRef;

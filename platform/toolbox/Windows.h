@@ -152,6 +152,10 @@ OSStatus SetWindowShapeScaled(WindowRef w, const Region& shape, const Rect& fram
 OSStatus SetWindowShapeScaled(WindowRef w, const PixelMask& mask);
 // The shape in content coordinates at the content's current size.
 OSStatus GetWindowShape(WindowRef w, Region* out);
+// The mask the shape was set from, with the content's frame at its current size, which the shape
+// maps it onto: the shape is mask.ToRegion(*content). An empty mask when the shape was set as a
+// region.
+OSStatus GetWindowShapeMask(WindowRef w, PixelMask* mask, Rect* content);
 
 // The user drags the window by the mouse (the backend moves it; no-op without a backend).
 OSStatus DragWindow(WindowRef w, Point start);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace zr::qt {
@@ -285,6 +286,58 @@ TEST(CoarsenShape, FillsTheSameGapsAsThePlainFilling) {
             const tb::Region coarse = x11::CoarsenShape(shape, budget);
             EXPECT_EQ(coarse, FillGapsPlainly(shape, budget));
             EXPECT_LE(coarse.Rects().size(), budget);
+        }
+    }
+}
+
+tb::PixelMask MaskOf(int width, int height, const Pixels& in) {
+    const size_t perRow = tb::PixelMask::WordsPerRow(width);
+    std::vector<uint64_t> words(perRow * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            words[size_t(y) * perRow + size_t(x) / 64] |= uint64_t(in(x, y)) << (x % 64);
+    }
+    return tb::PixelMask(width, height, std::move(words));
+}
+
+// Made from a mask's rows, the shape coarsens to the same rectangles as the mask's whole region
+// does: kept within the budget, its gaps filled, or on a grid; at the mask's size, moved, grown
+// and shrunk (where rows of different pixels make the same band).
+TEST(CoarsenShape, AMaskCoarsensAsItsRegionDoes) {
+    const auto noise = [](int x, int y) {
+        return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u) >> 29 < 3;
+    };
+    const std::vector<std::tuple<const char*, int, int, Pixels>> masks = {
+        {"checkerboard", 131, 77, [](int x, int y) { return (x + y) % 2 == 0; }},
+        {"two-pixel checkerboard", 130, 64,
+         [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; }},
+        {"eight-pixel checkerboard", 203, 99,
+         [](int x, int y) { return (x / 8 + y / 8) % 2 == 0; }},
+        {"noise", 127, 93, noise},
+        {"one row", 257, 1, [](int x, int) { return x % 3 != 0; }},
+        {"one column", 1, 301, [](int, int y) { return y % 3 != 0; }},
+        {"all dark", 67, 45, [](int, int) { return true; }},
+        {"all clear", 67, 45, [](int, int) { return false; }},
+    };
+    for (const auto& [name, width, height, in] : masks) {
+        const tb::PixelMask mask = MaskOf(width, height, in);
+        const std::vector<tb::Rect> targets = {
+            mask.Frame(),
+            tb::MakeRect(-9, 13, width, height),
+            tb::MakeRect(0, 0, width * 2 + 1, height * 3),
+            tb::MakeRect(5, 0, width / 3 + 1, height / 2 + 1),
+        };
+        for (const tb::Rect& to : targets) {
+            const tb::Region whole = mask.ToRegion(to);
+            const size_t rects = whole.Rects().size();
+            const size_t bands = Bands(whole);
+            for (const size_t budget : {rects + 1, rects, (rects + bands) / 2, bands,
+                                        bands / 2, size_t(0)}) {
+                SCOPED_TRACE(::testing::Message() << name << " onto " << to.left << ","
+                                                  << to.top << " " << to.Width() << "x"
+                                                  << to.Height() << " at " << budget);
+                EXPECT_EQ(x11::CoarsenShape(mask, to, budget), x11::CoarsenShape(whole, budget));
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -408,6 +409,16 @@ TEST_P(MaskAtSize, GivesTheMappedRegionOfThePort) {
         EXPECT_EQ(made, whole.Map(frame, to))
             << "onto " << to.left << "," << to.top << " " << to.Width() << "x" << to.Height()
             << ": " << Describe(made);
+        // Band by band, without the region, the same rectangles: each band whole and once.
+        std::vector<Rect> visited;
+        mask.VisitBands(to, [&](std::span<const Rect> band) {
+            ASSERT_FALSE(band.empty());
+            EXPECT_TRUE(visited.empty() || visited.back().bottom <= band.front().top);
+            for (const Rect& r : band)
+                EXPECT_TRUE(r.top == band.front().top && r.bottom == band.front().bottom);
+            visited.insert(visited.end(), band.begin(), band.end());
+        });
+        EXPECT_TRUE(visited == made.Rects()) << "onto " << to.left << "," << to.top;
     }
     EXPECT_EQ(BitMapToPixelMask(world, frame).ToRegion(frame), whole);
 }
@@ -423,6 +434,19 @@ TEST(PixelMaskTest, SizesARectCannotHoldMakeNoMask) {
     // Too few words for the rows.
     EXPECT_TRUE(PixelMask(65, 2, std::vector<uint64_t>(3)).IsEmpty());
     EXPECT_TRUE(PixelMask().ToRegion(MakeRect(0, 0, 5, 5)).IsEmpty());
+}
+
+TEST(PixelMaskTest, MasksOfTheSamePixelsAreEqual) {
+    const PixelMask mask(3, 2, {0b101, 0b010});
+    const PixelMask copy = mask;
+    EXPECT_TRUE(copy == mask);
+    EXPECT_TRUE(PixelMask(3, 2, {0b101, 0b010}) == mask);
+    // Bits past the width are no pixels.
+    EXPECT_TRUE(PixelMask(3, 2, {0b1101, 0b010}) == mask);
+    EXPECT_FALSE(PixelMask(3, 2, {0b101, 0b011}) == mask);
+    EXPECT_FALSE(PixelMask(2, 3, {0b01, 0b10, 0b01}) == PixelMask(3, 2, {0b101, 0b010}));
+    EXPECT_FALSE(PixelMask() == mask);
+    EXPECT_TRUE(PixelMask() == PixelMask());
 }
 
 TEST(PixelMaskTest, BitsPastTheWidthAreIgnored) {
