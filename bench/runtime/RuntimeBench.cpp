@@ -189,13 +189,12 @@ BENCHMARK(BM_MaskShape)
                    {800, kMaskSide}})
     ->Unit(benchmark::kMillisecond);
 
-// The shape a masked window of the picture's size gives an X server: made from the mask, then
-// coarsened to the server's budget of rectangles.
+// The shape a masked window of the picture's size gives an X server: coarsened to the server's
+// budget of rectangles as it is made from the mask's rows.
 void BM_ServerShape(benchmark::State& state) {
     const zr::tb::PixelMask pixels = MaskPixels(Mask(state.range(0)));
     for (auto _ : state) {
-        const zr::tb::Region shape = pixels.ToRegion(pixels.Frame());
-        const zr::tb::Region coarse = zr::qt::x11::CoarsenShape(shape, 16384);
+        const zr::tb::Region coarse = zr::qt::x11::CoarsenShape(pixels, pixels.Frame(), 16384);
         benchmark::DoNotOptimize(coarse.Rects().data());
     }
 }

@@ -309,8 +309,7 @@ TEST(CoarsenShape, AMaskCoarsensAsItsRegionDoes) {
     };
     const std::vector<std::tuple<const char*, int, int, Pixels>> masks = {
         {"checkerboard", 131, 77, [](int x, int y) { return (x + y) % 2 == 0; }},
-        {"two-pixel checkerboard", 130, 64,
-         [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; }},
+        {"two-pixel checkerboard", 130, 64, [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; }},
         {"eight-pixel checkerboard", 203, 99,
          [](int x, int y) { return (x / 8 + y / 8) % 2 == 0; }},
         {"noise", 127, 93, noise},
@@ -331,11 +330,11 @@ TEST(CoarsenShape, AMaskCoarsensAsItsRegionDoes) {
             const tb::Region whole = mask.ToRegion(to);
             const size_t rects = whole.Rects().size();
             const size_t bands = Bands(whole);
-            for (const size_t budget : {rects + 1, rects, (rects + bands) / 2, bands,
-                                        bands / 2, size_t(0)}) {
-                SCOPED_TRACE(::testing::Message() << name << " onto " << to.left << ","
-                                                  << to.top << " " << to.Width() << "x"
-                                                  << to.Height() << " at " << budget);
+            for (const size_t budget :
+                 {rects + 1, rects, (rects + bands) / 2, bands, bands / 2, size_t(0)}) {
+                SCOPED_TRACE(::testing::Message()
+                             << name << " onto " << to.left << "," << to.top << " " << to.Width()
+                             << "x" << to.Height() << " at " << budget);
                 EXPECT_EQ(x11::CoarsenShape(mask, to, budget), x11::CoarsenShape(whole, budget));
             }
         }
