@@ -10,6 +10,7 @@
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtWindowPeers.h"
 #include "platform/qt/QtWindowWidget.h"
+#include "platform/qt/X11Display.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QTimer>
 #include <QWindow>
 #include <cerrno>
@@ -217,6 +220,48 @@ bool PlatformAlwaysStarts() {
     return platform == "offscreen" || platform == "minimal";
 }
 
+// Whether Qt will start its xcb platform from its own plugin folder on $DISPLAY: named so, or
+// left to Qt's default outside a Wayland session; arguments or variables that choose another
+// platform, display or plugin folder leave the answer to the probe.
+bool StartsXcbFromEnvironment(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = QByteArray(argv[i]).replace("--", "-");
+        if (arg == "-platform" || arg == "-display" || arg == "-platformpluginpath")
+            return false;
+    }
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH") ||
+        qEnvironmentVariableIsSet("QT_PLUGIN_PATH"))
+        return false;
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return qgetenv("QT_QPA_PLATFORM") == "xcb";
+    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+           qgetenv("XDG_SESSION_TYPE") != "wayland";
+}
+
+// The xcb platform starts when its plugin loads and the display answers. Both are asked here
+// directly, which costs one connection instead of a second start of the platform in a child; the
+// plugin stays loaded for Qt. The connection is returned to be held until Qt has its own: an X
+// server resets when its last client leaves, and Qt's connection would wait for the reset.
+X11Connection DisplayForXcbPlatform(int argc, char** argv) {
+    if (!StartsXcbFromEnvironment(argc, argv))
+        return nullptr;
+    QLibrary plugin(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                    QStringLiteral("/platforms/libqxcb.so"));
+    if (!plugin.load())
+        return nullptr;
+    return ConnectX11("");
+}
+
+// Qt's application object, made once its platform is known to start: Qt would end the process.
+QApplication* MakeApplication(int& argc, char** argv) {
+    if (PlatformAlwaysStarts())
+        return new QApplication(argc, argv);
+    const X11Connection display = DisplayForXcbPlatform(argc, argv);
+    if (!display && !PlatformStarts(argc, argv))
+        return nullptr;
+    return new QApplication(argc, argv);
+}
+
 } // namespace
 
 bool StartQtBackend(int& argc, char** argv) {
@@ -227,9 +272,9 @@ bool StartQtBackend(int& argc, char** argv) {
             !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
             !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             return false;
-        if (!PlatformAlwaysStarts() && !PlatformStarts(argc, argv))
+        g_ownApplication = MakeApplication(argc, argv);
+        if (!g_ownApplication)
             return false;
-        g_ownApplication = new QApplication(argc, argv);
     }
     // Qt adopts the user's locale; the framework formats and parses numbers (documents, edit
     // fields) the classic way, as the original system's C library did.

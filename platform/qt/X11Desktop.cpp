@@ -1,5 +1,6 @@
 #include "platform/qt/X11Desktop.h"
 
+#include "platform/qt/X11Display.h"
 #include "platform/qt/X11Properties.h"
 
 #include <xcb/xcb.h>
@@ -20,10 +21,6 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
 
 // Every reply is read with its error taken here, so no error reaches another reader of a shared
 // connection (Qt's event queue).
@@ -236,8 +233,7 @@ int X11ScreenOf(const std::string& display) {
 
 std::vector<tb::DesktopWindow> ReadX11DesktopWindows(const std::string& display) {
     int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, Disconnect> c(
-        xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
+    const X11Connection c = ConnectX11(display, &screenNumber);
     return ReadX11DesktopWindows(c.get(), screenNumber);
 }
 

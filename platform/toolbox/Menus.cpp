@@ -174,8 +174,12 @@ template <class F> static OSStatus SetField(MenuRef m, MenuItemIndex item, F app
     MenuItem* it = Item(m, item);
     if (!it)
         return menuItemNotFoundErr;
+    // A setter that leaves the item as it was tells no one: the bars would be built again as
+    // they are.
+    const MenuItem before = *it;
     apply(*it);
-    Changed(m);
+    if (!(*it == before))
+        Changed(m);
     return noErr;
 }
 
@@ -276,7 +280,7 @@ void GetItemMark(MenuRef m, MenuItemIndex item, char16_t* out) {
 
 void EnableMenuItem(MenuRef m, MenuItemIndex item) {
     if (item == 0) {
-        if (MenuObj* menu = Mnu(m)) {
+        if (MenuObj* menu = Mnu(m); menu && !menu->enabled) {
             menu->enabled = true;
             Changed(m);
         }
@@ -287,7 +291,7 @@ void EnableMenuItem(MenuRef m, MenuItemIndex item) {
 
 void DisableMenuItem(MenuRef m, MenuItemIndex item) {
     if (item == 0) {
-        if (MenuObj* menu = Mnu(m)) {
+        if (MenuObj* menu = Mnu(m); menu && menu->enabled) {
             menu->enabled = false;
             Changed(m);
         }

@@ -155,6 +155,7 @@ struct MenuItem {
     bool enabled = true;
     intptr_t refCon = 0;
     MenuRef submenu;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
 struct MenuObj : Object {

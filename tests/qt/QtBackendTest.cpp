@@ -43,8 +43,10 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zr::qt {
@@ -995,6 +997,32 @@ TEST(QtBackendStart, NoDisplayAnswersFalseInsteadOfEndingTheProcess) {
             ::testing::ExitedWithCode(0), "")
             << c.platform;
     }
+}
+
+pid_t g_startingThread = 0;
+int g_forksFromStartingThread = 0;
+
+void CountForkFromStartingThread() {
+    if (gettid() == g_startingThread)
+        ++g_forksFromStartingThread;
+}
+
+// On X11 the start asks the display and the platform plugin itself instead of starting the
+// platform a second time in a child first (Qt's own threads may still start helpers of theirs).
+TEST(QtBackendStart, XcbStartsWithoutAChildProcess) {
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb" || !qEnvironmentVariableIsSet("DISPLAY"))
+        GTEST_SKIP() << "needs the xcb platform and a display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("QT_PLUGIN_PATH");
+            unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+            g_startingThread = gettid();
+            pthread_atfork(&CountForkFromStartingThread, nullptr, nullptr);
+            const bool started = StartQtBackend(g_qtArgc, g_qtArgv);
+            std::exit(started && g_forksFromStartingThread == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QtKeys, QtKeysMapToMacKeyAndCharacterCodes) {

@@ -107,6 +107,34 @@ TEST_F(BackendTest, ModelChangesAreMirroredToTheBackend) {
     EXPECT_TRUE(backend.Saw(c, ControlChange::Disposed));
 }
 
+// A menu setter tells the backend only when it changes something: each tell rebuilds the menu
+// bars of every window.
+TEST_F(BackendTest, MenuSettersTellTheBackendOnlyOfChanges) {
+    MenuRef m = NewMenu(7, "M");
+    AppendMenuItemText(m, "x", 0, 0, nullptr);
+    MenuRef sub = NewMenu(8, "S");
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"item disabled", [&] { DisableMenuItem(m, 1); }},
+        {"item enabled", [&] { EnableMenuItem(m, 1); }},
+        {"menu disabled", [&] { DisableMenuItem(m, 0); }},
+        {"menu enabled", [&] { EnableMenuItem(m, 0); }},
+        {"text", [&] { (void)SetMenuItemText(m, 1, "y"); }},
+        {"submenu", [&] { (void)SetMenuItemHierarchicalMenu(m, 1, sub); }},
+        {"mark", [&] { SetItemMark(m, 1, checkMark); }},
+    };
+    for (const Case& c : cases) {
+        backend.menuChanges = 0;
+        c.set();
+        EXPECT_EQ(backend.menuChanges, 1) << c.what << ": a change";
+        c.set();
+        EXPECT_EQ(backend.menuChanges, 1) << c.what << ": the same again";
+    }
+}
+
 TEST_F(BackendTest, FrameAndScreenComeFromTheBackend) {
     WindowRef w;
     CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 40, 100, 50), &w);
