@@ -1,5 +1,6 @@
+#include "platform/media/FfmpegPlayback.h"
+
 #include "platform/media/AvInternal.h"
-#include "platform/media/FfmpegEngine.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
