@@ -3,8 +3,8 @@
 // file that cannot be read on, the streams a movie shows and plays, and how frames are timed.
 
 #include "platform/media/AvInternal.h"
-#include "platform/media/StillImage.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/StillImage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -86,8 +86,7 @@ private:
             if (step != ReadStep::Frame) {
                 return ExportStatus::EncodeFailed;
             }
-            const ExportStatus status =
-                video ? video_.Take(frame.get()) : sound_.Take(frame.get());
+            const ExportStatus status = video ? video_.Take(frame.get()) : sound_.Take(frame.get());
             av_frame_unref(frame.get());
             if (status != ExportStatus::Done) {
                 return status;
@@ -97,7 +96,8 @@ private:
 
     // Each stage gives its rest. An export of a stream that gave no frame fails.
     ExportStatus Finish() {
-        if ((video_.Opened() && !video_.TookPicture()) || (sound_.Opened() && !sound_.TookSound())) {
+        if ((video_.Opened() && !video_.TookPicture()) ||
+            (sound_.Opened() && !sound_.TookSound())) {
             return ExportStatus::SourceUnreadable;
         }
         if (video_.Opened()) {

@@ -56,9 +56,8 @@ FramePtr PictureConverter::NewPicture(const AVCodecContext* encoder, int width, 
     out->width = width;
     out->height = height;
     const bool encoderSize = width == encoder->width && height == encoder->height;
-    return TakePooledBuffer(encoderSize ? picturePool_ : preTurnPool_, out.get())
-               ? std::move(out)
-               : nullptr;
+    return TakePooledBuffer(encoderSize ? picturePool_ : preTurnPool_, out.get()) ? std::move(out)
+                                                                                  : nullptr;
 }
 
 // The pictures' buffers come back to a pool once encoded: a fresh one for each picture is
@@ -76,8 +75,8 @@ bool PictureConverter::TakePooledBuffer(PicturePool& pool, AVFrame* out) {
     }
     out->buf[0] = pool.buffers ? av_buffer_pool_get(pool.buffers.get()) : nullptr;
     out->extended_data = out->data;
-    return out->buf[0] && av_image_fill_arrays(out->data, out->linesize, out->buf[0]->data,
-                                               format, out->width, out->height, kRowAlign) >= 0;
+    return out->buf[0] && av_image_fill_arrays(out->data, out->linesize, out->buf[0]->data, format,
+                                               out->width, out->height, kRowAlign) >= 0;
 }
 
 FramePtr PictureConverter::Convert(const AVFrame* frame, const AVCodecContext* encoder,
@@ -100,8 +99,7 @@ FramePtr PictureConverter::Convert(const AVFrame* frame, const AVCodecContext* e
         return made;
     }
     FramePtr turned = NewPicture(encoder, encoder->width, encoder->height);
-    return turned && TurnFrame(made.get(), turned.get(), quarters) ? std::move(turned)
-                                                                   : nullptr;
+    return turned && TurnFrame(made.get(), turned.get(), quarters) ? std::move(turned) : nullptr;
 }
 
 // The scalers from the frame's size and format to `width` × `height` of the encoder's
@@ -109,10 +107,9 @@ FramePtr PictureConverter::Convert(const AVFrame* frame, const AVCodecContext* e
 // (ScalableSide), so an extreme change of size takes several. One thread: the library's own
 // choice of a count leaks a context on a machine of one processor. Sizes and formats the
 // library cannot take are refused before anything is made for them.
-bool PictureConverter::EnsureScaler(const AVFrame* frame, int width, int height,
-                                    AVPixelFormat to) {
-    if (!scalers_.empty() && frame->width == scalerIn_.width &&
-        frame->height == scalerIn_.height && frame->format == scalerIn_.format) {
+bool PictureConverter::EnsureScaler(const AVFrame* frame, int width, int height, AVPixelFormat to) {
+    if (!scalers_.empty() && frame->width == scalerIn_.width && frame->height == scalerIn_.height &&
+        frame->format == scalerIn_.format) {
         return true;
     }
     scalers_.clear();
@@ -142,15 +139,14 @@ bool PictureConverter::EnsureScaler(const AVFrame* frame, int width, int height,
 }
 
 std::unique_ptr<SwsContext, SwsFree> PictureConverter::MakeScaler(int fromWidth, int fromHeight,
-                                                       AVPixelFormat from, int width,
-                                                       int height, AVPixelFormat to) {
+                                                                  AVPixelFormat from, int width,
+                                                                  int height, AVPixelFormat to) {
     std::unique_ptr<SwsContext, SwsFree> made(sws_alloc_context());
     SwsContext* s = made.get();
     if (!s || av_opt_set_int(s, "srcw", fromWidth, 0) < 0 ||
         av_opt_set_int(s, "srch", fromHeight, 0) < 0 ||
-        av_opt_set_int(s, "src_format", from, 0) < 0 ||
-        av_opt_set_int(s, "dstw", width, 0) < 0 || av_opt_set_int(s, "dsth", height, 0) < 0 ||
-        av_opt_set_int(s, "dst_format", to, 0) < 0 ||
+        av_opt_set_int(s, "src_format", from, 0) < 0 || av_opt_set_int(s, "dstw", width, 0) < 0 ||
+        av_opt_set_int(s, "dsth", height, 0) < 0 || av_opt_set_int(s, "dst_format", to, 0) < 0 ||
         av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0) < 0 ||
         av_opt_set_int(s, "threads", 1, 0) < 0 || sws_init_context(s, nullptr, nullptr) < 0) {
         return nullptr;

@@ -32,8 +32,8 @@ bool SoundEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
     const int rate = options.soundRate > 0
                          ? options.soundRate
                          : std::clamp(in->sample_rate, kExportMinSoundRate, kExportMaxSoundRate);
-    const int channels = options.soundChannels > 0 ? options.soundChannels
-                                                   : std::min(in->ch_layout.nb_channels, 2);
+    const int channels =
+        options.soundChannels > 0 ? options.soundChannels : std::min(in->ch_layout.nb_channels, 2);
     encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     encoder->sample_rate = rate;
     av_channel_layout_default(&encoder->ch_layout, channels);
@@ -130,9 +130,9 @@ ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
         av_frame_get_buffer(out.get(), 0) < 0) {
         return ExportStatus::EncodeFailed;
     }
-    const int made = swr_convert(
-        resampler_.get(), out->extended_data, room,
-        frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inCount);
+    const int made =
+        swr_convert(resampler_.get(), out->extended_data, room,
+                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inCount);
     if (made < 0) {
         return ExportStatus::EncodeFailed;
     }
