@@ -579,6 +579,34 @@ bool FfmpegMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int
 
 namespace {
 
+// A reader of its own for the movie's sound track from its start, giving `rate` and `channels`;
+// null when it cannot decode it.
+std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int rate,
+                                         int channels) {
+    auto state = std::make_unique<AvSoundState>();
+    state->demuxer = AvDemuxer::Open(opened.Source());
+    if (!state->demuxer || !state->frame || !state->packet) {
+        return nullptr;
+    }
+    const AVFormatContext* context = state->demuxer->Context();
+    state->codec.reset(OpenDecoder(context->streams[track], 1));
+    if (!state->codec) {
+        return nullptr;
+    }
+    // Where the sound ends and how large the file is as the movie found them on opening it: a
+    // file cut short since is cut.
+    const StreamParameters known = opened.Parameters(track);
+    const AVRational base = context->streams[track]->time_base;
+    state->reading = {track, state->codec.get(),
+                      known.knownEnd == AV_NOPTS_VALUE
+                          ? AV_NOPTS_VALUE
+                          : av_rescale_q(known.knownEnd, known.timeBase, base)};
+    state->reading.bytes = known.bytes;
+    state->rate = rate;
+    state->channels = channels;
+    return state;
+}
+
 // Decodes the next sound frame into `pending`; false at the end or on an error (`unreadable`
 // when the file could not be read on).
 bool DecodeSound(AvSoundState& s);
@@ -601,27 +629,10 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
     const bool restart =
         !sound_ || first < sound_->cursor || sound_->rate != rate || sound_->channels != channels;
     if (restart) {
-        auto state = std::make_unique<AvSoundState>();
-        state->demuxer = AvDemuxer::Open(demuxer_->Source());
-        if (!state->demuxer || !state->frame || !state->packet) {
+        auto state = StartSound(*demuxer_, track->stream, rate, channels);
+        if (!state) {
             return false;
         }
-        const AVFormatContext* context = state->demuxer->Context();
-        state->codec.reset(OpenDecoder(context->streams[track->stream], 1));
-        if (!state->codec) {
-            return false;
-        }
-        // Where the sound ends and how large the file is as the movie found them on opening it:
-        // a file cut short since is cut.
-        const StreamParameters known = demuxer_->Parameters(track->stream);
-        const AVRational base = context->streams[track->stream]->time_base;
-        state->reading = {track->stream, state->codec.get(),
-                          known.knownEnd == AV_NOPTS_VALUE
-                              ? AV_NOPTS_VALUE
-                              : av_rescale_q(known.knownEnd, known.timeBase, base)};
-        state->reading.bytes = known.bytes;
-        state->rate = rate;
-        state->channels = channels;
         sound_ = std::move(state);
     }
     AvSoundState& s = *sound_;
