@@ -1,8 +1,9 @@
 #pragma once
 
-// The FFmpeg side of the movie toolkit, shared by this folder's sources: handle holders, where a
-// movie's bytes come from, the demuxer over them and the decoding loop. Names FFmpeg types: for
-// platform/media's own sources only.
+// The FFmpeg side of the movie toolkit, shared by the engine's sources: handle holders, where a
+// movie's bytes come from and the demuxer over them (AvDemuxer.cpp), the conversion of frames
+// into pictures (FrameConversion.cpp), the one reading rule (AvReading.cpp) and the measuring of
+// lengths (StreamDurations.cpp). Names FFmpeg types: for the engine's own sources only.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -79,7 +80,7 @@ class HeldFile {
 public:
     // Null when the path names no regular file that can be opened.
     static std::shared_ptr<HeldFile> Open(const std::string& path);
-    // Open, and null too when its first bytes rule a movie out (MayBeMovieFile), read from the
+    // Open, and null too when its first bytes rule a movie out (MayBeMovieHead), read from the
     // file held.
     static std::shared_ptr<HeldFile> OpenMovie(const std::string& path);
     // Up to `size` bytes from byte `at`: how many were read, 0 at the end, -1 (errno) on error.
@@ -164,6 +165,10 @@ struct StreamParameters {
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's, in timeBase
     int64_t bytes = -1;                // the file's size when the first reader opened it
 };
+
+// The demuxers movie files are opened with (every installed one but those that open other files,
+// addresses or devices), as a comma-separated list.
+const char* FfmpegDemuxerNames();
 
 // One opened container over an Input.
 class AvDemuxer {
@@ -300,6 +305,9 @@ struct StreamDecoding {
     int64_t bytes = -1;
 };
 
+// `value` from one time base to another, rounded to the nearest; the limits stay limits.
+int64_t Rescale(int64_t value, AVRational from, AVRational to);
+
 // Whether the file's duration is the libraries' guess from its bit rate, which is no duration:
 // it is wrong for every stream whose rate varies (a raw MPEG video of 4 s opens as 39 ms).
 bool DurationGuessed(const AVFormatContext* context);
@@ -318,6 +326,11 @@ bool LengthsStated(const AVFormatContext* context);
 // length, or the time stamps of its last packets; never a guess from the bit rate);
 // AV_NOPTS_VALUE when it does not.
 int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream);
+
+// What a failed read of the file means whatever streams are read: a read error, or a demuxer
+// that did not get past what it found, the file cannot be read on; a demuxer that did met damage.
+// `before`: where the reading stood when it began.
+ReadStep FileReadFailed(const AVFormatContext* context, int read, int64_t before);
 
 // The next frame of one of `streams` (`*which`: its place there) into `frame`. Damaged packets
 // and frames are skipped, up to a budget of them in a row without a frame between. A read error, or

@@ -1,9 +1,12 @@
 // The engine's table of factories: the one place the FFmpeg classes are handed out as the
 // interfaces programs hold.
 
-#include "platform/media/FfmpegEngine.h"
-
 #include "platform/media/MovieEngineTable.h"
+
+#include "platform/media/AvInternal.h"
+#include "platform/media/FfmpegExport.h"
+#include "platform/media/FfmpegMovie.h"
+#include "platform/media/FfmpegPlayback.h"
 
 namespace zr::media {
 namespace {

@@ -12,9 +12,14 @@ bool LooksLikeSwf(std::span<const uint8_t> bytes) {
            bytes[1] == 'W' && bytes[2] == 'S';
 }
 
+bool MayBeMovieHead(std::span<const uint8_t> head) {
+    return head.size() >= kMovieHeadBytes && !LooksLikeSwf(head);
+}
+
 bool MayBeMovieFile(const std::string& path) {
-    uint8_t head[3] = {};
-    return ReadFileHead(path, head) == sizeof head && !LooksLikeSwf(head);
+    uint8_t head[kMovieHeadBytes] = {};
+    const int64_t got = ReadFileHead(path, head);
+    return got >= 0 && MayBeMovieHead(std::span(head, size_t(got)));
 }
 
 int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {

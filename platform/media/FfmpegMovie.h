@@ -1,12 +1,9 @@
 #pragma once
 
-// Inside the movie engine only: the FFmpeg classes behind the interfaces of AvMovie.h and
-// MoviePlayback.h, and the functions the engine's table (FfmpegEngine.cpp) hands out. Programs
-// never include this header; they call through the interfaces.
+// Inside the movie engine only: the movie or sound file behind the AvMovie interface. Programs
+// never include this header; they call through the interface.
 
 #include "platform/media/AvMovie.h"
-#include "platform/media/MovieExport.h"
-#include "platform/media/MoviePlayback.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +17,7 @@ class AvDemuxer;
 struct AvVideoState;
 struct AvSoundState;
 
-// A movie or sound file opened through the FFmpeg libraries (AvMovie.cpp).
+// A movie or sound file opened through the FFmpeg libraries.
 class FfmpegMovie final : public AvMovie {
 public:
     static std::unique_ptr<FfmpegMovie> OpenFile(const std::string& path);
@@ -58,20 +55,5 @@ private:
     std::unique_ptr<AvVideoState> video_;
     std::unique_ptr<AvSoundState> sound_;
 };
-
-// The engine's playback of a movie it opened (MoviePlayback.cpp).
-std::unique_ptr<MoviePlayback> StartFfmpegPlayback(const FfmpegMovie& movie, int64_t micros,
-                                                   int16_t volume);
-
-// As MovieDemuxerNames (AvMovie.cpp).
-const char* FfmpegDemuxerNames();
-
-// As ExportCodecAvailable, ExportOptionsValid and ExportMovie (MovieExport.cpp).
-bool FfmpegExportCodecAvailable(ExportVideoCodec codec);
-bool FfmpegExportOptionsValid(const MovieExportOptions& options);
-[[nodiscard]] ExportStatus FfmpegExportMovie(const std::string& source,
-                                             const std::string& destination,
-                                             const MovieExportOptions& options, bool replace,
-                                             const ExportProgress& progress);
 
 } // namespace zr::media

@@ -1,5 +1,7 @@
+#include "platform/media/FfmpegPlayback.h"
+
 #include "platform/media/AvInternal.h"
-#include "platform/media/FfmpegEngine.h"
+#include "platform/media/PlaybackReaders.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -20,8 +22,6 @@ namespace zr::media {
 
 namespace {
 
-enum class Step : uint8_t { Frame, End, Error };
-
 // A decoded frame as the decoder gave it (no copy: the decoder's own buffers).
 struct DecodedFrame : PlaybackFrame {
     FramePtr picture;
@@ -31,9 +31,6 @@ struct DecodedFrame : PlaybackFrame {
 // a time, each band then put into the ports' A,R,G,B byte order while it is still in the cache.
 constexpr AVPixelFormat kWordFormat = AV_PIX_FMT_RGB32;
 constexpr int kBandRows = 16;
-
-// How far before the time sought the picture is sought again when the first frame came late.
-constexpr int64_t kFirstStepBackMicros = 1000000;
 
 // Copies the scaler's rows into the port, swapping each word into A,R,G,B on the way.
 void CopyWordsToArgb(const ScalerRows& from, int first, uint8_t* pixels, long rowBytes, int width,
@@ -63,373 +60,23 @@ void CopyWordsToArgb(const ScalerRows& from, int first, uint8_t* pixels, long ro
     }
 }
 
-// One stream of its own opened copy of the file, decoded one frame at a time.
-struct StreamReader {
-    std::unique_ptr<AvDemuxer> demuxer;
-    CodecPtr codec;
-    PacketPtr packet{av_packet_alloc()};
-    FramePtr frame{av_frame_alloc()};
-    int stream = -1;
-    int64_t start = 0; // the stream's first time stamp
-    AVRational timeBase{1, 1};
-    StreamDecoding reading;
-    // No packet read since the file was opened: the demuxer stands at the first one.
-    bool atFirstPacket = false;
-    MovieStop failure = MovieStop::None;
-    // What opened it, to open it again.
-    const Input* input = nullptr;
-    const StreamParameters* known = nullptr;
-    int threads = 0;
-    const std::atomic<bool>* stop = nullptr;
-
-    // Opens the file again without probing what the movie's first reader already found.
-    // `input` and `known` outlive the reader.
-    bool Open(const Input& from, int index, const StreamParameters& parameters, int threadCount,
-              const std::atomic<bool>* stopFlag) {
-        input = &from;
-        known = &parameters;
-        threads = threadCount;
-        stop = stopFlag;
-        stream = index;
-        return OpenAtFirstPacket();
-    }
-
-    bool OpenAtFirstPacket() {
-        codec.reset();
-        demuxer = AvDemuxer::Open(*input, stop, AvDemuxer::Probe::Header);
-        if (!demuxer || !packet || !frame || !known->codec) {
-            return false;
-        }
-        AVFormatContext* context = demuxer->Context();
-        if (stream < 0 || unsigned(stream) >= context->nb_streams) {
-            return false;
-        }
-        // The other streams are skipped by the demuxer instead of being read and dropped.
-        for (unsigned i = 0; i < context->nb_streams; ++i) {
-            context->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        }
-        timeBase = context->streams[stream]->time_base;
-        start = av_rescale_q(known->start, known->timeBase, timeBase);
-        codec.reset(OpenDecoder(known->codec.get(), timeBase, threads));
-        const int64_t knownEnd = known->knownEnd == AV_NOPTS_VALUE
-                                     ? AV_NOPTS_VALUE
-                                     : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
-        reading = {stream, codec.get(), knownEnd};
-        reading.bytes = known->bytes;
-        atFirstPacket = codec != nullptr;
-        return atFirstPacket;
-    }
-
-    // The start, or a time before it, is read from the file's first packet on: the packets
-    // stamped before the first time stamp carry the samples a decoder skips or the pictures a
-    // later one refers to, and a demuxer sent to the first time stamp passes them by. Other times
-    // are sought; the decoder's own skip at its start is no longer due there.
-    void Seek(int64_t micros) {
-        if (micros <= 0) {
-            if (!atFirstPacket && !OpenAtFirstPacket()) {
-                failure = MovieStop::FileUnreadable;
-            }
-            return;
-        }
-        if (!demuxer || !codec) {
-            return; // it could not be opened again; decoding says so
-        }
-        AVFormatContext* context = demuxer->Context();
-        const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, timeBase) + start;
-        (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec.get());
-        atFirstPacket = false;
-        // A packet that tells how many samples to skip sets the decoder's count; the first after
-        // a seek into the middle says none unless it tells its own.
-        reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;
-    }
-
-    // A time in the stream's time base as a time of the movie.
-    int64_t MicrosOf(int64_t pts) const {
-        return av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
-    }
-
-    int64_t Micros(const AVFrame* f) const {
-        const int64_t pts = f->best_effort_timestamp;
-        return pts == AV_NOPTS_VALUE ? INT64_MIN : MicrosOf(pts);
-    }
-
-    // The next frame into `frame`. A packet the decoder refuses is skipped, as the other
-    // readers of the file do; a read error, or damage that goes on and on, ends the stream with
-    // its reason in `failure`.
-    Step Decode(MovieStop decodeFailure) {
-        if (!demuxer || !codec) {
-            failure = MovieStop::FileUnreadable; // it could not be opened again
-            return Step::Error;
-        }
-        atFirstPacket = false;
-        switch (ReadFrame(demuxer->Context(), std::span(&reading, 1), packet.get(), frame.get())) {
-        case ReadStep::Frame:
-            return Step::Frame;
-        case ReadStep::End:
-            return Step::End;
-        case ReadStep::Unreadable:
-            failure = MovieStop::FileUnreadable;
-            return Step::Error;
-        case ReadStep::Damaged:
-            break;
-        }
-        failure = decodeFailure;
-        return Step::Error;
-    }
-};
-
-// The picture: holds one decoded frame back until the next shows that it is not already past.
-// Its frames are timed as the still reader times them (FramePts), in the stream's time base.
-struct VideoReader {
-    StreamReader reader;
-    FramePtr held{av_frame_alloc()};
-    bool haveHeld = false;
-    bool failed = false;
-    int64_t heldMicros = 0;
-    int64_t lastPts = 0;   // of the frame decoded last
-    int64_t frameStep = 1; // how long a frame lasts, for frames whose time is not read
-    bool counted = false;  // TimesCounted
-    // The stream has no times to seek by (counted, or time stamps that turned out unusable): it
-    // is read from its start to any time.
-    bool fromStart = false;
-    int stuck = 0; // frames in a row whose time was made, not read
-    int64_t seekMicros = 0;
-    // Where the demuxer was last sent, how far it goes back should it land late, and whether
-    // no frame came since.
-    int64_t landMicros = 0;
-    int64_t backMicros = 0;
-    bool landing = false;
-    bool haveLast = false;  // a frame came since the demuxer was sent
-    bool handedOne = false; // a frame was handed since the seek
-
-    // `streamStep`: FrameStep, in the time base of `known`.
-    bool Open(const Input& input, int index, const StreamParameters& known, int64_t streamStep,
-              bool timesCounted, const std::atomic<bool>* stop) {
-        counted = fromStart = timesCounted;
-        // As many decoding threads as the libraries choose for the machine.
-        if (!held || !reader.Open(input, index, known, 0, stop)) {
-            return false;
-        }
-        frameStep = std::max<int64_t>(av_rescale_q(streamStep, known.timeBase, reader.timeBase), 1);
-        return true;
-    }
-
-    void Seek(int64_t micros) {
-        seekMicros = micros;
-        failed = false;
-        handedOne = false;
-        SeekDemuxer(micros, kFirstStepBackMicros);
-    }
-
-    // A stream without times to seek by is read from its start, its frames before the time
-    // dropped.
-    void SeekDemuxer(int64_t micros, int64_t back) {
-        const int64_t from = fromStart ? 0 : micros;
-        reader.Seek(from);
-        av_frame_unref(held.get());
-        haveHeld = false;
-        landMicros = from;
-        backMicros = back;
-        landing = !fromStart;
-        lastPts = av_rescale_q(from, AV_TIME_BASE_Q, reader.timeBase) + reader.start - frameStep;
-        haveLast = false;
-        stuck = 0;
-    }
-
-    // Some demuxers (program streams) land on any time stamp at or before the time asked for,
-    // not on a key frame, and the decoder's first frame then starts after the time sought. Sent
-    // further back, twice as far each time, until the first frame is not late or the file starts.
-    bool LandedLate(Step step, int64_t at) {
-        const bool late = step == Step::End || (at != INT64_MIN && at > seekMicros);
-        if (!landing || !late || landMicros < 0) {
-            landing = landing && step != Step::Frame;
-            return false;
-        }
-        SeekDemuxer(landMicros - backMicros, backMicros * 2);
-        return true;
-    }
-
-    // The next frame to show into `out`; frames whose successor starts at or before `dueMicros`
-    // (or the time sought) are already past and dropped.
-    Step Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
-        const int64_t skipBefore = std::max(dueMicros, seekMicros);
-        if (failed) {
-            return Step::Error;
-        }
-        for (;;) {
-            const Step step = reader.Decode(MovieStop::PictureDamaged);
-            // The frame before the damage still shows; the error ends the next call.
-            if (step == Step::Error) {
-                failed = true;
-                return haveHeld ? Hand(out, micros) : step;
-            }
-            const int64_t at = step == Step::Frame ? reader.Micros(reader.frame.get()) : 0;
-            if (LandedLate(step, at)) {
-                continue;
-            }
-            if (step == Step::End) {
-                return haveHeld ? Hand(out, micros) : step;
-            }
-            // After a seek, the first frame whose time is not read is taken for the time the
-            // demuxer was sent to.
-            const AVFrame* frame = reader.frame.get();
-            const int64_t after =
-                FramePts(frame, haveLast ? lastPts : AV_NOPTS_VALUE, frameStep, counted);
-            const int64_t pts = after == AV_NOPTS_VALUE ? lastPts + frameStep : after;
-            if (StampsUnusable(frame->best_effort_timestamp, pts, &stuck) && !fromStart) {
-                // No times to seek by: read from the start, where the frames' times are made
-                // from the first on, unless it was read from there.
-                fromStart = true;
-                if (landMicros > 0) {
-                    SeekDemuxer(seekMicros, kFirstStepBackMicros);
-                    continue;
-                }
-            }
-            lastPts = pts;
-            haveLast = true;
-            const int64_t next = reader.MicrosOf(pts);
-            if (!haveHeld || next <= skipBefore) {
-                Hold(next);
-                continue;
-            }
-            const Step handed = Hand(out, micros);
-            Hold(next);
-            return handed;
-        }
-    }
-
-    Step Hand(AVFrame* out, int64_t* micros) {
-        av_frame_unref(out);
-        av_frame_move_ref(out, held.get());
-        haveHeld = false;
-        *micros = heldMicros;
-        return Step::Frame;
-    }
-
-    void Hold(int64_t micros) {
-        av_frame_unref(held.get());
-        av_frame_move_ref(held.get(), reader.frame.get());
-        haveHeld = true;
-        heldMicros = micros;
-    }
-};
-
-// The sound, resampled to the device's format; samples before the time sought are dropped.
-struct SoundReader {
-    StreamReader reader;
-    SwrPtr resampler;
-    AudioFormat format;
-    int inRate = 0;
-    int inFormat = -1;
-    int inChannels = 0;
-    int64_t seekMicros = 0;
-    bool flushed = false;
-
-    bool Open(const Input& input, int index, const StreamParameters& known, const AudioFormat& to,
-              const std::atomic<bool>* stop) {
-        format = to;
-        return reader.Open(input, index, known, 1, stop);
-    }
-
-    void Seek(int64_t micros) {
-        reader.Seek(micros);
-        resampler.reset();
-        flushed = false;
-        seekMicros = micros;
-    }
-
-    bool StartResampler(const AVFrame* frame) {
-        AVChannelLayout layout{};
-        av_channel_layout_default(&layout, format.channels);
-        SwrContext* raw = nullptr;
-        const int made =
-            swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, format.rate,
-                                const_cast<AVChannelLayout*>(&frame->ch_layout),
-                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        resampler.reset(raw);
-        inRate = frame->sample_rate;
-        inFormat = frame->format;
-        inChannels = frame->ch_layout.nb_channels;
-        return made >= 0 && swr_init(raw) >= 0;
-    }
-
-    bool Convert(const uint8_t** input, int count, std::vector<int16_t>* out) {
-        const int room = swr_get_out_samples(resampler.get(), count);
-        if (room <= 0) {
-            return room == 0;
-        }
-        const size_t at = out->size();
-        out->resize(at + size_t(room) * size_t(format.channels));
-        auto* output = reinterpret_cast<uint8_t*>(out->data() + at);
-        const int made = swr_convert(resampler.get(), &output, room, input, count);
-        out->resize(at + size_t(std::max(made, 0)) * size_t(format.channels));
-        return made >= 0;
-    }
-
-    // The samples of the next frame appended to `out`.
-    Step Next(std::vector<int16_t>* out) {
-        const Step step = reader.Decode(MovieStop::SoundDamaged);
-        if (step == Step::End) {
-            if (flushed || !resampler) {
-                return Step::End;
-            }
-            flushed = true;
-            return Convert(nullptr, 0, out) ? Step::Frame : Fail();
-        }
-        if (step == Step::Error) {
-            return step;
-        }
-        const AVFrame* frame = reader.frame.get();
-        // A stream whose format changes on the way (a second sound description) goes on
-        // through a resampler for the new one.
-        const bool changed = frame->sample_rate != inRate || frame->format != inFormat ||
-                             frame->ch_layout.nb_channels != inChannels;
-        if ((!resampler || changed) && !StartResampler(frame)) {
-            return Fail();
-        }
-        const int64_t at = reader.Micros(frame);
-        const size_t before = out->size();
-        const bool converted =
-            Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
-        av_frame_unref(reader.frame.get());
-        if (!converted) {
-            return Fail();
-        }
-        // From the start everything decoded plays, as the decoder trimmed it: sound stamped
-        // before the first time stamp is the file's too.
-        if (seekMicros > 0 && at != INT64_MIN && at < seekMicros) {
-            const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
-            const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
-            out->erase(out->begin() + std::ptrdiff_t(before),
-                       out->begin() + std::ptrdiff_t(before + drop));
-        }
-        return Step::Frame;
-    }
-
-    Step Fail() {
-        reader.failure = MovieStop::SoundDamaged;
-        return Step::Error;
-    }
-};
-
 // The next picture to show into `frame`; a frame of no size the ports take is damage. The first
 // after a seek is handed however late it comes (a large picture that decodes slower than a short
 // movie lasts), so that every play shows a picture.
-Step NextPicture(VideoReader& video, int64_t dueMicros, DecodedFrame* frame) {
+PlayStep NextPicture(VideoReader& video, int64_t dueMicros, DecodedFrame* frame) {
     frame->picture.reset(av_frame_alloc());
     const AVFrame* picture = frame->picture.get();
     const int64_t due = video.handedOne ? dueMicros : INT64_MIN;
-    Step step = picture ? video.Next(due, frame->picture.get(), &frame->micros) : Step::Error;
-    if (step == Step::Frame &&
+    PlayStep step =
+        picture ? video.Next(due, frame->picture.get(), &frame->micros) : PlayStep::Error;
+    if (step == PlayStep::Frame &&
         (!ImageSizeAllowed(picture->width, picture->height) || picture->format < 0)) {
-        step = Step::Error;
+        step = PlayStep::Error;
     }
-    if (step == Step::Error && video.reader.failure == MovieStop::None) {
+    if (step == PlayStep::Error && video.reader.failure == MovieStop::None) {
         video.reader.failure = MovieStop::PictureDamaged;
     }
-    video.handedOne = video.handedOne || step == Step::Frame;
+    video.handedOne = video.handedOne || step == PlayStep::Frame;
     return step;
 }
 
@@ -609,14 +256,14 @@ bool FfmpegPlayback::Shared::WorkVideo(VideoReader* video) {
     const uint64_t started = generation;
     lock.unlock();
     auto frame = std::make_unique<DecodedFrame>();
-    const Step step = NextPicture(*video, dueMicros.load(), frame.get());
+    const PlayStep step = NextPicture(*video, dueMicros.load(), frame.get());
     lock.lock();
     if (started != generation) {
         return true;
     }
-    if (step == Step::Error) {
+    if (step == PlayStep::Error) {
         FailLocked(video->reader.failure);
-    } else if (step == Step::End) {
+    } else if (step == PlayStep::End) {
         videoDone = true;
     } else {
         queue.push_back(std::move(frame));
@@ -644,16 +291,16 @@ bool FfmpegPlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>*
     }
     const uint64_t started = generation;
     lock.unlock();
-    const Step step = pending->empty() ? sound->Next(pending) : Step::Frame;
+    const PlayStep step = pending->empty() ? sound->Next(pending) : PlayStep::Frame;
     lock.lock();
     if (started != generation) {
         return true;
     }
-    if (step == Step::Error) {
+    if (step == PlayStep::Error) {
         FailLocked(sound->reader.failure);
         return true;
     }
-    soundDone = soundDone || step == Step::End;
+    soundDone = soundDone || step == PlayStep::End;
     PushSound(pending);
     return true;
 }

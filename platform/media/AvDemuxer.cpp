@@ -1,0 +1,297 @@
+// Opening a movie's bytes: the file held open, the readers the libraries read it through, and
+// the demuxer over them, restricted to demuxers that read only the file named.
+
+#include "platform/media/AvInternal.h"
+#include "platform/media/AvMovie.h"
+#include "platform/media/FileHead.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace zr::media {
+
+namespace {
+
+// Demuxers a movie file never opens with: playlists, manifests and scripts that name other files
+// or addresses, device and network inputs, numbered image sequences, generated sources, and
+// SWF files (which are no movies here).
+constexpr const char* kRefusedDemuxers[] = {
+    "hls",      "applehttp",    "dash",     "concat",     "webm_dash_manifest",
+    "imf",      "ffmetadata",   "sdp",      "rtsp",       "rtp",
+    "sap",      "srtp",         "image2",   "image2pipe", "lavfi",
+    "avisynth", "vapoursynth",  "alsa",     "fbdev",      "jack",
+    "kmsgrab",  "openal",       "oss",      "pulse",      "sndio",
+    "v4l2",     "video4linux2", "x11grab",  "xcbgrab",    "libdc1394",
+    "libcdio",  "iec61883",     "decklink", "swf",
+};
+
+// Demuxers of elementary video streams: their packets carry no time stamps of their own, only
+// those their parsers make up (a raw MPEG video's are a frame late from its second picture on).
+constexpr const char* kElementaryDemuxers[] = {
+    "h261", "h263", "h264", "hevc",  "vvc", "m4v",   "mpegvideo", "cavsvideo",
+    "avs2", "avs3", "vc1",  "dirac", "obu", "mjpeg", "ingenient",
+};
+
+bool Listed(std::span<const char* const> names, const char* name) {
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char* listed) { return std::strcmp(listed, name) == 0; });
+}
+
+bool Refused(const char* name) {
+    return Listed(kRefusedDemuxers, name);
+}
+
+// Every installed demuxer but the refused ones, as the libraries' comma-separated list.
+const std::string& AllowedDemuxers() {
+    static const std::string names = [] {
+        std::string list;
+        void* at = nullptr;
+        while (const AVInputFormat* format = av_demuxer_iterate(&at)) {
+            // A demuxer of several names ("mov,mp4,m4a") is refused when any of them is.
+            std::string all = format->name;
+            bool refused = false;
+            for (size_t start = 0; start <= all.size();) {
+                const size_t comma = std::min(all.find(',', start), all.size());
+                refused = refused || Refused(all.substr(start, comma - start).c_str());
+                start = comma + 1;
+            }
+            if (!refused) {
+                list += (list.empty() ? "" : ",") + all;
+            }
+        }
+        return list;
+    }();
+    return names;
+}
+
+// No single allocation of the libraries may be larger.
+constexpr size_t kMaxAllocation = size_t(1) << 30;
+
+void InitLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxAllocation);
+    });
+}
+
+// Breaks off the libraries' reading once the owner's stop flag is set.
+int Interrupted(void* stop) {
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+} // namespace
+
+const char* FfmpegDemuxerNames() {
+    return AllowedDemuxers().c_str();
+}
+
+bool TimesCounted(const AVFormatContext* context) {
+    return (context->iformat->flags & AVFMT_NOTIMESTAMPS) ||
+           Listed(kElementaryDemuxers, context->iformat->name);
+}
+
+namespace {
+
+// True when the container's header gave every stream the parameters its decoder needs.
+bool HeaderDescribesStreams(const AVFormatContext* context) {
+    if (context->ctx_flags & AVFMTCTX_NOHEADER || context->nb_streams == 0) {
+        return false;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* p = context->streams[i]->codecpar;
+        const bool video = p->codec_type == AVMEDIA_TYPE_VIDEO && p->width > 0 && p->height > 0;
+        const bool sound = p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 &&
+                           p->ch_layout.nb_channels > 0;
+        if (!video && !sound) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+StreamParameters AvDemuxer::Parameters(int stream) const {
+    StreamParameters out;
+    if (stream < 0 || unsigned(stream) >= context->nb_streams) {
+        return out;
+    }
+    const AVStream* s = context->streams[stream];
+    out.codec.reset(avcodec_parameters_alloc());
+    if (out.codec && avcodec_parameters_copy(out.codec.get(), s->codecpar) < 0) {
+        out.codec.reset();
+    }
+    out.timeBase = s->time_base;
+    out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    out.knownEnd = KnownEnd(context.get(), s);
+    out.bytes = bytes;
+    return out;
+}
+
+std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path) {
+    // Not blocking: a FIFO of that name is refused, not waited on.
+    files::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return nullptr;
+    }
+    return std::shared_ptr<HeldFile>(new HeldFile(std::move(fd)));
+}
+
+std::shared_ptr<HeldFile> HeldFile::OpenMovie(const std::string& path) {
+    std::shared_ptr<HeldFile> file = Open(path);
+    uint8_t head[kMovieHeadBytes] = {};
+    const ssize_t got = file ? file->ReadAt(0, head, sizeof head) : -1;
+    if (got < 0 || !MayBeMovieHead(std::span(head, size_t(got)))) {
+        return nullptr;
+    }
+    return file;
+}
+
+ssize_t HeldFile::ReadAt(int64_t at, uint8_t* buffer, size_t size) const {
+    for (;;) {
+        const ssize_t got = pread(fd_.get(), buffer, size, off_t(at));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+int64_t HeldFile::Size() const {
+    struct stat info {};
+    return fstat(fd_.get(), &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<FileReader*>(opaque);
+    if (self->stop && self->stop->load()) {
+        return AVERROR_EXIT;
+    }
+    const ssize_t got = self->file->ReadAt(self->position, buffer, size_t(std::max(size, 0)));
+    if (got < 0) {
+        const int error = errno;
+        self->failed = true;
+        return AVERROR(error ? error : EIO);
+    }
+    if (got == 0) {
+        return AVERROR_EOF;
+    }
+    self->position += got;
+    return int(got);
+}
+
+int64_t FileReader::Seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<FileReader*>(opaque);
+    int64_t at = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return self->file->Size();
+    case SEEK_SET:
+        at = offset;
+        break;
+    case SEEK_CUR:
+        at = self->position + offset;
+        break;
+    case SEEK_END:
+        at = self->file->Size() + offset;
+        break;
+    default:
+        return -1;
+    }
+    if (at < 0) {
+        return -1;
+    }
+    self->position = at;
+    return at;
+}
+
+namespace {
+
+// Gives the context a reader of its own over `opaque`; false when one cannot be made.
+bool UseReader(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>& io, void* opaque,
+               int (*read)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
+    auto* buffer = static_cast<uint8_t*>(av_malloc(AvDemuxer::kIoBuffer));
+    AVIOContext* made =
+        buffer ? avio_alloc_context(buffer, AvDemuxer::kIoBuffer, 0, opaque, read, nullptr, seek)
+               : nullptr;
+    if (!made) {
+        av_free(buffer);
+        return false;
+    }
+    io.reset(made);
+    context->pb = made;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,
+                                           Probe probe) {
+    bool headerFailed = false;
+    auto demuxer = OpenTelling(input, stop, probe, &headerFailed);
+    // A read of the header that failed may be of no stream's (tags after the sound, read for
+    // their own sake), or of what the demuxer took a stream's length from.
+    if (demuxer && headerFailed && !FailurePastStreams(*demuxer)) {
+        return nullptr;
+    }
+    return demuxer;
+}
+
+std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std::atomic<bool>* stop,
+                                                  Probe probe, bool* headerFailed) {
+    InitLibraries();
+    auto demuxer = std::unique_ptr<AvDemuxer>(new AvDemuxer);
+    demuxer->input = input;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        return nullptr;
+    }
+    raw->format_whitelist = av_strdup(AllowedDemuxers().c_str());
+    raw->protocol_whitelist = av_strdup("file");
+    raw->max_streams = kMaxTracks;
+    if (stop) {
+        raw->interrupt_callback = {Interrupted, const_cast<std::atomic<bool>*>(stop)};
+    }
+    std::string url;
+    bool reading = false;
+    if (input.bytes) {
+        demuxer->reader.bytes = input.bytes;
+        reading =
+            UseReader(raw, demuxer->io, &demuxer->reader, MemoryReader::Read, MemoryReader::Seek);
+    } else if (input.file) {
+        demuxer->fileReader.file = input.file;
+        demuxer->fileReader.stop = stop;
+        reading =
+            UseReader(raw, demuxer->io, &demuxer->fileReader, FileReader::Read, FileReader::Seek);
+        // Only the name, for the hint of its extension; the prefix keeps a colon in it from
+        // being read as an address.
+        url = "file:" + input.path;
+    }
+    if (!reading) {
+        avformat_free_context(raw);
+        return nullptr;
+    }
+    if (avformat_open_input(&raw, url.c_str(), nullptr, nullptr) < 0) {
+        return nullptr; // the context is freed on failure
+    }
+    demuxer->context.reset(raw);
+    demuxer->bytes = raw->pb ? avio_size(raw->pb) : -1;
+    *headerFailed = std::exchange(demuxer->fileReader.failed, false);
+    // The probing of streams passes over read errors, and a stream it could not read would be
+    // missing or wrongly described.
+    const bool header = probe == Probe::Header && HeaderDescribesStreams(raw);
+    if ((!header && avformat_find_stream_info(raw, nullptr) < 0) || demuxer->ReadFailed()) {
+        return nullptr;
+    }
+    return demuxer;
+}
+
+} // namespace zr::media

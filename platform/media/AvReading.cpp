@@ -1,0 +1,363 @@
+// The one reading rule every reader of a movie file follows (the still reader, the player, the
+// exporter and the measuring of lengths): decoders, the end of a file told from damage and from a
+// file that cannot be read on, the streams a movie shows and plays, and how frames are timed.
+
+#include "platform/media/AvInternal.h"
+#include "platform/media/AvMovie.h"
+#include "platform/media/StillImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace zr::media {
+
+AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
+    return OpenDecoder(stream->codecpar, stream->time_base, threads);
+}
+
+AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) {
+        return nullptr;
+    }
+    CodecPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0) {
+        return nullptr;
+    }
+    context->max_pixels = kMaxImagePixels;
+    context->thread_count = threads;
+    context->pkt_timebase = timeBase;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return nullptr;
+    }
+    return context.release();
+}
+
+bool DurationGuessed(const AVFormatContext* context) {
+    return context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+int64_t Rescale(int64_t value, AVRational from, AVRational to) {
+    return av_rescale_q_rnd(value, from, to, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+bool LengthsStated(const AVFormatContext* context) {
+    return context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
+}
+
+int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream) {
+    const int64_t duration = stream->duration;
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (duration == AV_NOPTS_VALUE || duration <= 0 || duration > INT64_MAX / 4 ||
+        start < INT64_MIN / 4 || start > INT64_MAX / 4 || DurationGuessed(context)) {
+        return AV_NOPTS_VALUE;
+    }
+    return start + duration;
+}
+
+ReadStep FileReadFailed(const AVFormatContext* context, int read, int64_t before) {
+    AVIOContext* io = context->pb;
+    if (!io || io->error < 0) {
+        return ReadStep::Unreadable;
+    }
+    if (read == AVERROR_EOF || avio_feof(io)) {
+        return ReadStep::End;
+    }
+    return avio_tell(io) > before ? ReadStep::Damaged : ReadStep::Unreadable;
+}
+
+namespace {
+
+// Where the packet ends in its stream's time base; AV_NOPTS_VALUE without a time stamp.
+int64_t PacketEnd(const AVPacket* packet) {
+    const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (at == AV_NOPTS_VALUE || at < INT64_MIN / 4 || at > INT64_MAX / 4) {
+        return AV_NOPTS_VALUE;
+    }
+    return at + std::clamp<int64_t>(packet->duration, 0, INT64_MAX / 4);
+}
+
+bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
+    return std::all_of(streams.begin(), streams.end(), [](const StreamDecoding& s) {
+        return s.knownEnd != AV_NOPTS_VALUE && s.lastEnd != AV_NOPTS_VALUE &&
+               s.lastEnd >= s.knownEnd;
+    });
+}
+
+// Whether the file was cut short, as its bytes end: it is shorter than when the movie was
+// opened, or the index of a stream in use lists packets past its end.
+bool CutShort(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    const int64_t size = avio_size(context->pb);
+    for (const StreamDecoding& s : streams) {
+        if (size >= 0 && s.bytes > size) {
+            return true;
+        }
+        AVStream* stream = context->streams[s.stream];
+        const int entries = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* last =
+            entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        if (size >= 0 && last && last->pos + last->size > size) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a failed read means; `before`: where the reading stood when it began. What follows the
+// streams' last packets is no part of them (tags after the last block of a sound file), so
+// nothing there fails them; before that a read error is a failure, a file cut short cannot go
+// on, a demuxer that got past what it could not read met damage, and one that did not get past
+// it cannot go on.
+ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
+                    std::span<const StreamDecoding> streams) {
+    if (ReadToTheirEnds(streams)) {
+        return ReadStep::End;
+    }
+    const ReadStep step = FileReadFailed(context, read, before);
+    return step == ReadStep::End && CutShort(context, streams) ? ReadStep::Unreadable : step;
+}
+
+} // namespace
+
+// Whether the read of a file's header that failed lies past its streams' last packets, by the one
+// reading rule: read through, every stream reaches the end the file states for it before the
+// reads fail, and no packet starts past that end (an end stated short of the packets was taken
+// from what could not be read).
+bool FailurePastStreams(const AvDemuxer& opened) {
+    const AVFormatContext* known = opened.Context();
+    // Ogg takes its streams' lengths from the last page it can read at its end: the reads that
+    // failed there may have held the rest of them.
+    if (std::strcmp(known->iformat->name, "ogg") == 0) {
+        return false;
+    }
+    bool headerFailed = false;
+    const auto reader =
+        AvDemuxer::OpenTelling(opened.Source(), nullptr, AvDemuxer::Probe::Header, &headerFailed);
+    PacketPtr packet(av_packet_alloc());
+    if (!reader || !packet || reader->Context()->nb_streams != known->nb_streams) {
+        return false;
+    }
+    std::vector<StreamDecoding> streams;
+    for (unsigned i = 0; i < known->nb_streams; ++i) {
+        streams.push_back({int(i), nullptr, KnownEnd(known, known->streams[i])});
+        if (streams.back().knownEnd == AV_NOPTS_VALUE) {
+            return false;
+        }
+    }
+    AVFormatContext* context = reader->Context();
+    for (;;) {
+        const int64_t before = avio_tell(context->pb);
+        const int read = av_read_frame(context, packet.get());
+        if (read < 0) {
+            const ReadStep step = ReadFailed(context, read, before, streams);
+            if (step == ReadStep::Damaged) {
+                continue;
+            }
+            return step == ReadStep::End;
+        }
+        if (unsigned(packet->stream_index) >= streams.size()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        StreamDecoding& s = streams[size_t(packet->stream_index)];
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        s.lastEnd = PacketEnd(packet.get());
+        av_packet_unref(packet.get());
+        if (at != AV_NOPTS_VALUE && at >= s.knownEnd) {
+            return false;
+        }
+    }
+}
+
+namespace {
+
+// A packet the demuxer could not read whole as the file ended: the file was cut in it. Where
+// the streams in use were read to their ends it is no part of them.
+bool CutPacket(const AVFormatContext* context, const AVPacket* packet,
+               std::span<const StreamDecoding> streams) {
+    if (!(packet->flags & AV_PKT_FLAG_CORRUPT) || !context->pb || !avio_feof(context->pb) ||
+        ReadToTheirEnds(streams)) {
+        return false;
+    }
+    // Plain samples are read in blocks of any size, and a file of them whose length is not
+    // stated ends in a short block of whole samples.
+    const AVCodecID codec = context->streams[packet->stream_index]->codecpar->codec_id;
+    return codec < AV_CODEC_ID_FIRST_AUDIO || codec >= AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+// A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
+void SkipNothing(AVPacket* packet) {
+    if (av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+        return;
+    }
+    if (uint8_t* skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10)) {
+        std::memset(skip, 0, 10);
+    }
+}
+
+// Passes the packet to the decoder of its stream, if one is in use; false when it refused it.
+bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* which) {
+    for (size_t i = 0; i < streams.size(); ++i) {
+        StreamDecoding& s = streams[i];
+        if (packet->stream_index != s.stream) {
+            continue;
+        }
+        s.lastEnd = PacketEnd(packet);
+        if (std::exchange(s.skipNothingNext, false)) {
+            SkipNothing(packet);
+        }
+        const int sent = avcodec_send_packet(s.codec, packet);
+        *which = i;
+        return sent >= 0 || sent == AVERROR(EAGAIN);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Damaged packets are skipped; this many in a row without a frame between them and the streams
+// cannot go on.
+constexpr int kDamagedInARow = 256;
+
+// ReadFrame's step, which tells a damaged packet or frame (Damaged) rather than skipping it.
+ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AVPacket* packet,
+                 AVFrame* frame, size_t* which) {
+    for (bool inputEnded = false;;) {
+        bool ended = true;
+        for (size_t i = 0; i < streams.size(); ++i) {
+            const int received = avcodec_receive_frame(streams[i].codec, frame);
+            if (received == AVERROR_EOF) {
+                continue;
+            }
+            *which = i;
+            if (received == 0) {
+                return ReadStep::Frame;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                return ReadStep::Damaged;
+            }
+            ended = false;
+        }
+        // A decoder that wants more after the end was sent has nothing more to give.
+        if (ended || inputEnded) {
+            return ReadStep::End;
+        }
+        const int64_t before = context->pb ? avio_tell(context->pb) : 0;
+        const int read = av_read_frame(context, packet);
+        if (read < 0) {
+            const ReadStep step = ReadFailed(context, read, before, streams);
+            if (step != ReadStep::End) {
+                return step;
+            }
+            for (const StreamDecoding& s : streams) {
+                (void)avcodec_send_packet(s.codec, nullptr);
+            }
+            inputEnded = true;
+            continue;
+        }
+        if (CutPacket(context, packet, streams)) {
+            av_packet_unref(packet);
+            return ReadStep::Unreadable;
+        }
+        const bool taken = SendPacket(streams, packet, which);
+        av_packet_unref(packet);
+        if (!taken) {
+            return ReadStep::Damaged;
+        }
+    }
+}
+
+} // namespace
+
+ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, AVPacket* packet,
+                   AVFrame* frame, size_t* which) {
+    size_t ignored = 0;
+    which = which ? which : &ignored;
+    for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
+        const ReadStep step = ReadOne(context, streams, packet, frame, which);
+        if (step != ReadStep::Damaged) {
+            return step;
+        }
+    }
+    return ReadStep::Damaged;
+}
+
+AVRational FrameRate(const AVStream* stream) {
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0) {
+            return rate;
+        }
+    }
+    return {25, 1};
+}
+
+int64_t FrameStep(const AVStream* stream) {
+    return std::max<int64_t>(Rescale(1, av_inv_q(FrameRate(stream)), stream->time_base), 1);
+}
+
+int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step, bool counted) {
+    const int64_t stamp = frame->best_effort_timestamp;
+    if (!counted && stamp != AV_NOPTS_VALUE && (previous == AV_NOPTS_VALUE || stamp > previous)) {
+        return stamp;
+    }
+    return previous == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : previous + step;
+}
+
+bool StampsUnusable(int64_t stamp, int64_t pts, int* stuck) {
+    const bool made = pts == AV_NOPTS_VALUE || pts != stamp;
+    *stuck = made ? *stuck + 1 : 0;
+    return made && (stamp == AV_NOPTS_VALUE || *stuck >= 2);
+}
+
+bool PlayableSound(const AVStream* stream) {
+    const AVCodecParameters* p = stream->codecpar;
+    const int channels = p->ch_layout.nb_channels;
+    return p->codec_type == AVMEDIA_TYPE_AUDIO && avcodec_find_decoder(p->codec_id) &&
+           channels >= 1 && channels <= kMaxSoundChannels && p->sample_rate >= 1 &&
+           p->sample_rate <= kMaxSampleRate;
+}
+
+namespace {
+
+bool ShowableVideo(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           avcodec_find_decoder(stream->codecpar->codec_id);
+}
+
+} // namespace
+
+int ChooseVideoStream(const AVFormatContext* context) {
+    std::vector<int> videos;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (ShowableVideo(context->streams[i])) {
+            videos.push_back(int(i));
+        }
+    }
+    return ChooseStream(context, videos);
+}
+
+int64_t MovieDuration(const AVFormatContext* context, std::span<const int64_t> streamMicros) {
+    int64_t longest = context->duration > 0 && !DurationGuessed(context) ? context->duration : 0;
+    for (unsigned i = 0; i < context->nb_streams && i < streamMicros.size(); ++i) {
+        const AVStream* stream = context->streams[i];
+        if (ShowableVideo(stream) || PlayableSound(stream)) {
+            longest = std::max(longest, streamMicros[i]);
+        }
+    }
+    return longest;
+}
+
+int ChooseStream(const AVFormatContext* context, std::span<const int> candidates) {
+    for (const int index : candidates) {
+        if (context->streams[index]->disposition & AV_DISPOSITION_DEFAULT) {
+            return index;
+        }
+    }
+    return candidates.empty() ? -1 : candidates.front();
+}
+
+} // namespace zr::media

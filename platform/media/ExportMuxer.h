@@ -1,0 +1,46 @@
+#pragma once
+
+// The output of an export: the muxer of the chosen container writing through the file layer's
+// atomic writer, so the file appears under its name only once it is committed. Inside the movie
+// engine only.
+
+#include "platform/files/FileManager.h"
+#include "platform/media/AvInternal.h"
+#include "platform/media/MovieExport.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zr::media {
+
+class ExportMuxer {
+public:
+    ~ExportMuxer();
+
+    [[nodiscard]] bool Open(const std::string& path, ExportContainer container, bool replace);
+    AVFormatContext* Format() const { return format_.get(); }
+    // Whether encoders write their headers once for the file rather than in their packets.
+    bool GlobalHeader() const { return format_->oformat->flags & AVFMT_GLOBALHEADER; }
+    // A stream for what `encoder` makes, in its time base; null when it cannot be added.
+    [[nodiscard]] AVStream* AddStream(const AVCodecContext* encoder);
+    // Sends a frame (null: the end) to `encoder` and writes every packet it gives into `out`.
+    [[nodiscard]] ExportStatus Encode(AVCodecContext* encoder, const AVStream* out,
+                                      const AVFrame* frame);
+    // Writes the container's header once every stream is added.
+    [[nodiscard]] bool Begin();
+    // Writes the container's end, flushes what the muxer holds and puts the file in place.
+    [[nodiscard]] bool Commit();
+
+private:
+    static int WritePacket(void* opaque, uint8_t* bytes, int size);
+    static int64_t SeekTo(void* opaque, int64_t offset, int whence);
+
+    ZR_FSAtomicWriter writer_;
+    int64_t position_ = 0;
+    int64_t size_ = 0;
+    std::unique_ptr<AVIOContext, AvioFree> io_;
+    std::unique_ptr<AVFormatContext, FormatFree> format_; // freed before its I/O
+};
+
+} // namespace zr::media

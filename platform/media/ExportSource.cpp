@@ -1,0 +1,132 @@
+#include "platform/media/ExportSource.h"
+
+#include "platform/media/MovieExport.h"
+#include "platform/media/StillImage.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zr::media {
+
+double Seconds(int64_t value, AVRational base) {
+    return value * av_q2d(base);
+}
+
+bool ExportSource::Open(const std::string& path, bool video, bool sound) {
+    std::shared_ptr<HeldFile> file = HeldFile::OpenMovie(path);
+    if (!file) {
+        return false;
+    }
+    demuxer_ = AvDemuxer::Open({path, nullptr, std::move(file)});
+    if (!demuxer_) {
+        return false;
+    }
+    input_ = demuxer_->Context();
+    if (video) {
+        OpenStream(AVMEDIA_TYPE_VIDEO, &video_);
+    }
+    if (sound) {
+        OpenStream(AVMEDIA_TYPE_AUDIO, &sound_);
+    }
+    if (!(video_.decoder || sound_.decoder) || !MeasureDuration()) {
+        return false;
+    }
+    for (Stream* stream : {&video_, &sound_}) {
+        if (stream->decoder) {
+            const AVStream* in = input_->streams[stream->index];
+            reading_.push_back({stream->index, stream->decoder.get(), KnownEnd(input_, in)});
+            reading_.back().bytes = demuxer_->Bytes();
+        }
+    }
+    return true;
+}
+
+// False when measuring met a read error.
+bool ExportSource::MeasureDuration() {
+    std::vector<int64_t> micros;
+    if (!StreamDurations(*demuxer_, &micros)) {
+        return false;
+    }
+    duration_ = Seconds(MovieDuration(input_, micros), AV_TIME_BASE_Q);
+    return true;
+}
+
+void ExportSource::OpenStream(AVMediaType type, Stream* stream) {
+    const int index = type == AVMEDIA_TYPE_AUDIO ? ChosenSound() : ChooseVideoStream(input_);
+    if (index < 0) {
+        return;
+    }
+    const AVStream* in = input_->streams[index];
+    stream->decoder.reset(OpenDecoder(in, 0));
+    if (!stream->decoder) {
+        return;
+    }
+    if (type == AVMEDIA_TYPE_VIDEO &&
+        (stream->decoder->width <= 0 || stream->decoder->height <= 0 ||
+         stream->decoder->width > kMaxImageSide || stream->decoder->height > kMaxImageSide)) {
+        stream->decoder.reset();
+        return;
+    }
+    stream->index = index;
+    stream->start = in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
+    // A length guessed from the bit rate is no bound on the stream.
+    if (in->duration != AV_NOPTS_VALUE && in->duration > 0 && !DurationGuessed(input_)) {
+        stream->length = std::min(Seconds(in->duration, in->time_base), kMaxSeconds);
+        stream->lengthStated = LengthsStated(input_);
+    }
+    if (type == AVMEDIA_TYPE_VIDEO) {
+        shown_ = ShowPicture(input_, input_->streams[index], stream->decoder->width,
+                             stream->decoder->height);
+    }
+}
+
+// The sound track the player plays too.
+int ExportSource::ChosenSound() const {
+    std::vector<int> sounds;
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+        if (PlayableSound(input_->streams[i])) {
+            sounds.push_back(int(i));
+        }
+    }
+    return ChooseStream(input_, sounds);
+}
+
+AVRational ExportSource::VideoRate() const {
+    const AVStream* in = input_->streams[video_.index];
+    const AVRational rate = FrameRate(in);
+    const bool counting = TimesCounted(input_) || in->avg_frame_rate.num <= 0;
+    if (av_q2d(rate) > kExportMaxFrameRate && !counting) {
+        return AVRational{25, 1};
+    }
+    return rate;
+}
+
+double ExportSource::FrameTime(const AVFrame* frame) {
+    const AVStream* in = input_->streams[video_.index];
+    int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in), TimesCounted(input_));
+    if (pts == AV_NOPTS_VALUE) {
+        pts = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0; // the first frame
+    }
+    lastVideoPts_ = pts;
+    return Seconds(pts, in->time_base) - video_.start;
+}
+
+double ExportSource::FrameSpan(const AVFrame* frame) const {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    const int64_t duration = frame->duration;
+#else
+    const int64_t duration = frame->pkt_duration;
+#endif
+    const AVStream* in = input_->streams[video_.index];
+    const double span = duration > 0 ? Seconds(duration, in->time_base) : 0;
+    return span > 0 && span < kMaxSeconds ? span : 1 / av_q2d(VideoRate());
+}
+
+ReadStep ExportSource::Read(AVPacket* packet, AVFrame* frame, bool* video) {
+    size_t which = 0;
+    const ReadStep step = ReadFrame(input_, reading_, packet, frame, &which);
+    *video = reading_[which].stream == video_.index;
+    return step;
+}
+
+} // namespace zr::media

@@ -1,0 +1,73 @@
+#pragma once
+
+// The source of an export, opened as a movie opens it: its video and sound streams as the player
+// takes them, its length and the times of its pictures by the readers' rules, read through by
+// the one reading rule. Inside the movie engine only.
+
+#include "platform/media/AvInternal.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zr::media {
+
+// Longer than any movie: a bound on times read from damaged files.
+constexpr double kMaxSeconds = 1e7;
+
+double Seconds(int64_t value, AVRational base);
+
+// Told how far into the source an export has come, in seconds; answering false stops it.
+using ExportedSeconds = std::function<bool(double seconds)>;
+
+class ExportSource {
+public:
+    struct Stream {
+        int index = -1;
+        CodecPtr decoder;
+        double start = 0;          // the source stream's first time, in seconds
+        double length = 0;         // the source stream's own duration in seconds; 0: unknown
+        bool lengthStated = false; // the file states the length (LengthsStated)
+    };
+
+    // Opens the file, held open so that measuring it reads the same file, with the streams asked
+    // for that it has. False when it has none of them, or measuring met a read error.
+    [[nodiscard]] bool Open(const std::string& path, bool video, bool sound);
+
+    const Stream& Video() const { return video_; }
+    const Stream& Sound() const { return sound_; }
+    // The length a movie opened on the file has (MovieDuration), in seconds.
+    double Duration() const { return duration_; }
+    // How the video's pictures are shown.
+    const ShownPicture& Shown() const { return shown_; }
+    // The rate the readers count the video's frames at. A higher average than an export may ask
+    // for is taken for damage; the rate of a raw stream, or the one a stream without an average
+    // is coded at (IVF stamped 0 at its header's rate), is the one frames without usable time
+    // stamps are counted at, each then one output frame.
+    AVRational VideoRate() const;
+    // The frame's time from the video's start, in seconds, by the readers' rule for frames
+    // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
+    double FrameTime(const AVFrame* frame);
+    // How long the frame lasts, in seconds: its own duration, else a frame of VideoRate.
+    double FrameSpan(const AVFrame* frame) const;
+
+    // The next frame of the streams opened, by the one reading rule; `*video` tells whose.
+    [[nodiscard]] ReadStep Read(AVPacket* packet, AVFrame* frame, bool* video);
+
+private:
+    [[nodiscard]] bool MeasureDuration();
+    void OpenStream(AVMediaType type, Stream* stream);
+    int ChosenSound() const;
+
+    std::unique_ptr<AvDemuxer> demuxer_;
+    AVFormatContext* input_ = nullptr; // demuxer_'s
+    Stream video_;
+    Stream sound_;
+    double duration_ = 0;
+    ShownPicture shown_;
+    int64_t lastVideoPts_ = AV_NOPTS_VALUE; // of the last frame decoded, as FramePts gave it
+    std::vector<StreamDecoding> reading_;   // the streams opened, video first
+};
+
+} // namespace zr::media

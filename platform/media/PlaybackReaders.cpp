@@ -1,0 +1,289 @@
+#include "platform/media/PlaybackReaders.h"
+
+#include <algorithm>
+
+namespace zr::media {
+
+namespace {
+
+// How far before the time sought the picture is sought again when the first frame came late.
+constexpr int64_t kFirstStepBackMicros = 1000000;
+
+} // namespace
+
+bool StreamReader::Open(const Input& from, int index, const StreamParameters& parameters,
+                        int threadCount, const std::atomic<bool>* stopFlag) {
+    input = &from;
+    known = &parameters;
+    threads = threadCount;
+    stop = stopFlag;
+    stream = index;
+    return OpenAtFirstPacket();
+}
+
+bool StreamReader::OpenAtFirstPacket() {
+    codec.reset();
+    demuxer = AvDemuxer::Open(*input, stop, AvDemuxer::Probe::Header);
+    if (!demuxer || !packet || !frame || !known->codec) {
+        return false;
+    }
+    AVFormatContext* context = demuxer->Context();
+    if (stream < 0 || unsigned(stream) >= context->nb_streams) {
+        return false;
+    }
+    // The other streams are skipped by the demuxer instead of being read and dropped.
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        context->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    timeBase = context->streams[stream]->time_base;
+    start = av_rescale_q(known->start, known->timeBase, timeBase);
+    codec.reset(OpenDecoder(known->codec.get(), timeBase, threads));
+    const int64_t knownEnd = known->knownEnd == AV_NOPTS_VALUE
+                                 ? AV_NOPTS_VALUE
+                                 : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
+    reading = {stream, codec.get(), knownEnd};
+    reading.bytes = known->bytes;
+    atFirstPacket = codec != nullptr;
+    return atFirstPacket;
+}
+
+void StreamReader::Seek(int64_t micros) {
+    if (micros <= 0) {
+        if (!atFirstPacket && !OpenAtFirstPacket()) {
+            failure = MovieStop::FileUnreadable;
+        }
+        return;
+    }
+    if (!demuxer || !codec) {
+        return; // it could not be opened again; decoding says so
+    }
+    AVFormatContext* context = demuxer->Context();
+    const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, timeBase) + start;
+    (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec.get());
+    atFirstPacket = false;
+    // A packet that tells how many samples to skip sets the decoder's count; the first after
+    // a seek into the middle says none unless it tells its own.
+    reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+int64_t StreamReader::MicrosOf(int64_t pts) const {
+    return av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
+}
+
+int64_t StreamReader::Micros(const AVFrame* f) const {
+    const int64_t pts = f->best_effort_timestamp;
+    return pts == AV_NOPTS_VALUE ? INT64_MIN : MicrosOf(pts);
+}
+
+PlayStep StreamReader::Decode(MovieStop decodeFailure) {
+    if (!demuxer || !codec) {
+        failure = MovieStop::FileUnreadable; // it could not be opened again
+        return PlayStep::Error;
+    }
+    atFirstPacket = false;
+    switch (ReadFrame(demuxer->Context(), std::span(&reading, 1), packet.get(), frame.get())) {
+    case ReadStep::Frame:
+        return PlayStep::Frame;
+    case ReadStep::End:
+        return PlayStep::End;
+    case ReadStep::Unreadable:
+        failure = MovieStop::FileUnreadable;
+        return PlayStep::Error;
+    case ReadStep::Damaged:
+        break;
+    }
+    failure = decodeFailure;
+    return PlayStep::Error;
+}
+
+bool VideoReader::Open(const Input& input, int index, const StreamParameters& known,
+                       int64_t streamStep, bool timesCounted, const std::atomic<bool>* stop) {
+    counted = fromStart = timesCounted;
+    // As many decoding threads as the libraries choose for the machine.
+    if (!held || !reader.Open(input, index, known, 0, stop)) {
+        return false;
+    }
+    frameStep = std::max<int64_t>(av_rescale_q(streamStep, known.timeBase, reader.timeBase), 1);
+    return true;
+}
+
+void VideoReader::Seek(int64_t micros) {
+    seekMicros = micros;
+    failed = false;
+    handedOne = false;
+    SeekDemuxer(micros, kFirstStepBackMicros);
+}
+
+void VideoReader::SeekDemuxer(int64_t micros, int64_t back) {
+    const int64_t from = fromStart ? 0 : micros;
+    reader.Seek(from);
+    av_frame_unref(held.get());
+    haveHeld = false;
+    landMicros = from;
+    backMicros = back;
+    landing = !fromStart;
+    lastPts = av_rescale_q(from, AV_TIME_BASE_Q, reader.timeBase) + reader.start - frameStep;
+    haveLast = false;
+    stuck = 0;
+}
+
+bool VideoReader::LandedLate(PlayStep step, int64_t at) {
+    const bool late = step == PlayStep::End || (at != INT64_MIN && at > seekMicros);
+    if (!landing || !late || landMicros < 0) {
+        landing = landing && step != PlayStep::Frame;
+        return false;
+    }
+    SeekDemuxer(landMicros - backMicros, backMicros * 2);
+    return true;
+}
+
+PlayStep VideoReader::Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
+    const int64_t skipBefore = std::max(dueMicros, seekMicros);
+    if (failed) {
+        return PlayStep::Error;
+    }
+    for (;;) {
+        const PlayStep step = reader.Decode(MovieStop::PictureDamaged);
+        // The frame before the damage still shows; the error ends the next call.
+        if (step == PlayStep::Error) {
+            failed = true;
+            return haveHeld ? Hand(out, micros) : step;
+        }
+        const int64_t at = step == PlayStep::Frame ? reader.Micros(reader.frame.get()) : 0;
+        if (LandedLate(step, at)) {
+            continue;
+        }
+        if (step == PlayStep::End) {
+            return haveHeld ? Hand(out, micros) : step;
+        }
+        // After a seek, the first frame whose time is not read is taken for the time the
+        // demuxer was sent to.
+        const AVFrame* frame = reader.frame.get();
+        const int64_t after =
+            FramePts(frame, haveLast ? lastPts : AV_NOPTS_VALUE, frameStep, counted);
+        const int64_t pts = after == AV_NOPTS_VALUE ? lastPts + frameStep : after;
+        if (StampsUnusable(frame->best_effort_timestamp, pts, &stuck) && !fromStart) {
+            // No times to seek by: read from the start, where the frames' times are made
+            // from the first on, unless it was read from there.
+            fromStart = true;
+            if (landMicros > 0) {
+                SeekDemuxer(seekMicros, kFirstStepBackMicros);
+                continue;
+            }
+        }
+        lastPts = pts;
+        haveLast = true;
+        const int64_t next = reader.MicrosOf(pts);
+        if (!haveHeld || next <= skipBefore) {
+            Hold(next);
+            continue;
+        }
+        const PlayStep handed = Hand(out, micros);
+        Hold(next);
+        return handed;
+    }
+}
+
+PlayStep VideoReader::Hand(AVFrame* out, int64_t* micros) {
+    av_frame_unref(out);
+    av_frame_move_ref(out, held.get());
+    haveHeld = false;
+    *micros = heldMicros;
+    return PlayStep::Frame;
+}
+
+void VideoReader::Hold(int64_t micros) {
+    av_frame_unref(held.get());
+    av_frame_move_ref(held.get(), reader.frame.get());
+    haveHeld = true;
+    heldMicros = micros;
+}
+
+bool SoundReader::Open(const Input& input, int index, const StreamParameters& known,
+                       const AudioFormat& to, const std::atomic<bool>* stop) {
+    format = to;
+    return reader.Open(input, index, known, 1, stop);
+}
+
+void SoundReader::Seek(int64_t micros) {
+    reader.Seek(micros);
+    resampler.reset();
+    flushed = false;
+    seekMicros = micros;
+}
+
+bool SoundReader::StartResampler(const AVFrame* frame) {
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, format.channels);
+    SwrContext* raw = nullptr;
+    const int made =
+        swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, format.rate,
+                            const_cast<AVChannelLayout*>(&frame->ch_layout),
+                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    resampler.reset(raw);
+    inRate = frame->sample_rate;
+    inFormat = frame->format;
+    inChannels = frame->ch_layout.nb_channels;
+    return made >= 0 && swr_init(raw) >= 0;
+}
+
+bool SoundReader::Convert(const uint8_t** input, int count, std::vector<int16_t>* out) {
+    const int room = swr_get_out_samples(resampler.get(), count);
+    if (room <= 0) {
+        return room == 0;
+    }
+    const size_t at = out->size();
+    out->resize(at + size_t(room) * size_t(format.channels));
+    auto* output = reinterpret_cast<uint8_t*>(out->data() + at);
+    const int made = swr_convert(resampler.get(), &output, room, input, count);
+    out->resize(at + size_t(std::max(made, 0)) * size_t(format.channels));
+    return made >= 0;
+}
+
+PlayStep SoundReader::Next(std::vector<int16_t>* out) {
+    const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
+    if (step == PlayStep::End) {
+        if (flushed || !resampler) {
+            return PlayStep::End;
+        }
+        flushed = true;
+        return Convert(nullptr, 0, out) ? PlayStep::Frame : Fail();
+    }
+    if (step == PlayStep::Error) {
+        return step;
+    }
+    const AVFrame* frame = reader.frame.get();
+    // A stream whose format changes on the way (a second sound description) goes on
+    // through a resampler for the new one.
+    const bool changed = frame->sample_rate != inRate || frame->format != inFormat ||
+                         frame->ch_layout.nb_channels != inChannels;
+    if ((!resampler || changed) && !StartResampler(frame)) {
+        return Fail();
+    }
+    const int64_t at = reader.Micros(frame);
+    const size_t before = out->size();
+    const bool converted =
+        Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+    av_frame_unref(reader.frame.get());
+    if (!converted) {
+        return Fail();
+    }
+    // From the start everything decoded plays, as the decoder trimmed it: sound stamped
+    // before the first time stamp is the file's too.
+    if (seekMicros > 0 && at != INT64_MIN && at < seekMicros) {
+        const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
+        const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
+        out->erase(out->begin() + std::ptrdiff_t(before),
+                   out->begin() + std::ptrdiff_t(before + drop));
+    }
+    return PlayStep::Frame;
+}
+
+PlayStep SoundReader::Fail() {
+    reader.failure = MovieStop::SoundDamaged;
+    return PlayStep::Error;
+}
+
+} // namespace zr::media

@@ -1,0 +1,51 @@
+#pragma once
+
+// The sound of an export: the decoded samples resampled to the encoder's rate, sample format and
+// channels and encoded as PCM, cut at the length the file states for the stream. Inside the movie
+// engine only.
+
+#include "platform/media/AvInternal.h"
+#include "platform/media/ExportMuxer.h"
+#include "platform/media/ExportSource.h"
+#include "platform/media/MovieExport.h"
+
+#include <cstdint>
+
+namespace zr::media {
+
+class SoundEncodeStage {
+public:
+    SoundEncodeStage(const ExportSource& source, ExportMuxer& muxer)
+        : source_(source), muxer_(muxer) {}
+
+    // Opens the encoder and adds its stream to the output; `exported`, when set, is told the time
+    // exported as each frame of sound is encoded.
+    [[nodiscard]] bool Open(const MovieExportOptions& options, ExportedSeconds exported);
+    bool Opened() const { return encoder_ != nullptr; }
+    // Whether the source gave a frame of sound.
+    bool TookSound() const { return decoded_; }
+    // Converts the decoded samples (null: what the resampler still holds) and encodes them.
+    ExportStatus Take(const AVFrame* frame);
+    // The resampler and the encoder give their rest.
+    ExportStatus Finish();
+
+private:
+    [[nodiscard]] bool EnsureResampler(const AVFrame* frame);
+    int64_t SoundLimit() const;
+
+    const ExportSource& source_;
+    ExportMuxer& muxer_;
+    ExportedSeconds exported_;
+    CodecPtr encoder_;
+    const AVStream* out_ = nullptr;
+    SwrPtr resampler_;
+    struct {
+        int format = -1;
+        int rate = 0;
+        int channels = 0;
+    } soundIn_; // what the resampler was made for
+    int64_t samples_ = 0;
+    bool decoded_ = false; // a sound frame came from the source
+};
+
+} // namespace zr::media
