@@ -687,12 +687,15 @@ std::int64_t CZR_SwfDefineShape::Read(CZR_SwfReader& reader) {
     shape = std::make_unique<CZR_SwfShapeWithStyle>(GetTagCode() == 32);
     shape->extendedCounts = GetTagCode() != 2;
     shape->Read(reader);
-    return BytesSince(reader, before);
+    const std::int64_t read = BytesSince(reader, before);
+    readBodySize = static_cast<std::size_t>(read);
+    return read;
 }
 
 std::int64_t CZR_SwfDefineShape::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     CZR_SwfBitBuffer body(buffer.version);
+    body.Reserve(readBodySize);
     body.WriteUI16(GetCharacterId());
     CZR_SwfRect empty;
     (bounds ? *bounds : empty).Write(body);
@@ -716,12 +719,14 @@ void CZR_SwfDefineShape::ShiftCharacterIds(int idOffset, int depthOffset, int fr
 void CZR_SwfDefineShape::Clear() {
     bounds.reset();
     shape.reset();
+    readBodySize = 0;
 }
 
 void CZR_SwfDefineShape::CopyFrom(const CZR_SwfDefineShape& other) {
     bounds = CopyOf(other.bounds);
     SetCharacterId(other.GetCharacterId());
     shape = CopyOf(other.shape);
+    readBodySize = other.readBodySize;
 }
 
 CZR_SwfStyleChangeShapeRecord&

@@ -101,6 +101,8 @@ std::size_t RewrittenSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, 
                           std::uint64_t end, CZR_SwfBitBuffer& trial) {
     const CZR_SwfPlacementRangesKept ranges;
     trial.Clear();
+    // Written back as read, the record takes its own size (a long header 4 bytes more).
+    trial.Reserve(static_cast<std::size_t>(end - start) + 4);
     tag.Write(trial);
     const std::vector<std::uint8_t>& written = trial.GetData();
     const CZR_SwfRecordHead read =
