@@ -392,7 +392,7 @@ std::int64_t CZR_SwfDefineFontInfo::Read(CZR_SwfReader& reader) {
     const std::uint64_t used = reader.position - before;
     std::uint64_t rest = reader.currentTagLength > used ? reader.currentTagLength - used : 0;
     if (rest > DataLeft(reader)) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         rest = DataLeft(reader);
     }
     const bool wide = (flags & kSwfFontInfoWideCodes) != 0;

@@ -366,7 +366,7 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     // Records start on a byte boundary, which the reader may not have stepped over yet.
     const bool aligned = reader.bitPosition == 0 || reader.bitPosition == 8;
     const std::uint64_t first = reader.bitPosition == 8 ? before + 1 : before;
-    if (aligned && !reader.damaged) {
+    if (aligned && !reader.damageNoted) {
         std::uint64_t bits = 0;
         if (StreamsFaithfully(reader, first, bits) && reader.position > first) {
             Keep(reader, first);
@@ -377,7 +377,7 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
         // Read again as objects, noting what reading them notes.
         reader.position = before;
         reader.bitPosition = bitsBefore;
-        reader.damaged = false;
+        reader.damageNoted = false;
     }
     ParseRecords(reader);
     return BytesSince(reader, before);
@@ -454,7 +454,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
         writeLine = lineBits;
         fillBits = readFill;
         lineBits = readLine;
-        if (reader.damaged || !WrittenMatches(written, reader.Bytes(), compared)) {
+        if (reader.damageNoted || !WrittenMatches(written, reader.Bytes(), compared)) {
             faithful = false;
             break;
         }
@@ -468,7 +468,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
     written.WriteBits(0, 6);
     bits = written.GetBitCount();
     written.Align();
-    return !reader.damaged && WrittenMatches(written, reader.Bytes(), compared) &&
+    return !reader.damageNoted && WrittenMatches(written, reader.Bytes(), compared) &&
            compared == reader.position;
 }
 

@@ -65,7 +65,7 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
     readVersion = reader.header.version;
     minDepth = maxDepth = -1;
     if (tNesting >= kMaxSpriteNesting) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         return static_cast<std::int64_t>(reader.position - start);
     }
     // The nested records are read from this record's body alone (shared, not copied), so a
@@ -80,7 +80,7 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
     tags = std::move(nested.tags);
     readTagBytes = static_cast<std::size_t>(nested.position);
     reader.Seek(reader.position + nested.position);
-    reader.damaged = reader.damaged || nested.damaged;
+    reader.damageNoted = reader.damageNoted || nested.damageNoted;
     // A path in the sprite's scripts is the movie's; the tag factory's flags stay with the sprite.
     reader.TakePathFacts(nested);
     NoteDepths();

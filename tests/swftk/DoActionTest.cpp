@@ -23,7 +23,7 @@ std::unique_ptr<CZR_SwfDoAction> ReadList(const Bytes& body) {
     reader.currentTagLength = static_cast<std::uint32_t>(body.size());
     auto list = std::make_unique<CZR_SwfDoAction>();
     list->Read(reader);
-    EXPECT_FALSE(reader.damaged);
+    EXPECT_FALSE(reader.Damaged());
     return list;
 }
 
@@ -77,7 +77,7 @@ TEST(DoAction, ReadAndWriteAsTheFormatLaysThemOut) {
         ReadResult read = ReadRecord(c.record);
         auto& list = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
         EXPECT_EQ(list.records.size(), c.records);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         EXPECT_TRUE(list.trackBranches);
     }
     // Written back: the long header always, and the End action; an unterminated body gains it.
@@ -290,7 +290,7 @@ TEST(DoAction, DamagedListsEndAndAreReported) {
         ReadResult read = ReadRecord(Record(12, c.body, true));
         auto& list = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
         EXPECT_EQ(list.records.size(), c.records);
-        EXPECT_EQ(read.reader->damaged, c.damaged);
+        EXPECT_EQ(read.reader->Damaged(), c.damaged);
     }
     // Every cut of a list of several kinds of actions.
     const Bytes body = {0x96, 8, 0,    0, 'a', 0,    7,    1,    0, 0, 0, 0x88, 5, 0,    1, 0,
@@ -301,7 +301,7 @@ TEST(DoAction, DamagedListsEndAndAreReported) {
         const Bytes record = Record(12, body, true);
         LoadBytes(reader, Bytes(record.begin(), record.begin() + std::ptrdiff_t(6 + cut)));
         auto tag = reader.ReadTag();
-        EXPECT_TRUE(reader.damaged);
+        EXPECT_TRUE(reader.Damaged());
         EXPECT_LE(dynamic_cast<CZR_SwfDoAction&>(*tag).records.size(), 6u);
     }
 }
@@ -359,11 +359,11 @@ TEST(DoAction, ActionsAfterTheEndActionAreKeptAndWrittenBack) {
         for (bool decode : {false, true}) {
             SCOPED_TRACE(decode ? "records made" : "records unread");
             ReadResult read = ReadRecord(row.record);
-            EXPECT_FALSE(read.reader->damaged);
+            EXPECT_FALSE(read.reader->Damaged());
             auto* list = dynamic_cast<CZR_SwfDoAction*>(read.tag.get());
             auto* init = dynamic_cast<CZR_SwfDoInitAction*>(read.tag.get());
             ASSERT_TRUE(list != nullptr || init != nullptr);
-            EXPECT_EQ(list ? list->afterEnd : init->afterEnd, row.afterEnd);
+            EXPECT_EQ(list ? list->AfterEnd() : init->AfterEnd(), row.afterEnd);
             if (decode) {
                 EXPECT_EQ(list ? list->records.size() : init->records.size(), row.records);
             }
@@ -381,7 +381,7 @@ TEST(DoAction, ActionsAfterTheEndOfAClipActionListAreKept) {
     const Bytes record = Record(26, {0x80, 1, 0, 0, 0,    1,    0,    0,    0, 1, 0, 0, 0,
                                      4,    0, 0, 0, 0x06, 0x00, 0x07, 0x00, 0, 0, 0, 0});
     ReadResult read = ReadRecord(record, 6);
-    EXPECT_FALSE(read.reader->damaged);
+    EXPECT_FALSE(read.reader->Damaged());
     EXPECT_EQ(WriteTag(*read.tag, 6), record);
 }
 
@@ -420,7 +420,7 @@ TEST(DoAction, UnreadListsWriteWhatTheirRecordsWrite) {
         LoadBytes(each, body);
         ActionRecordList records;
         ReadActionRecords(each, body.size(), body.size(), records);
-        EXPECT_EQ(kept.damaged, each.damaged);
+        EXPECT_EQ(kept.Damaged(), each.Damaged());
         EXPECT_EQ(kept.usesAbsolutePaths(), each.usesAbsolutePaths());
         EXPECT_EQ(list.records.size(), records.size());
     }
@@ -472,7 +472,7 @@ TEST(DoAction, KeptListsNoteThePathsTheirRecordsWould) {
         ReadActionRecords(each, row.body.size(), row.body.size(), records);
         EXPECT_EQ(each.usesAbsolutePaths(), row.paths);
         EXPECT_EQ(kept.usesAbsolutePaths(), row.paths);
-        EXPECT_EQ(kept.damaged, each.damaged);
+        EXPECT_EQ(kept.Damaged(), each.Damaged());
         // Asked for, the records are those an eager read gives, and write what the bytes do.
         const Bytes unread = Body(list);
         ASSERT_EQ(list.records.size(), records.size());
