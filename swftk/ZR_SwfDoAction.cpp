@@ -338,11 +338,18 @@ void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagE
                     std::uint64_t& keptTagEnd, bool* unwalked) {
     const std::uint64_t start = reader.position;
     const bool keepable = start < end && reader.bitPosition == 0 && records.empty();
+    // A body that starts with its End action has no records to keep.
     if (unwalked != nullptr && keepable && end <= reader.Bytes().size() &&
-        end - start > kSwfKeptRecordMax) {
+        end - start > kSwfKeptRecordMax && reader.Bytes()[start] != 0) {
         // Walking a long list is most of what reading a script-heavy movie costs: its bytes are
         // kept as read and walked on first use; the reader walks them when asked for damage.
-        records.KeepBytes(reader.Bytes().data() + start, end - start);
+        const auto body = reader.Bytes().subspan(static_cast<std::size_t>(start),
+                                                 static_cast<std::size_t>(end - start));
+        if (reader.SharedOwner()) {
+            records.KeepShared(reader.SharedOwner(), body);
+        } else {
+            records.KeepBytes(body.data(), body.size());
+        }
         afterEnd.clear();
         keptTagEnd = tagEnd > start ? tagEnd - start : 0;
         reader.DeferListWalk(start, end, tagEnd);
@@ -405,42 +412,51 @@ void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
 
 namespace {
 
-// Settles a list left unwalked: whole, its kept bytes are split into its records' bytes and
-// afterEnd; otherwise its records are made, which fills afterEnd as reading them would have.
-void SettleUnwalked(CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
-                    std::uint64_t tagEnd, bool& unwalked) {
-    if (!unwalked) {
+// Walks a list kept unwalked: whole, its body stays kept as it is; otherwise its records are
+// made, which fills afterEnd as reading them would have.
+void WalkKept(CZR_SwfActionRecords& records, std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
+    if (kept != CZR_SwfKeptActions::kUnwalked) {
         return;
     }
-    const std::vector<std::uint8_t>* body = records.KeptBytes();
-    const std::optional<std::uint64_t> listEnd =
-        body != nullptr ? WholeListEnd(*body, 0, body->size(), tagEnd) : std::nullopt;
-    // A list of only its End action keeps no bytes, as when read whole.
-    if (!listEnd || *listEnd == 1) {
-        (void)records.size();
-        unwalked = false;
+    const std::span<const std::uint8_t> body = records.KeptView();
+    if (!body.empty() && WholeListEnd(body, 0, body.size(), tagEnd)) {
+        kept = CZR_SwfKeptActions::kWholeBody;
         return;
     }
-    const auto split = static_cast<std::ptrdiff_t>(*listEnd);
-    afterEnd.assign(body->begin() + split, body->end());
-    const std::vector<std::uint8_t> list(body->begin(), body->begin() + split);
+    (void)records.size();
+    kept = CZR_SwfKeptActions::kList;
+}
+
+// Splits a kept whole body into its records' bytes and afterEnd, as a list read whole keeps them.
+void SplitKept(CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
+               std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
+    WalkKept(records, tagEnd, kept);
+    if (kept != CZR_SwfKeptActions::kWholeBody) {
+        return;
+    }
+    const std::span<const std::uint8_t> body = records.KeptView();
+    const auto split = static_cast<std::ptrdiff_t>(*WholeListEnd(body, 0, body.size(), tagEnd));
+    afterEnd.assign(body.begin() + split, body.end());
+    const std::vector<std::uint8_t> list(body.begin(), body.begin() + split);
     records.KeepBytes(list.data(), list.size());
-    unwalked = false;
+    kept = CZR_SwfKeptActions::kList;
 }
 
 } // namespace
 
 CZR_SwfDoAction::CZR_SwfDoAction()
     : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-          MakeActionRecords(bytes, keptTagEnd, out, unwalked ? &afterEnd : nullptr);
-          unwalked = false;
+          const bool whole = keptForm != CZR_SwfKeptActions::kList;
+          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
+          keptForm = CZR_SwfKeptActions::kList;
           ResolveBranches();
       }) {}
 
 CZR_SwfDoInitAction::CZR_SwfDoInitAction()
     : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-          MakeActionRecords(bytes, keptTagEnd, out, unwalked ? &afterEnd : nullptr);
-          unwalked = false;
+          const bool whole = keptForm != CZR_SwfKeptActions::kList;
+          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
+          keptForm = CZR_SwfKeptActions::kList;
       }) {}
 
 struct CZR_SwfDoAction::Layout {
@@ -513,22 +529,22 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
 }
 
 const std::vector<std::uint8_t>& CZR_SwfDoAction::AfterEnd() {
-    SettleUnwalked(records, afterEnd, keptTagEnd, unwalked);
+    SplitKept(records, afterEnd, keptTagEnd, keptForm);
     return afterEnd;
 }
 
 std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader) {
     const std::size_t before = buffer.GetByteCount();
     const bool header = withHeader && !omitHeader;
-    SettleUnwalked(records, afterEnd, keptTagEnd, unwalked);
-    if (const std::vector<std::uint8_t>* kept = records.KeptBytes(); kept && !Rewrites()) {
+    WalkKept(records, keptTagEnd, keptForm);
+    if (const auto kept = records.KeptView(); !kept.empty() && !Rewrites()) {
         // Unread records write back as they were read.
-        buffer.Reserve(buffer.GetSize() + 6 + kept->size() + afterEnd.size());
+        buffer.Reserve(buffer.GetSize() + 6 + kept.size() + afterEnd.size());
         if (header) {
-            WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept->size() + afterEnd.size()),
+            WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept.size() + afterEnd.size()),
                               true);
         }
-        buffer.AppendBytes(*kept);
+        buffer.AppendBytes(kept.data(), kept.size());
         buffer.AppendBytes(afterEnd);
         return static_cast<std::int64_t>(buffer.GetByteCount() - before);
     }
@@ -583,11 +599,12 @@ std::int64_t CZR_SwfDoAction::ReadList(CZR_SwfReader& reader, std::uint64_t end,
                                        bool mayLeaveUnwalked) {
     const std::uint64_t start = reader.position;
     trackBranches = false;
-    unwalked = false;
+    bool unwalked = false;
     ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd, keptTagEnd,
                    mayLeaveUnwalked ? &unwalked : nullptr);
+    keptForm = unwalked ? CZR_SwfKeptActions::kUnwalked : CZR_SwfKeptActions::kList;
     trackBranches = true;
-    if (records.KeptBytes() == nullptr) {
+    if (records.KeptView().empty()) {
         ResolveBranches();
     }
     return static_cast<std::int64_t>(reader.position - start);
@@ -619,7 +636,7 @@ void CZR_SwfDoAction::Clear() {
     blocks.clear();
     records.clear();
     afterEnd.clear();
-    unwalked = false;
+    keptForm = CZR_SwfKeptActions::kList;
 }
 
 void CZR_SwfDoAction::ResolveBranches() {
@@ -744,25 +761,26 @@ std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
     spriteId = reader.ReadUI16();
     // GotoFrame2 learns the body's end as in DoAction, so a zero byte after it is not taken
     // for the End action and the actions after it are kept.
-    unwalked = false;
+    bool unwalked = false;
     ReadActionList(reader, end, end, records, afterEnd, keptTagEnd, &unwalked);
+    keptForm = unwalked ? CZR_SwfKeptActions::kUnwalked : CZR_SwfKeptActions::kList;
     return static_cast<std::int64_t>(reader.position - start);
 }
 
 const std::vector<std::uint8_t>& CZR_SwfDoInitAction::AfterEnd() {
-    SettleUnwalked(records, afterEnd, keptTagEnd, unwalked);
+    SplitKept(records, afterEnd, keptTagEnd, keptForm);
     return afterEnd;
 }
 
 std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    SettleUnwalked(records, afterEnd, keptTagEnd, unwalked);
-    if (const std::vector<std::uint8_t>* kept = records.KeptBytes()) {
-        const std::size_t length = 2 + kept->size() + afterEnd.size();
+    WalkKept(records, keptTagEnd, keptForm);
+    if (const auto kept = records.KeptView(); !kept.empty()) {
+        const std::size_t length = 2 + kept.size() + afterEnd.size();
         buffer.Reserve(buffer.GetSize() + 6 + length);
         WriteRecordHeader(buffer, static_cast<std::uint32_t>(length), true);
         buffer.WriteUI16(spriteId);
-        buffer.AppendBytes(*kept);
+        buffer.AppendBytes(kept.data(), kept.size());
         buffer.AppendBytes(afterEnd);
         return static_cast<std::int64_t>(buffer.GetByteCount() - before);
     }

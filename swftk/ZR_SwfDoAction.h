@@ -18,6 +18,10 @@ using ActionRecordList = std::vector<std::unique_ptr<CZR_SwfActionRecord>>;
 // their End action) until its records are asked for.
 using CZR_SwfActionRecords = CZR_SwfRecordList<CZR_SwfActionRecord>;
 
+// What a tag's kept action bytes hold: its records and their End action, or its whole body as
+// read (the End action and what follows it within), not yet walked or walked and whole.
+enum class CZR_SwfKeptActions : std::uint8_t { kList, kUnwalked, kWholeBody };
+
 // Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
 // bytes between the End action and `end`. A list that is whole (its End action within `end`,
 // every length within it) is kept as bytes in `records` until asked for, and the reader is told
@@ -123,8 +127,7 @@ private:
     std::vector<std::uint8_t> afterEnd;
     // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
     std::uint64_t keptTagEnd = 0;
-    // The kept bytes are the whole body, not yet walked.
-    bool unwalked = false;
+    CZR_SwfKeptActions keptForm = CZR_SwfKeptActions::kList;
 };
 
 // The DoInitAction tag: the actions run once before the sprite's first use.
@@ -143,7 +146,7 @@ public:
     void Clear() {
         records.clear();
         afterEnd.clear();
-        unwalked = false;
+        keptForm = CZR_SwfKeptActions::kList;
     }
     // What follows the End action in the body read.
     const std::vector<std::uint8_t>& AfterEnd();
@@ -155,7 +158,7 @@ public:
 private:
     std::vector<std::uint8_t> afterEnd;
     std::uint64_t keptTagEnd = 0;
-    bool unwalked = false;
+    CZR_SwfKeptActions keptForm = CZR_SwfKeptActions::kList;
 };
 
 } // namespace swftk
