@@ -345,11 +345,7 @@ void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagE
         // kept as read and walked on first use; the reader walks them when asked for damage.
         const auto body = reader.Bytes().subspan(static_cast<std::size_t>(start),
                                                  static_cast<std::size_t>(end - start));
-        if (reader.SharedOwner()) {
-            records.KeepShared(reader.SharedOwner(), body);
-        } else {
-            records.KeepBytes(body.data(), body.size());
-        }
+        records.KeepShared(reader.LendData(), body);
         afterEnd.clear();
         keptTagEnd = tagEnd > start ? tagEnd - start : 0;
         reader.DeferListWalk(start, end, tagEnd);

@@ -93,6 +93,9 @@ public:
     // What keeps Bytes() alive without the reader when they are a shared block; null while the
     // reader reads its own `data`.
     const std::shared_ptr<const void>& SharedOwner() const { return sharedOwner; }
+    // The data, for tag lists and kept records to refer to; it stays theirs when the reader
+    // lets it go.
+    std::shared_ptr<const CZR_SwfLentBytes> LendData();
 
     using TagList = CZR_SwfTagList;
     TagList& GetTagList() { return tags; }
@@ -183,8 +186,6 @@ protected:
     // *bodyLeft.
     std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan,
                                            bool* bodyLeft = nullptr);
-    // The data, for tag lists to refer to; it stays theirs when the reader lets it go.
-    std::shared_ptr<const CZR_SwfLentBytes> LendData();
     // Hands lent data over to the lists that hold it; the reader's data is then empty.
     void TakeBackData();
     // Resets the reader, which then reads `bytes`, kept alive by owner.

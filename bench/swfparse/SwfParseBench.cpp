@@ -242,6 +242,21 @@ std::unique_ptr<CZR_SwfFillStyle> SolidFill(int i, bool alpha) {
     return fill;
 }
 
+// Glyphs of `edges` edges each, with their codes from firstCode, advances and bounds.
+void AddGlyphs(CZR_SwfDefineFont2& font, int count, int edges, int seed, int firstCode) {
+    font.codesAreUnicode = true;
+    for (int g = 0; g < count; ++g) {
+        auto glyph = std::make_unique<CZR_SwfShape>();
+        glyph->SetStyleBits(1, 0);
+        glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+        AddEdges(*glyph, edges, seed + g);
+        font.glyphs.push_back(std::move(glyph));
+        font.outputCodes.push_back(static_cast<std::uint16_t>(firstCode + g));
+        font.advances.push_back(static_cast<std::int16_t>(500 + g));
+        font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
+    }
+}
+
 // Definitions: shapes with styles and edges, morph shapes, fonts with glyphs, static and edit
 // texts.
 Movie Library() {
@@ -277,17 +292,7 @@ Movie Library() {
 
         CZR_SwfDefineFont2 font("Bench", static_cast<std::uint16_t>(id + 3),
                                 kSwfFontHasLayout | kSwfFontWideCodes);
-        font.codesAreUnicode = true;
-        for (int g = 0; g < 20; ++g) {
-            auto glyph = std::make_unique<CZR_SwfShape>();
-            glyph->SetStyleBits(1, 0);
-            glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
-            AddEdges(*glyph, 8, i + g);
-            font.glyphs.push_back(std::move(glyph));
-            font.outputCodes.push_back(static_cast<std::uint16_t>('A' + g));
-            font.advances.push_back(static_cast<std::int16_t>(500 + g));
-            font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
-        }
+        AddGlyphs(font, 20, 8, i, 'A');
         Put(body, font);
 
         CZR_SwfDefineText text(static_cast<std::uint16_t>(id + 4),
@@ -493,17 +498,7 @@ Movie SpritesAndFonts() {
     for (int i = 0; i < 8; ++i) {
         CZR_SwfDefineFont2 font("Bulk", static_cast<std::uint16_t>(200 + i),
                                 kSwfFontHasLayout | kSwfFontWideCodes);
-        font.codesAreUnicode = true;
-        for (int g = 0; g < 200; ++g) {
-            auto glyph = std::make_unique<CZR_SwfShape>();
-            glyph->SetStyleBits(1, 0);
-            glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
-            AddEdges(*glyph, 6, i + g);
-            font.glyphs.push_back(std::move(glyph));
-            font.outputCodes.push_back(static_cast<std::uint16_t>(0x100 + g));
-            font.advances.push_back(static_cast<std::int16_t>(500 + g));
-            font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
-        }
+        AddGlyphs(font, 200, 6, i, 0x100);
         Put(body, font);
     }
     CZR_SwfShowFrame show;

@@ -563,18 +563,21 @@ TEST(DoAction, LongListsWalkedOnFirstUseNoteWhatTheirRecordsWould) {
 }
 
 // Asked for the bytes after its End action, a long list gives those of a list read record by
-// record; asked after its records, the same.
+// record, before or after its records are made, and writes back as read; also once its reader
+// is gone.
 TEST(DoAction, LongListsGiveTheirBytesAfterTheEnd) {
     const Bytes tail = {0x07, 0x06, 0};
     const Bytes list = Concat({LongActions(20000), {0}, tail});
     for (const bool recordsFirst : {false, true}) {
         ReadResult read = ReadRecord(Record(12, list, true));
         auto& action = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
+        EXPECT_FALSE(read.reader->Damaged());
+        // The list holds the bytes it was read from after the reader is gone.
+        read.reader.reset();
         if (recordsFirst) {
             EXPECT_GT(action.records.size(), 1000u);
         }
         EXPECT_EQ(action.AfterEnd(), tail);
-        EXPECT_FALSE(read.reader->Damaged());
         EXPECT_EQ(WriteTag(action), Record(12, list, true));
     }
 }
