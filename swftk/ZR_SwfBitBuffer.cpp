@@ -31,9 +31,10 @@ std::vector<std::uint8_t> CZR_SwfBitBuffer::TakeData() {
 
 void CZR_SwfBitBuffer::Reserve(std::size_t bytes) {
     bytes = bytes > pieceBytes ? bytes - pieceBytes : 0;
-    // Grow geometrically so that writers reserving exact sizes in a loop stay linear.
+    // Grow geometrically so that writers reserving exact sizes in a loop stay linear; an empty
+    // run copies nothing, so it takes what is asked.
     if (bytes > data.capacity()) {
-        data.reserve(std::max(bytes, data.capacity() * 2));
+        data.reserve(data.empty() ? bytes : std::max(bytes, data.capacity() * 2));
     }
 }
 

@@ -33,7 +33,7 @@ void ReadBody(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t count,
               std::vector<std::uint8_t>& out) {
     const std::uint64_t left = BytesLeft(reader, end);
     if (count > left) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         count = left;
     }
     reader.ReadBytes(out, count);

@@ -143,7 +143,7 @@ void CZR_SwfDefineButton::ReadRecords(CZR_SwfReader& reader, std::uint64_t end,
             reader.AlignByte();
             if ((flags & CZR_SwfButtonRecord::kHasFilters) != 0 &&
                 !ReadFilters(reader, end, record->filters)) {
-                reader.damaged = true;
+                reader.damageNoted = true;
                 reader.Seek(end);
             }
             if ((flags & CZR_SwfButtonRecord::kHasBlendMode) != 0) {
@@ -153,7 +153,7 @@ void CZR_SwfDefineButton::ReadRecords(CZR_SwfReader& reader, std::uint64_t end,
         records.push_back(std::move(record));
     }
     // The list ran to the body's end without its closing 0.
-    reader.damaged = true;
+    reader.damageNoted = true;
 }
 
 void CZR_SwfDefineButton::WriteRecords(CZR_SwfBitBuffer& body, bool withTransform) const {
@@ -262,14 +262,14 @@ std::int64_t CZR_SwfDefineButton2::Read(CZR_SwfReader& reader) {
         offset = reader.ReadUI16();
         conditions.push_back(reader.ReadUI16());
         if (offset != 0 && at + offset > end) {
-            reader.damaged = true;
+            reader.damageNoted = true;
         }
         const std::uint64_t listEnd = offset != 0 ? std::min<std::uint64_t>(at + offset, end) : end;
         auto list = NewButtonList();
         list->ReadActions(reader, listEnd);
         actionLists.push_back(std::move(list));
         if (offset != 0 && reader.position != listEnd) {
-            reader.damaged = reader.damaged || reader.position > listEnd;
+            reader.damageNoted = reader.damageNoted || reader.position > listEnd;
             reader.Seek(listEnd);
         }
     }

@@ -116,7 +116,7 @@ void CZR_SwfAssetTag::ReadAssets(CZR_SwfReader& reader, std::uint64_t bodyEnd) {
     // An asset takes at least its id and a NUL: a count the body cannot hold is a lie.
     const std::uint64_t room = BytesLeft(reader, bodyEnd) / 3;
     if (count > room) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         count = static_cast<std::uint32_t>(room);
     }
     assets.reserve(count);

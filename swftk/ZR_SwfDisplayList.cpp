@@ -193,7 +193,7 @@ bool FieldFits(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t size) {
     if (BytesLeft(reader, end) >= size) {
         return true;
     }
-    reader.damaged = true;
+    reader.damageNoted = true;
     if (reader.position < end) {
         reader.Seek(end);
     }
@@ -431,7 +431,7 @@ void CZR_SwfPlaceObject2::ReadClipActions(CZR_SwfReader& reader, std::uint64_t e
         }
         auto list = CZR_SwfClipAction::NewList();
         list->ReadActions(reader, recordEnd);
-        if (!list->records.empty() || !list->afterEnd.empty()) {
+        if (!list->records.empty() || !list->AfterEnd().empty()) {
             action->actions = std::move(list);
         }
         reader.Seek(recordEnd);

@@ -133,28 +133,39 @@ std::uint64_t RecordEnd(std::span<const std::uint8_t> data, std::uint8_t code, s
     return CZR_SwfActionGotoFrame2::TakesTrailingZero(data, next, tagEnd) ? next + 1 : next;
 }
 
+// How a walk over a list ended: at its End action (the list is whole), at a length field that
+// runs past the list's end (reading its records marks the reader damaged), at the end without an
+// End action, or where the visitor said stop.
+struct Walked {
+    enum Stop { kEnd, kRunsPast, kNoEnd, kStopped } stop;
+    // After the End action.
+    std::uint64_t listEnd;
+};
+
 // Walks a list's records from `from` by their codes and length fields alone, as
 // ReadActionRecords reads them, and gives visit (code, position after the code) each record
-// with a length field. The position after the End action when the list is whole: the End action
-// lies before `end` and no length runs past it. Nothing when it is not, or when visit says stop.
+// with a length field whose length fits.
 template <class Visit>
-std::optional<std::uint64_t> WalkList(std::span<const std::uint8_t> data, std::uint64_t from,
-                                      std::uint64_t end, std::uint64_t tagEnd, Visit visit) {
+Walked WalkList(std::span<const std::uint8_t> data, std::uint64_t from, std::uint64_t end,
+                std::uint64_t tagEnd, Visit visit) {
     std::uint64_t at = from;
     while (at < end) {
         const std::uint8_t code = data[at++];
         if (code == 0) {
-            return at;
+            return {Walked::kEnd, at};
         }
         if (code < 0x80) {
             continue;
         }
         if (end - at < 2) {
-            return std::nullopt;
+            return {Walked::kRunsPast, 0};
         }
         const std::uint32_t declared = std::uint32_t(data[at] | data[at + 1] << 8);
-        if (end - at - 2 < declared || !visit(code, at)) {
-            return std::nullopt;
+        if (end - at - 2 < declared) {
+            return {Walked::kRunsPast, 0};
+        }
+        if (!visit(code, at)) {
+            return {Walked::kStopped, 0};
         }
         // The next record's position is what the walk waits on: a GotoFrame2 is rare, so it
         // takes a branch rather than a select that would lengthen every step.
@@ -164,7 +175,15 @@ std::optional<std::uint64_t> WalkList(std::span<const std::uint8_t> data, std::u
             at += 2 + declared;
         }
     }
-    return std::nullopt;
+    return {Walked::kNoEnd, 0};
+}
+
+// Where the whole list [from, end) ends, after its End action; nothing when it is not whole.
+std::optional<std::uint64_t> WholeListEnd(std::span<const std::uint8_t> data, std::uint64_t from,
+                                          std::uint64_t end, std::uint64_t tagEnd) {
+    const Walked walked =
+        WalkList(data, from, end, tagEnd, [](std::uint8_t, std::uint64_t) { return true; });
+    return walked.stop == Walked::kEnd ? std::optional(walked.listEnd) : std::nullopt;
 }
 
 // Looks at the strings of pushes, constant pools and targets as those records read them, without
@@ -289,7 +308,7 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
         std::uint32_t declared = 0;
         if (code >= 0x80) {
             if (BytesLeft(reader, end) < 2 || BytesLeft(reader, end) - 2 < PeekUI16(reader)) {
-                reader.damaged = true;
+                reader.damageNoted = true;
                 reader.Seek(end);
                 return;
             }
@@ -299,13 +318,13 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
         if (code == 0x9F && tagEnd != 0) {
             static_cast<CZR_SwfActionGotoFrame2&>(*record).SetTagEnd(tagEnd);
         }
-        const bool wasDamaged = reader.damaged;
+        const bool wasDamaged = reader.damageNoted;
         if (code < 0x80) {
             record->Read(reader);
         } else if (!ReadsFaithfully(reader, *record, start, declared)) {
             // Kept byte for byte: the length field decides where the next action starts. The
             // field fits the body, so what the typed read ran into does not count.
-            reader.damaged = wasDamaged;
+            reader.damageNoted = wasDamaged;
             reader.Seek(start);
             record = std::make_unique<CZR_SwfActionUnknown>(code);
             record->Read(reader);
@@ -316,13 +335,28 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
 
 void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
                     CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
-                    std::uint64_t& keptTagEnd) {
-    end = std::min<std::uint64_t>(end, reader.Bytes().size());
+                    std::uint64_t& keptTagEnd, bool* unwalked) {
     const std::uint64_t start = reader.position;
-    const auto noLook = [](std::uint8_t, std::uint64_t) { return true; };
+    const bool keepable = start < end && reader.bitPosition == 0 && records.empty();
+    // A body that starts with its End action has no records to keep.
+    if (unwalked != nullptr && keepable && end <= reader.Bytes().size() &&
+        end - start > kSwfKeptRecordMax && reader.Bytes()[start] != 0) {
+        // Walking a long list is most of what reading a script-heavy movie costs: its bytes are
+        // kept as read and walked on first use; the reader walks them when asked for damage.
+        const auto body = reader.Bytes().subspan(static_cast<std::size_t>(start),
+                                                 static_cast<std::size_t>(end - start));
+        records.KeepShared(reader.LendData(), body);
+        afterEnd.clear();
+        keptTagEnd = tagEnd > start ? tagEnd - start : 0;
+        reader.DeferListWalk(start, end, tagEnd);
+        reader.Seek(end);
+        *unwalked = true;
+        return;
+    }
+    end = std::min<std::uint64_t>(end, reader.Bytes().size());
     std::optional<std::uint64_t> listEnd;
-    if (start < end && reader.bitPosition == 0 && records.empty()) {
-        listEnd = WalkList(reader.Bytes(), start, end, tagEnd, noLook);
+    if (keepable) {
+        listEnd = WholeListEnd(reader.Bytes(), start, end, tagEnd);
     }
     if (listEnd) {
         reader.Seek(*listEnd);
@@ -354,22 +388,71 @@ bool ActionListNamesAbsolutePath(std::span<const std::uint8_t> data, std::uint64
     return names;
 }
 
+bool ActionListRunsPast(std::span<const std::uint8_t> data, std::uint64_t from, std::uint64_t to,
+                        std::uint64_t tagEnd) {
+    const auto noLook = [](std::uint8_t, std::uint64_t) { return true; };
+    return WalkList(data, from, to, tagEnd, noLook).stop == Walked::kRunsPast;
+}
+
 void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
-                       ActionRecordList& out) {
+                       ActionRecordList& out, std::vector<std::uint8_t>* afterEnd) {
     CZR_SwfReader reader;
     reader.data = std::move(bytes);
-    ReadActionRecords(reader, reader.Bytes().size(), tagEnd, out);
+    const std::uint64_t end = reader.Bytes().size();
+    ReadActionRecords(reader, end, tagEnd, out);
+    if (afterEnd != nullptr) {
+        const auto from = static_cast<std::ptrdiff_t>(std::min(reader.position, end));
+        afterEnd->assign(reader.data.begin() + from, reader.data.end());
+    }
 }
+
+namespace {
+
+// Walks a list kept unwalked: whole, its body stays kept as it is; otherwise its records are
+// made, which fills afterEnd as reading them would have.
+void WalkKept(CZR_SwfActionRecords& records, std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
+    if (kept != CZR_SwfKeptActions::kUnwalked) {
+        return;
+    }
+    const std::span<const std::uint8_t> body = records.KeptView();
+    if (!body.empty() && WholeListEnd(body, 0, body.size(), tagEnd)) {
+        kept = CZR_SwfKeptActions::kWholeBody;
+        return;
+    }
+    (void)records.size();
+    kept = CZR_SwfKeptActions::kList;
+}
+
+// Splits a kept whole body into its records' bytes and afterEnd, as a list read whole keeps them.
+void SplitKept(CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
+               std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
+    WalkKept(records, tagEnd, kept);
+    if (kept != CZR_SwfKeptActions::kWholeBody) {
+        return;
+    }
+    const std::span<const std::uint8_t> body = records.KeptView();
+    const auto split = static_cast<std::ptrdiff_t>(*WholeListEnd(body, 0, body.size(), tagEnd));
+    afterEnd.assign(body.begin() + split, body.end());
+    const std::vector<std::uint8_t> list(body.begin(), body.begin() + split);
+    records.KeepBytes(list.data(), list.size());
+    kept = CZR_SwfKeptActions::kList;
+}
+
+} // namespace
 
 CZR_SwfDoAction::CZR_SwfDoAction()
     : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-          MakeActionRecords(bytes, keptTagEnd, out);
+          const bool whole = keptForm != CZR_SwfKeptActions::kList;
+          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
+          keptForm = CZR_SwfKeptActions::kList;
           ResolveBranches();
       }) {}
 
 CZR_SwfDoInitAction::CZR_SwfDoInitAction()
     : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-          MakeActionRecords(bytes, keptTagEnd, out);
+          const bool whole = keptForm != CZR_SwfKeptActions::kList;
+          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
+          keptForm = CZR_SwfKeptActions::kList;
       }) {}
 
 struct CZR_SwfDoAction::Layout {
@@ -441,17 +524,23 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
     return fits;
 }
 
+const std::vector<std::uint8_t>& CZR_SwfDoAction::AfterEnd() {
+    SplitKept(records, afterEnd, keptTagEnd, keptForm);
+    return afterEnd;
+}
+
 std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader) {
     const std::size_t before = buffer.GetByteCount();
     const bool header = withHeader && !omitHeader;
-    if (const std::vector<std::uint8_t>* kept = records.KeptBytes(); kept && !Rewrites()) {
+    WalkKept(records, keptTagEnd, keptForm);
+    if (const auto kept = records.KeptView(); !kept.empty() && !Rewrites()) {
         // Unread records write back as they were read.
-        buffer.Reserve(buffer.GetSize() + 6 + kept->size() + afterEnd.size());
+        buffer.Reserve(buffer.GetSize() + 6 + kept.size() + afterEnd.size());
         if (header) {
-            WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept->size() + afterEnd.size()),
+            WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept.size() + afterEnd.size()),
                               true);
         }
-        buffer.AppendBytes(*kept);
+        buffer.AppendBytes(kept.data(), kept.size());
         buffer.AppendBytes(afterEnd);
         return static_cast<std::int64_t>(buffer.GetByteCount() - before);
     }
@@ -492,15 +581,26 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
 }
 
 std::int64_t CZR_SwfDoAction::Read(CZR_SwfReader& reader) {
-    return ReadActions(reader, limitGotoFrame2 ? BodyEnd(reader) : reader.Bytes().size());
+    if (!limitGotoFrame2) {
+        return ReadActions(reader, reader.Bytes().size());
+    }
+    return ReadList(reader, BodyEnd(reader), true);
 }
 
 std::int64_t CZR_SwfDoAction::ReadActions(CZR_SwfReader& reader, std::uint64_t end) {
+    return ReadList(reader, end, false);
+}
+
+std::int64_t CZR_SwfDoAction::ReadList(CZR_SwfReader& reader, std::uint64_t end,
+                                       bool mayLeaveUnwalked) {
     const std::uint64_t start = reader.position;
     trackBranches = false;
-    ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd, keptTagEnd);
+    bool unwalked = false;
+    ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd, keptTagEnd,
+                   mayLeaveUnwalked ? &unwalked : nullptr);
+    keptForm = unwalked ? CZR_SwfKeptActions::kUnwalked : CZR_SwfKeptActions::kList;
     trackBranches = true;
-    if (records.KeptBytes() == nullptr) {
+    if (records.KeptView().empty()) {
         ResolveBranches();
     }
     return static_cast<std::int64_t>(reader.position - start);
@@ -532,6 +632,7 @@ void CZR_SwfDoAction::Clear() {
     blocks.clear();
     records.clear();
     afterEnd.clear();
+    keptForm = CZR_SwfKeptActions::kList;
 }
 
 void CZR_SwfDoAction::ResolveBranches() {
@@ -656,18 +757,26 @@ std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
     spriteId = reader.ReadUI16();
     // GotoFrame2 learns the body's end as in DoAction, so a zero byte after it is not taken
     // for the End action and the actions after it are kept.
-    ReadActionList(reader, end, end, records, afterEnd, keptTagEnd);
+    bool unwalked = false;
+    ReadActionList(reader, end, end, records, afterEnd, keptTagEnd, &unwalked);
+    keptForm = unwalked ? CZR_SwfKeptActions::kUnwalked : CZR_SwfKeptActions::kList;
     return static_cast<std::int64_t>(reader.position - start);
+}
+
+const std::vector<std::uint8_t>& CZR_SwfDoInitAction::AfterEnd() {
+    SplitKept(records, afterEnd, keptTagEnd, keptForm);
+    return afterEnd;
 }
 
 std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    if (const std::vector<std::uint8_t>* kept = records.KeptBytes()) {
-        const std::size_t length = 2 + kept->size() + afterEnd.size();
+    WalkKept(records, keptTagEnd, keptForm);
+    if (const auto kept = records.KeptView(); !kept.empty()) {
+        const std::size_t length = 2 + kept.size() + afterEnd.size();
         buffer.Reserve(buffer.GetSize() + 6 + length);
         WriteRecordHeader(buffer, static_cast<std::uint32_t>(length), true);
         buffer.WriteUI16(spriteId);
-        buffer.AppendBytes(*kept);
+        buffer.AppendBytes(kept.data(), kept.size());
         buffer.AppendBytes(afterEnd);
         return static_cast<std::int64_t>(buffer.GetByteCount() - before);
     }

@@ -18,22 +18,32 @@ using ActionRecordList = std::vector<std::unique_ptr<CZR_SwfActionRecord>>;
 // their End action) until its records are asked for.
 using CZR_SwfActionRecords = CZR_SwfRecordList<CZR_SwfActionRecord>;
 
+// What a tag's kept action bytes hold: its records and their End action, or its whole body as
+// read (the End action and what follows it within), not yet walked or walked and whole.
+enum class CZR_SwfKeptActions : std::uint8_t { kList, kUnwalked, kWholeBody };
+
 // Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
 // bytes between the End action and `end`. A list that is whole (its End action within `end`,
 // every length within it) is kept as bytes in `records` until asked for, and the reader is told
 // where it lies, to look at its strings for paths when asked. keptTagEnd receives tagEnd counted
-// from the first kept byte, for MakeActionRecords.
+// from the first kept byte, for MakeActionRecords. With `unwalked`, a list longer than a kept
+// record that lies within the data is not walked: its bytes to `end` are kept as they are, the
+// reader is told to walk them when asked, and *unwalked is set.
 void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
                     CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
-                    std::uint64_t& keptTagEnd);
+                    std::uint64_t& keptTagEnd, bool* unwalked = nullptr);
 // Whether a string of a push, constant pool or target of the whole list [from, to) of `data`
 // names a path from the root, as reading its records would note.
 [[nodiscard]] bool ActionListNamesAbsolutePath(std::span<const std::uint8_t> data,
                                                std::uint64_t from, std::uint64_t to,
                                                std::uint64_t tagEnd);
-// The records of a list's kept bytes.
+// Whether reading the records of the list [from, to) of `data` runs into a length past `to`
+// before its End action, which marks the reader damaged.
+[[nodiscard]] bool ActionListRunsPast(std::span<const std::uint8_t> data, std::uint64_t from,
+                                      std::uint64_t to, std::uint64_t tagEnd);
+// The records of a list's kept bytes; with afterEnd, the bytes after its End action go there.
 void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
-                       ActionRecordList& out);
+                       ActionRecordList& out, std::vector<std::uint8_t>* afterEnd = nullptr);
 
 // Reads action records into `out` until the End action (consumed, not stored) or `end`. A
 // GotoFrame2 learns tagEnd when it is not 0. A record whose length field runs past `end` ends the
@@ -80,11 +90,14 @@ public:
     // False, and the previous prefix kept, when a record, branch or block could then no longer
     // be encoded.
     [[nodiscard]] bool SetRetarget(const char* prefix);
+    // What follows the End action in the body read: code a branch may jump to.
+    const std::vector<std::uint8_t>& AfterEnd();
 
     std::vector<CZR_SwfActionBranch*> branches;
+    // A tag's list longer than a kept record is kept whole as read, its End action not yet
+    // looked for; the first use of its records, its bytes after the End action or its write
+    // walks it.
     CZR_SwfActionRecords records;
-    // What follows the End action in the body read: code a branch may jump to.
-    std::vector<std::uint8_t> afterEnd;
     bool omitHeader = false;
     bool trackBranches = true;
     bool dropStop = false;
@@ -103,14 +116,18 @@ private:
     };
     struct Layout;
 
+    // ReadActions; a tag's long list may be left unwalked.
+    std::int64_t ReadList(CZR_SwfReader& reader, std::uint64_t end, bool mayLeaveUnwalked);
     [[nodiscard]] bool ComputeLayout(Layout& layout) const;
     void ApplyRetarget(const char* prefix);
     bool Rewrites() const { return dropStop || dropGotoPlay || !retarget.empty(); }
 
     std::vector<Block> blocks;
     std::string retarget;
+    std::vector<std::uint8_t> afterEnd;
     // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
     std::uint64_t keptTagEnd = 0;
+    CZR_SwfKeptActions keptForm = CZR_SwfKeptActions::kList;
 };
 
 // The DoInitAction tag: the actions run once before the sprite's first use.
@@ -129,15 +146,19 @@ public:
     void Clear() {
         records.clear();
         afterEnd.clear();
+        keptForm = CZR_SwfKeptActions::kList;
     }
+    // What follows the End action in the body read.
+    const std::vector<std::uint8_t>& AfterEnd();
 
     std::uint16_t spriteId = 0;
+    // Kept whole as read when long, as a DoAction's.
     CZR_SwfActionRecords records;
-    // What follows the End action in the body read.
-    std::vector<std::uint8_t> afterEnd;
 
 private:
+    std::vector<std::uint8_t> afterEnd;
     std::uint64_t keptTagEnd = 0;
+    CZR_SwfKeptActions keptForm = CZR_SwfKeptActions::kList;
 };
 
 } // namespace swftk

@@ -287,6 +287,12 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
     const bool wideCodes = (written & kSwfFontWideCodes) != 0;
 
     CZR_SwfBitBuffer body(version);
+    // Reserved once: everything but the bounds is counted exactly, and a rectangle takes at most
+    // 17 bytes; the name may gain the id's digits.
+    const bool layout = (written & kSwfFontHasLayout) != 0;
+    body.Reserve(static_cast<std::size_t>(
+        16 + fontName.size() + entries * size + total + 2 * outputCodes.size() +
+        (layout ? 8 + 2 * advances.size() + 17 * boundsTable.size() + 6 * kerning.size() : 0)));
     body.WriteUI16(GetCharacterId());
     body.WriteUI8(written);
     body.WriteUI8(languageCode);
@@ -321,7 +327,7 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
             body.WriteUI8(static_cast<std::uint8_t>(code));
         }
     }
-    if ((written & kSwfFontHasLayout) != 0) {
+    if (layout) {
         body.WriteSI16(ascent);
         body.WriteSI16(descent);
         body.WriteSI16(leading);
@@ -386,7 +392,7 @@ std::int64_t CZR_SwfDefineFontInfo::Read(CZR_SwfReader& reader) {
     const std::uint64_t used = reader.position - before;
     std::uint64_t rest = reader.currentTagLength > used ? reader.currentTagLength - used : 0;
     if (rest > DataLeft(reader)) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         rest = DataLeft(reader);
     }
     const bool wide = (flags & kSwfFontInfoWideCodes) != 0;

@@ -338,7 +338,7 @@ std::int64_t CZR_SwfDefineMorphShape::Read(CZR_SwfReader& reader) {
     reader.AlignByte();
     const std::uint64_t endAt = base + offset;
     if (endAt > reader.Bytes().size()) {
-        reader.damaged = true;
+        reader.damageNoted = true;
     }
     if (reader.position != endAt) {
         reader.Seek(endAt);

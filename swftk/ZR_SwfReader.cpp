@@ -76,7 +76,8 @@ void CZR_SwfReader::Reset() {
     hasSound = false;
     absolutePaths = false;
     deferredPaths.clear();
-    damaged = false;
+    unwalkedLists.clear();
+    damageNoted = false;
 }
 
 bool CZR_SwfReader::LoadFromBuffer(CZR_SwfBitBuffer& buffer) {
@@ -276,7 +277,7 @@ std::int32_t CZR_SwfReader::ReadBits(int count, bool signedField) {
             AlignByte();
         }
         if (position >= bytes.size()) {
-            damaged = true;
+            damageNoted = true;
         }
         const std::uint32_t byte = position < bytes.size() ? bytes[position] : 0u;
         const int room = 8 - bitPosition;
@@ -299,7 +300,7 @@ std::uint8_t CZR_SwfReader::ReadUI8() {
     const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
     if (position >= bytes.size()) {
-        damaged = true;
+        damageNoted = true;
         return 0;
     }
     return bytes[position++];
@@ -309,7 +310,7 @@ std::uint16_t CZR_SwfReader::ReadUI16() {
     const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
     if (position >= bytes.size() || bytes.size() - position < 2) {
-        damaged = true;
+        damageNoted = true;
         return 0;
     }
     const std::uint16_t value =
@@ -322,7 +323,7 @@ std::uint32_t CZR_SwfReader::ReadUI32() {
     const std::span<const std::uint8_t> bytes = Bytes();
     AlignByte();
     if (position >= bytes.size() || bytes.size() - position < 4) {
-        damaged = true;
+        damageNoted = true;
         return 0;
     }
     const std::uint8_t* p = bytes.data() + position;
@@ -340,13 +341,13 @@ void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool
     const char* at = reinterpret_cast<const char*>(bytes.data()) + (left != 0 ? position : 0);
     if (fixedLength != 0) {
         const std::uint64_t take = std::min<std::uint64_t>(fixedLength, left);
-        damaged = damaged || take < fixedLength;
+        damageNoted = damageNoted || take < fixedLength;
         if (take != 0) {
             out.assign(at, take);
             position += take;
         }
     } else if (left == 0) {
-        damaged = true;
+        damageNoted = true;
     } else {
         const void* nul = std::memchr(at, 0, left);
         if (nul != nullptr) {
@@ -355,7 +356,7 @@ void CZR_SwfReader::ReadString(std::string& out, std::uint32_t fixedLength, bool
             position += length + 1;
         } else {
             // Unterminated at the end of the data: the last byte is consumed, not kept.
-            damaged = true;
+            damageNoted = true;
             out.assign(at, left - 1);
             position += left;
         }
@@ -392,21 +393,48 @@ void CZR_SwfReader::DeferPathCheck(std::uint64_t from, std::uint64_t to, std::ui
     }
 }
 
-void CZR_SwfReader::TakePathFacts(CZR_SwfReader& nested) {
-    absolutePaths = absolutePaths || nested.absolutePaths;
-    if (absolutePaths || nested.deferredPaths.empty()) {
-        return;
+bool CZR_SwfReader::Damaged() const {
+    const std::span<const std::uint8_t> bytes = Bytes();
+    for (const DeferredList& list : unwalkedLists) {
+        if (damageNoted) {
+            break;
+        }
+        // As with the path checks, Reset forgets the lists before the data changes.
+        damageNoted = list.limit <= bytes.size() && list.to <= list.limit &&
+                      ActionListRunsPast(bytes.first(list.limit), list.from, list.to, list.tagEnd);
     }
+    unwalkedLists.clear();
+    return damageNoted;
+}
+
+void CZR_SwfReader::DeferListWalk(std::uint64_t from, std::uint64_t to, std::uint64_t tagEnd) {
+    if (!damageNoted) {
+        unwalkedLists.push_back({from, to, Bytes().size(), tagEnd});
+    }
+    DeferPathCheck(from, to, tagEnd);
+}
+
+void CZR_SwfReader::TakePathFacts(CZR_SwfReader& nested) {
     // The sprite's data is a part of this one's: its lists move by where that part starts.
     const auto offset = static_cast<std::uint64_t>(nested.Bytes().data() - Bytes().data());
-    for (DeferredList list : nested.deferredPaths) {
-        list.from += offset;
-        list.to += offset;
-        list.limit += offset;
-        list.tagEnd = list.tagEnd != 0 ? list.tagEnd + offset : 0;
-        deferredPaths.push_back(list);
+    const auto moveLists = [offset](std::vector<DeferredList>& from,
+                                    std::vector<DeferredList>& to) {
+        for (DeferredList list : from) {
+            list.from += offset;
+            list.to += offset;
+            list.limit += offset;
+            list.tagEnd = list.tagEnd != 0 ? list.tagEnd + offset : 0;
+            to.push_back(list);
+        }
+        from.clear();
+    };
+    if (!damageNoted) {
+        moveLists(nested.unwalkedLists, unwalkedLists);
     }
-    nested.deferredPaths.clear();
+    absolutePaths = absolutePaths || nested.absolutePaths;
+    if (!absolutePaths) {
+        moveLists(nested.deferredPaths, deferredPaths);
+    }
 }
 
 bool NamesAbsolutePath(std::string_view text) {
@@ -434,7 +462,7 @@ std::uint64_t CZR_SwfReader::ReadBytes(std::vector<std::uint8_t>& out, std::uint
     AlignByte();
     const std::uint64_t size = bytes.size();
     const std::uint64_t take = position < size ? std::min(count, size - position) : 0;
-    damaged = damaged || take < count;
+    damageNoted = damageNoted || take < count;
     if (take == 0) {
         return 0;
     }

@@ -41,9 +41,9 @@ enum : int {
 // with the reader. While the reader has noted no damage, each tag that writes back the bytes it
 // was read from (its record header perhaps in the other form; the record at most
 // kSwfKeptRecordMax bytes, or of any size for a code kept raw or a tag that says it writes the
-// body back unread) stays bytes in the list until it is asked for. Those bytes are the reader's data, shared with the list: the data must not be
-// changed in place while the list keeps records of it; a new open, Reset or the reader's end
-// hands them over to the list instead of freeing them.
+// body back unread) stays bytes in the list until it is asked for. Those bytes are the reader's
+// data, shared with the list: the data must not be changed in place while the list keeps records of
+// it; a new open, Reset or the reader's end hands them over to the list instead of freeing them.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
@@ -93,6 +93,9 @@ public:
     // What keeps Bytes() alive without the reader when they are a shared block; null while the
     // reader reads its own `data`.
     const std::shared_ptr<const void>& SharedOwner() const { return sharedOwner; }
+    // The data, for tag lists and kept records to refer to; it stays theirs when the reader
+    // lets it go.
+    std::shared_ptr<const CZR_SwfLentBytes> LendData();
 
     using TagList = CZR_SwfTagList;
     TagList& GetTagList() { return tags; }
@@ -126,8 +129,9 @@ public:
     bool hasDebugger = false;
     bool hasSound = false;
     // Sticky until Reset: a read ran out of data, or a tag record ran past its declared length
-    // or past the data. Tells damaged data apart from zeros.
-    bool damaged = false;
+    // or past the data, as noted while reading; Damaged() adds the long action lists left
+    // unwalked. Tells damaged data apart from zeros.
+    mutable bool damageNoted = false;
     std::uint32_t currentTagLength = 0;
 
     // Whether a string of an action record read from the movie, its sprites included, names a
@@ -141,7 +145,15 @@ public:
     // The action list of bytes [from, to) of the data, read whole, is looked at when
     // usesAbsolutePaths is asked; a GotoFrame2 in it learns tagEnd (0: none).
     void DeferPathCheck(std::uint64_t from, std::uint64_t to, std::uint64_t tagEnd);
-    // Takes the path facts of the reader of a sprite, which shares a part of this one's data.
+    // Whether the data read is damaged: what reading noted, and whether an action list left
+    // unwalked at read runs past its body, as reading its records would note. The first ask
+    // walks those lists, settling the reader as usesAbsolutePaths does.
+    [[nodiscard]] bool Damaged() const;
+    // The action list of bytes [from, to) of the data, a tag's whole body, was kept unwalked:
+    // Damaged walks it, and usesAbsolutePaths looks at its strings.
+    void DeferListWalk(std::uint64_t from, std::uint64_t to, std::uint64_t tagEnd);
+    // Takes the path facts and unwalked lists of the reader of a sprite, which shares a part of
+    // this one's data.
     void TakePathFacts(CZR_SwfReader& nested);
     std::size_t DeferredPathChecksForTesting() const { return deferredPaths.size(); }
 
@@ -174,8 +186,6 @@ protected:
     // *bodyLeft.
     std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan,
                                            bool* bodyLeft = nullptr);
-    // The data, for tag lists to refer to; it stays theirs when the reader lets it go.
-    std::shared_ptr<const CZR_SwfLentBytes> LendData();
     // Hands lent data over to the lists that hold it; the reader's data is then empty.
     void TakeBackData();
     // Resets the reader, which then reads `bytes`, kept alive by owner.
@@ -197,6 +207,7 @@ protected:
     };
     // Asking settles the lists; the answer is what reading their records would have noted.
     mutable std::vector<DeferredList> deferredPaths;
+    mutable std::vector<DeferredList> unwalkedLists;
     mutable bool absolutePaths = false;
     std::shared_ptr<CZR_SwfLentBytes> lentData;
     // A movie opened shared: its block and the part of it that is read.

@@ -366,7 +366,7 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     // Records start on a byte boundary, which the reader may not have stepped over yet.
     const bool aligned = reader.bitPosition == 0 || reader.bitPosition == 8;
     const std::uint64_t first = reader.bitPosition == 8 ? before + 1 : before;
-    if (aligned && !reader.damaged) {
+    if (aligned && !reader.damageNoted) {
         std::uint64_t bits = 0;
         if (StreamsFaithfully(reader, first, bits) && reader.position > first) {
             Keep(reader, first);
@@ -377,7 +377,7 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
         // Read again as objects, noting what reading them notes.
         reader.position = before;
         reader.bitPosition = bitsBefore;
-        reader.damaged = false;
+        reader.damageNoted = false;
     }
     ParseRecords(reader);
     return BytesSince(reader, before);
@@ -454,7 +454,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
         writeLine = lineBits;
         fillBits = readFill;
         lineBits = readLine;
-        if (reader.damaged || !WrittenMatches(written, reader.Bytes(), compared)) {
+        if (reader.damageNoted || !WrittenMatches(written, reader.Bytes(), compared)) {
             faithful = false;
             break;
         }
@@ -468,7 +468,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
     written.WriteBits(0, 6);
     bits = written.GetBitCount();
     written.Align();
-    return !reader.damaged && WrittenMatches(written, reader.Bytes(), compared) &&
+    return !reader.damageNoted && WrittenMatches(written, reader.Bytes(), compared) &&
            compared == reader.position;
 }
 
@@ -687,12 +687,15 @@ std::int64_t CZR_SwfDefineShape::Read(CZR_SwfReader& reader) {
     shape = std::make_unique<CZR_SwfShapeWithStyle>(GetTagCode() == 32);
     shape->extendedCounts = GetTagCode() != 2;
     shape->Read(reader);
-    return BytesSince(reader, before);
+    const std::int64_t read = BytesSince(reader, before);
+    readBodySize = static_cast<std::size_t>(read);
+    return read;
 }
 
 std::int64_t CZR_SwfDefineShape::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
     CZR_SwfBitBuffer body(buffer.version);
+    body.Reserve(readBodySize);
     body.WriteUI16(GetCharacterId());
     CZR_SwfRect empty;
     (bounds ? *bounds : empty).Write(body);
@@ -716,12 +719,14 @@ void CZR_SwfDefineShape::ShiftCharacterIds(int idOffset, int depthOffset, int fr
 void CZR_SwfDefineShape::Clear() {
     bounds.reset();
     shape.reset();
+    readBodySize = 0;
 }
 
 void CZR_SwfDefineShape::CopyFrom(const CZR_SwfDefineShape& other) {
     bounds = CopyOf(other.bounds);
     SetCharacterId(other.GetCharacterId());
     shape = CopyOf(other.shape);
+    readBodySize = other.readBodySize;
 }
 
 CZR_SwfStyleChangeShapeRecord&

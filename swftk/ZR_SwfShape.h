@@ -5,6 +5,7 @@
 #include "swftk/ZR_SwfRecords.h"
 #include "swftk/ZR_SwfStyles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -238,6 +239,8 @@ public:
     std::unique_ptr<CZR_SwfRect> bounds;
 
 private:
+    // The body's size as read (0 for a built shape): what its write reserves.
+    std::size_t readBodySize = 0;
     // A new shape with the given styles and a style change with `flags` at (x, y).
     CZR_SwfStyleChangeShapeRecord& StartShape(std::int32_t x, std::int32_t y, std::uint8_t flags,
                                               std::unique_ptr<CZR_SwfFillStyle> fill,

@@ -42,7 +42,7 @@ inline bool CountFits(CZR_SwfReader& reader, std::uint64_t count, std::uint64_t 
     if (count * minBytes <= DataLeft(reader)) {
         return true;
     }
-    reader.damaged = true;
+    reader.damageNoted = true;
     return false;
 }
 

@@ -82,7 +82,7 @@ std::int64_t CZR_SwfSoundInfo::Read(CZR_SwfReader& reader, std::uint64_t end) {
     envelopeCount = reader.ReadUI8();
     const std::uint64_t room = BytesLeft(reader, end) / kEnvelopePointSize;
     if (envelopeCount > room) {
-        reader.damaged = true;
+        reader.damageNoted = true;
     }
     const std::uint64_t count = std::min<std::uint64_t>(envelopeCount, room);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -170,7 +170,7 @@ bool CZR_SwfDefineSound::LoadFromTagBytes(const std::vector<std::uint8_t>& recor
     reader.data = record;
     auto tag = reader.ReadTag();
     auto* sound = dynamic_cast<CZR_SwfDefineSound*>(tag.get());
-    if (sound == nullptr || reader.damaged) {
+    if (sound == nullptr || reader.damageNoted) {
         return false;
     }
     Set(sound->format, sound->sampleCount, sound->characterId);

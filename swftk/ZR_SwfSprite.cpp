@@ -53,6 +53,7 @@ bool CZR_SwfDefineSprite::IsTimelineCode(int code) {
 void CZR_SwfDefineSprite::ClearTags() {
     tags.clear();
     frameCount = 0;
+    readTagBytes = 0;
 }
 
 std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
@@ -64,7 +65,7 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
     readVersion = reader.header.version;
     minDepth = maxDepth = -1;
     if (tNesting >= kMaxSpriteNesting) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         return static_cast<std::int64_t>(reader.position - start);
     }
     // The nested records are read from this record's body alone (shared, not copied), so a
@@ -77,8 +78,9 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
         nested.ReadAllTags();
     }
     tags = std::move(nested.tags);
+    readTagBytes = static_cast<std::size_t>(nested.position);
     reader.Seek(reader.position + nested.position);
-    reader.damaged = reader.damaged || nested.damaged;
+    reader.damageNoted = reader.damageNoted || nested.damageNoted;
     // A path in the sprite's scripts is the movie's; the tag factory's flags stay with the sprite.
     reader.TakePathFacts(nested);
     NoteDepths();
@@ -103,11 +105,20 @@ void CZR_SwfDefineSprite::NoteDepths() {
     maxDepth = any ? high : -1;
 }
 
+// The tags as read, less the large kept records the body refers to rather than copies; for a
+// built sprite, an estimate per tag.
+std::size_t CZR_SwfDefineSprite::TagBytesToReserve() const {
+    if (readTagBytes == 0) {
+        return std::min(kReserveCap, (tags.size() + 1) * kReservePerTag);
+    }
+    return readTagBytes - std::min(readTagBytes, tags.SharedBytes());
+}
+
 std::int64_t CZR_SwfDefineSprite::Write(CZR_SwfBitBuffer& buffer, bool withHeader) {
     const std::size_t before = buffer.GetByteCount();
     CZR_SwfBitBuffer body(buffer.version);
     body.dropSoundTags = buffer.dropSoundTags;
-    body.Reserve(std::min(kReserveCap, (tags.size() + 1) * kReservePerTag));
+    body.Reserve(TagBytesToReserve());
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (buffer.dropSoundTags && IsSoundStreamCode(tags.CodeAt(i))) {
             continue;

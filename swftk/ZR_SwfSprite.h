@@ -49,6 +49,11 @@ public:
 
 private:
     void NoteDepths();
+    // The bytes its write reserves for its tags.
+    std::size_t TagBytesToReserve() const;
+
+    // The tags' bytes as read (0 for a built sprite).
+    std::size_t readTagBytes = 0;
 };
 
 } // namespace swftk

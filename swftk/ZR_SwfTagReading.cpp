@@ -48,12 +48,12 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
     // Positions are 64-bit, so the declared end never wraps before the record's start.
     const std::uint64_t end = start + length;
     if (end > source.Bytes().size() || source.position > end) {
-        source.damaged = true;
+        source.damageNoted = true;
     }
     if (source.position != end) {
         source.Seek(end);
     }
-    damaged = damaged || source.damaged;
+    damageNoted = damageNoted || source.damageNoted;
     return tag;
 }
 
@@ -101,6 +101,8 @@ std::size_t RewrittenSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, 
                           std::uint64_t end, CZR_SwfBitBuffer& trial) {
     const CZR_SwfPlacementRangesKept ranges;
     trial.Clear();
+    // Written back as read, the record takes its own size (a long header 4 bytes more).
+    trial.Reserve(static_cast<std::size_t>(end - start) + 4);
     tag.Write(trial);
     const std::vector<std::uint8_t>& written = trial.GetData();
     const CZR_SwfRecordHead read =
@@ -120,14 +122,14 @@ std::size_t RewrittenSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, 
 int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial) {
     source.AlignByte();
     const std::uint64_t start = source.position;
-    const bool wasDamaged = source.damaged;
+    const bool wasDamaged = source.damageNoted;
     const std::uint16_t framesBefore = frameCount;
     const std::size_t deferredBefore = source.deferredPaths.size();
     bool bodyLeft = false;
     std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan, wasDamaged ? nullptr : &bodyLeft);
     const int code = tag->GetTagCode();
     const std::uint64_t end = source.position;
-    if (wasDamaged || source.damaged || !MayKeep(source.Bytes(), start, end, bodyLeft)) {
+    if (wasDamaged || source.damageNoted || !MayKeep(source.Bytes(), start, end, bodyLeft)) {
         if (bodyLeft) {
             source.Seek(start);
             tag = ReadRecord(source, scan);

@@ -26,7 +26,7 @@ std::uint64_t BodyEnd(CZR_SwfReader& reader, std::uint64_t start) {
     }
     const std::uint64_t end = start + reader.currentTagLength;
     if (end > reader.Bytes().size()) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         return reader.Bytes().size();
     }
     return end;
@@ -52,7 +52,7 @@ std::int64_t CZR_SwfTextGlyphRecord::Read(CZR_SwfReader& reader) {
     const std::uint64_t bits = std::uint64_t(flags) * (glyphBits + advanceBits);
     // Entries without bits carry nothing; a count that needs more bits than are left is a lie.
     if (flags != 0 && (bits == 0 || !CountFits(reader, bits / 8, 1))) {
-        reader.damaged = true;
+        reader.damageNoted = true;
         return BytesSince(reader, before);
     }
     entries.reserve(flags);

@@ -18,8 +18,9 @@ struct Movie {
 
 // Movies made of the toolkit's tags: a long timeline, frame scripts, a library of definitions,
 // one shape of a heavy tessellation, shapes of many triangles each painted with a solid fill of
-// its own, a few very long scripts, many scripts without a path from the root, and blocks of
-// 1 MiB (binary data, a bitmap, a sound).
+// its own, a few very long scripts, one script of about 45,000 short actions, many scripts
+// without a path from the root, blocks of 1 MiB (binary data, a bitmap, a sound), and sprites of
+// many frames beside fonts of many glyphs.
 const std::vector<Movie>& SyntheticMovies();
 // The repository's corpus movies in their uncompressed form (LZMA movies are not read).
 const std::vector<Movie>& CorpusMovies();

@@ -233,7 +233,8 @@ void BM_LargeMoviePeakMemory(benchmark::State& state) {
         bool read = false;
         const std::int64_t peak = swfbench::HeapPeakOf([&] {
             CZR_SwfReader reader;
-            read = reader.OpenMemory(movie.data(), movie.size(), true, 0, true) && !reader.damaged;
+            read =
+                reader.OpenMemory(movie.data(), movie.size(), true, 0, true) && !reader.Damaged();
             benchmark::DoNotOptimize(reader.tags.size());
         });
         if (!read) {

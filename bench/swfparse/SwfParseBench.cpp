@@ -23,6 +23,7 @@
 #include "swftk/ZR_SwfReader.h"
 #include "swftk/ZR_SwfShape.h"
 #include "swftk/ZR_SwfSound.h"
+#include "swftk/ZR_SwfSprite.h"
 #include "swftk/ZR_SwfText.h"
 
 #include <benchmark/benchmark.h>
@@ -241,6 +242,21 @@ std::unique_ptr<CZR_SwfFillStyle> SolidFill(int i, bool alpha) {
     return fill;
 }
 
+// Glyphs of `edges` edges each, with their codes from firstCode, advances and bounds.
+void AddGlyphs(CZR_SwfDefineFont2& font, int count, int edges, int seed, int firstCode) {
+    font.codesAreUnicode = true;
+    for (int g = 0; g < count; ++g) {
+        auto glyph = std::make_unique<CZR_SwfShape>();
+        glyph->SetStyleBits(1, 0);
+        glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+        AddEdges(*glyph, edges, seed + g);
+        font.glyphs.push_back(std::move(glyph));
+        font.outputCodes.push_back(static_cast<std::uint16_t>(firstCode + g));
+        font.advances.push_back(static_cast<std::int16_t>(500 + g));
+        font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
+    }
+}
+
 // Definitions: shapes with styles and edges, morph shapes, fonts with glyphs, static and edit
 // texts.
 Movie Library() {
@@ -276,17 +292,7 @@ Movie Library() {
 
         CZR_SwfDefineFont2 font("Bench", static_cast<std::uint16_t>(id + 3),
                                 kSwfFontHasLayout | kSwfFontWideCodes);
-        font.codesAreUnicode = true;
-        for (int g = 0; g < 20; ++g) {
-            auto glyph = std::make_unique<CZR_SwfShape>();
-            glyph->SetStyleBits(1, 0);
-            glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
-            AddEdges(*glyph, 8, i + g);
-            font.glyphs.push_back(std::move(glyph));
-            font.outputCodes.push_back(static_cast<std::uint16_t>('A' + g));
-            font.advances.push_back(static_cast<std::int16_t>(500 + g));
-            font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
-        }
+        AddGlyphs(font, 20, 8, i, 'A');
         Put(body, font);
 
         CZR_SwfDefineText text(static_cast<std::uint16_t>(id + 4),
@@ -402,6 +408,104 @@ Movie LongScripts() {
     CZR_SwfEnd end;
     Put(body, end);
     return {"long-scripts", Finish(body, kFrames)};
+}
+
+// One action of compiled code, drawn from `pick` (0 to 15): mostly pushes of pool entries,
+// registers and numbers, variable and member access, and now and then a branch.
+std::unique_ptr<CZR_SwfActionRecord> CompiledAction(unsigned pick, int n) {
+    using Value = CZR_SwfPushValue;
+    switch (pick) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return Action<CZR_SwfActionPush>(std::uint32_t(n % 3), std::uint8_t(Value::kConstant8));
+    case 5:
+        return Action<CZR_SwfActionPush>(std::uint32_t(n % 4), std::uint8_t(Value::kRegister));
+    case 6:
+        return Action<CZR_SwfActionPush>(std::int32_t(n));
+    case 7:
+        return Action<CZR_SwfActionPush>(std::string("length"));
+    case 8:
+    case 9:
+        return Action<CZR_SwfActionUnknown>(std::uint8_t(0x1C));
+    case 10:
+        return Action<CZR_SwfActionUnknown>(std::uint8_t(0x4F));
+    case 11:
+        return Action<CZR_SwfActionUnknown>(std::uint8_t(0x4E));
+    case 12:
+        return Action<CZR_SwfActionUnknown>(std::uint8_t(n % 2 == 0 ? 0x12 : 0x17));
+    case 13:
+        return Action<CZR_SwfActionUnknown>(std::uint8_t(0x52));
+    case 14:
+        return Action<CZR_SwfActionBranchIfTrue>();
+    default:
+        return Action<CZR_SwfActionBranchAlways>();
+    }
+}
+
+// Script-heavy as compiled code is: one DoAction of about 180 KB holding about 45,000 short
+// actions in no fixed order, its branches each over a few actions.
+Movie OneLongScript() {
+    constexpr int kActions = 44500;
+    CZR_SwfBitBuffer body(8);
+    CZR_SwfDoAction script;
+    auto pool = std::make_unique<CZR_SwfActionConstantPool>(std::string("this"));
+    pool->AddString("item", 9);
+    pool->AddString("count", 9);
+    script.AddRecord(std::move(pool));
+    std::uint32_t seed = 12345;
+    int branchEnd = -1;
+    for (int n = 0; n < kActions; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        unsigned pick = (seed >> 16) % 16;
+        if (pick >= 14 && branchEnd >= 0) {
+            pick = 8;
+        }
+        script.AddRecord(CompiledAction(pick, n));
+        if (pick >= 14) {
+            branchEnd = n + 1 + int(seed >> 28) % 6;
+        } else if (n == branchEnd) {
+            script.EndBranch();
+            branchEnd = -1;
+        }
+    }
+    if (branchEnd >= 0) {
+        script.EndBranch();
+    }
+    Put(body, script);
+    CZR_SwfShowFrame show;
+    Put(body, show);
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"one-long-script", Finish(body, 1)};
+}
+
+// Small records in bulk: sprites of a thousand frames each (a placement with a filter list,
+// then frame ends) and fonts of 200 glyphs, each tag under the size a tag list keeps as bytes.
+Movie SpritesAndFonts() {
+    CZR_SwfBitBuffer body(8);
+    for (int i = 0; i < 30; ++i) {
+        CZR_SwfDefineSprite sprite(static_cast<std::uint16_t>(i + 1), 0);
+        auto place = std::make_unique<CZR_SwfPlaceObject2>();
+        place->depth = 1;
+        place->SetCharacterId(static_cast<std::uint16_t>(100 + i));
+        (void)sprite.AddTag(std::move(place));
+        sprite.AddShowFrames(1000);
+        Put(body, sprite);
+    }
+    for (int i = 0; i < 8; ++i) {
+        CZR_SwfDefineFont2 font("Bulk", static_cast<std::uint16_t>(200 + i),
+                                kSwfFontHasLayout | kSwfFontWideCodes);
+        AddGlyphs(font, 200, 6, i, 0x100);
+        Put(body, font);
+    }
+    CZR_SwfShowFrame show;
+    Put(body, show);
+    CZR_SwfEnd end;
+    Put(body, end);
+    return {"sprites-and-fonts", Finish(body, 1)};
 }
 
 // Large blocks: a binary data block, a lossless bitmap and a sound of 1 MiB each.
@@ -610,9 +714,9 @@ int RewriteFiles(int repeat, char** files, int count) {
 } // namespace
 
 const std::vector<Movie>& swfbench::SyntheticMovies() {
-    static const std::vector<Movie> movies = {Timeline(),        Scripted(),    Library(),
-                                              LargeShape(),      Tessellated(), LongScripts(),
-                                              RelativeScripts(), LargeBlocks()};
+    static const std::vector<Movie> movies = {
+        Timeline(),    Scripted(),        Library(),     LargeShape(),    Tessellated(),
+        LongScripts(), RelativeScripts(), LargeBlocks(), OneLongScript(), SpritesAndFonts()};
     return movies;
 }
 

@@ -35,7 +35,7 @@ inline TagPass ReadAndWriteOnce(TagMaker make, const std::uint8_t* body, std::si
     reader.currentTagLength = static_cast<std::uint32_t>(size);
     auto tag = make();
     tag->Read(reader);
-    if (reader.position > size + 1 && !reader.damaged) {
+    if (reader.position > size + 1 && !reader.Damaged()) {
         std::abort();
     }
     if (makeRecords) {
@@ -43,7 +43,7 @@ inline TagPass ReadAndWriteOnce(TagMaker make, const std::uint8_t* body, std::si
     }
     swftk::CZR_SwfBitBuffer out(version);
     tag->Write(out);
-    return {out.GetData(), reader.damaged};
+    return {out.GetData(), reader.Damaged()};
 }
 
 inline TagPass ReadAndWrite(TagMaker make, const std::uint8_t* body, std::size_t size,

@@ -19,7 +19,7 @@ void CheckListNotes(const uint8_t* data, size_t size) {
     made.data = body;
     swftk::ActionRecordList records;
     swftk::ReadActionRecords(made, body.size(), body.size(), records);
-    if (kept.damaged != made.damaged || kept.usesAbsolutePaths() != made.usesAbsolutePaths() ||
+    if (kept.Damaged() != made.Damaged() || kept.usesAbsolutePaths() != made.usesAbsolutePaths() ||
         list.records.size() != records.size()) {
         std::abort(); // the kept list noted other facts than its records
     }

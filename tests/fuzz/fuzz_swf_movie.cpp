@@ -78,7 +78,7 @@ void CheckUnreadBodies(swftk::CZR_SwfReader& movie) {
         tag->Write(out);
         const std::vector<std::uint8_t>& written = out.GetData();
         const swftk::CZR_SwfRecordHead writtenHead = swftk::ParseRecordHead(written);
-        if (reader.damaged || writtenHead.code != head.code ||
+        if (reader.Damaged() || writtenHead.code != head.code ||
             !std::equal(written.begin() + std::ptrdiff_t(writtenHead.headerSize), written.end(),
                         body.begin(), body.end())) {
             std::abort(); // a tag does not write back the body it said it would
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         swftk::CZR_SwfReader shared;
         auto block = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
-        if (!shared.OpenShared(block, true, 0, true) || shared.damaged != reader.damaged ||
+        if (!shared.OpenShared(block, true, 0, true) || shared.Damaged() != reader.Damaged() ||
             shared.usesAbsolutePaths() != reader.usesAbsolutePaths()) {
             std::abort(); // a shared block reads otherwise than a copied one
         }
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Rewrite(reader) != once) {
         std::abort(); // tags or records made from kept bytes write other bytes
     }
-    if (reader.damaged) {
+    if (reader.Damaged()) {
         return 0;
     }
     swftk::CZR_SwfReader again;

@@ -127,7 +127,7 @@ TEST(ActionRecords, ReadToTheirClassesAndWriteBack) {
         c.check(*list.records[0]);
         EXPECT_EQ(Written(*list.records[0]), c.bytes);
         EXPECT_EQ(WriteTag(list), DoAction(c.bytes));
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
     }
 }
 
@@ -158,7 +158,7 @@ TEST(ActionRecords, MisfitsAreKeptByteForByte) {
         ASSERT_EQ(list.records.size(), c.records);
         EXPECT_EQ(list.records.back()->GetActionCode(), 0x07);
         EXPECT_EQ(WriteTag(list), DoAction(c.actions));
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         // Raw records keep their code but are never taken for the typed kind.
         list.dropGotoPlay = true;
         list.dropStop = true;

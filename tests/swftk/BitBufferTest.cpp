@@ -328,3 +328,18 @@ TEST(SwfBitBuffer, SavingWritesThePiecesInOrder) {
     EXPECT_FALSE(written.shared.SaveAtomically(CZR_Path(path.c_str()), nullptr, false))
         << "an existing file is kept when it may not be replaced";
 }
+
+// An emptied buffer reserves what is asked: it copies nothing, so growing ahead only costs heap.
+// One that holds bytes still grows geometrically.
+TEST(SwfBitBuffer, EmptiedBufferReservesWhatIsAsked) {
+    CZR_SwfBitBuffer buffer;
+    for (int i = 0; i < 100; ++i) {
+        buffer.WriteUI8(static_cast<std::uint8_t>(i));
+    }
+    buffer.Clear();
+    buffer.Reserve(150);
+    EXPECT_EQ(buffer.GetData().capacity(), 150u);
+    buffer.WriteUI8(1);
+    buffer.Reserve(160);
+    EXPECT_EQ(buffer.GetData().capacity(), 300u);
+}

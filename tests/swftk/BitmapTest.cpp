@@ -55,7 +55,7 @@ TEST(BitmapTags, ReadToFieldsAndWriteBack) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record);
         ASSERT_TRUE(read.tag);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         c.check(*read.tag);
         EXPECT_EQ(WriteTag(*read.tag), c.record);
     }
@@ -107,7 +107,7 @@ TEST(BitmapTags, LyingSizesAreRefused) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record);
-        EXPECT_TRUE(read.reader->damaged);
+        EXPECT_TRUE(read.reader->Damaged());
         EXPECT_EQ(read.reader->position, c.record.size());
     }
     ReadResult read = ReadRecord(Record(35, {3, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}));

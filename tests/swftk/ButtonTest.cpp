@@ -73,7 +73,7 @@ TEST(ButtonTags, ReadToFieldsAndWriteBack) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record);
         ASSERT_TRUE(read.tag);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         c.check(*read.tag);
         EXPECT_EQ(WriteTag(*read.tag), c.record);
     }
@@ -112,7 +112,7 @@ TEST(ButtonTags, Button2ConditionLayout) {
 
     ReadResult read = ReadRecord(WriteTag(button));
     auto& again = dynamic_cast<CZR_SwfDefineButton2&>(*read.tag);
-    EXPECT_FALSE(read.reader->damaged);
+    EXPECT_FALSE(read.reader->Damaged());
     EXPECT_EQ(again.conditions, (std::vector<std::uint16_t>{0x08, 0x10}));
     EXPECT_EQ(WriteTag(again), WriteTag(button));
 
@@ -133,7 +133,7 @@ TEST(ButtonTags, RecordsWithoutMatrixAndShifts) {
     button.AddRecord(std::move(bare));
     ReadResult read = ReadRecord(WriteTag(button));
     ASSERT_EQ(dynamic_cast<CZR_SwfDefineButton2&>(*read.tag).records.size(), 1u);
-    EXPECT_FALSE(read.reader->damaged);
+    EXPECT_FALSE(read.reader->Damaged());
 
     button.ShiftCharacterIds(0xFFFF, 2, 0);
     EXPECT_EQ(button.characterId, 0xFFFF);
@@ -156,7 +156,7 @@ TEST(ButtonTags, DamagedBodies) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record);
-        EXPECT_TRUE(read.reader->damaged);
+        EXPECT_TRUE(read.reader->Damaged());
         EXPECT_EQ(read.reader->position, c.record.size());
     }
 }

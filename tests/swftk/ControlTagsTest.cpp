@@ -85,7 +85,7 @@ TEST(ControlTags, ReadToFieldsAndWriteBack) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record, c.version);
         c.check(read);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         EXPECT_EQ(WriteTag(*read.tag, c.version), c.record);
     }
 }
@@ -100,7 +100,7 @@ TEST(ControlTags, LabelDoesNotTakeTheNextRecordsByte) {
     auto& read = dynamic_cast<CZR_SwfFrameLabel&>(*reader.tags[0]);
     EXPECT_EQ(read.namedAnchor, 0);
     EXPECT_EQ(WriteTag(read, 9), label);
-    EXPECT_FALSE(reader.damaged);
+    EXPECT_FALSE(reader.Damaged());
 }
 
 TEST(ControlTags, BuiltInMemory) {
@@ -153,7 +153,7 @@ TEST(ControlTags, LyingAssetCountsAllocateNothingBeyondTheBody) {
         const Bytes prefix = code == 57 ? Text("") : Bytes{};
         ReadResult read = ReadRecord(Record(code, Concat({prefix, {0xFF, 0xFF, 1, 0, 'a', 0}})));
         const auto& tag = dynamic_cast<CZR_SwfAssetTag&>(*read.tag);
-        EXPECT_TRUE(read.reader->damaged) << code;
+        EXPECT_TRUE(read.reader->Damaged()) << code;
         EXPECT_LE(tag.assets.size(), 1u);
         EXPECT_LE(tag.assets.capacity(), 4u);
     }
@@ -176,7 +176,7 @@ TEST(ControlTags, EveryTruncationIsReported) {
             CZR_SwfReader reader;
             LoadBytes(reader, Bytes(record.begin(), record.begin() + std::ptrdiff_t(cut)), 8);
             auto tag = reader.ReadTag();
-            EXPECT_TRUE(reader.damaged);
+            EXPECT_TRUE(reader.Damaged());
         }
     }
 }

@@ -38,7 +38,7 @@ bool ReadAndWrite(const Bytes& movie) {
     }
     CZR_SwfBitBuffer out(reader.header.version);
     reader.WriteTo(out);
-    return reader.damaged;
+    return reader.Damaged();
 }
 
 } // namespace
@@ -77,7 +77,7 @@ TEST(DamagedMovies, LyingLengthsInEachTagKind) {
                               0xFF};
         ReadResult read = ReadRecord(record);
         ASSERT_TRUE(read.tag);
-        EXPECT_TRUE(read.reader->damaged);
+        EXPECT_TRUE(read.reader->Damaged());
         EXPECT_LT(WriteTag(*read.tag).size(), 64u);
     }
 }

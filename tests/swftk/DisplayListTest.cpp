@@ -137,7 +137,7 @@ TEST(DisplayList, ReadToFieldsAndWriteBack) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record, c.version);
         c.check(read);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         EXPECT_EQ(WriteTag(*read.tag, c.version), c.record);
     }
 }
@@ -258,7 +258,7 @@ TEST(DisplayList, DamagedPlacementsAreReported) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(ReadRecord(c.record, 6).reader->damaged);
+        EXPECT_TRUE(ReadRecord(c.record, 6).reader->Damaged());
     }
     const Bytes full =
         Record(26, Concat({{0xFE, 1, 0, 2, 0, 0x00, 0x00, 3, 0},
@@ -266,13 +266,13 @@ TEST(DisplayList, DamagedPlacementsAreReported) {
                            {4, 0},
                            ClipActions(6, {{0x01, {0x96, 2, 0, 5, 1, 0}},
                                            {CZR_SwfClipAction::kKeyPress, {7, 0}}})}));
-    EXPECT_FALSE(ReadRecord(full, 6).reader->damaged);
+    EXPECT_FALSE(ReadRecord(full, 6).reader->Damaged());
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         SCOPED_TRACE(cut);
         CZR_SwfReader reader;
         LoadBytes(reader, Bytes(full.begin(), full.begin() + std::ptrdiff_t(cut)), 6);
         auto tag = reader.ReadTag();
-        EXPECT_TRUE(reader.damaged);
+        EXPECT_TRUE(reader.Damaged());
         if (auto* place = dynamic_cast<CZR_SwfPlaceObject2*>(tag.get())) {
             EXPECT_LE(place->clipActions.size(), 2u);
         }
@@ -302,7 +302,7 @@ TEST(DisplayList, ClipActionsCutShortNeverReadIntoTheNextRecord) {
         CZR_SwfReader reader;
         LoadBytes(reader, Concat({Record(26, Concat({{0x80, 1, 0}, row.clipActions})), next}), 6);
         auto tag = reader.ReadTag();
-        EXPECT_TRUE(reader.damaged);
+        EXPECT_TRUE(reader.Damaged());
         auto* place = dynamic_cast<CZR_SwfPlaceObject2*>(tag.get());
         ASSERT_NE(place, nullptr);
         EXPECT_EQ(place->clipActions.size(), row.kept);

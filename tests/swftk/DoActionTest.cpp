@@ -23,7 +23,7 @@ std::unique_ptr<CZR_SwfDoAction> ReadList(const Bytes& body) {
     reader.currentTagLength = static_cast<std::uint32_t>(body.size());
     auto list = std::make_unique<CZR_SwfDoAction>();
     list->Read(reader);
-    EXPECT_FALSE(reader.damaged);
+    EXPECT_FALSE(reader.Damaged());
     return list;
 }
 
@@ -77,7 +77,7 @@ TEST(DoAction, ReadAndWriteAsTheFormatLaysThemOut) {
         ReadResult read = ReadRecord(c.record);
         auto& list = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
         EXPECT_EQ(list.records.size(), c.records);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         EXPECT_TRUE(list.trackBranches);
     }
     // Written back: the long header always, and the End action; an unterminated body gains it.
@@ -290,7 +290,7 @@ TEST(DoAction, DamagedListsEndAndAreReported) {
         ReadResult read = ReadRecord(Record(12, c.body, true));
         auto& list = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
         EXPECT_EQ(list.records.size(), c.records);
-        EXPECT_EQ(read.reader->damaged, c.damaged);
+        EXPECT_EQ(read.reader->Damaged(), c.damaged);
     }
     // Every cut of a list of several kinds of actions.
     const Bytes body = {0x96, 8, 0,    0, 'a', 0,    7,    1,    0, 0, 0, 0x88, 5, 0,    1, 0,
@@ -301,7 +301,7 @@ TEST(DoAction, DamagedListsEndAndAreReported) {
         const Bytes record = Record(12, body, true);
         LoadBytes(reader, Bytes(record.begin(), record.begin() + std::ptrdiff_t(6 + cut)));
         auto tag = reader.ReadTag();
-        EXPECT_TRUE(reader.damaged);
+        EXPECT_TRUE(reader.Damaged());
         EXPECT_LE(dynamic_cast<CZR_SwfDoAction&>(*tag).records.size(), 6u);
     }
 }
@@ -359,11 +359,11 @@ TEST(DoAction, ActionsAfterTheEndActionAreKeptAndWrittenBack) {
         for (bool decode : {false, true}) {
             SCOPED_TRACE(decode ? "records made" : "records unread");
             ReadResult read = ReadRecord(row.record);
-            EXPECT_FALSE(read.reader->damaged);
+            EXPECT_FALSE(read.reader->Damaged());
             auto* list = dynamic_cast<CZR_SwfDoAction*>(read.tag.get());
             auto* init = dynamic_cast<CZR_SwfDoInitAction*>(read.tag.get());
             ASSERT_TRUE(list != nullptr || init != nullptr);
-            EXPECT_EQ(list ? list->afterEnd : init->afterEnd, row.afterEnd);
+            EXPECT_EQ(list ? list->AfterEnd() : init->AfterEnd(), row.afterEnd);
             if (decode) {
                 EXPECT_EQ(list ? list->records.size() : init->records.size(), row.records);
             }
@@ -381,7 +381,7 @@ TEST(DoAction, ActionsAfterTheEndOfAClipActionListAreKept) {
     const Bytes record = Record(26, {0x80, 1, 0, 0, 0,    1,    0,    0,    0, 1, 0, 0, 0,
                                      4,    0, 0, 0, 0x06, 0x00, 0x07, 0x00, 0, 0, 0, 0});
     ReadResult read = ReadRecord(record, 6);
-    EXPECT_FALSE(read.reader->damaged);
+    EXPECT_FALSE(read.reader->Damaged());
     EXPECT_EQ(WriteTag(*read.tag, 6), record);
 }
 
@@ -420,7 +420,7 @@ TEST(DoAction, UnreadListsWriteWhatTheirRecordsWrite) {
         LoadBytes(each, body);
         ActionRecordList records;
         ReadActionRecords(each, body.size(), body.size(), records);
-        EXPECT_EQ(kept.damaged, each.damaged);
+        EXPECT_EQ(kept.Damaged(), each.Damaged());
         EXPECT_EQ(kept.usesAbsolutePaths(), each.usesAbsolutePaths());
         EXPECT_EQ(list.records.size(), records.size());
     }
@@ -472,11 +472,112 @@ TEST(DoAction, KeptListsNoteThePathsTheirRecordsWould) {
         ReadActionRecords(each, row.body.size(), row.body.size(), records);
         EXPECT_EQ(each.usesAbsolutePaths(), row.paths);
         EXPECT_EQ(kept.usesAbsolutePaths(), row.paths);
-        EXPECT_EQ(kept.damaged, each.damaged);
+        EXPECT_EQ(kept.Damaged(), each.Damaged());
         // Asked for, the records are those an eager read gives, and write what the bytes do.
         const Bytes unread = Body(list);
         ASSERT_EQ(list.records.size(), records.size());
         EXPECT_EQ(list.records.KeptBytes(), nullptr);
         EXPECT_EQ(Body(list), unread);
+    }
+}
+
+namespace {
+
+// About `size` bytes of typical actions (pushes, variable and member access, branches, a
+// GotoFrame2), without an End action: longer than a tag list keeps as bytes.
+Bytes LongActions(std::size_t size) {
+    const Bytes pattern = {0x96, 2,    0,    8, 1, 0x1C, 0x96, 5,    0,    7,    1, 2, 3, 4,
+                           0x4F, 0x12, 0x9D, 2, 0, 3,    0,    0x17, 0x4E, 0x96, 4, 0, 0, 'n',
+                           'm',  0,    0x9F, 1, 0, 0,    0x06, 0x99, 2,    0,    0, 0};
+    Bytes out;
+    while (out.size() < size) {
+        out.insert(out.end(), pattern.begin(), pattern.end());
+    }
+    return out;
+}
+
+} // namespace
+
+// A tag's long list is kept as read and walked on first use; a caller sees what reading every
+// record gives: damage when the movie is read, the records, the path facts, and a write that is
+// the movie's bytes when the list is whole and what its records write when it is not.
+TEST(DoAction, LongListsWalkedOnFirstUseNoteWhatTheirRecordsWould) {
+    const Bytes actions = LongActions(20000);
+    struct Case {
+        const char* name;
+        Bytes list;
+        bool damaged;
+    };
+    const Case kCases[] = {
+        {"whole, code after its End", Concat({actions, {0, 0x07, 0x06}}), false},
+        {"whole, a path from the root", Concat({actions, {0x96, 3, 0, 0, '/', 0, 0}}), false},
+        {"length past the body", Concat({actions, {0x96, 0xFF, 0x00, 0}}), true},
+        {"length field cut", Concat({actions, {0x96, 0x05}}), true},
+        {"no End action", actions, false},
+    };
+    for (const Case& c : kCases) {
+        CZR_SwfReader each;
+        LoadBytes(each, c.list);
+        ActionRecordList made;
+        ReadActionRecords(each, c.list.size(), c.list.size(), made);
+        ASSERT_EQ(each.Damaged(), c.damaged) << c.name;
+        for (const int code : {12, 59, 39}) {
+            SCOPED_TRACE(std::string(c.name) + ", tag " + std::to_string(code));
+            // A DoInitAction's body starts with its sprite id; a sprite holds a DoAction.
+            const Bytes record =
+                code == 39 ? Record(39, Concat({{1, 0, 1, 0}, Record(12, c.list, true), {0, 0}}))
+                           : Record(code, code == 59 ? Concat({{1, 0}, c.list}) : c.list, true);
+            const auto movie = MovieOf(Concat({record, {0, 0}}));
+            for (const bool shared : {true, false}) {
+                CZR_SwfReader reader;
+                ASSERT_TRUE(shared
+                                ? reader.OpenShared(movie, true, 0, true)
+                                : reader.OpenMemory(movie->data(), movie->size(), true, 0, true));
+                CZR_SwfActionRecords* records = nullptr;
+                if (code == 12) {
+                    records = &dynamic_cast<CZR_SwfDoAction&>(*reader.tags[0]).records;
+                } else if (code == 59) {
+                    records = &dynamic_cast<CZR_SwfDoInitAction&>(*reader.tags[0]).records;
+                }
+                // Left as read: the whole body kept, nothing walked.
+                if (records != nullptr) {
+                    EXPECT_EQ(records->KeptView().size(), c.list.size());
+                }
+                EXPECT_EQ(reader.Damaged(), c.damaged);
+                EXPECT_EQ(reader.usesAbsolutePaths(), each.usesAbsolutePaths());
+                CZR_SwfBitBuffer unread(reader.header.version);
+                (void)reader.WriteTo(unread);
+                if (!c.damaged && c.list != actions) {
+                    EXPECT_EQ(unread.GetData(), *movie);
+                }
+                if (records == nullptr) {
+                    continue;
+                }
+                EXPECT_EQ(records->size(), made.size());
+                CZR_SwfBitBuffer written(reader.header.version);
+                (void)reader.WriteTo(written);
+                EXPECT_EQ(written.GetData(), unread.GetData());
+            }
+        }
+    }
+}
+
+// Asked for the bytes after its End action, a long list gives those of a list read record by
+// record, before or after its records are made, and writes back as read; also once its reader
+// is gone.
+TEST(DoAction, LongListsGiveTheirBytesAfterTheEnd) {
+    const Bytes tail = {0x07, 0x06, 0};
+    const Bytes list = Concat({LongActions(20000), {0}, tail});
+    for (const bool recordsFirst : {false, true}) {
+        ReadResult read = ReadRecord(Record(12, list, true));
+        auto& action = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
+        EXPECT_FALSE(read.reader->Damaged());
+        // The list holds the bytes it was read from after the reader is gone.
+        read.reader.reset();
+        if (recordsFirst) {
+            EXPECT_GT(action.records.size(), 1000u);
+        }
+        EXPECT_EQ(action.AfterEnd(), tail);
+        EXPECT_EQ(WriteTag(action), Record(12, list, true));
     }
 }

@@ -165,7 +165,7 @@ TEST(MovieWriter, RenumbersDepths) {
             }
         }
         EXPECT_EQ(depths, c.expected);
-        EXPECT_FALSE(saved.reader->damaged);
+        EXPECT_FALSE(saved.reader->Damaged());
     }
 }
 

@@ -454,7 +454,7 @@ TEST(SwfShapes, ReadShapesWriteTheSameWhetherTheirRecordsWereAskedFor) {
         const Bytes record = Record(row.code, row.body);
         ReadResult unread = ReadRecord(record);
         ReadResult made = ReadRecord(record);
-        EXPECT_FALSE(unread.reader->damaged);
+        EXPECT_FALSE(unread.reader->Damaged());
         auto& shape = dynamic_cast<CZR_SwfDefineShape&>(*made.tag);
         EXPECT_EQ(shape.shape->records.size(), row.records);
         const Bytes written = WriteTag(*unread.tag);
@@ -537,7 +537,7 @@ TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     ASSERT_GT(record.size(), std::size_t(kSwfKeptRecordMax));
 
     ReadResult unread = ReadRecord(record);
-    EXPECT_FALSE(unread.reader->damaged);
+    EXPECT_FALSE(unread.reader->Damaged());
     auto& shape = dynamic_cast<CZR_SwfDefineShape&>(*unread.tag);
     ASSERT_NE(shape.shape->records.KeptBytes(), nullptr);
     EXPECT_TRUE(shape.shape->WritesKeptBytes());
@@ -566,7 +566,7 @@ TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     wide.insert(wide.begin() + static_cast<std::ptrdiff_t>(recordsAt), {0xD9, 0x01});
     wide[2] = static_cast<std::uint8_t>(wide[2] + 2);
     ReadResult eager = ReadRecord(wide);
-    EXPECT_FALSE(eager.reader->damaged);
+    EXPECT_FALSE(eager.reader->Damaged());
     auto& eagerShape = dynamic_cast<CZR_SwfDefineShape&>(*eager.tag);
     EXPECT_EQ(eagerShape.shape->records.KeptBytes(), nullptr);
     EXPECT_EQ(eagerShape.shape->records.size(), builtRecords + 1);
@@ -592,7 +592,7 @@ TEST(SwfShapes, AShapeOfASharedMovieKeepsItsRecordsInTheMovie) {
     auto movie = MovieOf(Concat({record, Record(1, {}), Record(0, {})}));
     auto reader = std::make_unique<CZR_SwfReader>();
     ASSERT_TRUE(reader->OpenShared(movie, true, 0, true));
-    EXPECT_FALSE(reader->damaged);
+    EXPECT_FALSE(reader->Damaged());
     std::unique_ptr<CZR_SwfTag> tag = std::move(reader->tags[0]);
     reader.reset();
     auto& shape = dynamic_cast<CZR_SwfDefineShape3&>(*tag);

@@ -95,7 +95,7 @@ Outcome ReadAndWrite(int code, const Bytes& movie, std::uint64_t start, std::uin
     reader.Seek(start);
     tag->Read(reader);
     reader.AlignByte();
-    return {Written(*tag, movie[3]), reader.damaged, reader.position - start};
+    return {Written(*tag, movie[3]), reader.Damaged(), reader.position - start};
 }
 
 } // namespace
@@ -129,7 +129,7 @@ TEST(SwfShapeTextCorpus, TheFactoryReadsTheseTagsIntoTheirClasses) {
         const Bytes movie = LoadMovie(entry.name);
         CZR_SwfReader reader;
         ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
-        EXPECT_FALSE(reader.damaged);
+        EXPECT_FALSE(reader.Damaged());
         std::vector<FoundTag> expected;
         for (const FoundTag& at : WalkTags(movie)) {
             if (NewTag(at.code)) {

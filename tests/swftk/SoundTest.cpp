@@ -156,7 +156,7 @@ TEST(SoundTags, ReadToFieldsAndWriteBack) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record);
         ASSERT_TRUE(read.tag);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         c.check(*read.tag);
         EXPECT_EQ(WriteTag(*read.tag), c.record);
     }
@@ -198,5 +198,5 @@ TEST(SoundTags, CountsBeyondTheRecordAreRefused) {
     ReadResult read = ReadRecord(Record(15, {1, 0, 0x08, 200, 1, 2, 3, 4, 5, 6, 7, 8}));
     auto& start = dynamic_cast<CZR_SwfStartSound&>(*read.tag);
     EXPECT_EQ(start.info.envelope.size(), 1u);
-    EXPECT_TRUE(read.reader->damaged);
+    EXPECT_TRUE(read.reader->Damaged());
 }

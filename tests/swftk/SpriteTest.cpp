@@ -95,7 +95,7 @@ TEST(Sprite, ReadsItsOwnTimelineAndWritesItBack) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ReadResult read = ReadRecord(c.record);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         auto& sprite = AsSprite(read);
         EXPECT_EQ(Codes(sprite), c.codes);
         EXPECT_EQ(sprite.minDepth, c.minDepth);
@@ -119,7 +119,7 @@ TEST(Sprite, ASpriteWithoutEndDoesNotTakeTheTagsAfterIt) {
         EXPECT_EQ(dynamic_cast<CZR_SwfDefineSprite&>(*reader.tags[i]).tags.size(), 1u);
     }
     EXPECT_EQ(reader.tags[40]->GetTagCode(), 1);
-    EXPECT_TRUE(reader.damaged);
+    EXPECT_TRUE(reader.Damaged());
 }
 
 // A whole movie whose only scripts sit in sprites: a path in any of them is the movie's.
@@ -148,7 +148,7 @@ TEST(Sprite, APathInItsScriptsIsTheMovies) {
         const Bytes movie = OneFrameMovie(c.tags);
         CZR_SwfReader reader;
         ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
-        EXPECT_FALSE(reader.damaged);
+        EXPECT_FALSE(reader.Damaged());
         EXPECT_EQ(reader.usesAbsolutePaths(), c.absolute);
     }
 }
@@ -219,7 +219,7 @@ TEST(Sprite, AMoviesPathsAreLookedAtWhenAsked) {
         const Bytes movie = OneFrameMovie(c.tags);
         CZR_SwfReader reader;
         ASSERT_TRUE(reader.OpenMemory(movie.data(), movie.size(), true, 0, true));
-        EXPECT_EQ(reader.damaged, c.damaged);
+        EXPECT_EQ(reader.Damaged(), c.damaged);
         EXPECT_EQ(reader.DeferredPathChecksForTesting(), c.waiting);
         // Writing the movie back does not look at its scripts.
         CZR_SwfBitBuffer written;
@@ -246,7 +246,7 @@ TEST(Sprite, NestingIsBounded) {
         nested = Concat({Sprite(1, 0, nested), kEnd});
     }
     ReadResult read = ReadRecord(Sprite(1, 0, nested));
-    EXPECT_TRUE(read.reader->damaged);
+    EXPECT_TRUE(read.reader->Damaged());
     int depth = 0;
     const CZR_SwfDefineSprite* sprite = &AsSprite(read);
     while (!sprite->tags.empty()) {
@@ -305,7 +305,7 @@ TEST(Sprite, DroppedSoundTagsAndAFaithfulCopy) {
                                           {1, 0, 0, 0, 1, 0, 0, 0, 0x07},
                                           {0, 0, 0, 0}}));
     ReadResult withClip = ReadRecord(Sprite(1, 1, Concat({clip, kShowFrame, kEnd})));
-    ASSERT_FALSE(withClip.reader->damaged);
+    ASSERT_FALSE(withClip.reader->Damaged());
     CZR_SwfDefineSprite copy;
     copy.CopyFrom(AsSprite(withClip));
     EXPECT_EQ(WriteTag(copy), WriteTag(AsSprite(withClip)));

@@ -76,7 +76,7 @@ TEST(TagCorpus, EveryOwnRecordRoundTripsOnItsOwn) {
             ReadResult read = ReadRecord(original, loaded.version);
             ASSERT_TRUE(read.tag);
             EXPECT_EQ(read.tag->GetTagCode(), record.code);
-            EXPECT_FALSE(read.reader->damaged);
+            EXPECT_FALSE(read.reader->Damaged());
             EXPECT_EQ(WriteTag(*read.tag, loaded.version), original);
             seen.insert(record.code);
             ++checked;
@@ -102,6 +102,6 @@ TEST(TagCorpus, WholeMoviesReadToTheirEndWithoutDamage) {
         for (std::size_t i = 0; i < top.size(); ++i) {
             EXPECT_EQ(reader.tags[i]->GetTagCode(), top[i].code);
         }
-        EXPECT_EQ(reader.damaged, !top.back().complete || top.back().code != 0);
+        EXPECT_EQ(reader.Damaged(), !top.back().complete || top.back().code != 0);
     }
 }

@@ -105,7 +105,7 @@ TEST(SwfTagList, KeptTagsAreMadeWhenFirstAskedFor) {
         const ReadResult single = ReadRecord(record);
         CZR_SwfTagList& tags = reader->tags;
         ASSERT_EQ(tags.size(), 3u);
-        EXPECT_FALSE(reader->damaged);
+        EXPECT_FALSE(reader->Damaged());
         EXPECT_EQ(reader->frameCount, record == kShowFrame ? 2 : 1);
 
         EXPECT_EQ(AsBytes(tags.KeptRecord(0)), record);
@@ -182,7 +182,7 @@ TEST(SwfTagList, TagsThatDoNotWriteBackOrFollowDamageAreMadeAsRead) {
         for (std::size_t i = 0; i < c.kept.size(); ++i) {
             EXPECT_EQ(!reader->tags.KeptRecord(i).empty(), c.kept[i]) << c.name << " " << i;
         }
-        EXPECT_EQ(reader->damaged, c.damaged) << c.name;
+        EXPECT_EQ(reader->Damaged(), c.damaged) << c.name;
         EXPECT_EQ(reader->frameCount, c.frames) << c.name;
     }
 }
@@ -336,7 +336,7 @@ TEST(SwfTagList, LargeRawTagsReferToTheReadersBytes) {
         }
         CZR_SwfTagList& tags = reader.tags;
         ASSERT_EQ(tags.size(), 5u);
-        EXPECT_FALSE(reader.damaged);
+        EXPECT_FALSE(reader.Damaged());
         EXPECT_EQ(reader.frameCount, scan ? 0 : 2);
         EXPECT_EQ(reader.hasPrivateTag999, !scan);
         const auto kept = tags.KeptRecord(1);
@@ -352,7 +352,7 @@ TEST(SwfTagList, LargeRawTagsReferToTheReadersBytes) {
     const Bytes cut(body.begin(), body.begin() + 2 + 6 + 5000);
     auto reader = ReadBody(cut);
     ASSERT_EQ(reader->tags.size(), 3u);
-    EXPECT_TRUE(reader->damaged);
+    EXPECT_TRUE(reader->Damaged());
     EXPECT_TRUE(reader->tags.KeptRecord(1).empty());
     EXPECT_EQ(dynamic_cast<CZR_SwfTagUnknown&>(*reader->tags[1]).body.size(), 5000u);
 }
@@ -439,7 +439,7 @@ TEST(SwfTagList, LargeBlocksStayTheMoviesBytes) {
     const std::size_t headerSize = movie->size() - body.size();
     CZR_SwfReader reader;
     ASSERT_TRUE(reader.OpenShared(movie, true, 0, true));
-    EXPECT_FALSE(reader.damaged);
+    EXPECT_FALSE(reader.Damaged());
     EXPECT_TRUE(reader.hasSound);
     CZR_SwfTagList tags = std::move(reader.tags);
     ASSERT_EQ(tags.size(), std::size(records) + 2);
@@ -505,7 +505,7 @@ TEST(SwfTagList, AWrittenMovieHoldsTheBlocksItRefersTo) {
         } else {
             ASSERT_TRUE(reader->OpenMemory(movie->data(), movie->size(), true, 0, true));
         }
-        ASSERT_FALSE(reader->damaged);
+        ASSERT_FALSE(reader->Damaged());
         EXPECT_EQ(reader->WriteTo(out), std::int64_t(expected.size()));
         const std::span<const std::uint8_t> read = reader->Bytes();
         std::size_t referred = 0;
@@ -560,7 +560,7 @@ TEST(SwfTagList, ALargeBlockThatDoesNotWriteBackIsRead) {
     const Bytes body = Concat({record, kShowFrame, kEnd});
     CZR_SwfReader reader;
     ASSERT_TRUE(reader.OpenShared(MovieOf(body), true, 0, true));
-    EXPECT_TRUE(reader.damaged);
+    EXPECT_TRUE(reader.Damaged());
     ASSERT_EQ(reader.tags.size(), 3u);
     EXPECT_TRUE(reader.tags.KeptRecord(0).empty());
     const auto& tag = dynamic_cast<CZR_SwfDefineBitsJpeg3&>(*reader.tags[0]);
@@ -613,7 +613,7 @@ TEST(SwfTagList, TagsTellBodiesTheyWriteBackUnread) {
         }
         ReadResult read = ReadRecord(Record(row.code, row.body, true));
         ASSERT_NE(read.tag, nullptr);
-        EXPECT_FALSE(read.reader->damaged);
+        EXPECT_FALSE(read.reader->Damaged());
         const Bytes written = WriteTag(*read.tag);
         const CZR_SwfRecordHead head = ParseRecordHead(written);
         EXPECT_EQ(head.code, row.code);

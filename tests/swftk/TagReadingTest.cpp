@@ -150,7 +150,7 @@ TEST(TagReading, RecordsEndWhereTheyAreDeclared) {
         SCOPED_TRACE(c.name);
         auto reader = ReadMovieBody(c.movie);
         EXPECT_EQ(Codes(*reader), c.codes);
-        EXPECT_EQ(reader->damaged, c.damaged);
+        EXPECT_EQ(reader->Damaged(), c.damaged);
     }
 }
 
@@ -209,8 +209,8 @@ TEST(TagReading, EveryTruncationEndsDamaged) {
         auto reader = ReadMovieBody(Bytes(movie.begin(), movie.begin() + std::ptrdiff_t(cut)));
         ASSERT_FALSE(reader->tags.empty());
         EXPECT_EQ(reader->tags.back()->GetTagCode(), 0);
-        EXPECT_TRUE(reader->damaged);
+        EXPECT_TRUE(reader->Damaged());
         EXPECT_LE(reader->tags.size(), 8u);
     }
-    EXPECT_FALSE(ReadMovieBody(movie)->damaged);
+    EXPECT_FALSE(ReadMovieBody(movie)->Damaged());
 }

@@ -20,7 +20,7 @@ BodyRead ReadFrom(swftk::CZR_SwfObj& object, const Bytes& data, std::uint32_t de
     LoadBody(reader, data, declared);
     BodyRead result;
     result.consumed = object.Read(reader);
-    result.damaged = reader.damaged;
+    result.damaged = reader.Damaged();
     result.position = reader.position;
     return result;
 }
