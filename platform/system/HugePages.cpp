@@ -27,6 +27,9 @@ constexpr std::size_t kThresholdBlock = std::size_t(30) << 20;
 constexpr std::size_t kSlab = std::size_t(28) << 20;
 constexpr std::size_t kLargestBurst = std::size_t(1) << 30;
 constexpr std::size_t kMostSlabs = kLargestBurst / kSlab + 1;
+// Too large for the library's caches of small free blocks, which are never merged: freed, the
+// fence joins the free heap around it and lets the library give back the top.
+constexpr std::size_t kFence = std::size_t(64) << 10;
 #endif
 
 } // namespace
@@ -73,7 +76,7 @@ HeapBurst::HeapBurst(std::size_t bytes) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
         std::free(slabs[i]);
     }
-    if (void* shrunk = std::realloc(fence_, 1)) {
+    if (void* shrunk = std::realloc(fence_, kFence)) {
         fence_ = shrunk;
     }
 }
