@@ -3,9 +3,13 @@
 
 #include "foundation/ZR_XmlReader.h"
 #include "foundation/ZR_XmlWriter.h"
+#include "platform/system/HugePages.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_MessageBox.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -125,6 +129,11 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         return false;
     }
     CZR_WaitCursor busy;
+    // The windows and their rows in the panes take about twice the file's size of small blocks.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path.c_str(), error);
+    const zr::platform::HeapBurst burst(
+        error ? 0 : std::size_t(std::min<std::uintmax_t>(bytes, SIZE_MAX / 2)) * 2);
     const std::optional<ZR_ProjectReadStatus> status = ReadProjectFile(path, project);
     if (!status) {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);

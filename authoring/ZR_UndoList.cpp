@@ -1,13 +1,23 @@
 #include "authoring/ZR_UndoList.h"
 
+#include "platform/system/HugePages.h"
+
 #include <atomic>
 
 namespace {
 std::atomic<int64_t> gCopiesTaken{0};
+
+// A copy makes a block for every window and for each of its longer texts: a large project's are
+// cut from free heap on huge pages.
+CZR_ProjectCopy CopyProject(const CZR_VistrobeDataList& project) {
+    const std::size_t windows = project.main_data->sub_data.size() + 1;
+    const zr::platform::HeapBurst burst(windows * (sizeof(CZR_VistrobeData) + 64));
+    return project.Copy();
+}
 } // namespace
 
 CZR_UndoSnapshot::CZR_UndoSnapshot(CZR_VistrobeDataList* project)
-    : project(project), other(project->Copy()) {
+    : project(project), other(CopyProject(*project)) {
     ++gCopiesTaken;
 }
 
