@@ -80,8 +80,8 @@ std::int64_t CZR_SwfDefineSprite::Read(CZR_SwfReader& reader) {
     tags = std::move(nested.tags);
     // A length a nested header states can carry the position past the body; only what was
     // there counts.
-    readTagBytes = static_cast<std::size_t>(
-        std::min<std::uint64_t>(nested.position, nested.Bytes().size()));
+    readTagBytes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(nested.position, nested.Bytes().size()));
     reader.Seek(reader.position + nested.position);
     reader.damageNoted = reader.damageNoted || nested.damageNoted;
     // A path in the sprite's scripts is the movie's; the tag factory's flags stay with the sprite.
