@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace zr::media_test {
@@ -164,9 +165,15 @@ TEST_F(WholeSoundTest, AReadErrorStopsPlayingAndFailsTheExport) {
 
     const auto movie = Play(path);
     ASSERT_TRUE(movie);
-    EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
-    EXPECT_GT(movie->time, movie->duration / 4);
-    EXPECT_LT(movie->time, movie->duration * 3 / 4);
+    // What the player had done when it stopped, to tell a stop of its own from the disk's.
+    const int failedReads = test::FailingReads::Failures();
+    const std::string when = "after " + std::to_string(failedReads) + " failed reads, " +
+                             std::to_string(movie->framesTaken) + " pictures and " +
+                             std::to_string(device.Frames()) + " sample frames";
+    EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop) << when;
+    EXPECT_GT(failedReads, 0);
+    EXPECT_GT(movie->time, movie->duration / 4) << when;
+    EXPECT_LT(movie->time, movie->duration * 3 / 4) << when;
     std::vector<int16_t> samples;
     EXPECT_FALSE(movie->av->ReadSound(0, int64_t(44100) * 20, 0, 0, &samples));
 
