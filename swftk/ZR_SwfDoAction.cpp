@@ -409,29 +409,34 @@ void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
 namespace {
 
 // Walks a list kept unwalked: whole, its body stays kept as it is; otherwise its records are
-// made, which fills afterEnd as reading them would have.
-void WalkKept(CZR_SwfActionRecords& records, std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
+// made, which fills afterEnd as reading them would have. The end of the whole list, when this
+// walk found one.
+std::optional<std::uint64_t> WalkKept(CZR_SwfActionRecords& records, std::uint64_t tagEnd,
+                                      CZR_SwfKeptActions& kept) {
     if (kept != CZR_SwfKeptActions::kUnwalked) {
-        return;
+        return std::nullopt;
     }
     const std::span<const std::uint8_t> body = records.KeptView();
-    if (!body.empty() && WholeListEnd(body, 0, body.size(), tagEnd)) {
+    const auto end = body.empty() ? std::nullopt : WholeListEnd(body, 0, body.size(), tagEnd);
+    if (end) {
         kept = CZR_SwfKeptActions::kWholeBody;
-        return;
+        return end;
     }
     (void)records.size();
     kept = CZR_SwfKeptActions::kList;
+    return std::nullopt;
 }
 
 // Splits a kept whole body into its records' bytes and afterEnd, as a list read whole keeps them.
 void SplitKept(CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
                std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
-    WalkKept(records, tagEnd, kept);
+    std::optional<std::uint64_t> end = WalkKept(records, tagEnd, kept);
     if (kept != CZR_SwfKeptActions::kWholeBody) {
         return;
     }
     const std::span<const std::uint8_t> body = records.KeptView();
-    const auto split = static_cast<std::ptrdiff_t>(*WholeListEnd(body, 0, body.size(), tagEnd));
+    end = end ? end : WholeListEnd(body, 0, body.size(), tagEnd);
+    const auto split = static_cast<std::ptrdiff_t>(*end);
     afterEnd.assign(body.begin() + split, body.end());
     const std::vector<std::uint8_t> list(body.begin(), body.begin() + split);
     records.KeepBytes(list.data(), list.size());
@@ -532,7 +537,7 @@ const std::vector<std::uint8_t>& CZR_SwfDoAction::AfterEnd() {
 std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader) {
     const std::size_t before = buffer.GetByteCount();
     const bool header = withHeader && !omitHeader;
-    WalkKept(records, keptTagEnd, keptForm);
+    (void)WalkKept(records, keptTagEnd, keptForm);
     if (const auto kept = records.KeptView(); !kept.empty() && !Rewrites()) {
         // Unread records write back as they were read.
         buffer.Reserve(buffer.GetSize() + 6 + kept.size() + afterEnd.size());
@@ -770,7 +775,7 @@ const std::vector<std::uint8_t>& CZR_SwfDoInitAction::AfterEnd() {
 
 std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    WalkKept(records, keptTagEnd, keptForm);
+    (void)WalkKept(records, keptTagEnd, keptForm);
     if (const auto kept = records.KeptView(); !kept.empty()) {
         const std::size_t length = 2 + kept.size() + afterEnd.size();
         buffer.Reserve(buffer.GetSize() + 6 + length);
