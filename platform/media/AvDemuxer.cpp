@@ -212,14 +212,12 @@ int64_t FileReader::Seek(void* opaque, int64_t offset, int whence) {
     return at;
 }
 
-namespace {
-
-// Gives the context a reader of its own over `opaque`; false when one cannot be made.
-bool UseReader(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>& io, void* opaque,
-               int (*read)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
-    auto* buffer = static_cast<uint8_t*>(av_malloc(AvDemuxer::kIoBuffer));
+bool UseCustomIo(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>& io, int size,
+                 void* opaque, int (*read)(void*, uint8_t*, int),
+                 int (*write)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
+    auto* buffer = static_cast<uint8_t*>(av_malloc(size_t(size)));
     AVIOContext* made =
-        buffer ? avio_alloc_context(buffer, AvDemuxer::kIoBuffer, 0, opaque, read, nullptr, seek)
+        buffer ? avio_alloc_context(buffer, size, write ? 1 : 0, opaque, read, write, seek)
                : nullptr;
     if (!made) {
         av_free(buffer);
@@ -230,8 +228,6 @@ bool UseReader(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>&
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     return true;
 }
-
-} // namespace
 
 std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,
                                            Probe probe) {
@@ -264,13 +260,13 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     bool reading = false;
     if (input.bytes) {
         demuxer->reader.bytes = input.bytes;
-        reading =
-            UseReader(raw, demuxer->io, &demuxer->reader, MemoryReader::Read, MemoryReader::Seek);
+        reading = UseCustomIo(raw, demuxer->io, kIoBuffer, &demuxer->reader, MemoryReader::Read,
+                              nullptr, MemoryReader::Seek);
     } else if (input.file) {
         demuxer->fileReader.file = input.file;
         demuxer->fileReader.stop = stop;
-        reading =
-            UseReader(raw, demuxer->io, &demuxer->fileReader, FileReader::Read, FileReader::Seek);
+        reading = UseCustomIo(raw, demuxer->io, kIoBuffer, &demuxer->fileReader, FileReader::Read,
+                              nullptr, FileReader::Seek);
         // Only the name, for the hint of its extension; the prefix keeps a colon in it from
         // being read as an address.
         url = "file:" + input.path;

@@ -60,6 +60,13 @@ struct AvioFree {
     }
 };
 
+// Gives `context` a buffer of `size` bytes over `opaque` and the callbacks, held in `io`, in
+// place of a file the libraries would open themselves; it writes when `write` is set. False when
+// they cannot be made.
+bool UseCustomIo(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>& io, int size,
+                 void* opaque, int (*read)(void*, uint8_t*, int),
+                 int (*write)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int));
+
 struct ParametersFree {
     void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
 };

@@ -29,18 +29,7 @@ bool ExportMuxer::Open(const std::string& path, ExportContainer container, bool 
         return false;
     }
     format_.reset(raw);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-    AVIOContext* io =
-        buffer ? avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, WritePacket, SeekTo)
-               : nullptr;
-    if (!io) {
-        av_free(buffer);
-        return false;
-    }
-    io_.reset(io);
-    raw->pb = io;
-    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-    return true;
+    return UseCustomIo(raw, io_, kIoBuffer, this, nullptr, WritePacket, SeekTo);
 }
 
 AVStream* ExportMuxer::AddStream(const AVCodecContext* encoder) {
