@@ -2,6 +2,7 @@
 
 #include "platform/media/AvInternal.h"
 #include "platform/media/FileHead.h"
+#include "platform/media/SoundConverter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,20 +131,18 @@ struct AvVideoState {
 };
 
 struct AvSoundState {
+    AvSoundState(int rate, int channels) : converter({rate, channels}) {}
+
     std::unique_ptr<AvDemuxer> demuxer;
     CodecPtr codec;
-    std::unique_ptr<SwrContext, SwrFree> resampler;
+    SoundConverter converter;
     FramePtr frame{av_frame_alloc()};
     PacketPtr packet{av_packet_alloc()};
-    int rate = 0;
-    int channels = 0;
-    int inRate = 0;
-    int inFormat = -1;
-    int inChannels = 0;
     StreamDecoding reading;
     bool flushed = false;
-    bool unreadable = false; // the file could not be read on before the sound's end
-    int64_t cursor = 0;      // the sample frame at pending[position]
+    bool unreadable = false;  // the file could not be read on before the sound's end
+    bool unconverted = false; // decoded sound could not be converted
+    int64_t cursor = 0;       // the sample frame at pending[position]
     std::vector<int16_t> pending;
     size_t position = 0;
 };
@@ -583,7 +582,7 @@ namespace {
 // null when it cannot decode it.
 std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int rate,
                                          int channels) {
-    auto state = std::make_unique<AvSoundState>();
+    auto state = std::make_unique<AvSoundState>(rate, channels);
     state->demuxer = AvDemuxer::Open(opened.Source());
     if (!state->demuxer || !state->frame || !state->packet) {
         return nullptr;
@@ -602,13 +601,11 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           ? AV_NOPTS_VALUE
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     state->reading.bytes = known.bytes;
-    state->rate = rate;
-    state->channels = channels;
     return state;
 }
 
 // Decodes the next sound frame into `pending`; false at the end or on an error (`unreadable`
-// when the file could not be read on).
+// when the file could not be read on, `unconverted` when its sound could not be converted).
 bool DecodeSound(AvSoundState& s);
 
 } // namespace
@@ -626,8 +623,8 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
         count * channels > kMaxReadSamples) {
         return false;
     }
-    const bool restart =
-        !sound_ || first < sound_->cursor || sound_->rate != rate || sound_->channels != channels;
+    const bool restart = !sound_ || first < sound_->cursor || sound_->converter.To().rate != rate ||
+                         sound_->converter.To().channels != channels;
     if (restart) {
         auto state = StartSound(*demuxer_, track->stream, rate, channels);
         if (!state) {
@@ -658,76 +655,31 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
         s.position += size_t(take * channels);
         s.cursor += take;
     }
-    return !s.unreadable;
+    return !s.unreadable && !s.unconverted;
 }
 
 namespace {
 
-bool StartResampler(AvSoundState& s, const AVFrame* frame) {
-    AVChannelLayout layout{};
-    if (frame->ch_layout.nb_channels == s.channels) {
-        av_channel_layout_copy(&layout, &frame->ch_layout);
-    } else {
-        av_channel_layout_default(&layout, s.channels);
-    }
-    SwrContext* raw = nullptr;
-    const int made = swr_alloc_set_opts2(
-        &raw, &layout, AV_SAMPLE_FMT_S16, s.rate, const_cast<AVChannelLayout*>(&frame->ch_layout),
-        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    s.resampler.reset(raw);
-    s.inRate = frame->sample_rate;
-    s.inFormat = frame->format;
-    s.inChannels = frame->ch_layout.nb_channels;
-    return made >= 0 && swr_init(raw) >= 0;
-}
-
-// Converts `count` input samples (none: the resampler's tail) onto the end of `pending`.
-bool Convert(AvSoundState& s, const uint8_t** input, int count) {
-    const int room = swr_get_out_samples(s.resampler.get(), count);
-    if (room < 0) {
-        return false;
-    }
-    if (room == 0) {
-        return true;
-    }
-    const size_t at = s.pending.size();
-    s.pending.resize(at + size_t(room) * size_t(s.channels));
-    uint8_t* output = reinterpret_cast<uint8_t*>(s.pending.data() + at);
-    const int made = swr_convert(s.resampler.get(), &output, room, input, count);
-    if (made < 0) {
-        s.pending.resize(at);
-        return false;
-    }
-    s.pending.resize(at + size_t(made) * size_t(s.channels));
-    return true;
-}
-
 bool DecodeSound(AvSoundState& s) {
+    // Sound after what could not be converted would be read past a gap.
+    if (s.unconverted) {
+        return false;
+    }
     while (s.pending.empty()) {
         const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
                                         s.packet.get(), s.frame.get());
         s.unreadable = step == ReadStep::Unreadable;
         if (step != ReadStep::Frame) {
-            if (s.unreadable || s.flushed || !s.resampler) {
+            if (s.unreadable || s.flushed) {
                 return false;
             }
             s.flushed = true;
-            return Convert(s, nullptr, 0) && !s.pending.empty();
+            s.unconverted = !s.converter.Convert(nullptr, &s.pending);
+            return !s.unconverted && !s.pending.empty();
         }
-        const AVFrame* frame = s.frame.get();
-        if (!s.resampler && !StartResampler(s, frame)) {
-            return false;
-        }
-        // A stream that changes its sound format midway ends there.
-        if (frame->sample_rate != s.inRate || frame->format != s.inFormat ||
-            frame->ch_layout.nb_channels != s.inChannels) {
-            return false;
-        }
-        const bool ok =
-            Convert(s, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        s.unconverted = !s.converter.Convert(s.frame.get(), &s.pending);
         av_frame_unref(s.frame.get());
-        if (!ok) {
+        if (s.unconverted) {
             return false;
         }
     }

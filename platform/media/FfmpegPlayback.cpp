@@ -223,8 +223,8 @@ void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
 }
 
 void FfmpegPlayback::Shared::RunSound(int64_t fromMicros) {
-    SoundReader sound;
-    if (!sound.Open(input, soundStream, soundKnown, format, &stop)) {
+    SoundReader sound(format);
+    if (!sound.Open(input, soundStream, soundKnown, &stop)) {
         // A file that cannot be opened again cannot be read on; a decoder that will not start
         // is damage.
         Fail(sound.reader.demuxer ? MovieStop::SoundDamaged : MovieStop::FileUnreadable);

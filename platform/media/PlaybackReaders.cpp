@@ -201,71 +201,33 @@ void VideoReader::Hold(int64_t micros) {
 }
 
 bool SoundReader::Open(const Input& input, int index, const StreamParameters& known,
-                       const AudioFormat& to, const std::atomic<bool>* stop) {
-    format = to;
+                       const std::atomic<bool>* stop) {
     return reader.Open(input, index, known, 1, stop);
 }
 
 void SoundReader::Seek(int64_t micros) {
     reader.Seek(micros);
-    resampler.reset();
+    converter.Reset();
     flushed = false;
     seekMicros = micros;
-}
-
-bool SoundReader::StartResampler(const AVFrame* frame) {
-    AVChannelLayout layout{};
-    av_channel_layout_default(&layout, format.channels);
-    SwrContext* raw = nullptr;
-    const int made =
-        swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, format.rate,
-                            const_cast<AVChannelLayout*>(&frame->ch_layout),
-                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    resampler.reset(raw);
-    inRate = frame->sample_rate;
-    inFormat = frame->format;
-    inChannels = frame->ch_layout.nb_channels;
-    return made >= 0 && swr_init(raw) >= 0;
-}
-
-bool SoundReader::Convert(const uint8_t** input, int count, std::vector<int16_t>* out) {
-    const int room = swr_get_out_samples(resampler.get(), count);
-    if (room <= 0) {
-        return room == 0;
-    }
-    const size_t at = out->size();
-    out->resize(at + size_t(room) * size_t(format.channels));
-    auto* output = reinterpret_cast<uint8_t*>(out->data() + at);
-    const int made = swr_convert(resampler.get(), &output, room, input, count);
-    out->resize(at + size_t(std::max(made, 0)) * size_t(format.channels));
-    return made >= 0;
 }
 
 PlayStep SoundReader::Next(std::vector<int16_t>* out) {
     const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
     if (step == PlayStep::End) {
-        if (flushed || !resampler) {
+        if (flushed) {
             return PlayStep::End;
         }
         flushed = true;
-        return Convert(nullptr, 0, out) ? PlayStep::Frame : Fail();
+        return converter.Convert(nullptr, out) ? PlayStep::Frame : Fail();
     }
     if (step == PlayStep::Error) {
         return step;
     }
     const AVFrame* frame = reader.frame.get();
-    // A stream whose format changes on the way (a second sound description) goes on
-    // through a resampler for the new one.
-    const bool changed = frame->sample_rate != inRate || frame->format != inFormat ||
-                         frame->ch_layout.nb_channels != inChannels;
-    if ((!resampler || changed) && !StartResampler(frame)) {
-        return Fail();
-    }
     const int64_t at = reader.Micros(frame);
     const size_t before = out->size();
-    const bool converted =
-        Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+    const bool converted = converter.Convert(frame, out);
     av_frame_unref(reader.frame.get());
     if (!converted) {
         return Fail();

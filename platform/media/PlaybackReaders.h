@@ -6,6 +6,7 @@
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvInternal.h"
 #include "platform/media/MovieStop.h"
+#include "platform/media/SoundConverter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -104,22 +105,19 @@ struct VideoReader {
     void Hold(int64_t micros);
 };
 
-// The sound, resampled to the device's format; samples before the time sought are dropped.
+// The sound, converted to the device's format; samples before the time sought are dropped.
 struct SoundReader {
+    explicit SoundReader(const AudioFormat& to) : format(to), converter({to.rate, to.channels}) {}
+
     StreamReader reader;
-    SwrPtr resampler;
     AudioFormat format;
-    int inRate = 0;
-    int inFormat = -1;
-    int inChannels = 0;
+    SoundConverter converter;
     int64_t seekMicros = 0;
     bool flushed = false;
 
-    bool Open(const Input& input, int index, const StreamParameters& known, const AudioFormat& to,
+    bool Open(const Input& input, int index, const StreamParameters& known,
               const std::atomic<bool>* stop);
     void Seek(int64_t micros);
-    bool StartResampler(const AVFrame* frame);
-    bool Convert(const uint8_t** input, int count, std::vector<int16_t>* out);
 
     // The samples of the next frame appended to `out`.
     PlayStep Next(std::vector<int16_t>* out);

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace zr::media {
@@ -45,53 +46,9 @@ bool SoundEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
         return false;
     }
     encoder_ = std::move(encoder);
+    converter_.emplace(SoundConverter::Target{rate, channels, encoder_->sample_fmt});
     out_ = muxer_.AddStream(encoder_.get());
     return out_ != nullptr;
-}
-
-// A resampler from the frame's format, rate and channels to the encoder's, made again when
-// the decoded sound changes them.
-bool SoundEncodeStage::EnsureResampler(const AVFrame* frame) {
-    const int channels = frame->ch_layout.nb_channels;
-    if (resampler_ && frame->format == soundIn_.format && frame->sample_rate == soundIn_.rate &&
-        channels == soundIn_.channels) {
-        return true;
-    }
-    resampler_.reset();
-    // Not const: the library takes the output layout without it.
-    AVCodecContext* encoder = encoder_.get();
-    if (frame->sample_rate <= 0 || channels <= 0) {
-        return false;
-    }
-    // A layout of unknown order (PCM in AVI files) is taken as the usual one of its count.
-    AVChannelLayout inLayout{};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        av_channel_layout_default(&inLayout, channels);
-    } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
-        return false;
-    }
-    SwrContext* raw = nullptr;
-    const int made = swr_alloc_set_opts2(
-        &raw, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &inLayout,
-        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    if (made < 0) {
-        return false; // the context is freed on failure
-    }
-    resampler_.reset(raw);
-    // Mono made stereo carries the same samples in both channels, not each at -3 dB.
-    static const double kMonoToStereo[] = {1.0, 1.0};
-    if (channels == 1 && encoder->ch_layout.nb_channels == 2 &&
-        swr_set_matrix(raw, kMonoToStereo, 1) < 0) {
-        resampler_.reset();
-        return false;
-    }
-    if (swr_init(raw) < 0) {
-        resampler_.reset();
-        return false;
-    }
-    soundIn_ = {frame->format, frame->sample_rate, channels};
-    return true;
 }
 
 // Sound frames, at the encoder's rate, the sound stream lasts: decoders give the padding of
@@ -108,15 +65,15 @@ int64_t SoundEncodeStage::SoundLimit() const {
 ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     decoded_ = decoded_ || frame;
     const AVCodecContext* encoder = encoder_.get();
-    if (frame ? !EnsureResampler(frame) : !resampler_) {
-        return frame ? ExportStatus::EncodeFailed : ExportStatus::Done;
-    }
-    const int inCount = frame ? frame->nb_samples : 0;
-    const int room = swr_get_out_samples(resampler_.get(), inCount);
-    if (room < 0) {
+    converted_.clear();
+    if (!converter_->Convert(frame, &converted_)) {
         return ExportStatus::EncodeFailed;
     }
-    if (room == 0) {
+    const size_t frameBytes = size_t(av_get_bytes_per_sample(encoder->sample_fmt)) *
+                              size_t(encoder->ch_layout.nb_channels);
+    const int64_t made = int64_t(converted_.size() / frameBytes);
+    const int kept = int(std::min(made, SoundLimit() - samples_));
+    if (kept <= 0) {
         return ExportStatus::Done;
     }
     FramePtr out(av_frame_alloc());
@@ -125,22 +82,12 @@ ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     }
     out->format = encoder->sample_fmt;
     out->sample_rate = encoder->sample_rate;
-    out->nb_samples = room;
+    out->nb_samples = kept;
     if (av_channel_layout_copy(&out->ch_layout, &encoder->ch_layout) < 0 ||
         av_frame_get_buffer(out.get(), 0) < 0) {
         return ExportStatus::EncodeFailed;
     }
-    const int made =
-        swr_convert(resampler_.get(), out->extended_data, room,
-                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inCount);
-    if (made < 0) {
-        return ExportStatus::EncodeFailed;
-    }
-    const int kept = int(std::min<int64_t>(made, SoundLimit() - samples_));
-    if (kept <= 0) {
-        return ExportStatus::Done;
-    }
-    out->nb_samples = kept;
+    std::memcpy(out->data[0], converted_.data(), size_t(kept) * frameBytes);
     out->pts = samples_;
     samples_ += kept;
     if (const ExportStatus status = muxer_.Encode(encoder_.get(), out_, out.get());

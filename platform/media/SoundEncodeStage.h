@@ -1,6 +1,6 @@
 #pragma once
 
-// The sound of an export: the decoded samples resampled to the encoder's rate, sample format and
+// The sound of an export: the decoded samples converted to the encoder's rate, sample format and
 // channels and encoded as PCM, cut at the length the file states for the stream. Inside the movie
 // engine only.
 
@@ -8,8 +8,11 @@
 #include "platform/media/ExportMuxer.h"
 #include "platform/media/ExportSource.h"
 #include "platform/media/MovieExport.h"
+#include "platform/media/SoundConverter.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace zr::media {
 
@@ -24,13 +27,12 @@ public:
     bool Opened() const { return encoder_ != nullptr; }
     // Whether the source gave a frame of sound.
     bool TookSound() const { return decoded_; }
-    // Converts the decoded samples (null: what the resampler still holds) and encodes them.
+    // Converts the decoded samples (null: what the conversion still holds) and encodes them.
     ExportStatus Take(const AVFrame* frame);
-    // The resampler and the encoder give their rest.
+    // The conversion and the encoder give their rest.
     ExportStatus Finish();
 
 private:
-    [[nodiscard]] bool EnsureResampler(const AVFrame* frame);
     int64_t SoundLimit() const;
 
     const ExportSource& source_;
@@ -38,12 +40,8 @@ private:
     ExportedSeconds exported_;
     CodecPtr encoder_;
     const AVStream* out_ = nullptr;
-    SwrPtr resampler_;
-    struct {
-        int format = -1;
-        int rate = 0;
-        int channels = 0;
-    } soundIn_; // what the resampler was made for
+    std::optional<SoundConverter> converter_;
+    std::vector<uint8_t> converted_; // the bytes of the samples converted last
     int64_t samples_ = 0;
     bool decoded_ = false; // a sound frame came from the source
 };
