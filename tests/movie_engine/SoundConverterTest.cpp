@@ -27,7 +27,8 @@ struct Shape {
 
 const Shape kMono44 = {AV_SAMPLE_FMT_S16, 44100, 1};
 const Shape kMono22 = {AV_SAMPLE_FMT_S16, 22050, 1};
-const Shape kStereoFloat44 = {AV_SAMPLE_FMT_FLTP, 44100, 2};
+const Shape kMonoFloat22 = {AV_SAMPLE_FMT_FLTP, 22050, 1};
+const Shape kStereoFloat48 = {AV_SAMPLE_FMT_FLTP, 48000, 2};
 const Shape kSurround48 = {AV_SAMPLE_FMT_S16P, 48000, 6};
 
 // A frame of `count` samples of a tone of its own on each channel, `first` samples into it.
@@ -69,17 +70,18 @@ std::vector<int16_t> Converted(SoundConverter& converter, const std::vector<Shap
 }
 
 // A stream whose format changes on the way gives what each stretch gives on its own, the end of
-// the stretch before the change included.
+// the stretch before the change included (each first stretch is resampled, so its conversion
+// holds samples back).
 TEST(SoundConverter, AFormatChangeOnTheWayLosesNothing) {
     const struct {
         const char* name;
         Shape before;
         Shape after;
     } cases[] = {
-        {"rate", kMono44, kMono22},
-        {"sample format and channels", kMono44, kStereoFloat44},
-        {"rate, channels and layout", kStereoFloat44, kSurround48},
-        {"back", kSurround48, kMono44},
+        {"rate", kMono22, kMono44},
+        {"sample format", kMono22, kMonoFloat22},
+        {"channels", kStereoFloat48, kSurround48},
+        {"everything", kSurround48, kMono44},
     };
     const SoundConverter::Target stereo{44100, 2};
     for (const auto& c : cases) {
@@ -91,7 +93,7 @@ TEST(SoundConverter, AFormatChangeOnTheWayLosesNothing) {
         std::vector<int16_t> apart = Converted(first, {c.before});
         const std::vector<int16_t> rest = Converted(second, {c.after});
         apart.insert(apart.end(), rest.begin(), rest.end());
-        ASSERT_GT(apart.size(), size_t(44100) * 2);
+        ASSERT_GT(apart.size(), size_t(44100));
         EXPECT_EQ(apart.size(), whole.size());
         EXPECT_TRUE(apart == whole);
     }
