@@ -9,7 +9,8 @@
 // (Movies.h).
 //
 // Memory stays bounded: at most kQueueFrames frames wait, and at most kSoundAheadMicros of sound.
-// Damaged packets are skipped; a stream that cannot go on ends the decoding with its reason.
+// Damaged packets are skipped; where a stream cannot go on, the other plays on to that time and
+// the movie stops there with the reason.
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvMovie.h"
