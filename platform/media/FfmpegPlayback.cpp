@@ -222,10 +222,6 @@ struct FfmpegPlayback::Shared : AudioSource {
         videoDone = videoDone || videoReached >= failMicros;
         soundDone = soundDone || SoundReached() >= failMicros;
     }
-    // Whether every stream has decoded all it will.
-    bool DoneLocked() const {
-        return (videoStream < 0 || videoDone) && (soundStream < 0 || !soundWanted || soundDone);
-    }
 
     void RunVideo(int64_t fromMicros);
     void RunSound(int64_t fromMicros);
@@ -578,10 +574,11 @@ bool FfmpegPlayback::SoundClock(int64_t* micros) const {
 MovieStop FfmpegPlayback::Failure() const {
     const Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
-    if (s.failure == MovieStop::None || !s.DoneLocked() || !s.queue.empty()) {
+    if (s.failure == MovieStop::None || !s.queue.empty()) {
         return MovieStop::None;
     }
-    // The movie plays up to where the file failed, and the last good frame shows its time out.
+    // The movie plays up to where the file failed, by its clock: a picture that comes later
+    // than that would be late anyway. The last good frame shows its time out.
     const int64_t shownUntil = current_ ? current_->micros + s.frameMicros : INT64_MIN;
     return s.dueMicros.load() < std::max(shownUntil, s.failMicros) ? MovieStop::None : s.failure;
 }
