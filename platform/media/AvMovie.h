@@ -87,7 +87,8 @@ struct MovieTrack {
     // of the last compressed frame too, as AAC has it); 0 when unknown, guessed from the bit
     // rate or measured from time stamps.
     int64_t soundLength = 0;
-    double frameRate = 0;     // the stream's average frame rate (video)
+    double frameRate = 0;     // the rate its frames are counted at (video): its average, else
+                              // the rate it is coded at, else 25
     std::string codecName;    // the codec descriptor's long name, else its short name
     SoundDescription sound{}; // for sound tracks
     ImageDescription image{}; // for video and MPEG tracks

@@ -194,15 +194,12 @@ bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int6
         const AVRational base = stream->time_base;
         track->timeScale = base.num == 1 && base.den > 0 ? base.den : 600;
         track->duration = Rescale(micros, AV_TIME_BASE_Q, {1, track->timeScale});
-        const AVRational rate = stream->avg_frame_rate;
-        track->frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
-        // Without an average rate (IVF), the rate the stream is coded at.
-        const AVRational counting = rate.num > 0 && rate.den > 0 ? rate : stream->r_frame_rate;
-        if (stream->nb_frames > 0) {
-            track->sampleCount = stream->nb_frames;
-        } else if (counting.num > 0 && counting.den > 0) {
-            track->sampleCount = Rescale(micros, AV_TIME_BASE_Q, av_inv_q(counting));
-        }
+        // The rate the player, the still reader and the exporter count frames at.
+        const AVRational rate = FrameRate(stream);
+        track->frameRate = av_q2d(rate);
+        track->sampleCount = stream->nb_frames > 0
+                                 ? stream->nb_frames
+                                 : Rescale(micros, AV_TIME_BASE_Q, av_inv_q(rate));
         ImageDescription& d = track->image;
         d.idSize = sizeof(ImageDescription);
         d.cType = VideoCodecType(p->codec_id);

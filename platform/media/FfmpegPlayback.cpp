@@ -97,6 +97,7 @@ public:
     void SetVolume(int16_t volume) override;
     [[nodiscard]] bool SoundClock(int64_t* micros) const override;
     MovieStop Failure() const override;
+    MovieStop FailureMet() const override;
     size_t WaitingFrames() const override;
     [[nodiscard]] bool NextFrameMicros(int64_t* micros) const override;
     bool Drained() const override;
@@ -117,7 +118,6 @@ private:
     bool firstTaken_ = false;           // a frame was taken since the start or the last seek
     std::unique_ptr<AudioOutput> output_;
     AudioFormat format_;
-    int64_t frameMicros_ = 0;     // how long a frame shows, by the picture's frame rate
     int64_t soundBaseMicros_ = 0; // the movie time at which the device opened
 };
 
@@ -127,7 +127,8 @@ struct FfmpegPlayback::Shared : AudioSource {
     int videoStream = -1;
     int soundStream = -1;
     StreamParameters videoKnown;
-    int64_t videoStep = 1; // FrameStep, in videoKnown's time base
+    int64_t videoStep = 1;   // FrameStep, in videoKnown's time base
+    int64_t frameMicros = 0; // and in microseconds: how long a frame shows
     bool videoCounted = false;
     StreamParameters soundKnown;
     AudioFormat format;
@@ -146,6 +147,10 @@ struct FfmpegPlayback::Shared : AudioSource {
     bool videoDone = false;
     bool soundDone = false;
     MovieStop failure = MovieStop::None;
+    int64_t failMicros = INT64_MAX; // the movie time at which the first stream failed
+    int64_t videoReached = 0;       // where the pictures queued since the last seek end
+    int64_t soundFrom = 0;   // the movie time the sound decoded since the last seek starts at
+    int64_t soundFrames = 0; // and its sample frames
     std::deque<std::unique_ptr<DecodedFrame>> queue;
     std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
     size_t ringStart = 0;
@@ -190,23 +195,39 @@ struct FfmpegPlayback::Shared : AudioSource {
         pending->erase(pending->begin(), pending->begin() + std::ptrdiff_t(count));
     }
 
-    // Under the mutex: the first reason stands, and neither stream decodes on.
-    void FailLocked(MovieStop reason) {
+    // Where the sound decoded since the last seek ends, as the device's clock counts it.
+    int64_t SoundReached() const {
+        return soundFrom + av_rescale(soundFrames, 1000000, std::max(format.rate, 1));
+    }
+
+    // Under the mutex: a stream that failed at `micros` decodes no more (its caller marks it
+    // done); the other plays on up to there, so the movie stops where the file failed, not
+    // where the slower stream happened to be. The first reason stands.
+    void FailLocked(MovieStop reason, int64_t micros) {
         if (failure == MovieStop::None) {
             failure = reason;
         }
-        videoDone = soundDone = true;
+        failMicros = std::min(failMicros, micros);
+        while (!queue.empty() && queue.back()->micros >= failMicros) {
+            queue.pop_back();
+        }
+        EndPastFailureLocked();
         wake.notify_all();
     }
-    void Fail(MovieStop reason) {
-        std::lock_guard lock(mutex);
-        FailLocked(reason);
+    // Under the mutex: a stream that has reached the failure's time is done.
+    void EndPastFailureLocked() {
+        if (failure == MovieStop::None) {
+            return;
+        }
+        videoDone = videoDone || videoReached >= failMicros;
+        soundDone = soundDone || SoundReached() >= failMicros;
     }
 
     void RunVideo(int64_t fromMicros);
     void RunSound(int64_t fromMicros);
     bool WorkVideo(VideoReader* video);
     bool WorkSound(SoundReader* sound, std::vector<int16_t>* pending);
+    void TakeDecodedSound(std::vector<int16_t>* pending);
 };
 
 // Each stream has a worker and a reader of the file of its own, so a slow picture never holds
@@ -214,7 +235,9 @@ struct FfmpegPlayback::Shared : AudioSource {
 void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
     VideoReader video;
     if (!video.Open(input, videoStream, videoKnown, videoStep, videoCounted, &stop)) {
-        Fail(MovieStop::FileUnreadable);
+        std::lock_guard lock(mutex);
+        videoDone = true;
+        FailLocked(MovieStop::FileUnreadable, fromMicros);
         return;
     }
     video.Seek(fromMicros);
@@ -227,7 +250,10 @@ void FfmpegPlayback::Shared::RunSound(int64_t fromMicros) {
     if (!sound.Open(input, soundStream, soundKnown, &stop)) {
         // A file that cannot be opened again cannot be read on; a decoder that will not start
         // is damage.
-        Fail(sound.reader.demuxer ? MovieStop::SoundDamaged : MovieStop::FileUnreadable);
+        std::lock_guard lock(mutex);
+        soundDone = true;
+        FailLocked(sound.reader.demuxer ? MovieStop::SoundDamaged : MovieStop::FileUnreadable,
+                   fromMicros);
         return;
     }
     sound.Seek(fromMicros);
@@ -249,6 +275,7 @@ bool FfmpegPlayback::Shared::WorkVideo(VideoReader* video) {
         const int64_t micros = seekMicros;
         videoSeek = false;
         videoDone = failure != MovieStop::None;
+        videoReached = micros;
         lock.unlock();
         video->Seek(micros);
         return true;
@@ -262,11 +289,14 @@ bool FfmpegPlayback::Shared::WorkVideo(VideoReader* video) {
         return true;
     }
     if (step == PlayStep::Error) {
-        FailLocked(video->reader.failure);
-    } else if (step == PlayStep::End) {
+        videoDone = true;
+        FailLocked(video->reader.failure, videoReached);
+    } else if (step == PlayStep::End || frame->micros >= failMicros) {
         videoDone = true;
     } else {
+        videoReached = frame->micros + frameMicros;
         queue.push_back(std::move(frame));
+        EndPastFailureLocked();
     }
     return true;
 }
@@ -284,25 +314,46 @@ bool FfmpegPlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>*
         const int64_t micros = seekMicros;
         soundSeek = false;
         soundDone = failure != MovieStop::None;
+        soundFrom = micros;
+        soundFrames = 0;
         pending->clear();
         lock.unlock();
         sound->Seek(micros);
         return true;
     }
     const uint64_t started = generation;
+    const bool decode = pending->empty();
     lock.unlock();
-    const PlayStep step = pending->empty() ? sound->Next(pending) : PlayStep::Frame;
+    const PlayStep step = decode ? sound->Next(pending) : PlayStep::Frame;
     lock.lock();
     if (started != generation) {
         return true;
     }
     if (step == PlayStep::Error) {
-        FailLocked(sound->reader.failure);
+        soundDone = true;
+        FailLocked(sound->reader.failure, SoundReached());
         return true;
+    }
+    if (decode) {
+        TakeDecodedSound(pending);
     }
     soundDone = soundDone || step == PlayStep::End;
     PushSound(pending);
     return true;
+}
+
+// Under the mutex: counts the sound just decoded into `pending`, none of it past a failure.
+void FfmpegPlayback::Shared::TakeDecodedSound(std::vector<int16_t>* pending) {
+    const auto channels = int64_t(std::max(format.channels, 1));
+    int64_t frames = int64_t(pending->size()) / channels;
+    if (failure != MovieStop::None) {
+        const int64_t room =
+            av_rescale(failMicros - soundFrom, std::max(format.rate, 1), 1000000) - soundFrames;
+        frames = std::clamp<int64_t>(room, 0, frames);
+        pending->resize(size_t(frames * channels));
+    }
+    soundFrames += frames;
+    EndPastFailureLocked();
 }
 
 std::unique_ptr<FfmpegPlayback> FfmpegPlayback::Start(const FfmpegMovie& movie, int64_t micros,
@@ -319,9 +370,10 @@ std::unique_ptr<FfmpegPlayback> FfmpegPlayback::Start(const FfmpegMovie& movie, 
         const AVStream* stream = context->streams[track->stream];
         shared->videoStep = FrameStep(stream);
         shared->videoCounted = TimesCounted(context);
-        playback->frameMicros_ = av_rescale_q(shared->videoStep, stream->time_base, AV_TIME_BASE_Q);
+        shared->frameMicros = av_rescale_q(shared->videoStep, stream->time_base, AV_TIME_BASE_Q);
     }
     shared->dueMicros = micros;
+    shared->videoReached = shared->soundFrom = micros;
     Shared* raw = shared.get();
     playback->shared_ = std::move(shared);
     if (const MovieTrack* track = movie.SoundTrack()) {
@@ -382,6 +434,10 @@ void FfmpegPlayback::Seek(int64_t micros) {
         s.soundSeek = s.soundStream >= 0;
         s.seekMicros = micros;
         s.dueMicros = micros;
+        if (s.failure != MovieStop::None) {
+            // A file that failed plays no further: the movie stops where it is sent.
+            s.failMicros = std::min(s.failMicros, micros);
+        }
         s.queue.clear();
         s.ringStart = s.ringCount = 0;
     }
@@ -516,12 +572,19 @@ bool FfmpegPlayback::SoundClock(int64_t* micros) const {
 }
 
 MovieStop FfmpegPlayback::Failure() const {
-    std::lock_guard lock(shared_->mutex);
-    // The last good frame shows its time out first.
-    const int64_t shownUntil = current_ ? current_->micros + frameMicros_ : INT64_MIN;
-    if (!shared_->queue.empty() || shared_->dueMicros.load() < shownUntil) {
+    const Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    if (s.failure == MovieStop::None || !s.queue.empty()) {
         return MovieStop::None;
     }
+    // The movie plays up to where the file failed, by its clock: a picture that comes later
+    // than that would be late anyway. The last good frame shows its time out.
+    const int64_t shownUntil = current_ ? current_->micros + s.frameMicros : INT64_MIN;
+    return s.dueMicros.load() < std::max(shownUntil, s.failMicros) ? MovieStop::None : s.failure;
+}
+
+MovieStop FfmpegPlayback::FailureMet() const {
+    std::lock_guard lock(shared_->mutex);
     return shared_->failure;
 }
 

@@ -9,7 +9,8 @@
 // (Movies.h).
 //
 // Memory stays bounded: at most kQueueFrames frames wait, and at most kSoundAheadMicros of sound.
-// Damaged packets are skipped; a stream that cannot go on ends the decoding with its reason.
+// Damaged packets are skipped; where a stream cannot go on, the other plays on to that time and
+// the movie stops there with the reason.
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvMovie.h"
@@ -57,9 +58,13 @@ public:
     virtual void SetVolume(int16_t volume) = 0;
     // True while the device plays the movie's sound, with the movie time it has reached.
     [[nodiscard]] virtual bool SoundClock(int64_t* micros) const = 0;
-    // Why the decoding ended early, once every frame decoded before that has shown for its
+    // Why the decoding ended early, once the movie has played up to where the first stream
+    // failed (the other plays on to there) and every frame decoded before has shown for its
     // time; None while it goes on or when it reached the end of the file.
     virtual MovieStop Failure() const = 0;
+    // Why the decoding ended early, as soon as a stream failed, before the movie has played up
+    // to there.
+    virtual MovieStop FailureMet() const = 0;
     virtual size_t WaitingFrames() const = 0;
     // The time the first waiting frame starts showing; false while none waits.
     [[nodiscard]] virtual bool NextFrameMicros(int64_t* micros) const = 0;

@@ -186,6 +186,9 @@ void MoviesTask(Movie& movie) {
             ++movie.framesTaken;
         }
         if (!FirstPictureToCome(movie)) {
+            // A stream that failed still says why, though the clock passed the end before the
+            // movie played up to where it failed.
+            movie.playStop = movie.playback ? movie.playback->FailureMet() : MovieStop::None;
             EndPlaying(movie);
             return;
         }

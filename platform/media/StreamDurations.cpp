@@ -68,13 +68,9 @@ struct PacketTimes {
           next(known->nb_streams, 0), counted(known->nb_streams, false), count(fromStart) {
         for (unsigned i = 0; i < known->nb_streams; ++i) {
             const AVStream* stream = known->streams[i];
-            AVRational rate = stream->avg_frame_rate;
-            if (rate.num <= 0 || rate.den <= 0) {
-                rate = stream->r_frame_rate;
-            }
-            if (rate.num > 0 && rate.den > 0) {
-                frame[i] = std::clamp<int64_t>(Rescale(1, av_inv_q(rate), stream->time_base), 0,
-                                               INT64_MAX / 64);
+            // A picture lasts a frame at the rate the readers count frames at.
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                frame[i] = std::min(FrameStep(stream), INT64_MAX / 64);
                 delay[i] = frame[i] * std::clamp(stream->codecpar->video_delay, 0, 16);
             }
         }

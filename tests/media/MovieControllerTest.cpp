@@ -8,6 +8,7 @@
 #include "platform/media/MovieControllers.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/MovieCorpus.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/toolbox/TestHarness.h"
 
@@ -49,7 +50,10 @@ protected:
     // The controller over the named movie at (10, 20), visible, keys on.
     media::MovieController Make(const char* name = "h264_aac.mp4") {
         MovieFiles();
-        EXPECT_TRUE(movie.OpenFile(MoviePath(name).c_str()));
+        return MakeAt(MoviePath(name));
+    }
+    media::MovieController MakeAt(const std::string& path) {
+        EXPECT_TRUE(movie.OpenFile(path.c_str()));
         holder.reset(media::NewMovieController(*movie.movie, port, tb::MakeRect(10, 20, 50, 50),
                                                media::mcTopLeftMovie));
         EXPECT_TRUE(holder);
@@ -286,6 +290,29 @@ TEST_F(ControllerTest, KeysPlayStepAndChangeTheVolumeOnlyWhenEnabled) {
     ASSERT_EQ(tb::noErr, media::MCDoAction(mc, media::mcActionSetKeysEnabled, &off));
     EXPECT_FALSE(Key(49, ' '));
     EXPECT_FALSE(movie.movie->playing);
+}
+
+// The arrow steps one frame of streams whose frames are counted, at the rate they are counted at:
+// raw H.264, and IVF stamped 0 with no average rate, at 25 and at its header's 1000 frames a
+// second (a unit of the movie's time, the nearest it comes to a millisecond).
+TEST_F(ControllerTest, TheArrowStepsOneFrameOfCountedStreams) {
+    const struct {
+        const char* name;
+        double rate;
+        int32_t step; // in the movie's time scale of 600
+    } cases[] = {{"raw.h264", 25, 24}, {"zero.ivf", 25, 24}, {"ms.ivf", 1000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        holder.reset(); // the last movie's controller goes before its movie
+        MakeAt(test::corpusMoviePath(c.name).string());
+        EXPECT_DOUBLE_EQ(c.rate, media::GetMovieFrameRate(*movie.movie));
+        ASSERT_TRUE(Key(tb::input::kVK_RightArrow, 0x1D));
+        EXPECT_EQ(c.step, Time());
+        ASSERT_TRUE(Key(tb::input::kVK_RightArrow, 0x1D));
+        EXPECT_EQ(2 * c.step, Time());
+        ASSERT_TRUE(Key(tb::input::kVK_LeftArrow, 0x1C));
+        EXPECT_EQ(c.step, Time());
+    }
 }
 
 TEST_F(ControllerTest, TheBarShowsTheStateAndIdleRedrawsOnlyWhatChanged) {

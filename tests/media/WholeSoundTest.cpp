@@ -14,11 +14,13 @@
 #include "tests/support/MediaTools.h"
 #include "tests/support/MovieCorpus.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,17 @@ protected:
         }
         EXPECT_TRUE(PlayToEnd(*movie)) << path << " stood at " << movie->time;
         return movie;
+    }
+
+    // Steps the silent clock `stepMicros` at a time until the movie stops, each step once
+    // `ready` holds of its playback (or it has none), so that the workers' pace does not matter.
+    static void PlayPaced(media::Movie& movie, int64_t stepMicros,
+                          const std::function<bool(const media::MoviePlayback&)>& ready) {
+        for (int step = 0; movie.playing && step < 4000; ++step) {
+            ASSERT_TRUE(test::waitFor([&] { return !movie.playback || ready(*movie.playback); }));
+            now += stepMicros;
+            media::MoviesTask(movie);
+        }
     }
 };
 
@@ -186,6 +199,61 @@ TEST_F(WholeSoundTest, AReadErrorStopsPlayingAndFailsTheExport) {
                   media::ExportMovie(path, out.string(), options, false, nullptr));
         EXPECT_FALSE(fs::exists(out));
     }
+    EXPECT_GT(test::FailingReads::Failures(), 0);
+}
+
+// The sound, read ahead, meets a read error while the pictures wait far behind (none taken yet):
+// they play on to where the file failed, each at its time, and only then does the movie stop
+// with the reason, not where the pictures happened to be.
+TEST_F(WholeSoundTest, PicturesPlayOnToWhereTheSoundMetAReadError) {
+    const std::string path = TwentySeconds();
+    const test::FailingReads failing(path, int64_t(fs::file_size(path)) / 2);
+    const auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    int64_t clock = 0;
+    ASSERT_TRUE(test::waitFor([&] {
+        device.TakeAll();
+        return !movie->playback->SoundClock(&clock);
+    }));
+    const int64_t soundMicros = device.Frames() * 1000000 / device.format.rate;
+    ASSERT_GT(soundMicros, 5000000);
+    ASSERT_LT(soundMicros, 15000000);
+    EXPECT_EQ(0u, movie->framesTaken);
+
+    // Every picture is taken at its own time: each step waits for the next or for the end.
+    PlayPaced(*movie, 10000, [](const media::MoviePlayback& playback) {
+        return playback.WaitingFrames() > 0 || playback.Drained();
+    });
+    ASSERT_FALSE(movie->playing);
+    EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+    const int64_t stopped = int64_t(movie->time) * 1000000 / movie->timeScale;
+    EXPECT_NEAR(double(soundMicros), double(stopped), 100000);
+    EXPECT_NEAR(double(stopped) / 40000, double(movie->framesTaken), 2);
+}
+
+// A picture-only movie whose last picture cannot be read, played in steps longer than a frame:
+// the step that passes where the file failed passes the end too, and the movie still says why it
+// stopped.
+TEST_F(WholeSoundTest, AReadErrorInTheLastPictureIsToldAtTheEnd) {
+    const std::string path = ScratchPath("two-seconds-pictures.mov");
+    if (!fs::exists(path)) {
+        ASSERT_TRUE(
+            test::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v",
+                             "mjpeg", "-q:v", "8", "-movflags", "+faststart", path}));
+    }
+    const test::FailingReads failing(path, int64_t(fs::file_size(path)) - 100);
+    const auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    // Each step once the worker has filled its queue or met the failure.
+    PlayPaced(*movie, 100000, [](const media::MoviePlayback& playback) {
+        return playback.WaitingFrames() == media::MoviePlayback::kQueueFrames ||
+               playback.FailureMet() != media::MovieStop::None;
+    });
+    ASSERT_FALSE(movie->playing);
+    EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+    EXPECT_EQ(movie->duration, movie->time);
     EXPECT_GT(test::FailingReads::Failures(), 0);
 }
 
