@@ -116,7 +116,54 @@ bool HeaderDescribesStreams(const AVFormatContext* context) {
     return true;
 }
 
+uint64_t BigEndian(const uint8_t* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+// Where the top-level 'moov' box of an MP4 or QuickTime file ends, as its own size says (which
+// may be past the file's end); INT64_MAX when the boxes before it cannot be read or make no sense.
+int64_t MovieBoxEnd(const HeldFile& file) {
+    constexpr int kMaxBoxes = 1 << 16;
+    constexpr int64_t kNone = INT64_MAX;
+    const int64_t size = file.Size();
+    int64_t at = 0;
+    for (int boxes = 0; boxes < kMaxBoxes && size >= 0 && at <= size - 8; ++boxes) {
+        uint8_t head[16] = {};
+        if (file.ReadAt(at, head, 8) != 8) {
+            return kNone;
+        }
+        uint64_t length = BigEndian(head, 4);
+        if (length == 1 && file.ReadAt(at + 8, head + 8, 8) != 8) {
+            return kNone;
+        }
+        length = length == 1 ? BigEndian(head + 8, 8) : length == 0 ? uint64_t(size - at) : length;
+        if (length < 8 || length > uint64_t(INT64_MAX - at)) {
+            return kNone;
+        }
+        if (std::memcmp(head + 4, "moov", 4) == 0) {
+            return at + int64_t(length);
+        }
+        at += int64_t(length);
+    }
+    return kNone;
+}
+
 } // namespace
+
+// Whether a read that failed while an MP4 or QuickTime file's header was read lay before the
+// end of its 'moov' box: every track is described there, and the demuxer takes a box it could
+// not read whole for the end of the list, dropping the tracks after it.
+bool FailedInMovieBox(const AvDemuxer& opened) {
+    const Input& input = opened.Source();
+    if (!input.file || std::strncmp(opened.Context()->iformat->name, "mov,", 4) != 0) {
+        return false;
+    }
+    return opened.headerFailedFrom < MovieBoxEnd(*input.file);
+}
 
 StreamParameters AvDemuxer::Parameters(int stream) const {
     StreamParameters out;
@@ -132,7 +179,25 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
     out.knownEnd = KnownEnd(context.get(), s);
     out.bytes = bytes;
+    out.id = s->id;
     return out;
+}
+
+std::unique_ptr<AvDemuxer> AvDemuxer::OpenAgain(const Input& input, int stream,
+                                                const StreamParameters& known,
+                                                const std::atomic<bool>* stop, Probe probe) {
+    auto demuxer = Open(input, stop, probe);
+    if (!demuxer || !known.codec || stream < 0 ||
+        unsigned(stream) >= demuxer->context->nb_streams) {
+        return nullptr;
+    }
+    // A file cut since may hold fewer streams, or others in their places.
+    const AVStream* again = demuxer->context->streams[stream];
+    if (again->codecpar->codec_type != known.codec->codec_type ||
+        again->codecpar->codec_id != known.codec->codec_id || again->id != known.id) {
+        return nullptr;
+    }
+    return demuxer;
 }
 
 std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path) {
@@ -178,6 +243,9 @@ int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
     if (got < 0) {
         const int error = errno;
         self->failed = true;
+        if (self->failedFrom < 0 || self->position < self->failedFrom) {
+            self->failedFrom = self->position;
+        }
         return AVERROR(error ? error : EIO);
     }
     if (got == 0) {
@@ -235,7 +303,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
     auto demuxer = OpenTelling(input, stop, probe, &headerFailed);
     // A read of the header that failed may be of no stream's (tags after the sound, read for
     // their own sake), or of what the demuxer took a stream's length from.
-    if (demuxer && headerFailed && !FailurePastStreams(*demuxer)) {
+    if (demuxer && headerFailed && (FailedInMovieBox(*demuxer) || !FailurePastStreams(*demuxer))) {
         return nullptr;
     }
     return demuxer;
@@ -281,6 +349,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     demuxer->context.reset(raw);
     demuxer->bytes = raw->pb ? avio_size(raw->pb) : -1;
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
+    demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);
     // The probing of streams passes over read errors, and a stream it could not read would be
     // missing or wrongly described.
     const bool header = probe == Probe::Header && HeaderDescribesStreams(raw);

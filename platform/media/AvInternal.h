@@ -158,6 +158,7 @@ struct FileReader {
     int64_t position = 0;
     const std::atomic<bool>* stop = nullptr; // set: reading is broken off
     bool failed = false;
+    int64_t failedFrom = -1; // where the earliest read that failed began
 
     static int Read(void* opaque, uint8_t* buffer, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
@@ -171,6 +172,7 @@ struct StreamParameters {
     int64_t start = 0;                 // the first time stamp
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's, in timeBase
     int64_t bytes = -1;                // the file's size when the first reader opened it
+    int id = 0;                        // the container's own number for the stream
 };
 
 // The demuxers movie files are opened with (every installed one but those that open other files,
@@ -190,6 +192,12 @@ public:
     Open(const Input& input, const std::atomic<bool>* stop = nullptr, Probe probe = Probe::Streams);
     // The stream's parameters for a second reader; null codec when they cannot be copied.
     StreamParameters Parameters(int stream) const;
+    // The file opened again for another reader of stream `stream`, as Open does; null unless
+    // the stream at that place is still the one the first opening measured (`known`: of the same
+    // kind, codec and container number), as it may not be in a file cut or changed since.
+    static std::unique_ptr<AvDemuxer> OpenAgain(const Input& input, int stream,
+                                                const StreamParameters& known,
+                                                const std::atomic<bool>* stop, Probe probe);
 
     AVFormatContext* Context() const { return context.get(); }
     const Input& Source() const { return input; }
@@ -207,9 +215,11 @@ private:
     static std::unique_ptr<AvDemuxer> OpenTelling(const Input& input, const std::atomic<bool>* stop,
                                                   Probe probe, bool* headerFailed);
     friend bool FailurePastStreams(const AvDemuxer& opened);
+    friend bool FailedInMovieBox(const AvDemuxer& opened);
 
     Input input;
     int64_t bytes = -1;
+    int64_t headerFailedFrom = -1; // where the earliest read of the header that failed began
     MemoryReader reader;
     FileReader fileReader;
     std::unique_ptr<AVIOContext, AvioFree> io;
@@ -343,9 +353,9 @@ ReadStep FileReadFailed(const AVFormatContext* context, int read, int64_t before
 // and frames are skipped, up to a budget of them in a row without a frame between. A read error, or
 // a demuxer that cannot get past what it found, is the end when every stream in use has been
 // read to its known end, else Unreadable. A file cut short is Unreadable where it ends: one that
-// ends before the size it had when opened, whose index still lists packets past its end, or
-// whose last packet is cut. A packet marked `skipNothingNext` says its decoder
-// skips no samples unless it tells its own.
+// ends before the size it had when opened (whatever the demuxer hands over there),
+// whose index still lists packets past its end, or whose last packet is cut. A packet marked
+// `skipNothingNext` says its decoder skips no samples unless it tells its own.
 [[nodiscard]] ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams,
                                  AVPacket* packet, AVFrame* frame, size_t* which = nullptr);
 // Whether the stream is sound this layer plays: a decoder for it and a rate and channel count in

@@ -85,14 +85,21 @@ bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
     });
 }
 
+// Whether the file is shorter than when the movie opened it.
+bool Shrunk(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    return size >= 0 && std::any_of(streams.begin(), streams.end(),
+                                    [size](const StreamDecoding& s) { return s.bytes > size; });
+}
+
 // Whether the file was cut short, as its bytes end: it is shorter than when the movie was
 // opened, or the index of a stream in use lists packets past its end.
 bool CutShort(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    if (Shrunk(context, streams)) {
+        return true;
+    }
     const int64_t size = avio_size(context->pb);
     for (const StreamDecoding& s : streams) {
-        if (size >= 0 && s.bytes > size) {
-            return true;
-        }
         AVStream* stream = context->streams[s.stream];
         const int entries = avformat_index_get_entries_count(stream);
         const AVIndexEntry* last =
@@ -186,6 +193,14 @@ bool CutPacket(const AVFormatContext* context, const AVPacket* packet,
     return codec < AV_CODEC_ID_FIRST_AUDIO || codec >= AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
+// A packet handed over once the reading met the end of a file cut since it was opened: the
+// demuxer or its parser may have made it of what was left (a sound file's last frame, a
+// transport stream's last packet) without a word.
+bool ReadIntoCut(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    return context->pb && avio_feof(context->pb) && !ReadToTheirEnds(streams) &&
+           Shrunk(context, streams);
+}
+
 // A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
 void SkipNothing(AVPacket* packet) {
     if (av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
@@ -258,7 +273,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             inputEnded = true;
             continue;
         }
-        if (CutPacket(context, packet, streams)) {
+        if (CutPacket(context, packet, streams) || ReadIntoCut(context, streams)) {
             av_packet_unref(packet);
             return ReadStep::Unreadable;
         }

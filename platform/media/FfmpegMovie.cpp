@@ -345,9 +345,9 @@ ReadStep NextPicture(AVFormatContext* context, AvVideoState& v) {
 // Back to the stream's first packet, by opening the file again: a demuxer sent by time to a
 // stream without usable time stamps lands anywhere.
 bool Rewind(AvVideoState& v, const AvDemuxer& opened) {
-    v.own = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
-    if (!v.own || unsigned(v.stream) >= v.own->Context()->nb_streams) {
-        v.own.reset();
+    v.own = AvDemuxer::OpenAgain(opened.Source(), v.stream, opened.Parameters(v.stream), nullptr,
+                                 AvDemuxer::Probe::Header);
+    if (!v.own) {
         return false;
     }
     AVFormatContext* context = v.own->Context();
@@ -580,7 +580,11 @@ namespace {
 std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int rate,
                                          int channels) {
     auto state = std::make_unique<AvSoundState>(rate, channels);
-    state->demuxer = AvDemuxer::Open(opened.Source());
+    // Where the sound ends and how large the file is as the movie found them on opening it: a
+    // file cut short since is cut.
+    const StreamParameters known = opened.Parameters(track);
+    state->demuxer =
+        AvDemuxer::OpenAgain(opened.Source(), track, known, nullptr, AvDemuxer::Probe::Streams);
     if (!state->demuxer || !state->frame || !state->packet) {
         return nullptr;
     }
@@ -589,9 +593,6 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
     if (!state->codec) {
         return nullptr;
     }
-    // Where the sound ends and how large the file is as the movie found them on opening it: a
-    // file cut short since is cut.
-    const StreamParameters known = opened.Parameters(track);
     const AVRational base = context->streams[track]->time_base;
     state->reading = {track, state->codec.get(),
                       known.knownEnd == AV_NOPTS_VALUE

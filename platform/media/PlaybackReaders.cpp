@@ -23,14 +23,11 @@ bool StreamReader::Open(const Input& from, int index, const StreamParameters& pa
 
 bool StreamReader::OpenAtFirstPacket() {
     codec.reset();
-    demuxer = AvDemuxer::Open(*input, stop, AvDemuxer::Probe::Header);
-    if (!demuxer || !packet || !frame || !known->codec) {
+    demuxer = AvDemuxer::OpenAgain(*input, stream, *known, stop, AvDemuxer::Probe::Header);
+    if (!demuxer || !packet || !frame) {
         return false;
     }
     AVFormatContext* context = demuxer->Context();
-    if (stream < 0 || unsigned(stream) >= context->nb_streams) {
-        return false;
-    }
     // The other streams are skipped by the demuxer instead of being read and dropped.
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         context->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;

@@ -1,7 +1,8 @@
 #pragma once
 // The leading bytes of a movie fuzz input, then the movie file itself:
 //   [0] the port's width, [1] its height (Side: 1 to 128 one by one, then up to 3,969),
-//   [2] how the file is read (Reading, modulo 4),
+//   [2] how the file is read (Reading, modulo 4) and, bit 2, whether its fault strikes late (once
+//       the readers have read some of it),
 //   [3..4] the cut point, big-endian, in 65536ths of the file.
 // The port is kept under a number of pixels, its height giving way, so each input stays cheap.
 
@@ -30,6 +31,7 @@ struct MovieInput {
     int width = 1;
     int height = 1;
     Reading reading = Reading::Bytes;
+    bool late = false;
     int64_t cutAt = 0; // a byte of the file
     std::span<const uint8_t> file;
 };
@@ -48,6 +50,7 @@ inline std::optional<MovieInput> ReadMovieInput(const uint8_t* data, size_t size
     input.width = PortSide(data[0]);
     input.height = std::max(1L, std::min<long>(PortSide(data[1]), maxPixels / input.width));
     input.reading = Reading(data[2] % 4);
+    input.late = data[2] & 4;
     input.file = {data + kMovieInputHead, size - kMovieInputHead};
     input.cutAt = int64_t(input.file.size()) * (data[3] << 8 | data[4]) / 65536;
     return input;
@@ -123,7 +126,8 @@ inline void CheckExportLeft(const ScratchFolder& folder, const std::filesystem::
 }
 
 // Exports the input's file with its fault struck at the first progress report (the source is
-// open by then) or before, stopped after `maxReports` of them, and checks what it left.
+// open by then), at a later one (`late`: its readers are on their way) or before, stopped after
+// `maxReports` of them, and checks what it left.
 inline media::ExportStatus ExportChecked(const MovieInput& input,
                                          const media::MovieExportOptions& options, int maxReports) {
     static const ScratchFile source("zr-fuzz-export-");
@@ -138,10 +142,13 @@ inline media::ExportStatus ExportChecked(const MovieInput& input,
     if (input.reading == Reading::Bytes) {
         fault.Strike();
     }
+    constexpr int kLateReport = 3;
     int reports = 0;
     const media::ExportStatus status =
         media::ExportMovie(source.path(), output.string(), options, false, [&](double) {
-            fault.Strike();
+            if (!input.late || reports + 1 >= kLateReport) {
+                fault.Strike();
+            }
             return ++reports < maxReports;
         });
     CheckExportLeft(folder, output, status);

@@ -1,8 +1,9 @@
-// Movie and sound files, in memory or as a file that is cut short or fails to read once open
-// (FuzzMovieInput.h): opening, describing, a frame and a stretch of sound, the whole file played
-// through the decoder thread (picture and sound) to its end, each frame drawn into a port of the
-// size the input's leading bytes pick (extreme ones among them), and the same file exported.
-// Playing and exporting are bounded in frames and time, whatever the file claims.
+// Movie and sound files, in memory or as a file that is cut short or fails to read once open,
+// before or after the first reads (FuzzMovieInput.h): opening, describing, a frame and a stretch of
+// sound, the whole file played through the decoder thread (picture and sound) to its end, each
+// frame drawn into a port of the size the input's leading bytes pick (extreme ones among them), and
+// the same file exported. Playing and exporting are bounded in frames and time, whatever the file
+// claims.
 
 #include "FuzzMovieInput.h"
 #include "platform/media/AvMovie.h"
@@ -128,19 +129,24 @@ void ReadMovie(const zr::fuzz::MovieInput& input) {
     if (!movie) {
         return;
     }
+    // Late, the still reader and the sound read have begun before the fault, and go on after.
     zr::fuzz::FileFault fault(file.path(), input);
+    media::StillImage frame;
+    if (input.late) {
+        (void)movie->FrameAt(0, &frame);
+        ReadSound(*movie, 0, 1024, 0, 0);
+    }
     fault.Strike();
     for (const auto& track : movie->Tracks()) {
         volatile size_t named = track.codecName.size() + size_t(track.sampleCount);
         (void)named;
     }
-    media::StillImage frame;
-    (void)movie->FrameAt(0, &frame);
+    (void)movie->FrameAt(input.late ? 40000 : 0, &frame);
     (void)movie->FrameAt(movie->DurationMicros() / 2, &frame);
     Port port(input.width, input.height);
     (void)movie->DrawArgbAt(movie->DurationMicros(), port.pixels.data(), port.RowBytes(),
                             port.width, port.height);
-    ReadSound(*movie, 0, 4096, 0, 0);
+    ReadSound(*movie, input.late ? 1024 : 0, 4096, 0, 0);
     ReadSound(*movie, 100, 4096, 11025, 1);
     PlayThrough(*movie, port);
 }

@@ -7,6 +7,7 @@
 #include "MovieFiles.h"
 #include "TakingDevice.h"
 
+#include "platform/media/AvMovie.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
 #include "tests/support/CaseName.h"
@@ -16,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +135,10 @@ std::string FaultName(Fault fault) {
     return {};
 }
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.container.name << ' ' << FaultName(c.fault);
+}
+
 std::vector<FaultCase> FaultCases() {
     std::vector<FaultCase> cases;
     for (const Container& c : kContainers) {
@@ -143,19 +150,25 @@ std::vector<FaultCase> FaultCases() {
     return cases;
 }
 
-class CutAndUnreadableFiles : public TakingDeviceTest,
-                              public ::testing::WithParamInterface<FaultCase> {
+// Every reader of a movie file, each checked against what ffmpeg decodes from the file as it
+// was opened.
+class EveryReader : public TakingDeviceTest {
 protected:
     // The still reader: each picture it gives at a picture's time is ffmpeg's picture there.
     // Past a picture it cannot give it gives none, not the last one it read.
-    void CheckPictures(media::AvMovie& av, const Decoded& want) {
+    // How many pictures it gave.
+    size_t CheckPictures(media::AvMovie& av, const Decoded& want) {
         media::StillImage image;
+        size_t given = 0;
         for (size_t i = 0; i < want.pictures.size(); ++i) {
             if (!av.FrameAt(PictureMicros(i), &image)) {
                 continue;
             }
-            ASSERT_EQ(kWidth, image.width);
-            ASSERT_EQ(kHeight, image.height);
+            ++given;
+            if (image.width != kWidth || image.height != kHeight) {
+                ADD_FAILURE() << "picture " << i << " is " << image.width << "x" << image.height;
+                continue;
+            }
             const std::string got(reinterpret_cast<const char*>(image.pixels.get()), kFrameBytes);
             EXPECT_LE(test::meanDifference(got, want.pictures[i]), 4) << "picture " << i;
         }
@@ -168,26 +181,31 @@ protected:
             }
             EXPECT_LE(test::meanDifference(rgb, want.pictures[last]), 4) << "drawn";
         }
+        return given;
     }
 
-    void CheckSound(media::AvMovie& av, const Decoded& want) {
+    // Whether ReadSound from sample frame `first` on was ok.
+    bool CheckSound(media::AvMovie& av, const Decoded& want, int64_t first = 0) {
         std::vector<int16_t> samples;
-        if (av.ReadSound(0, 16000 * 5, 0, 1, &samples)) {
-            EXPECT_EQ(want.soundFrames, int64_t(samples.size())) << "ReadSound";
+        if (!av.ReadSound(first, 16000 * 5, 0, 1, &samples)) {
+            return false;
         }
+        EXPECT_EQ(want.soundFrames - first, int64_t(samples.size())) << "ReadSound";
+        return true;
     }
 
     // Played to its end: stopped because the file could not be read on, or all of its sound
-    // played.
-    void CheckPlaying(media::Movie& movie, const Decoded& want, bool sound) {
-        ASSERT_TRUE(PlayToEnd(movie));
+    // played. Why it stopped.
+    media::MovieStop CheckPlaying(media::Movie& movie, const Decoded& want, bool sound) {
+        EXPECT_TRUE(PlayToEnd(movie));
         if (movie.playStop == media::MovieStop::FileUnreadable) {
-            return;
+            return movie.playStop;
         }
         EXPECT_EQ(media::MovieStop::None, movie.playStop);
         if (sound) {
             EXPECT_EQ(want.soundFrames, device.Frames()) << "played";
         }
+        return movie.playStop;
     }
 
     // Exported: failed without leaving a file, or holds exactly ffmpeg's pictures and sound.
@@ -219,6 +237,9 @@ protected:
 
     test::TempDir folder{"cut-files"};
 };
+
+class CutAndUnreadableFiles : public EveryReader,
+                              public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CutAndUnreadableFiles, EveryReaderGivesWhatIsThereOrFails) {
     const FaultCase& c = GetParam();
@@ -280,6 +301,196 @@ INSTANTIATE_TEST_SUITE_P(Containers, CutAndUnreadableFiles, ::testing::ValuesIn(
                                                    std::string(info.param.container.name) + "_" +
                                                        FaultName(info.param.fault));
                          });
+
+// Files cut in place once they are open, at several points, and one left whole: the readers that
+// read before the cut and go on after it, and those that open the file again after it (the sound
+// read, the player's streams, the export), each give what ffmpeg decodes from the file as it was
+// opened, or fail. None crashes on a file that holds fewer streams than it did, and none answers
+// with a picture or sound that is not there (a transport stream's cut last packet, a sound file
+// cut inside its first frames).
+const Container kCutInPlace[] = {
+    {"inplace.ts", {"-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2"}, true},
+    // Packets as small as a DVD's are for its larger pictures: each picture has its time stamp.
+    {"inplace.mpg",
+     {"-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2", "-packetsize", "256", "-f", "vob"},
+     true},
+    // The header ('moov') after the media.
+    {"inplace.mp4",
+     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "alac"},
+     true},
+    {"inplace.webm",
+     {"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "400k", "-c:a", "libvorbis"},
+     true},
+    {"inplace.flac", {"-vn", "-c:a", "flac"}, true},
+    {"inplace.wav", {"-vn", "-c:a", "pcm_s16le"}, true},
+};
+
+// Where the file is cut: to 512 bytes, inside its first packet (just past its header), or to a
+// share of it; or it is left whole.
+enum class CutAt { Bytes512, FirstPacket, Percent, Whole };
+
+struct InPlaceCase {
+    Container container;
+    CutAt at;
+    int percent = 0; // of the file left
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) {
+    *out << c.container.name << ' ';
+    switch (c.at) {
+    case CutAt::Bytes512:
+        *out << "cut to 512 bytes";
+        break;
+    case CutAt::FirstPacket:
+        *out << "cut in its first packet";
+        break;
+    case CutAt::Percent:
+        *out << "cut to " << c.percent << "%";
+        break;
+    case CutAt::Whole:
+        *out << "whole";
+        break;
+    }
+}
+
+std::vector<InPlaceCase> InPlaceCases() {
+    std::vector<InPlaceCase> cases;
+    for (const Container& c : kCutInPlace) {
+        cases.push_back({c, CutAt::Bytes512});
+        cases.push_back({c, CutAt::FirstPacket});
+        for (const int percent : {5, 10, 20, 25, 30, 50, 70, 95}) {
+            cases.push_back({c, CutAt::Percent, percent});
+        }
+        cases.push_back({c, CutAt::Whole});
+    }
+    return cases;
+}
+
+// The bytes left of the file at `path`, of `size` bytes, cut as the case says.
+int64_t BytesLeft(const InPlaceCase& c, const std::string& path, int64_t size) {
+    switch (c.at) {
+    case CutAt::Bytes512:
+        return 512;
+    case CutAt::FirstPacket: {
+        const auto first = test::probeEntries(
+            test::ffprobeOutput({"-of", "default=nw=1", "-read_intervals", "%+#1", "-show_entries",
+                                 "packet=pos,size", path}));
+        EXPECT_TRUE(first.count("pos") && first.count("size"));
+        return first.count("pos") && first.count("size")
+                   ? std::stoll(first.at("pos")) + std::stoll(first.at("size")) / 2
+                   : size;
+    }
+    case CutAt::Percent:
+        return size * c.percent / 100;
+    case CutAt::Whole:
+        break;
+    }
+    return size;
+}
+
+class CutInPlace : public EveryReader, public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(CutInPlace, EveryReaderGivesTheFileAsOpenedOrFails) {
+    const InPlaceCase& c = GetParam();
+    const std::string intact = Made(c.container);
+    const std::string path = (folder.path() / c.container.name).string();
+    fs::copy_file(intact, path);
+    const int64_t size = int64_t(fs::file_size(path));
+    const int64_t left = BytesLeft(c, path, size);
+    const bool whole = c.at == CutAt::Whole;
+    ASSERT_TRUE(whole || left < size);
+    const Decoded want = Decode(path, true);
+    ASSERT_GT(want.soundFrames, 0);
+    const bool video = !want.pictures.empty();
+    ASSERT_EQ(video, std::string(c.container.name).find(".flac") == std::string::npos &&
+                         std::string(c.container.name).find(".wav") == std::string::npos);
+    const auto strike = [&] { fs::resize_file(path, size_t(left)); };
+
+    // One movie read before the cut and on after it, one first read after it, one played.
+    auto begun = media::NewMovieFromFile(path);
+    auto fresh = media::NewMovieFromFile(path);
+    auto played = media::NewMovieFromFile(path);
+    ASSERT_TRUE(begun && begun->av && fresh && fresh->av && played && played->av);
+    constexpr int64_t kBegun = 1000;
+    std::vector<int16_t> samples;
+    media::StillImage image;
+    const bool firstPicture = video && begun->av->FrameAt(PictureMicros(0), &image);
+    EXPECT_EQ(video, firstPicture);
+    EXPECT_TRUE(begun->av->ReadSound(0, kBegun, 0, 1, &samples));
+    strike();
+
+    const bool freshSound = CheckSound(*fresh->av, want);
+    const size_t freshPictures = video ? CheckPictures(*fresh->av, want) : 0;
+    const bool begunSound = CheckSound(*begun->av, want, kBegun);
+    const size_t begunPictures = video ? CheckPictures(*begun->av, want) : 0;
+    const media::MovieStop stop = CheckPlaying(*played, want, true);
+    begun.reset();
+    fresh.reset();
+    played.reset();
+
+    fs::copy_file(intact, path, fs::copy_options::overwrite_existing);
+    const ExportStatus status = CheckExport(path, want, true, strike);
+    if (whole) {
+        EXPECT_TRUE(freshSound && begunSound);
+        EXPECT_EQ(want.pictures.size(), freshPictures);
+        EXPECT_EQ(want.pictures.size(), begunPictures);
+        EXPECT_EQ(media::MovieStop::None, stop);
+        EXPECT_EQ(ExportStatus::Done, status);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterOpen, CutInPlace, ::testing::ValuesIn(InPlaceCases()),
+                         test::CaseNamer{});
+
+// Small files (a transport stream of a few pictures, sound files) cut once open at every few
+// bytes: the still reader and the sound read each give what ffmpeg decodes from the file as it
+// was opened, or fail. A demuxer that makes a last packet of what is left without a word, or a
+// decoder that cannot decode it, gives no picture or sound that is not there.
+TEST_F(EveryReader, EveryCutOfASmallFileIsSeen) {
+    const std::string pictures = "nullsrc=s=64x48:r=25:d=0.24,format=rgb24,geq="
+                                 "r='mod(X*4+N*50,256)':g='mod(Y*4+N*30,256)':b='mod(N*70,256)'";
+    const std::string tone = "sine=frequency=440:sample_rate=8000:duration=0.5";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } kSmall[] = {
+        {"small.ts",
+         {"-f", "lavfi", "-i", pictures, "-f", "lavfi", "-i", tone, "-c:v", "mpeg2video", "-q:v",
+          "4", "-c:a", "mp2"}},
+        {"small.flac", {"-f", "lavfi", "-i", tone, "-c:a", "flac"}},
+        {"small.webm", {"-f", "lavfi", "-i", tone, "-c:a", "libvorbis"}},
+    };
+    constexpr int64_t kStep = 61;
+    for (const auto& small : kSmall) {
+        SCOPED_TRACE(small.name);
+        const std::string intact = (folder.path() / small.name).string();
+        std::vector<std::string> arguments = small.arguments;
+        arguments.push_back(intact);
+        ASSERT_TRUE(test::runFfmpeg(arguments));
+        const Decoded want = Decode(intact, true);
+        const int64_t size = int64_t(fs::file_size(intact));
+        const std::string path =
+            (folder.path() / "cut").replace_extension(fs::path(small.name).extension()).string();
+        for (int64_t left = 0; left < size; left += kStep) {
+            SCOPED_TRACE("cut to " + std::to_string(left) + " of " + std::to_string(size));
+            fs::copy_file(intact, path, fs::copy_options::overwrite_existing);
+            auto movie = media::AvMovie::OpenFile(path);
+            ASSERT_TRUE(movie);
+            fs::resize_file(path, size_t(left));
+            if (!want.pictures.empty()) {
+                CheckPictures(*movie, want);
+            }
+            CheckSound(*movie, want);
+        }
+    }
+}
+
+// The cases print as what they are, not as their bytes.
+TEST(CutFileCases, PrintAsWhatTheyAre) {
+    EXPECT_EQ("movie.mp4 FailFrom40", ::testing::PrintToString(FaultCases().front()));
+    EXPECT_EQ("inplace.ts cut to 512 bytes", ::testing::PrintToString(InPlaceCases().front()));
+    EXPECT_EQ("inplace.wav whole", ::testing::PrintToString(InPlaceCases().back()));
+}
 
 class LengthsAndEmptyExports : public ::testing::Test {
 protected:
