@@ -1,6 +1,8 @@
 #include "runtime/ZR_MaskRegion.h"
 
 #include "media/ZR_Movie.h"
+#include "platform/media/FileHead.h"
+#include "platform/media/MovieEngine.h"
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -70,4 +72,13 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
     movie.DrawToGWorld(&picture.world, &mask->frame);
     mask->pixels = tb::BitMapToPixelMask(picture.world, mask->frame);
     return mask;
+}
+
+bool ZR_MaskNeedsMovies(const CZR_Path& path) {
+    uint8_t head[16] = {};
+    const int64_t got = zr::media::ReadFileHead(path.text, head);
+    if (got < 0 ||
+        zr::media::SniffImageFormat({head, size_t(got)}) != zr::media::ImageFormat::Unknown)
+        return false;
+    return zr::media::MayBeMovieFile(path.text) && !zr::media::MovieFilesOpen();
 }
