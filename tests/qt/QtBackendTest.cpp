@@ -712,7 +712,8 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
         const qsizetype first = c.before.size();
         const qsizetype last = shown.size() - c.after.size() - 1;
-        ASSERT_EQ(QString(shown.mid(first, last + 1 - first)).remove(QChar(0x2060)), c.path);
+        ASSERT_EQ(QString(shown.mid(first, last + 1 - first)).remove(QChar(0x2060)).toStdString(),
+                  c.path.toStdString());
         if (c.whole) {
             EXPECT_EQ(LineOf(starts, first), LineOf(starts, last))
                 << "the path is broken over lines in \"" << shown.toStdString() << "\"";
@@ -724,8 +725,9 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
                 EXPECT_EQ(shown[start - 1], u'/') << "a line starts inside a name at " << start;
             }
         }
-        EXPECT_EQ(QString(shown).remove(QChar(0x2060)), c.before + c.path + c.after);
-        EXPECT_EQ(copied, c.before + c.path + c.after);
+        const std::string given = (c.before + c.path + c.after).toStdString();
+        EXPECT_EQ(QString(shown).remove(QChar(0x2060)).toStdString(), given);
+        EXPECT_EQ(copied.toStdString(), given) << "joiners: " << copied.count(QChar(0x2060));
     }
 }
 
