@@ -7,6 +7,7 @@
 #include "platform/toolbox/QuickDraw.h"
 
 #include <optional>
+#include <span>
 
 namespace tb = zr::tb;
 
@@ -75,10 +76,11 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
 }
 
 bool ZR_MaskNeedsMovies(const CZR_Path& path) {
-    uint8_t head[16] = {};
-    const int64_t got = zr::media::ReadFileHead(path.text, head);
-    if (got < 0 ||
-        zr::media::SniffImageFormat({head, size_t(got)}) != zr::media::ImageFormat::Unknown)
+    uint8_t bytes[16] = {};
+    const int64_t got = zr::media::ReadFileHead(path.text, bytes);
+    if (got < 0)
         return false;
-    return zr::media::MayBeMovieFile(path.text) && !zr::media::MovieFilesOpen();
+    const std::span<const uint8_t> head(bytes, size_t(got));
+    return zr::media::SniffImageFormat(head) == zr::media::ImageFormat::Unknown &&
+           zr::media::MayBeMovieHead(head) && !zr::media::MovieFilesOpen();
 }
