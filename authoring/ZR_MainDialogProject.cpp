@@ -159,6 +159,10 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
     UpdateUndoItems();
     NoteProjectPath(path);
     project.SetProjectName(FileNameWithoutExtension(path).c_str());
+    // A file that selects no window opens with the main window selected, as a new project
+    // does, so the settings show it.
+    if (!project.current_data)
+        (void)project.SetCurrentData(project.main_data.get());
     RefreshPanes();
     return true;
 }

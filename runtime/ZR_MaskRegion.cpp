@@ -1,10 +1,13 @@
 #include "runtime/ZR_MaskRegion.h"
 
 #include "media/ZR_Movie.h"
+#include "platform/media/FileHead.h"
+#include "platform/media/MovieEngine.h"
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
 
 #include <optional>
+#include <span>
 
 namespace tb = zr::tb;
 
@@ -70,4 +73,14 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
     movie.DrawToGWorld(&picture.world, &mask->frame);
     mask->pixels = tb::BitMapToPixelMask(picture.world, mask->frame);
     return mask;
+}
+
+bool ZR_MaskNeedsMovies(const CZR_Path& path) {
+    uint8_t bytes[16] = {};
+    const int64_t got = zr::media::ReadFileHead(path.text, bytes);
+    if (got < 0)
+        return false;
+    const std::span<const uint8_t> head(bytes, size_t(got));
+    return zr::media::SniffImageFormat(head) == zr::media::ImageFormat::Unknown &&
+           zr::media::MayBeMovieHead(head) && !zr::media::MovieFilesOpen();
 }

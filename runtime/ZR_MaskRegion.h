@@ -19,3 +19,7 @@ struct ZR_MaskRecord {
 // would not come out white at one bit per pixel (luminance below one half; transparent pixels
 // count as white). Null when the file cannot be opened as a picture.
 std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path);
+
+// Whether a file that gave no mask would open only as a movie file, which cannot be opened here
+// (the movie engine is missing): the file is there and is no still picture.
+bool ZR_MaskNeedsMovies(const CZR_Path& path);

@@ -30,6 +30,7 @@ constexpr int kStartErrorPluginMissing = 3011;
 constexpr int kStartErrorPluginBroken = 3012;
 constexpr int kStartErrorMainWindow = 3013;
 constexpr int kStartErrorMaskPicture = 3014;
+constexpr int kStartErrorMaskMovie = 3015;
 
 constexpr std::array<const char*, 12> kMovieCallbacks = {
     "menuCommand",      "addWindowForm",    "setThisWindowForm", "onMenuCommand",
@@ -66,6 +67,8 @@ int StartErrorText(ZR_StartFailure failure) {
         return kStartErrorPluginBroken;
     case ZR_StartFailure::MaskPicture:
         return kStartErrorMaskPicture;
+    case ZR_StartFailure::MaskMovie:
+        return kStartErrorMaskMovie;
     case ZR_StartFailure::None:
     case ZR_StartFailure::MainWindow:
         break;
@@ -159,11 +162,13 @@ bool CZR_Vistrobe::Start(CZR_VistrobeDataList* settings) {
     CZR_VistrobeData& mainData = *settings->main_data;
     mainWindow = CreateProjectorWindow(&mainData);
     if (!mainWindow) {
-        // The one cause a person can mend is named: the mask picture that cannot be read.
+        // The one cause a person can mend is named: the mask picture that cannot be read, or
+        // the movies this projector cannot read.
         if (mainData.window_type == CZR_VistrobeData::kTypeMask &&
             !ZR_MaskRegionFromFile(mainData.window_mask)) {
             failedFile = mainData.window_mask.text;
-            return Fail(ZR_StartFailure::MaskPicture);
+            return Fail(ZR_MaskNeedsMovies(mainData.window_mask) ? ZR_StartFailure::MaskMovie
+                                                                 : ZR_StartFailure::MaskPicture);
         }
         return Fail(ZR_StartFailure::MainWindow);
     }
@@ -330,7 +335,7 @@ int ZR_VistrobeMain() {
             app.Shutdown();
         } else {
             const ZR_StartFailure failure = app.GetStartFailure();
-            if (failure == ZR_StartFailure::MaskPicture)
+            if (failure == ZR_StartFailure::MaskPicture || failure == ZR_StartFailure::MaskMovie)
                 ZR_ErrorBoxFromIds(tb::WindowRef{}, kStartErrorTitle, StartErrorText(failure),
                                    app.GetFailedFile().c_str());
             else

@@ -36,6 +36,7 @@ enum class ZR_StartFailure {
     PluginBroken,  // the plug-in bundle could not be loaded or initialised
     MainWindow,    // the main window could not be made
     MaskPicture,   // the masked main window's picture is missing or no picture; GetFailedFile
+    MaskMovie,     // that picture is no still picture, and movie files cannot be opened here
 };
 
 class CZR_Vistrobe : public CZR_VistrobeWindowOwner {

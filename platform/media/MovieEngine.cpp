@@ -66,7 +66,7 @@ std::string MovieEngineTableFault(const MovieEngineTable* table) {
     return {};
 }
 
-bool LoadMovieEngineForTesting() {
+bool MovieFilesOpen() {
     return Table() != nullptr;
 }
 

@@ -10,8 +10,9 @@
 
 namespace zr::media {
 
-// Loads the engine once; true when it is there. Later calls answer at once.
-[[nodiscard]] bool LoadMovieEngineForTesting();
+// Whether movie files open: loads the engine once; true when it is there. Later calls answer at
+// once.
+[[nodiscard]] bool MovieFilesOpen();
 // Why the engine could not be loaded; empty while nothing failed.
 std::string MovieEngineErrorForTesting();
 

@@ -11,6 +11,7 @@
 #include "platform/qt/QtWindowPeers.h"
 #include "platform/qt/QtWindowWidget.h"
 #include "platform/qt/X11Display.h"
+#include "platform/qt/X11Frames.h"
 #include "platform/qt/peers/QtPeer.h"
 #include "platform/toolbox/Backend.h"
 #include "platform/toolbox/Controls.h"
@@ -24,15 +25,38 @@
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QWindow>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <fcntl.h>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace zr::qt {
 
 namespace {
+
+// The frame the X11 window manager says it draws round a titled window of that kind; elsewhere,
+// or when it does not say, a frame as most draw it: a title bar above, a thin border round the
+// rest.
+tb::FrameMetrics ManagerFrame(bool resizable) {
+    tb::FrameMetrics frame{22, 1, 1, 1};
+    if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return frame;
+    int screen = 0;
+    const X11Connection connection = ConnectX11("", &screen);
+    const auto extents =
+        AskX11FrameExtents(connection.get(), screen, resizable, std::chrono::seconds(1));
+    if (!extents)
+        return frame;
+    frame.top = int16_t(extents->top);
+    frame.left = int16_t(extents->left);
+    frame.bottom = int16_t(extents->bottom);
+    frame.right = int16_t(extents->right);
+    return frame;
+}
 
 // The backend the toolbox model talks to: a facade over the window peers, the control peers, the
 // menus, the cursor and the input filters, each of which keeps its own job.
@@ -72,14 +96,15 @@ public:
 
     tb::Rect MainScreenBounds() override { return PrimaryScreenBounds(); }
 
-    // A window manager's frame as most draw it: a title bar above, a thin border round the rest.
+    // The window manager's frame, asked once for each kind of titled window.
     tb::FrameMetrics FrameFor(tb::WindowClass cls, tb::WindowAttributes attributes) override {
-        tb::FrameMetrics f;
-        if (HasTitleBar(cls, attributes)) {
-            f.top = 22;
-            f.left = f.right = f.bottom = 1;
-        }
-        return f;
+        if (!HasTitleBar(cls, attributes))
+            return {};
+        const bool resizable = (attributes & tb::kWindowResizableAttribute) != 0;
+        std::optional<tb::FrameMetrics>& known = frames_[resizable ? 1 : 0];
+        if (!known)
+            known = ManagerFrame(resizable);
+        return *known;
     }
 
     void WindowChanged(tb::WindowRef w, tb::WindowChange what) override {
@@ -183,6 +208,8 @@ private:
     WindowPeers windows_;
     ControlPeers controls_{windows_};
     ModelCursor cursor_;
+    // Of a fixed-size and of a resizable titled window.
+    std::array<std::optional<tb::FrameMetrics>, 2> frames_;
 };
 
 Presenter* g_presenter = nullptr;

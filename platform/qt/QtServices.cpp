@@ -5,6 +5,7 @@
 #include "platform/toolbox/Services.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSortFilterProxyModel>
@@ -61,16 +63,66 @@ int WidestUnbreakable(const QLabel& label) {
     return widest;
 }
 
+// Joins a run on both sides without showing: no line breaks there.
+constexpr char16_t kWordJoiner = 0x2060;
+
+// The text with each path in it (a run without spaces that holds a slash) that fits in `room`
+// made one unbreakable run, so that it goes whole onto a line of its own rather than breaking at
+// a slash; a longer one keeps its breaks.
+QString JoinFittingPaths(const QString& text, const QFontMetrics& metrics, int room) {
+    static const QRegularExpression kRun(QStringLiteral("\\S+"));
+    QString joined;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& run : kRun.globalMatch(text)) {
+        QString word = run.captured();
+        if (word.contains(u'/') && metrics.horizontalAdvance(word) <= room) {
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, word);
+            QString whole;
+            qsizetype start = 0;
+            while (breaks.toNextBoundary() != -1 && breaks.position() < word.size()) {
+                whole += word.mid(start, breaks.position() - start) + QChar(kWordJoiner);
+                start = breaks.position();
+            }
+            word = whole + word.mid(start);
+        }
+        joined += text.mid(done, run.capturedStart() - done) + word;
+        done = run.capturedEnd();
+    }
+    return joined + text.mid(done);
+}
+
+// Text a person selects in the box and copies goes out as it was given, without the joiners.
+void CopyWithoutJoiners(QMessageBox& box) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    QObject::connect(clipboard, &QClipboard::changed, &box,
+                     [&box, clipboard](QClipboard::Mode mode) {
+                         const QString text = clipboard->text(mode);
+                         if (!text.contains(QChar(kWordJoiner)))
+                             return;
+                         for (const QLabel* label : box.findChildren<QLabel*>()) {
+                             if (label->text().contains(text)) {
+                                 clipboard->setText(QString(text).remove(QChar(kWordJoiner)), mode);
+                                 return;
+                             }
+                         }
+                     });
+}
+
 // Qt sizes a message box to its first line and wraps the rest into that width, anywhere in a
-// word. Each text gets the room of its widest unbreakable run (most of the screen at most), and
-// the box a width it reads at.
+// word. Each text gets the room of its widest unbreakable run (a path that fits is one; most of
+// the screen at most), and the box a width it reads at.
 void FitMessageText(QMessageBox& box) {
     const QScreen* screen = box.screen();
     const int most = screen ? screen->availableGeometry().width() * 3 / 4 : 900;
     for (QLabel* label : box.findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            label->setMinimumWidth(std::min(most, WidestUnbreakable(*label)));
+        if (label->text().isEmpty())
+            continue;
+        label->setText(JoinFittingPaths(label->text(), label->fontMetrics(), most));
+        label->setMinimumWidth(std::min(most, WidestUnbreakable(*label)));
     }
+    CopyWithoutJoiners(box);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(std::min(most, kMinMessageWidth), 0), grid->rowCount(), 0, 1,
                       grid->columnCount());

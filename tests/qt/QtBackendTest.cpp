@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -644,10 +645,89 @@ TEST_F(QtBackendTest, MessageBoxTextBreaksOnlyBetweenWords) {
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
         for (int start : starts) {
             breaks.setPosition(start);
-            EXPECT_TRUE(breaks.isAtBoundary())
+            // The layout breaks after a space also where the rules of Unicode would not (before
+            // the slash that starts a path).
+            EXPECT_TRUE(breaks.isAtBoundary() || (start > 0 && text[start - 1].isSpace()))
                 << "a line starts inside \"" << text.mid(start - 8, 16).toStdString() << "\" in "
                 << labelWidth << " pixels";
         }
+    }
+}
+
+// The line of the laid-out text that holds the character at `index`.
+int LineOf(const std::vector<int>& starts, qsizetype index) {
+    return int(std::upper_bound(starts.begin(), starts.end(), int(index)) - starts.begin()) - 1;
+}
+
+// A path in a message box that fits on a line of its own is laid out whole, on one line, not
+// broken at a slash; one longer than any line breaks after a slash. The text reads, and is copied,
+// as given.
+TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
+    const struct {
+        const char* name;
+        QString before, path, after;
+        bool whole;
+    } cases[] = {
+        {"after a few words", "The project file ",
+         "/home/someone/Documents/Presentations/2026/harbour-lights.vntl", " could not be opened.",
+         true},
+        {"first", "", "/media/usb/Harbour.app/Contents/Resources/_mask_/mask-large.png",
+         " is missing or is no picture.", true},
+        {"longer than a line", "The project ",
+         "/home/someone/" + QStringLiteral("Presentations/").repeated(16) + "final.vntl",
+         " could not be opened.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> starts;
+        QString shown;
+        QString copied;
+        QRect frame;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            ASSERT_NE(label, nullptr);
+            shown = label->text();
+            starts = LineStarts(*label);
+            frame = box->frameGeometry();
+            // Selected whole by the mouse and copied.
+            const QRect text = label->contentsRect();
+            QTest::mousePress(label, Qt::LeftButton, {}, text.topLeft() + QPoint(1, 2));
+            QTest::mouseMove(label, text.bottomRight() - QPoint(1, 2));
+            QTest::mouseRelease(label, Qt::LeftButton, {}, text.bottomRight() - QPoint(1, 2));
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            QTest::mouseClick(box->buttons().at(0), Qt::LeftButton);
+        });
+        tb::AlertRequest request;
+        request.type = tb::kAlertStopAlert;
+        request.title = "Error";
+        request.text = (c.before + c.path + c.after).toStdString();
+        tb::DialogItemIndex item = tb::DialogItemIndex(0);
+        EXPECT_EQ(tb::RunStandardAlert(request, &item), tb::noErr);
+        EXPECT_EQ(item, tb::kAlertStdAlertOKButton);
+
+        ASSERT_FALSE(starts.empty());
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
+        const qsizetype first = c.before.size();
+        const qsizetype last = shown.size() - c.after.size() - 1;
+        ASSERT_EQ(QString(shown.mid(first, last + 1 - first)).remove(QChar(0x2060)).toStdString(),
+                  c.path.toStdString());
+        if (c.whole) {
+            EXPECT_EQ(LineOf(starts, first), LineOf(starts, last))
+                << "the path is broken over lines in \"" << shown.toStdString() << "\"";
+        } else {
+            EXPECT_LT(LineOf(starts, first), LineOf(starts, last));
+        }
+        for (int start : starts) {
+            if (start > first && start <= last) {
+                EXPECT_EQ(shown[start - 1], u'/') << "a line starts inside a name at " << start;
+            }
+        }
+        const std::string given = (c.before + c.path + c.after).toStdString();
+        EXPECT_EQ(QString(shown).remove(QChar(0x2060)).toStdString(), given);
+        EXPECT_EQ(copied.toStdString(), given) << "joiners: " << copied.count(QChar(0x2060));
     }
 }
 

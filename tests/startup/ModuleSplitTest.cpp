@@ -278,7 +278,7 @@ void CheckEngineMissing(const fs::path& folder) {
     const fs::path wave = WriteFile(folder / "tone.wav", WaveBytes());
     EXPECT_FALSE(NewMovieFromFile(wave.string()));
     EXPECT_FALSE(NewMovieFromBytes(WaveBytes()));
-    EXPECT_FALSE(LoadMovieEngineForTesting());
+    EXPECT_FALSE(MovieFilesOpen());
     EXPECT_FALSE(MovieEngineErrorForTesting().empty());
     EXPECT_FALSE(ExportCodecAvailable(ExportVideoCodec::Mjpeg));
     const fs::path out = folder / "out.mov";

@@ -5,13 +5,16 @@
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_Application.h"
+#include "authoring/ZR_MainDialog.h"
 #include "authoring/ZR_UndoList.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "foundation/ZR_XmlWriter.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/files/Preferences.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Menus.h"
+#include "projector_model/ZR_VistrobeDataList.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemView>
@@ -1394,6 +1397,77 @@ TEST_F(JourneyTest, TheFolderPanelOpensInTheOutputFolderWithItsColumnsWhole) {
         "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
     RunToTheEnd(s);
 }
+
+// A project opened, given at start or by Ctrl+O, shows the window its file selects; a file that
+// selects none (saved after the selected window was removed) opens with the main window's row
+// selected, so the settings show it.
+struct OpenedProject {
+    const char* name;
+    bool atStart;  // named on the command line, else opened by Ctrl+O from a new project
+    int32_t saved; // the window the file selects; -1 for none
+    int row;       // the row selected once it is open
+};
+
+void PrintTo(const OpenedProject& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OpenedProjectTest : public JourneyTest,
+                          public ::testing::WithParamInterface<OpenedProject> {};
+
+TEST_P(OpenedProjectTest, StartsWithARowSelectedAndTheSettingsShowingIt) {
+    const OpenedProject& c = GetParam();
+    const std::string file = (dir.path() / "lobby.vntl").string();
+    CZR_VistrobeDataList project;
+    project.main_data->SetWindowName("Lobby");
+    project.AddSubWindow()->SetWindowName("Hall");
+    project.AddSubWindow()->SetWindowName("Stairs");
+    (void)project.SetCurrentDataIndex(c.saved);
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file), CZR_XmlWriterOptions(), true) &&
+                ZR_WriteProjectRoot(writer, project) && writer.Close());
+
+    Script s;
+    if (!c.atStart) {
+        NewEmptyProject(s);
+        s.Step("Ctrl+O", NewProjectReady, [] { Key(Qt::Key_O, Qt::ControlModifier); });
+        s.Step("the open panel", PanelOpen, [file] { AnswerPanel(file); });
+    }
+    const int row = c.row;
+    s.Step(
+        "the project open",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == 3 && !Modal<QWidget>() &&
+                   MainWindow()->windowTitle().contains("lobby") && MadeActive(MainWindow());
+        },
+        [row] {
+            EXPECT_EQ(ModelSelectedRow(), row);
+            EXPECT_EQ(SelectedRows(WindowsList()), std::vector<int>{row});
+            EXPECT_EQ(TextOf("eNam", kWindowsPane), RowText(row));
+            EXPECT_TRUE(Enabled("eNam", kWindowsPane));
+            EXPECT_TRUE(Enabled("bBrw", kFilesPane)) << "the settings are grey";
+            Key(Qt::Key_2, Qt::ControlModifier);
+        });
+    s.Step(
+        "the Window tab", [] { return TabChosen("tbSt", kSettings, 1); },
+        [] { EXPECT_TRUE(Enabled("eTit", kWindowPane)); });
+    QuitFromTheMainWindow(s);
+
+    std::string path = file;
+    char* argv[] = {g_name, path.data(), nullptr};
+    int argc = c.atStart ? 2 : 1;
+    s.Start();
+    EXPECT_EQ(ZR_VintrelMain(argc, c.atStart ? argv : g_argv), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OpenedProjectTest,
+                         ::testing::Values(OpenedProject{"GivenAtStartSelectingNone", true, -1, 0},
+                                           OpenedProject{"ByCtrlOSelectingNone", false, -1, 0},
+                                           OpenedProject{"GivenAtStartSelectingTheLast", true, 2,
+                                                         2},
+                                           OpenedProject{"ByCtrlOSelectingTheLast", false, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zr::vintrel_qt_test

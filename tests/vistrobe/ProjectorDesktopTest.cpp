@@ -275,19 +275,24 @@ TEST_F(DesktopProjector, SizesOutOfRangeStillGiveAWindowOnTheScreen) {
 }
 
 // Out of place, taller than the screen or as large as it, a window keeps its whole frame on the
-// screen: the title bar with its close button is not above it, the frame's bottom not below.
+// screen: the title bar with its close button is not above it, the frame's bottom not below (a
+// resizable window's frame has a grip bar there), and a resizable one's grip takes a drag.
 TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
     struct Case {
         const char* title;
         int x, y, width, height;
         int percent = 0; // of the screen each way, when not 0
         bool centred = false;
+        bool resizable = false;
     } cases[] = {
         {"AboveRight", 100000, -50, 320, 240},
         {"Tall", 40, 60, 320, 100000},
+        {"TallResizable", 40, 60, 320, 100000, 0, false, true},
         // What an author gets by choosing a size in percent of the screen.
         {"WholeScreen", 20, 60, 320, 240, 100},
         {"WholeScreenCentred", 20, 60, 320, 240, 100, true},
+        {"WholeScreenResizable", 20, 60, 320, 240, 100, false, true},
+        {"WholeScreenCentredResizable", 20, 60, 320, 240, 100, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -304,6 +309,7 @@ TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
         }
         if (c.centred)
             main.window_position = CZR_VistrobeData::kPositionCenter;
+        main.window_is_resizable = c.resizable;
         Launch();
         const std::string id = desktop.findWindow(c.title);
         ASSERT_FALSE(id.empty()) << "no window shown";
@@ -317,6 +323,14 @@ TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
         EXPECT_LE(g.x + g.width + frame[1], 1280);
         EXPECT_GE(g.y - frame[2], 0) << "the title bar is above the screen";
         EXPECT_LE(g.y + g.height + frame[3], 1024) << "the frame ends below the screen";
+        if (c.resizable) {
+            // The grip's last row, the screen's last, takes the pointer.
+            DragCorner(id, g, -100, -80);
+            const Geometry smaller = WaitForGeometry(
+                id, [&](const Geometry& now) { return now.width == g.width - 100; });
+            EXPECT_EQ(smaller.width, g.width - 100);
+            EXPECT_EQ(smaller.height, g.height - 80);
+        }
         EXPECT_EQ(PressEscapeAndWait(id), 0);
     }
 }
