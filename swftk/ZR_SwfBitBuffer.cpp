@@ -122,6 +122,30 @@ void CZR_SwfBitBuffer::AppendShared(std::shared_ptr<const void> holder,
     byteCount += bytes.size();
 }
 
+void CZR_SwfBitBuffer::Splice(std::size_t at, std::size_t count,
+                              std::span<const std::uint8_t> bytes) {
+    Align();
+    if (at < byteCount - data.size()) {
+        (void)GetData();
+    }
+    const std::size_t first = byteCount - data.size();
+    if (at < first || at - first > data.size()) {
+        return;
+    }
+    const auto from = data.begin() + static_cast<std::ptrdiff_t>(at - first);
+    count = std::min(count, static_cast<std::size_t>(data.end() - from));
+    const std::size_t common = std::min(count, bytes.size());
+    std::copy_n(bytes.begin(), common, from);
+    if (count > common) {
+        data.erase(from + static_cast<std::ptrdiff_t>(common),
+                   from + static_cast<std::ptrdiff_t>(count));
+    } else {
+        data.insert(from + static_cast<std::ptrdiff_t>(common),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(common), bytes.end());
+    }
+    byteCount = byteCount - count + bytes.size();
+}
+
 void CZR_SwfBitBuffer::AppendPiecesOf(const CZR_SwfBitBuffer& other) {
     for (const Piece& piece : other.pieces) {
         if (piece.holder) {

@@ -85,6 +85,11 @@ public:
     void DropCompleted() { data.clear(); }
     // Bits written into the pending byte, 0 when the buffer is aligned.
     int GetPendingBits() const { return pendingBits; }
+    // Replaces the `count` completed bytes from position `at` (a GetByteCount taken aligned) by
+    // `bytes`, moving what follows when the sizes differ: a record written in place sets its
+    // header or a table once what follows it is written. Blocks referred to since `at` are
+    // joined first; bytes let go by DropCompleted are not set.
+    void Splice(std::size_t at, std::size_t count, std::span<const std::uint8_t> bytes);
 
     std::uint8_t version;
     bool dropSoundTags = false;

@@ -333,24 +333,23 @@ void ReadActionRecords(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t t
     }
 }
 
-void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
-                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
-                    std::uint64_t& keptTagEnd, bool* unwalked) {
+void CZR_SwfActionRecords::Read(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
+                                bool mayLeaveUnwalked) {
     const std::uint64_t start = reader.position;
-    const bool keepable = start < end && reader.bitPosition == 0 && records.empty();
+    const bool keepable = start < end && reader.bitPosition == 0 && empty();
     // A body that starts with its End action has no records to keep.
-    if (unwalked != nullptr && keepable && end <= reader.Bytes().size() &&
+    if (mayLeaveUnwalked && keepable && end <= reader.Bytes().size() &&
         end - start > kSwfKeptRecordMax && reader.Bytes()[start] != 0) {
         // Walking a long list is most of what reading a script-heavy movie costs: its bytes are
         // kept as read and walked on first use; the reader walks them when asked for damage.
         const auto body = reader.Bytes().subspan(static_cast<std::size_t>(start),
                                                  static_cast<std::size_t>(end - start));
-        records.KeepShared(reader.LendData(), body);
+        KeepShared(reader.LendData(), body);
         afterEnd.clear();
         keptTagEnd = tagEnd > start ? tagEnd - start : 0;
+        keptForm = Kept::kUnwalked;
         reader.DeferListWalk(start, end, tagEnd);
         reader.Seek(end);
-        *unwalked = true;
         return;
     }
     end = std::min<std::uint64_t>(end, reader.Bytes().size());
@@ -362,16 +361,17 @@ void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagE
         reader.Seek(*listEnd);
         // A list of only its End action has no records to keep.
         if (*listEnd - start > 1) {
-            records.KeepBytes(reader.Bytes().data() + start, *listEnd - start);
+            KeepBytes(reader.Bytes().data() + start, *listEnd - start);
             keptTagEnd = tagEnd > start ? tagEnd - start : 0;
             reader.DeferPathCheck(start, *listEnd, tagEnd);
         }
     } else {
-        ReadActionRecords(reader, end, tagEnd, records.Records());
+        ReadActionRecords(reader, end, tagEnd, Records());
     }
     const std::uint64_t from = std::min(reader.position, end);
     afterEnd.assign(reader.Bytes().begin() + std::ptrdiff_t(from),
                     reader.Bytes().begin() + std::ptrdiff_t(end));
+    keptForm = Kept::kList;
     if (reader.position < end) {
         reader.Seek(end);
     }
@@ -406,59 +406,65 @@ void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
     }
 }
 
-namespace {
+CZR_SwfActionRecords::CZR_SwfActionRecords(std::function<void()> made)
+    : CZR_SwfRecordList(
+          [this, made = std::move(made)](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
+              const bool whole = keptForm != Kept::kList;
+              MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
+              keptForm = Kept::kList;
+              if (made) {
+                  made();
+              }
+          }) {}
 
-// Walks a list kept unwalked: whole, its body stays kept as it is; otherwise its records are
-// made, which fills afterEnd as reading them would have. The end of the whole list, when this
-// walk found one.
-std::optional<std::uint64_t> WalkKept(CZR_SwfActionRecords& records, std::uint64_t tagEnd,
-                                      CZR_SwfKeptActions& kept) {
-    if (kept != CZR_SwfKeptActions::kUnwalked) {
+std::optional<std::uint64_t> CZR_SwfActionRecords::WalkKept() {
+    if (keptForm != Kept::kUnwalked) {
         return std::nullopt;
     }
-    const std::span<const std::uint8_t> body = records.KeptView();
-    const auto end = body.empty() ? std::nullopt : WholeListEnd(body, 0, body.size(), tagEnd);
+    const std::span<const std::uint8_t> body = KeptView();
+    const auto end = body.empty() ? std::nullopt : WholeListEnd(body, 0, body.size(), keptTagEnd);
     if (end) {
-        kept = CZR_SwfKeptActions::kWholeBody;
+        keptForm = Kept::kWholeBody;
         return end;
     }
-    (void)records.size();
-    kept = CZR_SwfKeptActions::kList;
+    (void)size();
+    keptForm = Kept::kList;
     return std::nullopt;
 }
 
-// Splits a kept whole body into its records' bytes and afterEnd, as a list read whole keeps them.
-void SplitKept(CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
-               std::uint64_t tagEnd, CZR_SwfKeptActions& kept) {
-    std::optional<std::uint64_t> end = WalkKept(records, tagEnd, kept);
-    if (kept != CZR_SwfKeptActions::kWholeBody) {
-        return;
+const std::vector<std::uint8_t>& CZR_SwfActionRecords::AfterEnd() {
+    // A kept whole body splits into its records' bytes and afterEnd, as a list read whole keeps
+    // them.
+    std::optional<std::uint64_t> end = WalkKept();
+    if (keptForm != Kept::kWholeBody) {
+        return afterEnd;
     }
-    const std::span<const std::uint8_t> body = records.KeptView();
-    end = end ? end : WholeListEnd(body, 0, body.size(), tagEnd);
+    const std::span<const std::uint8_t> body = KeptView();
+    end = end ? end : WholeListEnd(body, 0, body.size(), keptTagEnd);
     const auto split = static_cast<std::ptrdiff_t>(*end);
     afterEnd.assign(body.begin() + split, body.end());
     const std::vector<std::uint8_t> list(body.begin(), body.begin() + split);
-    records.KeepBytes(list.data(), list.size());
-    kept = CZR_SwfKeptActions::kList;
+    KeepBytes(list.data(), list.size());
+    keptForm = Kept::kList;
+    return afterEnd;
 }
 
-} // namespace
+CZR_SwfActionRecords::WriteBack CZR_SwfActionRecords::KeptToWrite() {
+    (void)WalkKept();
+    const std::span<const std::uint8_t> kept = KeptView();
+    if (kept.empty()) {
+        return {};
+    }
+    return {kept, afterEnd};
+}
 
-CZR_SwfDoAction::CZR_SwfDoAction()
-    : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-          const bool whole = keptForm != CZR_SwfKeptActions::kList;
-          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
-          keptForm = CZR_SwfKeptActions::kList;
-          ResolveBranches();
-      }) {}
+void CZR_SwfActionRecords::Clear() {
+    clear();
+    afterEnd.clear();
+    keptForm = Kept::kList;
+}
 
-CZR_SwfDoInitAction::CZR_SwfDoInitAction()
-    : records([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-          const bool whole = keptForm != CZR_SwfKeptActions::kList;
-          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
-          keptForm = CZR_SwfKeptActions::kList;
-      }) {}
+CZR_SwfDoAction::CZR_SwfDoAction() : records([this] { ResolveBranches(); }) {}
 
 struct CZR_SwfDoAction::Layout {
     std::vector<bool> dropped;
@@ -529,27 +535,21 @@ bool CZR_SwfDoAction::ComputeLayout(Layout& layout) const {
     return fits;
 }
 
-const std::vector<std::uint8_t>& CZR_SwfDoAction::AfterEnd() {
-    SplitKept(records, afterEnd, keptTagEnd, keptForm);
-    return afterEnd;
-}
-
 std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHeader) {
     const std::size_t before = buffer.GetByteCount();
     const bool header = withHeader && !omitHeader;
-    (void)WalkKept(records, keptTagEnd, keptForm);
-    if (const auto kept = records.KeptView(); !kept.empty() && !Rewrites()) {
+    if (const auto kept = records.KeptToWrite(); !kept.list.empty() && !Rewrites()) {
         // Unread records write back as they were read.
-        buffer.Reserve(buffer.GetSize() + 6 + kept.size() + afterEnd.size());
+        const std::size_t length = kept.list.size() + kept.after.size();
+        buffer.Reserve(buffer.GetSize() + 6 + length);
         if (header) {
-            WriteRecordHeader(buffer, static_cast<std::uint32_t>(kept.size() + afterEnd.size()),
-                              true);
+            WriteRecordHeader(buffer, static_cast<std::uint32_t>(length), true);
         }
-        buffer.AppendBytes(kept.data(), kept.size());
-        buffer.AppendBytes(afterEnd);
+        buffer.AppendBytes(kept.list.data(), kept.list.size());
+        buffer.AppendBytes(kept.after.data(), kept.after.size());
         return static_cast<std::int64_t>(buffer.GetByteCount() - before);
     }
-    CZR_SwfBitBuffer scratch(buffer.version);
+    const std::size_t at = header ? OpenRecord(buffer) : 0;
     Layout layout;
     // A list that no longer fits is still written; SetRetarget refuses to make one.
     (void)ComputeLayout(layout);
@@ -567,21 +567,20 @@ std::int64_t CZR_SwfDoAction::WriteActions(CZR_SwfBitBuffer& buffer, bool withHe
             continue;
         }
         if (const CZR_SwfActionBranch* branch = record.AsBranch()) {
-            branch->WriteWithOffset(scratch, layout.offsets[i]);
+            branch->WriteWithOffset(buffer, layout.offsets[i]);
         } else if (hasBlock) {
-            WriteWithSizes(record, sizes, scratch);
+            WriteWithSizes(record, sizes, buffer);
         } else {
-            record.Write(scratch);
+            record.Write(buffer);
         }
     }
     // The End action closes every list, an empty one too: lists inside clip actions and
     // buttons need it, and a movie's empty DoAction is written back as it was.
-    scratch.WriteUI8(0);
-    scratch.AppendBytes(afterEnd);
+    buffer.WriteUI8(0);
+    buffer.AppendBytes(records.AfterEnd());
     if (header) {
-        WriteRecordHeader(buffer, static_cast<std::uint32_t>(scratch.GetByteCount()), true);
+        CloseRecord(buffer, at, true);
     }
-    buffer.AppendBuffer(scratch);
     return static_cast<std::int64_t>(buffer.GetByteCount() - before);
 }
 
@@ -600,10 +599,7 @@ std::int64_t CZR_SwfDoAction::ReadList(CZR_SwfReader& reader, std::uint64_t end,
                                        bool mayLeaveUnwalked) {
     const std::uint64_t start = reader.position;
     trackBranches = false;
-    bool unwalked = false;
-    ReadActionList(reader, end, limitGotoFrame2 ? end : 0, records, afterEnd, keptTagEnd,
-                   mayLeaveUnwalked ? &unwalked : nullptr);
-    keptForm = unwalked ? CZR_SwfKeptActions::kUnwalked : CZR_SwfKeptActions::kList;
+    records.Read(reader, end, limitGotoFrame2 ? end : 0, mayLeaveUnwalked);
     trackBranches = true;
     if (records.KeptView().empty()) {
         ResolveBranches();
@@ -635,9 +631,7 @@ void CZR_SwfDoAction::SetRecords(ActionRecordList list) {
 void CZR_SwfDoAction::Clear() {
     branches.clear();
     blocks.clear();
-    records.clear();
-    afterEnd.clear();
-    keptForm = CZR_SwfKeptActions::kList;
+    records.Clear();
 }
 
 void CZR_SwfDoAction::ResolveBranches() {
@@ -762,38 +756,29 @@ std::int64_t CZR_SwfDoInitAction::Read(CZR_SwfReader& reader) {
     spriteId = reader.ReadUI16();
     // GotoFrame2 learns the body's end as in DoAction, so a zero byte after it is not taken
     // for the End action and the actions after it are kept.
-    bool unwalked = false;
-    ReadActionList(reader, end, end, records, afterEnd, keptTagEnd, &unwalked);
-    keptForm = unwalked ? CZR_SwfKeptActions::kUnwalked : CZR_SwfKeptActions::kList;
+    records.Read(reader, end, end, true);
     return static_cast<std::int64_t>(reader.position - start);
-}
-
-const std::vector<std::uint8_t>& CZR_SwfDoInitAction::AfterEnd() {
-    SplitKept(records, afterEnd, keptTagEnd, keptForm);
-    return afterEnd;
 }
 
 std::int64_t CZR_SwfDoInitAction::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    (void)WalkKept(records, keptTagEnd, keptForm);
-    if (const auto kept = records.KeptView(); !kept.empty()) {
-        const std::size_t length = 2 + kept.size() + afterEnd.size();
+    if (const auto kept = records.KeptToWrite(); !kept.list.empty()) {
+        const std::size_t length = 2 + kept.list.size() + kept.after.size();
         buffer.Reserve(buffer.GetSize() + 6 + length);
         WriteRecordHeader(buffer, static_cast<std::uint32_t>(length), true);
         buffer.WriteUI16(spriteId);
-        buffer.AppendBytes(kept.data(), kept.size());
-        buffer.AppendBytes(afterEnd);
+        buffer.AppendBytes(kept.list.data(), kept.list.size());
+        buffer.AppendBytes(kept.after.data(), kept.after.size());
         return static_cast<std::int64_t>(buffer.GetByteCount() - before);
     }
-    CZR_SwfBitBuffer scratch(buffer.version);
-    scratch.WriteUI16(spriteId);
+    const std::size_t at = OpenRecord(buffer);
+    buffer.WriteUI16(spriteId);
     for (auto& record : records) {
-        record->Write(scratch);
+        record->Write(buffer);
     }
-    scratch.WriteUI8(0);
-    scratch.AppendBytes(afterEnd);
-    WriteRecordHeader(buffer, static_cast<std::uint32_t>(scratch.GetByteCount()), true);
-    buffer.AppendBuffer(scratch);
+    buffer.WriteUI8(0);
+    buffer.AppendBytes(records.AfterEnd());
+    CloseRecord(buffer, at, true);
     return static_cast<std::int64_t>(buffer.GetByteCount() - before);
 }
 

@@ -5,7 +5,9 @@
 #include "swftk/ZR_SwfRecordList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,24 +16,52 @@ namespace swftk {
 
 using ActionRecordList = std::vector<std::unique_ptr<CZR_SwfActionRecord>>;
 
-// An action list's records; a list read whole from a movie keeps its bytes (its records and
-// their End action) until its records are asked for.
-using CZR_SwfActionRecords = CZR_SwfRecordList<CZR_SwfActionRecord>;
+// An action list as a tag reads it: its records, and the bytes between its End action and the
+// end of its body. A list read whole from a movie keeps its bytes (its records and their End
+// action) until its records are asked for. A tag's list longer than a kept record is kept whole
+// as read, its End action not yet looked for; the first use of its records, of its bytes after
+// the End action or its write walks it.
+class CZR_SwfActionRecords : public CZR_SwfRecordList<CZR_SwfActionRecord> {
+public:
+    // `made` runs once records have been made from kept bytes.
+    explicit CZR_SwfActionRecords(std::function<void()> made = {});
+    using CZR_SwfRecordList::operator=;
 
-// What a tag's kept action bytes hold: its records and their End action, or its whole body as
-// read (the End action and what follows it within), not yet walked or walked and whole.
-enum class CZR_SwfKeptActions : std::uint8_t { kList, kUnwalked, kWholeBody };
+    // Reads the list from the reader's position to `end`: the records, and the bytes between
+    // the End action and `end`. A list that is whole (its End action within `end`, every length
+    // within it) is kept as bytes, and the reader is told where it lies, to look at its strings
+    // for paths when asked; a GotoFrame2 learns tagEnd (0: none). With mayLeaveUnwalked, a list
+    // longer than a kept record that lies within the data is not walked: its bytes to `end` are
+    // kept as they are, and the reader is told to walk them when asked. The reader ends at `end`.
+    void Read(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
+              bool mayLeaveUnwalked);
+    // What follows the End action in the body read.
+    const std::vector<std::uint8_t>& AfterEnd();
+    // The bytes that write the list back as read: `list` (its records and End action, or its
+    // whole body) then `after`; both empty when it holds records. Walks a list kept unwalked.
+    struct WriteBack {
+        std::span<const std::uint8_t> list;
+        std::span<const std::uint8_t> after;
+    };
+    WriteBack KeptToWrite();
+    // No records, nothing after the End action.
+    void Clear();
 
-// Reads an action list from the reader's position to `end`: the records, and in `afterEnd` the
-// bytes between the End action and `end`. A list that is whole (its End action within `end`,
-// every length within it) is kept as bytes in `records` until asked for, and the reader is told
-// where it lies, to look at its strings for paths when asked. keptTagEnd receives tagEnd counted
-// from the first kept byte, for MakeActionRecords. With `unwalked`, a list longer than a kept
-// record that lies within the data is not walked: its bytes to `end` are kept as they are, the
-// reader is told to walk them when asked, and *unwalked is set.
-void ReadActionList(CZR_SwfReader& reader, std::uint64_t end, std::uint64_t tagEnd,
-                    CZR_SwfActionRecords& records, std::vector<std::uint8_t>& afterEnd,
-                    std::uint64_t& keptTagEnd, bool* unwalked = nullptr);
+private:
+    // What the kept bytes hold: the records and their End action, or the whole body as read
+    // (the End action and what follows it within), not yet walked or walked and whole.
+    enum class Kept : std::uint8_t { kList, kUnwalked, kWholeBody };
+
+    // Walks a list kept unwalked: whole, its body stays kept as it is; otherwise its records
+    // are made. The end of the whole list, when this walk found one.
+    std::optional<std::uint64_t> WalkKept();
+
+    std::vector<std::uint8_t> afterEnd;
+    // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
+    std::uint64_t keptTagEnd = 0;
+    Kept keptForm = Kept::kList;
+};
+
 // Whether a string of a push, constant pool or target of the whole list [from, to) of `data`
 // names a path from the root, as reading its records would note.
 [[nodiscard]] bool ActionListNamesAbsolutePath(std::span<const std::uint8_t> data,
@@ -91,12 +121,9 @@ public:
     // be encoded.
     [[nodiscard]] bool SetRetarget(const char* prefix);
     // What follows the End action in the body read: code a branch may jump to.
-    const std::vector<std::uint8_t>& AfterEnd();
+    const std::vector<std::uint8_t>& AfterEnd() { return records.AfterEnd(); }
 
     std::vector<CZR_SwfActionBranch*> branches;
-    // A tag's list longer than a kept record is kept whole as read, its End action not yet
-    // looked for; the first use of its records, its bytes after the End action or its write
-    // walks it.
     CZR_SwfActionRecords records;
     bool omitHeader = false;
     bool trackBranches = true;
@@ -124,17 +151,11 @@ private:
 
     std::vector<Block> blocks;
     std::string retarget;
-    std::vector<std::uint8_t> afterEnd;
-    // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
-    std::uint64_t keptTagEnd = 0;
-    CZR_SwfKeptActions keptForm = CZR_SwfKeptActions::kList;
 };
 
 // The DoInitAction tag: the actions run once before the sprite's first use.
 class CZR_SwfDoInitAction : public CZR_SwfTag {
 public:
-    CZR_SwfDoInitAction();
-
     std::int64_t Read(CZR_SwfReader& reader) override;
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 59; }
@@ -143,22 +164,12 @@ public:
     void AddRecord(std::unique_ptr<CZR_SwfActionRecord> record) {
         records.push_back(std::move(record));
     }
-    void Clear() {
-        records.clear();
-        afterEnd.clear();
-        keptForm = CZR_SwfKeptActions::kList;
-    }
+    void Clear() { records.Clear(); }
     // What follows the End action in the body read.
-    const std::vector<std::uint8_t>& AfterEnd();
+    const std::vector<std::uint8_t>& AfterEnd() { return records.AfterEnd(); }
 
     std::uint16_t spriteId = 0;
-    // Kept whole as read when long, as a DoAction's.
     CZR_SwfActionRecords records;
-
-private:
-    std::vector<std::uint8_t> afterEnd;
-    std::uint64_t keptTagEnd = 0;
-    CZR_SwfKeptActions keptForm = CZR_SwfKeptActions::kList;
 };
 
 } // namespace swftk

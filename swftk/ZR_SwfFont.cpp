@@ -4,6 +4,7 @@
 
 #include "foundation/ZR_CFString.h"
 
+#include <algorithm>
 #include <string>
 
 namespace swftk {
@@ -76,20 +77,25 @@ std::int64_t CZR_SwfDefineFont::Read(CZR_SwfReader& reader) {
 }
 
 std::int64_t CZR_SwfDefineFont::Write(CZR_SwfBitBuffer& buffer) {
-    CZR_SwfBitBuffer body(buffer.version);
-    body.WriteUI16(GetCharacterId());
-    const auto table = static_cast<std::uint16_t>(2 * glyphs.size());
-    body.WriteUI16(table);
-    CZR_SwfBitBuffer shapes(buffer.version);
+    const std::size_t before = buffer.GetByteCount();
+    // The glyphs are written in place after their table, which is set once they are.
+    const std::size_t at = OpenRecord(buffer);
+    buffer.WriteUI16(GetCharacterId());
+    const std::size_t tableAt = buffer.GetByteCount();
+    std::vector<std::uint8_t> table(std::max<std::size_t>(2 * glyphs.size(), 2), 0);
+    buffer.AppendBytes(table);
+    const std::size_t glyphsAt = buffer.GetByteCount();
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        glyphs[i]->Write(shapes);
-        shapes.Align();
-        if (i + 1 < glyphs.size()) {
-            body.WriteUI16(static_cast<std::uint16_t>(table + shapes.GetByteCount()));
-        }
+        const auto offset =
+            static_cast<std::uint16_t>(table.size() + buffer.GetByteCount() - glyphsAt);
+        table[2 * i] = static_cast<std::uint8_t>(offset);
+        table[2 * i + 1] = static_cast<std::uint8_t>(offset >> 8);
+        glyphs[i]->Write(buffer);
+        buffer.Align();
     }
-    body.AppendBuffer(shapes);
-    return AppendTag(*this, buffer, body);
+    buffer.Splice(tableAt, table.size(), table);
+    CloseRecord(buffer, at, false);
+    return BytesSince(buffer, before);
 }
 
 void CZR_SwfDefineFont::ShiftCharacterIds(int idOffset, int, int) {
@@ -260,21 +266,10 @@ std::uint16_t CZR_SwfDefineFont2::OutputCode(std::uint16_t code, bool wide) cons
 
 std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
     const std::uint8_t version = buffer.version;
-    std::vector<CZR_SwfBitBuffer> shapes;
-    shapes.reserve(glyphs.size());
-    std::uint64_t total = 0;
-    for (const auto& glyph : glyphs) {
-        shapes.emplace_back(version);
-        glyph->Write(shapes.back());
-        shapes.back().Align();
-        total += shapes.back().GetByteCount();
-    }
+    const std::size_t before = buffer.GetByteCount();
     const std::size_t count = glyphs.size();
     const bool withTableOffset = count > 0 || hasCodeTableOffset;
     const std::uint64_t entries = count + (withTableOffset ? 1 : 0);
-    // The choice counts the table too, so no offset written in 16 bits can exceed them.
-    const bool wideOffsets = entries * 2 + total > 0xFFFF;
-    const std::uint64_t size = wideOffsets ? 4 : 2;
 
     std::uint8_t written = flags;
     if (version > 5) {
@@ -282,72 +277,85 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
             static_cast<std::uint8_t>(~(kSwfFontShiftJis | kSwfFontAnsi | kSwfFontWideCodes));
         written |= kSwfFontWideCodes;
     }
+    const bool wideCodes = (written & kSwfFontWideCodes) != 0;
+    const bool layout = (written & kSwfFontHasLayout) != 0;
+    // Everything but the glyphs is counted (a rectangle takes at most 17 bytes; the name may gain
+    // the id's digits), and the glyphs are written once, in place, after a table of 16-bit
+    // offsets that widens once their size is known.
+    buffer.Reserve(static_cast<std::size_t>(
+        buffer.GetSize() + 22 + fontName.size() + entries * 4 + 2 * outputCodes.size() +
+        (layout ? 8 + 2 * advances.size() + 17 * boundsTable.size() + 6 * kerning.size() : 0)));
+    const std::size_t at = OpenRecord(buffer);
+    buffer.WriteUI16(GetCharacterId());
+    const std::size_t flagsAt = buffer.GetByteCount();
+    buffer.WriteUI8(written);
+    buffer.WriteUI8(languageCode);
+    WriteName(buffer, WithId(fontName, uniqueName, GetCharacterId()), terminatedName);
+    buffer.WriteUI16(static_cast<std::uint16_t>(count));
+    const std::size_t tableAt = buffer.GetByteCount();
+    const std::vector<std::uint8_t> narrowTable(static_cast<std::size_t>(entries * 2), 0);
+    buffer.AppendBytes(narrowTable);
+    const std::size_t glyphsAt = buffer.GetByteCount();
+    offsets.clear();
+    for (const auto& glyph : glyphs) {
+        offsets.push_back(static_cast<std::uint32_t>(buffer.GetByteCount() - glyphsAt));
+        glyph->Write(buffer);
+        buffer.Align();
+    }
+    const std::uint64_t total = buffer.GetByteCount() - glyphsAt;
+    offsets.push_back(static_cast<std::uint32_t>(total));
+
+    // The choice counts the table too, so no offset written in 16 bits can exceed them.
+    const bool wideOffsets = entries * 2 + total > 0xFFFF;
+    const std::uint64_t size = wideOffsets ? 4 : 2;
     written = wideOffsets ? (written | kSwfFontWideOffsets)
                           : (written & static_cast<std::uint8_t>(~kSwfFontWideOffsets));
-    const bool wideCodes = (written & kSwfFontWideCodes) != 0;
-
-    CZR_SwfBitBuffer body(version);
-    // Reserved once: everything but the bounds is counted exactly, and a rectangle takes at most
-    // 17 bytes; the name may gain the id's digits.
-    const bool layout = (written & kSwfFontHasLayout) != 0;
-    body.Reserve(static_cast<std::size_t>(
-        16 + fontName.size() + entries * size + total + 2 * outputCodes.size() +
-        (layout ? 8 + 2 * advances.size() + 17 * boundsTable.size() + 6 * kerning.size() : 0)));
-    body.WriteUI16(GetCharacterId());
-    body.WriteUI8(written);
-    body.WriteUI8(languageCode);
-    WriteName(body, WithId(fontName, uniqueName, GetCharacterId()), terminatedName);
-    body.WriteUI16(static_cast<std::uint16_t>(count));
-    auto writeOffset = [&](std::uint64_t value) {
-        if (wideOffsets) {
-            body.WriteUI32(static_cast<std::uint32_t>(value));
-        } else {
-            body.WriteUI16(static_cast<std::uint16_t>(value));
+    buffer.Splice(flagsAt, 1, std::span(&written, 1));
+    std::vector<std::uint8_t> table;
+    table.reserve(static_cast<std::size_t>(entries * size));
+    auto putOffset = [&](std::uint64_t value) {
+        for (std::uint64_t i = 0; i < size; ++i) {
+            table.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
         }
     };
-    offsets.clear();
-    std::uint64_t start = 0;
-    for (const auto& shape : shapes) {
-        const std::uint64_t value = start + entries * size;
-        writeOffset(value);
-        offsets.push_back(static_cast<std::uint32_t>(value));
-        start += shape.GetByteCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        offsets[i] = static_cast<std::uint32_t>(offsets[i] + entries * size);
+        putOffset(offsets[i]);
     }
-    offsets.push_back(static_cast<std::uint32_t>(total));
     if (withTableOffset) {
-        writeOffset(entries * size + total);
+        putOffset(entries * size + total);
     }
-    for (auto& shape : shapes) {
-        body.AppendBuffer(shape);
-    }
+    buffer.Splice(tableAt, narrowTable.size(), table);
+
     for (std::uint16_t code : outputCodes) {
         if (wideCodes) {
-            body.WriteUI16(OutputCode(code, true));
+            buffer.WriteUI16(OutputCode(code, true));
         } else {
-            body.WriteUI8(static_cast<std::uint8_t>(code));
+            buffer.WriteUI8(static_cast<std::uint8_t>(code));
         }
     }
     if (layout) {
-        body.WriteSI16(ascent);
-        body.WriteSI16(descent);
-        body.WriteSI16(leading);
+        buffer.WriteSI16(ascent);
+        buffer.WriteSI16(descent);
+        buffer.WriteSI16(leading);
         for (std::int16_t advance : advances) {
-            body.WriteSI16(advance);
+            buffer.WriteSI16(advance);
         }
         for (const auto& rect : boundsTable) {
-            rect->Write(body);
-            body.Align();
+            rect->Write(buffer);
+            buffer.Align();
         }
-        body.WriteUI16(static_cast<std::uint16_t>(kerning.size()));
+        buffer.WriteUI16(static_cast<std::uint16_t>(kerning.size()));
         for (const auto& pair : kerning) {
             CZR_SwfKerningRecord out(wideCodes);
             out.code1 = OutputCode(pair->code1, wideCodes);
             out.code2 = OutputCode(pair->code2, wideCodes);
             out.adjustment = pair->adjustment;
-            out.Write(body);
+            out.Write(buffer);
         }
     }
-    return AppendTag(*this, buffer, body);
+    CloseRecord(buffer, at, false);
+    return BytesSince(buffer, before);
 }
 
 void CZR_SwfDefineFont2::ShiftCharacterIds(int idOffset, int, int) {

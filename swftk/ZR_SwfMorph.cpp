@@ -351,31 +351,31 @@ std::int64_t CZR_SwfDefineMorphShape::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfDefineMorphShape::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    CZR_SwfBitBuffer body(buffer.version);
-    body.WriteUI16(GetCharacterId());
+    // Written in place; the offset to the end edges is set once the styles and start edges are.
+    const std::size_t at = OpenRecord(buffer);
+    buffer.WriteUI16(GetCharacterId());
     CZR_SwfRect emptyRect;
-    (startBounds ? *startBounds : emptyRect).Write(body);
-    body.Align();
-    (endBounds ? *endBounds : emptyRect).Write(body);
-    body.Align();
+    (startBounds ? *startBounds : emptyRect).Write(buffer);
+    buffer.Align();
+    (endBounds ? *endBounds : emptyRect).Write(buffer);
+    buffer.WriteUI32(0);
+    const std::size_t offsetAt = buffer.GetByteCount();
 
-    CZR_SwfBitBuffer styles(buffer.version);
     CZR_SwfMorphFillStyleArray noFills;
     CZR_SwfMorphLineStyleArray noLines;
     CZR_SwfShape noEdges;
-    (fillStyles ? *fillStyles : noFills).Write(styles);
-    styles.Align();
-    (lineStyles ? *lineStyles : noLines).Write(styles);
-    styles.Align();
-    (startEdges ? *startEdges : noEdges).Write(styles);
-    styles.Align();
-
-    body.WriteUI32(static_cast<std::uint32_t>(styles.GetByteCount()));
-    body.AppendBuffer(styles);
-    (endEdges ? *endEdges : noEdges).Write(body);
-    body.Align();
-    WriteRecordHeader(buffer, static_cast<std::uint32_t>(body.GetByteCount()), false);
-    buffer.AppendBuffer(body);
+    (fillStyles ? *fillStyles : noFills).Write(buffer);
+    buffer.Align();
+    (lineStyles ? *lineStyles : noLines).Write(buffer);
+    buffer.Align();
+    (startEdges ? *startEdges : noEdges).Write(buffer);
+    buffer.Align();
+    const auto offset = static_cast<std::uint32_t>(buffer.GetByteCount() - offsetAt);
+    const std::uint8_t field[4] = {std::uint8_t(offset), std::uint8_t(offset >> 8),
+                                   std::uint8_t(offset >> 16), std::uint8_t(offset >> 24)};
+    buffer.Splice(offsetAt - 4, 4, field);
+    (endEdges ? *endEdges : noEdges).Write(buffer);
+    CloseRecord(buffer, at, false);
     return BytesSince(buffer, before);
 }
 

@@ -33,6 +33,26 @@ void CZR_SwfTag::WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t lengt
     buffer.AppendBytes(GetRecordHeader(length, forceLong));
 }
 
+namespace {
+
+constexpr std::size_t kLongHeader = 6;
+
+} // namespace
+
+std::size_t CZR_SwfTag::OpenRecord(CZR_SwfBitBuffer& buffer) const {
+    buffer.Align();
+    const std::size_t at = buffer.GetByteCount();
+    const std::uint8_t room[kLongHeader] = {};
+    buffer.AppendBytes(room, kLongHeader);
+    return at;
+}
+
+void CZR_SwfTag::CloseRecord(CZR_SwfBitBuffer& buffer, std::size_t at, bool forceLong) const {
+    buffer.Align();
+    const std::size_t length = buffer.GetByteCount() - at - kLongHeader;
+    buffer.Splice(at, kLongHeader, GetRecordHeader(static_cast<std::uint32_t>(length), forceLong));
+}
+
 std::int64_t CZR_SwfTagUnknown::Read(CZR_SwfReader& reader) {
     body.clear();
     const std::uint64_t before = reader.position;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,6 +33,11 @@ public:
     // Short form (2 bytes) up to 62 body bytes unless forceLong, else the 6-byte long form.
     void WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t length, bool forceLong) const;
     std::vector<std::uint8_t> GetRecordHeader(std::uint32_t length, bool forceLong) const;
+    // A record whose body is written straight into the buffer: OpenRecord aligns, holds room
+    // for a long header and gives where it lies; CloseRecord aligns and sets the header for the
+    // bytes written since, moving a body of at most 62 bytes back for a short one.
+    std::size_t OpenRecord(CZR_SwfBitBuffer& buffer) const;
+    void CloseRecord(CZR_SwfBitBuffer& buffer, std::size_t at, bool forceLong) const;
 };
 
 class CZR_SwfCharacterTag : public CZR_SwfTag {

@@ -110,6 +110,8 @@ public:
     // One record at the current position; the reader ends at the record's declared end.
     std::unique_ptr<CZR_SwfTag> ReadTag();
     // Reads from source (this reader when null) until End or until `frames` ShowFrames (0: End).
+    // Another source's damage is this reader's too, the long lists it leaves unwalked walked
+    // before the call returns.
     void ReadTags(CZR_SwfReader* source, int frames);
     void ReadAllTags() { ReadTags(nullptr, 0); }
     // Every record raw except SetBackgroundColor and FrameLabel; no flags, no frames.

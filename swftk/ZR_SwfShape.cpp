@@ -694,18 +694,17 @@ std::int64_t CZR_SwfDefineShape::Read(CZR_SwfReader& reader) {
 
 std::int64_t CZR_SwfDefineShape::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    CZR_SwfBitBuffer body(buffer.version);
-    body.Reserve(readBodySize);
-    body.WriteUI16(GetCharacterId());
+    // The body goes straight into the buffer: a large shape is never held twice.
+    buffer.Reserve(buffer.GetSize() + 6 + readBodySize);
+    const std::size_t at = OpenRecord(buffer);
+    buffer.WriteUI16(GetCharacterId());
     CZR_SwfRect empty;
-    (bounds ? *bounds : empty).Write(body);
+    (bounds ? *bounds : empty).Write(buffer);
     CZR_SwfShapeWithStyle none;
     CZR_SwfShapeWithStyle& use = shape ? *shape : none;
     SetForm(use, GetTagCode() == 32, GetTagCode() != 2);
-    use.Write(body);
-    body.Align();
-    WriteRecordHeader(buffer, static_cast<std::uint32_t>(body.GetByteCount()), false);
-    buffer.AppendBuffer(body);
+    use.Write(buffer);
+    CloseRecord(buffer, at, false);
     return BytesSince(buffer, before);
 }
 

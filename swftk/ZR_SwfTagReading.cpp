@@ -83,6 +83,11 @@ void CZR_SwfReader::FillTags(CZR_SwfReader& source, bool scan, int frames) {
         }
     }
     tags.KeepFrom(source, scan);
+    // A collector answers as its source does: the long lists read were left for the source
+    // to walk, and the source may not outlive this reader.
+    if (&source != this) {
+        damageNoted = damageNoted || source.Damaged();
+    }
 }
 
 namespace {

@@ -343,3 +343,51 @@ TEST(SwfBitBuffer, EmptiedBufferReservesWhatIsAsked) {
     buffer.Reserve(160);
     EXPECT_EQ(buffer.GetData().capacity(), 300u);
 }
+
+// Setting bytes written earlier: the same size, fewer or more, at the start, the middle and the
+// end; before a block referred to since (the output joined first), and after bytes let go.
+TEST(SwfBitBuffer, SpliceReplacesEarlierBytesWhereverTheyLie) {
+    const Block tail = Pattern(5000);
+    const auto block = std::make_shared<const Block>(tail);
+    struct Row {
+        const char* name;
+        bool blockAfter;
+        std::size_t at;
+        std::size_t count;
+        Block with;
+        Block expected;
+    };
+    const Row rows[] = {
+        {"same size", false, 2, 2, {9, 9}, {1, 2, 9, 9, 5, 6}},
+        {"fewer, the rest moves back", false, 1, 4, {9}, {1, 9, 6}},
+        {"more, the rest moves on", false, 5, 1, {7, 8, 9}, {1, 2, 3, 4, 5, 7, 8, 9}},
+        {"at the start", false, 0, 0, {0}, {0, 1, 2, 3, 4, 5, 6}},
+        {"at the end", false, 6, 0, {7}, {1, 2, 3, 4, 5, 6, 7}},
+        {"a count past the end stops there", false, 4, 9, {9}, {1, 2, 3, 4, 9}},
+        {"before a block referred to since", true, 0, 2, {9}, {9, 3, 4, 5, 6}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CZR_SwfBitBuffer buffer;
+        buffer.AppendBytes(Bytes({1, 2, 3, 4, 5, 6}));
+        if (row.blockAfter) {
+            buffer.AppendShared(block, *block);
+        }
+        buffer.Splice(row.at, row.count, row.with);
+        Block expected = row.expected;
+        if (row.blockAfter) {
+            expected.insert(expected.end(), tail.begin(), tail.end());
+        }
+        EXPECT_EQ(buffer.GetByteCount(), expected.size());
+        EXPECT_EQ(buffer.GetData(), expected);
+    }
+
+    // Bytes let go are not set; the counts stay true.
+    CZR_SwfBitBuffer dropped;
+    dropped.AppendBytes(Bytes({1, 2, 3}));
+    dropped.DropCompleted();
+    dropped.AppendBytes(Bytes({4, 5}));
+    dropped.Splice(1, 1, Bytes({9}));
+    EXPECT_EQ(dropped.GetByteCount(), 5u);
+    EXPECT_EQ(Block(dropped.Completed().begin(), dropped.Completed().end()), Bytes({4, 5}));
+}

@@ -581,3 +581,63 @@ TEST(DoAction, LongListsGiveTheirBytesAfterTheEnd) {
         EXPECT_EQ(WriteTag(action), Record(12, list, true));
     }
 }
+
+// A reader that collects tags from another source answers Damaged() as that source does, for
+// long lists left unwalked at read too, whichever of the two is asked first.
+TEST(DoAction, LongListsDamageACollectorAsTheirSource) {
+    const Bytes actions = LongActions(20000);
+    struct Case {
+        const char* name;
+        Bytes list;
+        bool damaged;
+    };
+    const Case kCases[] = {
+        {"length past the body", Concat({actions, {0x96, 0xFF, 0x00, 0}}), true},
+        {"length field cut", Concat({actions, {0x96, 0x05}}), true},
+        {"whole", Concat({actions, {0}}), false},
+        {"no End action", actions, false},
+    };
+    for (const Case& c : kCases) {
+        for (const int code : {12, 59, 39}) {
+            const Bytes record =
+                code == 39 ? Record(39, Concat({{1, 0, 1, 0}, Record(12, c.list, true), {0, 0}}))
+                           : Record(code, code == 59 ? Concat({{1, 0}, c.list}) : c.list, true);
+            const Bytes body = Concat({Record(9, {1, 2, 3}), record, {0x40, 0}, {0, 0}});
+            for (const bool collectorFirst : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + ", tag " + std::to_string(code) +
+                             (collectorFirst ? ", collector asked first" : ", source first"));
+                CZR_SwfReader source;
+                LoadBytes(source, body);
+                CZR_SwfReader collector;
+                collector.ReadTags(&source, 0);
+                ASSERT_EQ(collector.tags.size(), 4u);
+                if (collectorFirst) {
+                    EXPECT_EQ(collector.Damaged(), c.damaged);
+                    EXPECT_EQ(source.Damaged(), c.damaged);
+                } else {
+                    EXPECT_EQ(source.Damaged(), c.damaged);
+                    EXPECT_EQ(collector.Damaged(), c.damaged);
+                }
+            }
+        }
+    }
+}
+
+// A collector that stops at a frame before a damaged long list has not read it: neither reader
+// is damaged, and the source goes on to find the damage when its next frame is collected.
+TEST(DoAction, ACollectorIsDamagedOnlyByTheListsItRead) {
+    const Bytes list = Concat({LongActions(20000), {0x96, 0xFF, 0x00, 0}});
+    const Bytes body = Concat({{0x40, 0}, Record(12, list, true), {0x40, 0}, {0, 0}});
+    CZR_SwfReader source;
+    LoadBytes(source, body);
+    CZR_SwfReader first;
+    first.ReadTags(&source, 1);
+    EXPECT_FALSE(first.Damaged());
+    CZR_SwfReader second;
+    second.ReadTags(&source, 1);
+    ASSERT_EQ(second.tags.size(), 2u);
+    EXPECT_EQ(second.tags.CodeAt(0), 12);
+    EXPECT_TRUE(second.Damaged());
+    EXPECT_TRUE(source.Damaged());
+    EXPECT_FALSE(first.Damaged());
+}

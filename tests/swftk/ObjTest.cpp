@@ -44,6 +44,40 @@ TEST(SwfObj, RecordHeaderFormsByLength) {
     }
 }
 
+// A record written in place takes the header its body's length calls for, as one whose body
+// was written apart: short up to 62 bytes, long above or when forced, after pending bits too.
+TEST(SwfObj, RecordsWrittenInPlaceTakeTheHeaderOfTheirLength) {
+    for (const std::size_t length : {0u, 1u, 61u, 62u, 63u, 64u, 70000u}) {
+        for (const bool forceLong : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (forceLong ? ", long forced" : ""));
+            FixedTag tag(37);
+            std::vector<std::uint8_t> body(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                body[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            }
+            CZR_SwfBitBuffer apart;
+            apart.WriteBits(1, 3);
+            tag.WriteRecordHeader(apart, static_cast<std::uint32_t>(length), forceLong);
+            apart.AppendBytes(body);
+            CZR_SwfBitBuffer inPlace;
+            inPlace.WriteBits(1, 3);
+            const std::size_t at = tag.OpenRecord(inPlace);
+            EXPECT_EQ(at, 1u);
+            inPlace.AppendBytes(body);
+            tag.CloseRecord(inPlace, at, forceLong);
+            EXPECT_EQ(inPlace.GetByteCount(), apart.GetByteCount());
+            EXPECT_EQ(inPlace.GetData(), apart.GetData());
+        }
+    }
+    // A body that ends between bytes closes aligned.
+    FixedTag tag(2);
+    CZR_SwfBitBuffer bits;
+    const std::size_t at = tag.OpenRecord(bits);
+    bits.WriteBits(0x5, 3);
+    tag.CloseRecord(bits, at, false);
+    EXPECT_EQ(bits.GetData(), (std::vector<std::uint8_t>{0x81, 0x00, 0xA0}));
+}
+
 TEST(SwfObj, BitsNeededCountsSignificantBitsAndTheSign) {
     EXPECT_EQ(BitsNeeded(0, true), 1);
     EXPECT_EQ(BitsNeeded(0, false), 0);
