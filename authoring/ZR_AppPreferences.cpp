@@ -3,6 +3,7 @@
 #include "foundation/ZR_Preferences.h"
 #include "platform/files/Preferences.h"
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -12,6 +13,9 @@ namespace {
 
 constexpr const char* kDomain = "com.orvane.vintrel";
 constexpr int kScopeCurrentUser = 1;
+// Another run's save holds the store's lock for milliseconds; a run stopped or hung while holding
+// it must not freeze this one's windows at open, save and quit.
+constexpr std::chrono::milliseconds kLockPatience{1000};
 
 struct NumberKey {
     const char* key;
@@ -82,13 +86,13 @@ void TakeUnchanged(T ZR_AppSettings::*field, ZR_AppSettings& mine, const ZR_AppS
 }
 
 void TakeStoredList(const CZR_Preferences& store, const char* key, CZR_RecentList& list,
-                    const std::vector<std::string>& syncedPaths, unsigned syncedLimit) {
+                    unsigned syncedLimit) {
     CZR_RecentList stored;
     stored.SetLimit(list.GetLimit());
     stored.Load(store, key);
     if (list.GetLimit() == syncedLimit)
         list.SetLimit(stored.GetLimit());
-    list.MergeStored(stored, syncedPaths);
+    list.MergeStored(stored);
 }
 
 } // namespace
@@ -115,25 +119,31 @@ void CZR_AppPreferences::TakeStored(const CZR_Preferences& store) {
     for (const FlagKey& entry : kFlagKeys)
         TakeUnchanged(entry.field, *this, syncedSettings, stored);
     TakeUnchanged(&ZR_AppSettings::project_command, *this, syncedSettings, stored);
-    TakeStoredList(store, kRecentProjectsKey, recent_projects, syncedProjects.paths,
-                   syncedProjects.limit);
-    TakeStoredList(store, kRecentSwfKey, recent_swf, syncedSwf.paths, syncedSwf.limit);
+    TakeStoredList(store, kRecentProjectsKey, recent_projects, syncedProjectsLimit);
+    TakeStoredList(store, kRecentSwfKey, recent_swf, syncedSwfLimit);
 }
 
 void CZR_AppPreferences::NoteSynced() {
     synced = true;
     syncedSettings = *this;
-    syncedProjects = {recent_projects.Paths(), recent_projects.GetLimit()};
-    syncedSwf = {recent_swf.Paths(), recent_swf.GetLimit()};
+    syncedProjectsLimit = recent_projects.GetLimit();
+    syncedSwfLimit = recent_swf.GetLimit();
+    recent_projects.ForgetAdded();
+    recent_swf.ForgetAdded();
 }
 
 bool CZR_AppPreferences::Save() {
     // Held from reading the stored values again to writing them, so that no other run's save
-    // falls between.
-    const zr::prefs::DomainLock lock(kDomain, zr::prefs::User::Current);
+    // falls between. Where the file system has no locks, the merge still narrows the window.
+    const zr::prefs::DomainLock lock(kDomain, zr::prefs::User::Current, kLockPatience);
+    save_error = lock.error();
     CZR_Preferences store;
-    if (!lock.held() || !store.Open(kDomain, kScopeCurrentUser))
+    if (!lock.usable())
         return false;
+    if (!store.Open(kDomain, kScopeCurrentUser)) {
+        save_error = zr::prefs::TakeSaveError(kDomain, zr::prefs::User::Current);
+        return false;
+    }
     if (synced)
         TakeStored(store);
     bool written = true;
@@ -146,6 +156,7 @@ bool CZR_AppPreferences::Save() {
     if (project_command >= 0 && project_command < int(std::size(kProjectCommandWords)))
         written &= store.SetString(kProjectCommandKey, kProjectCommandWords[project_command]);
     const bool synchronized = store.Close();
+    save_error = zr::prefs::TakeSaveError(kDomain, zr::prefs::User::Current);
     // Kept until the quit tells it, whichever save set the damaged file aside.
     if (std::string keptAs = zr::prefs::TakeSetAsideFile(kDomain, zr::prefs::User::Current);
         !keptAs.empty())

@@ -11,7 +11,6 @@
 #include "authoring/ZR_RecentList.h"
 
 #include <string>
-#include <vector>
 
 class CZR_Preferences;
 
@@ -41,8 +40,9 @@ public:
     // Keys missing or holding another kind of value leave their fields as they are; false (and
     // nothing read) when the store cannot be opened.
     [[nodiscard]] bool Load();
-    // False when the store cannot be opened, locked or written; what was stored before then
-    // stays.
+    // False when the store cannot be opened, locked or written (save_error tells why); what was
+    // stored before then stays. Waits about a second at most for another run that holds the
+    // store's lock; where the file system offers no locks, saves without one.
     [[nodiscard]] bool Save();
     // Both recent lists emptied, their limits back to 5.
     void ClearRecentLists();
@@ -54,22 +54,19 @@ public:
     // Not stored: where a Save kept a damaged settings file it replaced; empty when there was
     // none.
     std::string damaged_file_kept_as;
+    // Not stored: why the last Save failed, an errno value (EWOULDBLOCK: another run held the
+    // store's lock past the wait); 0 after a save that succeeded or for a reason unknown.
+    int save_error = 0;
 
 private:
-    // A recent list as the record last read or wrote it.
-    struct SyncedList {
-        std::vector<std::string> paths;
-        unsigned limit = 0;
-    };
-
     void TakeStored(const CZR_Preferences& store);
     void NoteSynced();
 
     // Whether the record has read or written the store, and what it held then.
     bool synced = false;
     ZR_AppSettings syncedSettings;
-    SyncedList syncedProjects;
-    SyncedList syncedSwf;
+    unsigned syncedProjectsLimit = 0;
+    unsigned syncedSwfLimit = 0;
 };
 
 // The one record of the running program (built on first use).

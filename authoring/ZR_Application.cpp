@@ -11,6 +11,7 @@
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/Nib.h"
+#include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_Dialog.h"
 #include "ui/ZR_Help.h"
@@ -19,7 +20,10 @@
 #include "ui/ZR_Nib.h"
 #include "ui/ZR_Window.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace tb = zr::tb;
 
@@ -30,6 +34,8 @@ constexpr int kErrorTitle = 10000;
 constexpr int kWorkFolderMessage = 10510;
 constexpr int kSettingsNotSaved = 10540;
 constexpr int kDamagedSettingsKept = 10541;
+constexpr int kSettingsNotSavedBecause = 10542;
+constexpr int kSettingsLockedTooLong = 10543;
 constexpr int kSystemMessage = 10019;
 constexpr int kCarbonLibMessage = 10018;
 constexpr int kQuickTimeMessage = 10020;
@@ -99,6 +105,15 @@ std::unique_ptr<CZR_SplashWindow> ShowSplash(CZR_Nib* nib) {
     splash->Show(true);
     splash->OnPaint();
     return splash;
+}
+
+// Why the settings could not be saved, in words; empty when that is not known.
+std::string SaveFailureReason(int error) {
+    if (error == 0)
+        return {};
+    if (error == EWOULDBLOCK)
+        return ZR_LocalizedOrEmpty(kSettingsLockedTooLong);
+    return std::strerror(error);
 }
 
 } // namespace
@@ -352,7 +367,12 @@ bool AppRunHook() {
 bool AppQuitHook() {
     CZR_AppPreferences& preferences = ZR_GetAppPreferences();
     if (!preferences.Save()) {
-        ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, kSettingsNotSaved);
+        const std::string reason = SaveFailureReason(preferences.save_error);
+        if (reason.empty())
+            ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, kSettingsNotSaved);
+        else
+            ZR_ErrorBoxFromIds(tb::WindowRef{}, kErrorTitle, kSettingsNotSavedBecause,
+                               reason.c_str());
     } else if (!preferences.damaged_file_kept_as.empty()) {
         ZR_WarningBoxFromIds(tb::WindowRef{}, kErrorTitle, kDamagedSettingsKept,
                              preferences.damaged_file_kept_as.c_str());

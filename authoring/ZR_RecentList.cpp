@@ -30,42 +30,31 @@ bool Holds(const std::vector<std::string>& paths, const std::string& path) {
                        [&path](const std::string& p) { return SamePath(p, path); });
 }
 
-// How many of the newest entries were added since the list was `synced` (both most recent last):
-// Add puts each in front and takes its earlier place out, so the rest is `synced` without them.
-// All of them when the list came about otherwise.
-size_t AddedSince(const std::vector<std::string>& paths, const std::vector<std::string>& synced) {
-    for (size_t added = 0; added <= paths.size(); ++added) {
-        const std::vector<std::string> fresh(paths.end() - std::ptrdiff_t(added), paths.end());
-        std::vector<std::string> rest;
-        for (const std::string& path : synced) {
-            if (!Holds(fresh, path))
-                rest.push_back(path);
-        }
-        if (std::equal(rest.begin(), rest.end(), paths.begin(), paths.end() - std::ptrdiff_t(added),
-                       SamePath))
-            return added;
-    }
-    return paths.size();
-}
-
 } // namespace
 
 bool CZR_RecentList::Add(const CZR_Path& path) {
     // Taken before any entry goes: `path` may be one of them.
     const std::string key = ZR_PathGetAbsolute(path, 0);
+    PutInFront(key);
+    std::erase_if(added, [&key](const std::string& p) { return SamePath(p, key); });
+    added.push_back(key);
+    return true;
+}
+
+void CZR_RecentList::PutInFront(const std::string& key) {
     // The whole list is searched, not only the visible part: a hidden duplicate would otherwise
     // show twice once the limit is raised.
     const auto same = std::find_if(entries.begin(), entries.end(), [&key](const auto& entry) {
-        return strcasecmp(ZR_PathGetAbsolute(*entry, 0).c_str(), key.c_str()) == 0;
+        return SamePath(ZR_PathGetAbsolute(*entry, 0), key);
     });
     if (same != entries.end())
         entries.erase(same);
     entries.insert(entries.begin(), std::make_unique<CZR_Path>(key));
-    return true;
 }
 
 void CZR_RecentList::Clear() {
     entries.clear();
+    added.clear();
     limit = kDefaultLimit;
 }
 
@@ -93,7 +82,7 @@ bool CZR_RecentList::Load(const CZR_Preferences& store, const char* key) {
             continue;
         const CZR_Path path(text.data());
         if (ZR_FileExists(path))
-            Add(path);
+            PutInFront(ZR_PathGetAbsolute(path, 0));
     }
     return true;
 }
@@ -124,8 +113,9 @@ void CZR_RecentList::CopyFrom(const CZR_RecentList& other) {
     for (const auto& entry : other.entries) {
         CZR_Path copy;
         ZR_PathMakeAbsolute(copy, *entry);
-        Add(copy);
+        PutInFront(ZR_PathGetAbsolute(copy, 0));
     }
+    added = other.added;
 }
 
 std::vector<std::string> CZR_RecentList::Paths() const {
@@ -135,19 +125,20 @@ std::vector<std::string> CZR_RecentList::Paths() const {
     return out;
 }
 
-void CZR_RecentList::MergeStored(const CZR_RecentList& stored,
-                                 const std::vector<std::string>& synced) {
+void CZR_RecentList::MergeStored(const CZR_RecentList& stored) {
     const std::vector<std::string> mine = Paths();
-    const size_t added = AddedSince(mine, synced);
-    std::vector<std::string> order(mine.begin(), mine.end() - std::ptrdiff_t(added));
+    std::vector<std::string> order;
+    std::vector<std::string> fresh;
+    for (const std::string& path : mine)
+        (Holds(added, path) ? fresh : order).push_back(path);
     const std::vector<std::string> theirs = stored.Paths();
     order.insert(order.end(), theirs.begin(), theirs.end());
-    order.insert(order.end(), mine.end() - std::ptrdiff_t(added), mine.end());
-    // Add puts each in front, taking out the older place of its path: added in this order, the
-    // list ends most recent first, and is turned back.
+    order.insert(order.end(), fresh.begin(), fresh.end());
+    // PutInFront takes out the older place of its path: put in front in this order, the list
+    // ends most recent first, and is turned back.
     entries.clear();
     for (const std::string& path : order)
-        Add(CZR_Path(path.c_str()));
+        PutInFront(ZR_PathGetAbsolute(CZR_Path(path.c_str()), 0));
     std::reverse(entries.begin(), entries.end());
 }
 

@@ -22,7 +22,8 @@ public:
     CZR_RecentList() = default;
 
     // Puts the path's absolute form in front; an entry naming the same path (letter case
-    // ignored) is taken out first, so the new spelling wins. Always true.
+    // ignored) is taken out first, so the new spelling wins. The path counts as added here until
+    // ForgetAdded. Always true.
     bool Add(const CZR_Path& path);
     // Every entry dropped, the limit back to 5.
     void Clear();
@@ -40,20 +41,28 @@ public:
     // Writes the limit and the visible entries from the back ("<key>_1" is the last entry) and
     // removes the numbered keys after them. False when the store refused a change.
     [[nodiscard]] bool Save(CZR_Preferences& store, const char* key) const;
-    // This list becomes the other's entries in reverse order, with its limit.
+    // This list becomes the other's entries in reverse order, with its limit and what was added
+    // to it.
     void CopyFrom(const CZR_RecentList& other);
     // Every entry's absolute path, in list order.
     std::vector<std::string> Paths() const;
     // For a record's list (most recent last) that another run of the program may have saved over:
-    // `stored` is the list read from the store just now and `synced` this list's paths when it
-    // last read or wrote the store. The entries added here since then stay the most recent, the
-    // stored ones follow in their order, then this list's others; each path once, as Add keeps
-    // them. The limit stays.
-    void MergeStored(const CZR_RecentList& stored, const std::vector<std::string>& synced);
+    // `stored` is the list read from the store just now. The entries added here (with Add, also
+    // to a list this one was copied from) stay the most recent, in this list's order, even where
+    // opening them again restored an order the list had before; the stored ones follow in their
+    // order, then this list's others; each path once, as Add keeps them. The limit stays.
+    void MergeStored(const CZR_RecentList& stored);
+    // The entries count as added here no longer: the store holds them.
+    void ForgetAdded() { added.clear(); }
 
 private:
+    // Puts the absolute path in front, as Add does, without counting it as added here.
+    void PutInFront(const std::string& path);
+
     std::vector<std::unique_ptr<CZR_Path>> entries;
     unsigned limit = 5;
+    // The absolute paths Add was given since ForgetAdded, each once.
+    std::vector<std::string> added;
 };
 
 class CZR_RecentMenu {

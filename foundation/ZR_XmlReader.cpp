@@ -37,14 +37,16 @@ uint32_t ReferenceValue(const char* digits) {
     return value;
 }
 
-// Whether a reference of that value stands for text: a character XML allows in a text, and one
-// whose byte is no NUL, which would end the text there.
+// Whether a reference of that value stands for text: its byte is no NUL, which would end the
+// text there, and it names a character at all (no NUL, surrogate, U+FFFE or U+FFFF, nothing
+// beyond U+10FFFF). Control characters are characters: their bytes are kept as the file gives
+// them.
 bool IsTextCharacter(uint32_t value) {
     if ((value & 0xFF) == 0) {
         return false;
     }
-    return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
-           (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    return value <= 0xD7FF || (value >= 0xE000 && value <= 0xFFFD) ||
+           (value >= 0x10000 && value <= 0x10FFFF);
 }
 
 // The "&#x" references of one text as the decoder resolves them: the digits after "&#x" up to
@@ -146,14 +148,16 @@ bool ValueReferencesAreText(std::string_view value) {
 }
 
 // Whether every reference that the reader resolves in the document's texts and values stands for
-// text: a reference to a NUL would cut what it is in, and one to a character no text may hold
-// makes the file as damaged as that character written raw.
+// text: a reference to a NUL would cut what it is in, and one to no character makes the file as
+// damaged as that character written raw. Comments and processing instructions are notes, not
+// read: what they hold refuses nothing.
 bool ResolvesToText(const zr::cf::XmlTree& tree, std::string_view bytes) {
     if (bytes.find("&#x") == std::string_view::npos) {
         return true;
     }
+    using zr::cf::XmlNodeKind;
     for (const zr::cf::XmlTreeNode& node : tree.Nodes()) {
-        if (!node.IsElement()) {
+        if (node.kind == XmlNodeKind::Text || node.kind == XmlNodeKind::CDataSection) {
             if (!ReferencesAreText(node.string)) {
                 return false;
             }

@@ -33,8 +33,9 @@ public:
     CZR_XmlDocument& operator=(const CZR_XmlDocument&) = delete;
 
     // Reads and parses the whole file; false when it cannot be read or is not well-formed, or when
-    // a "&#x" reference in a text or value stands for a NUL or for a character XML allows in no
-    // text (a control character, a surrogate, beyond U+10FFFF).
+    // a "&#x" reference in a text or value would put a NUL there or stands for no character (a
+    // surrogate, U+FFFE, U+FFFF, beyond U+10FFFF). Control characters other than NUL are read as
+    // their bytes; comments are not looked at.
     [[nodiscard]] bool LoadFile(const CZR_Path& filePath);
     bool Free();
     // The document's first top-level node, with the file's path as base path. False when there
@@ -132,10 +133,14 @@ private:
 class CZR_XmlAttributes {
 public:
     // Case-sensitive lookup. When found, `node` takes the value; otherwise it stays exactly as it
-    // was (a reused node keeps the last value found) and the result is false.
+    // was (a reused node keeps the last value found) and the result is false. Although const,
+    // each lookup moves the set's cursor (where the next one starts looking) and so writes the
+    // set: it is no safe concurrent read, and a set shared between threads needs its callers to
+    // hold one lock around it. The answer does not depend on the cursor.
     [[nodiscard]] bool Find(const char* name, CZR_XmlNode& node) const;
     // The text of the attribute `name` exactly as Find then GetText give it, without a node:
-    // false, with `text` untouched, when there is no such attribute.
+    // false, with `text` untouched, when there is no such attribute. Moves the cursor as Find
+    // does.
     [[nodiscard]] bool FindText(const char* name, std::string& text) const;
 
 private:

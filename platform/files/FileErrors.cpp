@@ -44,6 +44,18 @@ OSErr ZR_OSErrFromErrno(int err) {
     return ioErr;
 }
 
+int ZR_ErrnoFromOSErr(OSErr status) {
+    if (status == noErr) {
+        return 0;
+    }
+    for (const auto& entry : kErrnoTable) {
+        if (entry.status == status) {
+            return entry.err;
+        }
+    }
+    return EIO;
+}
+
 void ZR_SetFileFaultHook(ZR_FileFaultHook hook) {
     std::lock_guard lock(hookMutex());
     hookSlot() = std::move(hook);

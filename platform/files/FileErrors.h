@@ -11,6 +11,9 @@
 
 // The status for an errno value; 0 gives noErr, anything unknown gives ioErr.
 [[nodiscard]] OSErr ZR_OSErrFromErrno(int err);
+// The first errno value the same table gives that status for, to say why in words; noErr gives
+// 0, anything else EIO.
+[[nodiscard]] int ZR_ErrnoFromOSErr(OSErr status);
 
 enum class ZR_FileOp {
     Open,   // opening a fork or a folder for reading
@@ -19,6 +22,7 @@ enum class ZR_FileOp {
     Create, // creating a file, folder or link
     Rename, // renaming or moving
     Delete, // deleting an item
+    Lock,   // locking a file against other processes
 };
 
 // Called before each operation with its absolute path; returns an errno value to fail the

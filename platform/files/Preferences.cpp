@@ -3,6 +3,7 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/TextEncoding.h"
 #include "platform/cf/XmlTree.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/FileManager.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -301,6 +303,7 @@ struct FileContents {
     Dictionary values;
     bool damaged = false;
     bool unreadable = false;
+    int error = 0; // why it is unreadable
 };
 
 FileContents readFile(const std::string& path) {
@@ -309,12 +312,17 @@ FileContents readFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         contents.unreadable = errno != ENOENT;
+        contents.error = errno;
         return contents;
     }
     std::string text;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         contents.unreadable = true;
+        contents.error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        contents.unreadable = true;
+        contents.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     } else if (size_t(st.st_size) > kMaxFileSize) {
         contents.damaged = true;
     } else {
@@ -377,6 +385,8 @@ struct Domain {
     std::map<std::string, std::optional<Value>, std::less<>> pending;
     // Where the last damaged file went, until someone asks.
     std::string setAside;
+    // Why the last synchronisation failed (an errno value), until someone asks.
+    int saveError = 0;
 };
 
 std::mutex gMutex;
@@ -393,37 +403,119 @@ Domain& domainFor(const std::string& path) {
 
 // --- The domains' file locks ----------------------------------------------------------------
 
-// A lock file's descriptor and how many DomainLocks of the thread that holds it use it.
+// A lock file's descriptor (-1 where the file system offers no locks), how the lock came out and
+// how many DomainLocks of the thread that holds it use it.
 struct HeldFile {
     int fd = -1;
+    LockState state = LockState::Failed;
     int count = 0;
 };
 
 // Held by a thread for as long as it holds any DomainLock: other threads wait for the file as
 // other processes do, while the holder may nest (the lock of a file is one per process).
-std::recursive_mutex gLockMutex;
+std::recursive_timed_mutex gLockMutex;
 std::map<std::string, HeldFile>& heldFiles() {
     static std::map<std::string, HeldFile> files;
     return files;
 }
 
-int lockFile(const std::string& path) {
+int tryLock(int fd, const std::string& name, bool wait) {
+    if (const int fault = zr::files::injectedFault(ZR_FileOp::Lock, name)) {
+        return fault;
+    }
+    int result = 0;
+    while ((result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    return result == 0 ? 0 : errno;
+}
+
+// Polls the lock until `deadline`, at growing intervals up to 50 ms; without a deadline, waits.
+int lockBy(int fd, const std::string& name,
+           std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!deadline) {
+        return tryLock(fd, name, true);
+    }
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int error = tryLock(fd, name, false);
+        const auto now = std::chrono::steady_clock::now();
+        if (error != EWOULDBLOCK || now >= *deadline) {
+            return error;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, *deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+struct LockTaken {
+    int fd = -1;
+    LockState state = LockState::Failed;
+    int error = 0;
+};
+
+LockTaken lockFile(const std::string& path,
+                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+    errno = 0;
     if (!makeFolders(path.substr(0, path.find_last_of('/')))) {
-        return -1;
+        return {-1, LockState::Failed, errno != 0 ? errno : ENOTDIR};
     }
     const std::string name = path + ".lock";
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return -1;
+        return {-1, LockState::Failed, errno};
     }
-    int result = 0;
-    while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    const int error = lockBy(fd, name, deadline);
+    if (error == 0) {
+        return {fd, LockState::Held, 0};
     }
-    if (result != 0) {
-        close(fd);
-        return -1;
+    close(fd);
+    if (error == ENOLCK) {
+        return {-1, LockState::Unsupported, 0};
     }
-    return fd;
+    return {-1, error == EWOULDBLOCK ? LockState::Busy : LockState::Failed, error};
+}
+
+// Reads the domain's file again and, with changes pending, saves it with them; 0 or why not (an
+// errno value). The caller holds the domains' mutex and, with changes pending, the file's lock.
+int saveDomain(const std::string& path, Domain& d) {
+    FileContents file = readFile(path);
+    // Saving over a file that could not be read would lose every key in it.
+    if (file.unreadable && !d.pending.empty()) {
+        return file.error;
+    }
+    // A damaged file is kept beside the new one, so its keys can still be recovered by hand.
+    if (file.damaged && !d.pending.empty()) {
+        errno = 0;
+        std::string backup = setAside(path);
+        if (backup.empty()) {
+            return errno != 0 ? errno : EEXIST;
+        }
+        d.setAside = std::move(backup);
+    }
+    Dictionary merged = std::move(file.values);
+    for (const auto& [key, value] : d.pending) {
+        if (value) {
+            merged.insert_or_assign(key, *value);
+        } else if (const auto it = merged.find(key); it != merged.end()) {
+            merged.erase(it);
+        }
+    }
+    if (!d.pending.empty()) {
+        const std::string text = WritePropertyList(merged);
+        errno = 0;
+        if (!makeFolders(path.substr(0, path.find_last_of('/')))) {
+            return errno != 0 ? errno : ENOTDIR;
+        }
+        const OSErr written =
+            ZR_FSWriteFileAtomically(path.c_str(), text.data(), text.size(), 0, 0, true);
+        if (written != noErr) {
+            return ZR_ErrnoFromOSErr(written);
+        }
+        d.pending.clear();
+    }
+    d.values = std::move(merged);
+    return 0;
 }
 
 bool holdsNul(std::string_view text) {
@@ -497,56 +589,49 @@ bool Synchronize(std::string_view domain, User user, Host) {
     if (!domainFor(path).pending.empty()) {
         lock.unlock();
         fileLock.emplace(domain, user);
-        if (!fileLock->held()) {
+        lock.lock();
+        if (!fileLock->usable()) {
+            domainFor(path).saveError = fileLock->error();
             return false;
         }
-        lock.lock();
     }
     Domain& d = domainFor(path);
-    FileContents file = readFile(path);
-    // Saving over a file that could not be read would lose every key in it.
-    if (file.unreadable && !d.pending.empty()) {
-        return false;
-    }
-    // A damaged file is kept beside the new one, so its keys can still be recovered by hand.
-    if (file.damaged && !d.pending.empty()) {
-        std::string backup = setAside(path);
-        if (backup.empty()) {
-            return false;
-        }
-        d.setAside = std::move(backup);
-    }
-    Dictionary merged = std::move(file.values);
-    for (const auto& [key, value] : d.pending) {
-        if (value) {
-            merged.insert_or_assign(key, *value);
-        } else if (const auto it = merged.find(key); it != merged.end()) {
-            merged.erase(it);
-        }
-    }
-    if (!d.pending.empty()) {
-        const std::string text = WritePropertyList(merged);
-        if (!makeFolders(path.substr(0, path.find_last_of('/'))) ||
-            ZR_FSWriteFileAtomically(path.c_str(), text.data(), text.size(), 0, 0, true) != noErr) {
-            return false;
-        }
-        d.pending.clear();
-    }
-    d.values = std::move(merged);
-    return true;
+    const int error = saveDomain(path, d);
+    d.saveError = error;
+    return error == 0;
 }
 
 DomainLock::DomainLock(std::string_view domain, User user) {
+    Take(domain, user, std::nullopt);
+}
+
+DomainLock::DomainLock(std::string_view domain, User user, std::chrono::milliseconds patience) {
+    Take(domain, user, std::chrono::steady_clock::now() + patience);
+}
+
+void DomainLock::Take(std::string_view domain, User user,
+                      std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::string path = DomainFilePath(domain, user);
     if (path.empty()) {
+        error_ = EINVAL;
         return;
     }
-    gLockMutex.lock();
+    if (!deadline) {
+        gLockMutex.lock();
+    } else if (!gLockMutex.try_lock_until(*deadline)) {
+        state_ = LockState::Busy;
+        error_ = EWOULDBLOCK;
+        return;
+    }
     HeldFile& held = heldFiles()[path];
     if (held.count == 0) {
-        held.fd = lockFile(path);
+        const LockTaken taken = lockFile(path, deadline);
+        held.fd = taken.fd;
+        held.state = taken.state;
+        error_ = taken.error;
     }
-    if (held.fd < 0) {
+    state_ = held.state;
+    if (!usable()) {
         heldFiles().erase(path);
         gLockMutex.unlock();
         return;
@@ -556,15 +641,26 @@ DomainLock::DomainLock(std::string_view domain, User user) {
 }
 
 DomainLock::~DomainLock() {
-    if (!held()) {
+    if (!usable()) {
         return;
     }
     const auto it = heldFiles().find(path_);
     if (--it->second.count == 0) {
-        close(it->second.fd);
+        if (it->second.fd >= 0) {
+            close(it->second.fd);
+        }
         heldFiles().erase(it);
     }
     gLockMutex.unlock();
+}
+
+int TakeSaveError(std::string_view domain, User user) {
+    const std::string path = DomainFilePath(domain, user);
+    if (path.empty()) {
+        return 0;
+    }
+    std::lock_guard lock(gMutex);
+    return std::exchange(domainFor(path).saveError, 0);
 }
 
 std::string TakeSetAsideFile(std::string_view domain, User user) {

@@ -7,6 +7,7 @@
 // a save reads the file again and writes it under the domain's lock, so that programs sharing
 // the file keep each other's keys.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,34 +47,65 @@ std::optional<Value> CopyValue(std::string_view key, std::string_view domain, Us
 [[nodiscard]] bool SetValue(std::string_view key, std::optional<Value> value,
                             std::string_view domain, User user, Host host);
 // Re-reads the domain's file, applies the pending changes key by key and, when there were any,
-// saves the file, holding the domain's lock from the read to the save. False for a refused domain
-// or a failed save (the changes stay pending). A file that is there but cannot be read reads as
-// empty and is never saved over: with changes pending, the synchronisation fails and leaves it as
-// it is. A regular file that is empty, cut off or no property list reads as empty too; with changes
-// pending it is first renamed to
-// "<file>.damaged" (or "-2", "-3"... after it) and the new file holds the pending keys only.
+// saves the file, holding the domain's lock from the read to the save (where the file system
+// offers no locks, it reads and saves without one). False for a refused domain or a failed save:
+// the changes stay pending and TakeSaveError tells why. A file that is there but cannot be read
+// reads as empty and is never saved over: with changes pending, the synchronisation fails and
+// leaves it as it is. A regular file that is empty, cut off or no property list reads as empty
+// too; with changes pending it is first renamed to "<file>.damaged" (or "-2", "-3"... after it)
+// and the new file holds the pending keys only.
 [[nodiscard]] bool Synchronize(std::string_view domain, User user, Host host);
+
+// How taking a domain's lock came out.
+enum class LockState {
+    Held,        // this process holds the domain's file
+    Unsupported, // the file system offers no locks (ENOLCK): nothing is held, and what is read
+                 // and written back meanwhile goes unguarded, as before there were locks
+    Busy,        // another process still held it when the wait ran out
+    Failed,      // a refused domain, or a lock file that could not be made or locked
+};
+
 // Holds a domain's file against other processes and threads while it lives (an exclusive lock on
 // "<file>.lock" beside it, made with its folder when missing), so that what is read from the file
 // and written back in that time is not overwritten meanwhile. A thread that holds it may take it
-// again; it is released on the thread that took it.
+// again, and the nested lock comes out as the outer one did; it is released on the thread that
+// took it.
 class DomainLock {
 public:
+    // Waits for as long as another process or thread holds the file.
     DomainLock(std::string_view domain, User user);
+    // Gives up, Busy, when the file is still held by another after `patience`: the lock is polled,
+    // never waited on, so that a program stopped while holding it cannot freeze the caller.
+    DomainLock(std::string_view domain, User user, std::chrono::milliseconds patience);
     ~DomainLock();
     DomainLock(const DomainLock&) = delete;
     DomainLock& operator=(const DomainLock&) = delete;
 
-    // False for a refused domain or a lock file that could not be made or locked.
-    [[nodiscard]] bool held() const { return !path_.empty(); }
+    [[nodiscard]] LockState state() const { return state_; }
+    [[nodiscard]] bool held() const { return state_ == LockState::Held; }
+    // Whether the domain's file may be read and written back now: the lock is held, or the file
+    // system offers none to take.
+    [[nodiscard]] bool usable() const {
+        return state_ == LockState::Held || state_ == LockState::Unsupported;
+    }
+    // Why the lock is not usable: an errno value (EWOULDBLOCK when Busy); 0 when it is.
+    [[nodiscard]] int error() const { return error_; }
 
 private:
-    std::string path_; // the domain's file; empty when not held
+    void Take(std::string_view domain, User user,
+              std::optional<std::chrono::steady_clock::time_point> deadline);
+
+    std::string path_; // the domain's file; empty unless usable
+    LockState state_ = LockState::Failed;
+    int error_ = 0;
 };
 
 // The name a synchronisation gave the domain's damaged file, once: empty when none was set
 // aside since the last call.
 std::string TakeSetAsideFile(std::string_view domain, User user);
+// Why the domain's last synchronisation failed, once: an errno value (EWOULDBLOCK when another
+// process held the lock past the wait); 0 when the last one succeeded or it was already taken.
+int TakeSaveError(std::string_view domain, User user);
 
 // The property-list text: a "plist" root holding one "dict" of keys and values. False for
 // anything else, including unknown value kinds, duplicate keys and texts over kMaxFileSize.

@@ -73,6 +73,7 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
         {"1&#x0a;2&#x0d;3", "1\n2\r3", "1\n2\r3"},
         {"&amp;lt;", "&lt;", "<"},
         {"&#x9g1;x", "\tx", "\tx"}, // digits end at the first other character
+        {"&#x4g1;x", "\x04x", "\x04x"},
         {"&#x123;", "\x23", "\x23"},
         {"&#x10ffff;&#xfffd;&#xe001;", "\xFF\xFD\x01", "\xFF\xFD\x01"},
         {"&#X41; &#65; &#0; &name; & &#x41", "&#X41; &#65; &#0; &name; & &#x41",
@@ -90,8 +91,9 @@ TEST_F(XmlReaderTest, ReferencesInAttributeValues) {
     EXPECT_EQ(FoundText(""), "<untouched>");
 }
 
-// A reference the reader would resolve to a NUL, which would cut the text there, or to a
-// character XML allows in no text, makes the file as damaged as a raw NUL: it does not load.
+// A reference the reader would resolve to a NUL, which would cut the text there, or to no
+// character at all makes the file as damaged as a raw NUL: it does not load. A control character
+// is a character: its byte is read.
 TEST_F(XmlReaderTest, AReferenceToNoTextRefusesTheFile) {
     const char* refused[] = {
         "a&#x00;b",
@@ -99,10 +101,6 @@ TEST_F(XmlReaderTest, AReferenceToNoTextRefusesTheFile) {
         "&#x;x", // no digit reads as 0
         "&#x&#x41;",
         "&#xg;",
-        "&#x01;",
-        "&#x1f;",
-        "&#x0b;",
-        "&#x4g1;",
         "&#xd800;",
         "&#xdfff;",
         "&#xfffe;",
@@ -112,7 +110,6 @@ TEST_F(XmlReaderTest, AReferenceToNoTextRefusesTheFile) {
         "&#x100;",
         "&#xe000;",
         "&#x10000;", // allowed characters whose byte is NUL
-        "&#x2\n00;", // line feeds leave a value before it is decoded
         "ok &#x41; then &#x00;",
     };
     for (const char* raw : refused) {
@@ -122,16 +119,66 @@ TEST_F(XmlReaderTest, AReferenceToNoTextRefusesTheFile) {
         CZR_XmlNode node;
         EXPECT_FALSE(reader_.GetRoot(node));
     }
-    // The same references where the reader resolves none stay text.
+    // Line feeds leave a value before it is decoded, while a text keeps them.
+    EXPECT_FALSE(Load("<xml a=\"&#x2\n00;\"/>"));
+    ASSERT_TRUE(Load("<xml><t>&#x2\n00;</t></xml>"));
+    CZR_XmlNode text;
+    ASSERT_TRUE(root_.GetFirstChild(text));
+    EXPECT_EQ(text.GetTextString(nullptr), "\x02");
+    // The same references where the reader resolves none stay text, and control characters
+    // other than NUL are read as their bytes.
     const struct {
         const char* raw;
         const char* text;
-    } kept[] = {{"&amp;#x00;", "&#x00;"}, {"&#x00", "&#x00"}, {"&#0;", "&#0;"}, {"&#X0;", "&#X0;"}};
+    } kept[] = {
+        {"&amp;#x00;", "&#x00;"},
+        {"&#x00", "&#x00"},
+        {"&#0;", "&#0;"},
+        {"&#X0;", "&#X0;"},
+        {"&#x4g1;", "\x04"},
+        {"a&#x01;b", "a\x01"
+                     "b"},
+        {"&#x1f;&#x0b;&#x7f;", "\x1F\x0B\x7F"},
+        {"&#x101;", "\x01"}, // one byte, the low 8 bits
+        {"&#x10ffff;", "\xFF"},
+    };
     for (const auto& c : kept) {
-        SCOPED_TRACE(c.raw);
+        SCOPED_TRACE(testing::PrintToString(std::string(c.raw)));
         EXPECT_TRUE(Load(std::string("<xml a=\"") + c.raw + "\"/>"));
         EXPECT_EQ(FoundText("a"), c.text);
+        ASSERT_TRUE(Load(std::string("<xml><t>") + c.raw + "</t></xml>"));
+        CZR_XmlNode t;
+        ASSERT_TRUE(root_.GetFirstChild(t));
+        EXPECT_EQ(t.GetTextString(nullptr), c.text);
     }
+}
+
+// References are checked where the program's readers resolve them, in texts, CDATA sections and
+// values; comments and processing instructions are notes, so nothing in them refuses a file.
+TEST_F(XmlReaderTest, OnlyTextsAndValuesAreChecked) {
+    const struct {
+        const char* name;
+        std::string document;
+        bool loads;
+    } cases[] = {
+        {"comment after the root", "<xml a=\"x\"/>\n<!-- note &#x00; -->\n", true},
+        {"comment before the root", "<!-- &#xd800; &#x; --><xml/>", true},
+        {"comment after an element", "<xml><t>x</t><!-- note &#x00; --></xml>", true},
+        {"comment after an element's text", "<xml><t>x<!-- &#x00; --></t></xml>", true},
+        {"comment first in an element", "<xml>\n<!-- note &#x00; -->\n<t a=\"1\"/></xml>", true},
+        {"processing instruction", "<xml><?note &#x00;?><t>x</t></xml>", true},
+        {"CDATA section", "<xml><t><![CDATA[a&#x00;b]]></t></xml>", false},
+        {"text after a comment", "<xml><t><!-- c -->&#x00;</t></xml>", false},
+        {"text and a comment", "<xml><!-- note -->x&#x00;y</xml>", false},
+        {"value beside a comment", "<xml><!-- note --><t a=\"&#xffff;\"/></xml>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Load(c.document), c.loads);
+    }
+    // The values beside a comment read as ever.
+    ASSERT_TRUE(Load("<xml a=\"&#x41;\"><!-- &#x00; --></xml>"));
+    EXPECT_EQ(FoundText("a"), "A");
 }
 
 // The decoder itself keeps its rules for a text handed to it.

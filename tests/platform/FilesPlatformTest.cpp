@@ -509,6 +509,23 @@ TEST(FileErrorsTest, ErrnoTable) {
     }
 }
 
+// Back from a status to an errno value that gives it, to say why in words.
+TEST(FileErrorsTest, StatusToErrno) {
+    const struct {
+        OSErr status;
+        int err;
+    } cases[] = {{noErr, 0},        {fnfErr, ENOENT},   {dskFulErr, ENOSPC},
+                 {permErr, EACCES}, {wPrErr, EROFS},    {notAFileErr, EISDIR},
+                 {ioErr, EIO},      {paramErr, EINVAL}, {memFullErr, ENOMEM},
+                 {fLckdErr, EIO}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ZR_ErrnoFromOSErr(c.status), c.err) << c.status;
+        if (c.err != EIO || c.status == ioErr) {
+            EXPECT_EQ(ZR_OSErrFromErrno(c.err), c.status) << c.status;
+        }
+    }
+}
+
 TEST(FileDatesTest, UTCDateTimeRoundTrip) {
     timespec ts{1700000000, 123456789};
     const UTCDateTime date = ZR_UTCDateTimeFromTimespec(ts);

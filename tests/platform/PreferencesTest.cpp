@@ -1,12 +1,15 @@
 #include "platform/files/Preferences.h"
 #include "platform/files/FileErrors.h"
 
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -14,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -433,6 +437,130 @@ TEST(PreferencesStore, ASaveWaitsForTheLockOfAnotherProcess) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(fs::exists(file));
+}
+
+// A lock another process holds is polled for a while and given up on, never waited on for good:
+// a program stopped while holding it cannot freeze the one that wants it.
+TEST(PreferencesStore, ALockHeldElsewhereIsGivenUpOnAfterThePatience) {
+    const std::string domain = "test.held";
+    const std::string file = DomainFilePath(domain, kMe);
+    fs::create_directories(fs::path(file).parent_path());
+    {
+        const zr::test::LockHeldElsewhere other(file + ".lock");
+        ASSERT_TRUE(other.held());
+        const DomainLock lock(domain, kMe, std::chrono::milliseconds(20));
+        EXPECT_EQ(lock.state(), LockState::Busy);
+        EXPECT_FALSE(lock.usable());
+        EXPECT_EQ(lock.error(), EWOULDBLOCK);
+    }
+    const DomainLock lock(domain, kMe, std::chrono::milliseconds(20));
+    EXPECT_EQ(lock.state(), LockState::Held);
+    EXPECT_EQ(lock.error(), 0);
+    // Taken again by its holder, it comes out as it did.
+    const DomainLock nested(domain, kMe, std::chrono::milliseconds(0));
+    EXPECT_EQ(nested.state(), LockState::Held);
+}
+
+// Another thread of the process holding the lock is given up on alike.
+TEST(PreferencesStore, ALockHeldByAnotherThreadIsGivenUpOnAfterThePatience) {
+    const std::string domain = "test.thread";
+    std::promise<void> taken;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const DomainLock lock(domain, kMe);
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    {
+        const DomainLock lock(domain, kMe, std::chrono::milliseconds(20));
+        EXPECT_EQ(lock.state(), LockState::Busy);
+        EXPECT_EQ(lock.error(), EWOULDBLOCK);
+    }
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(DomainLock(domain, kMe, std::chrono::milliseconds(20)).held());
+}
+
+// Where locking the file fails, how it failed decides: a file system that offers no locks
+// (ENOLCK) is read and saved without one, as before there were locks; any other failure stops
+// the save and says why.
+TEST(PreferencesStore, ALockThatCannotBeTakenStopsASaveUnlessLocksAreUnsupported) {
+    const struct {
+        int error;
+        LockState state;
+        bool saved;
+    } cases[] = {{ENOLCK, LockState::Unsupported, true},
+                 {EIO, LockState::Failed, false},
+                 {EBADF, LockState::Failed, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string domain = "test.nolock" + std::to_string(c.error);
+        const fs::path file = DomainFilePath(domain, kMe);
+        ASSERT_TRUE(SetValue("k", Value(int32_t(c.error)), domain, kMe, kAnyHost));
+        {
+            const ZR_ScopedFileFault fault([&c](ZR_FileOp op, const std::string& path) {
+                return op == ZR_FileOp::Lock && path.ends_with(".lock") ? c.error : 0;
+            });
+            for (const auto patience : {std::optional<std::chrono::milliseconds>(),
+                                        std::optional(std::chrono::milliseconds(20))}) {
+                const DomainLock lock =
+                    patience ? DomainLock(domain, kMe, *patience) : DomainLock(domain, kMe);
+                EXPECT_EQ(lock.state(), c.state);
+                EXPECT_EQ(lock.usable(), c.saved);
+                EXPECT_EQ(lock.error(), c.saved ? 0 : c.error);
+                if (lock.usable()) {
+                    const DomainLock nested(domain, kMe);
+                    EXPECT_EQ(nested.state(), c.state);
+                }
+            }
+            EXPECT_EQ(Synchronize(domain, kMe, kAnyHost), c.saved);
+            EXPECT_EQ(TakeSaveError(domain, kMe), c.saved ? 0 : c.error);
+            EXPECT_EQ(fs::exists(file), c.saved);
+        }
+        // The change stayed pending where it could not be saved, and goes out with the lock.
+        EXPECT_EQ(CopyValue("k", domain, kMe, kAnyHost), Value(int32_t(c.error)));
+        ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+        Dictionary stored;
+        ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
+        EXPECT_EQ(stored, (Dictionary{{"k", c.error}}));
+    }
+}
+
+// A save that fails tells why, once, as an errno value; one that succeeds tells nothing.
+TEST(PreferencesStore, AFailedSaveTellsWhyOnce) {
+    const std::string domain = "test.why";
+    const fs::path file = DomainFilePath(domain, kMe);
+    const struct {
+        const char* name;
+        ZR_FileOp op; // failed with `error`; Lock for none
+        int error;
+        bool folderInPlace;
+    } cases[] = {
+        {"the disk is full", ZR_FileOp::Write, ENOSPC, false},
+        {"the folder is read-only", ZR_FileOp::Create, EROFS, false},
+        {"the file cannot be replaced", ZR_FileOp::Rename, EACCES, false},
+        {"a folder in the file's place", ZR_FileOp::Lock, EISDIR, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        fs::remove_all(file, error);
+        if (c.folderInPlace)
+            fs::create_directories(file / "inside");
+        ASSERT_TRUE(SetValue("k", Value(true), domain, kMe, kAnyHost));
+        {
+            const ZR_ScopedFileFault fault([&c](ZR_FileOp op, const std::string&) {
+                return op == c.op && op != ZR_FileOp::Lock ? c.error : 0;
+            });
+            EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
+        }
+        EXPECT_EQ(TakeSaveError(domain, kMe), c.error);
+        EXPECT_EQ(TakeSaveError(domain, kMe), 0);
+        fs::remove_all(file, error);
+        ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+        EXPECT_EQ(TakeSaveError(domain, kMe), 0);
+    }
 }
 
 TEST(PreferencesStore, KeysAndStringsWithNulAreRefused) {

@@ -1,11 +1,14 @@
 // The preferences record against the program's stored domain: defaults, round trips, keys of
 // the wrong kind, the start-up action's words, and a store that cannot be written.
 #include "authoring/ZR_AppPreferences.h"
+#include "platform/files/FileErrors.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/vintrel/PrefsStoreFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -304,6 +307,78 @@ TEST_F(AppPreferencesTest, EachRunWritesOnlyTheValuesItChanged) {
     EXPECT_FALSE(stored.settings_window_visible);
 }
 
+// Two runs opening projects and saving in turn, some opening again what they opened before in an
+// order that gives back a list they had: what a run opened since its last save stays the most
+// recent at its next save, whatever its list looks like.
+struct RunStep {
+    int run;          // 0 or 1
+    const char* open; // the project opened; null for a save
+};
+
+struct ReopenCase {
+    const char* name;
+    std::vector<RunStep> steps;
+    std::vector<std::string> stored; // most recent first, after the last step
+};
+
+const ReopenCase kReopenCases[] = {
+    {"b then a gives back a b c",
+     {{0, "c"},
+      {0, "b"},
+      {0, "a"},
+      {0, nullptr},
+      {1, "q"},
+      {1, nullptr},
+      {0, "b"},
+      {0, "a"},
+      {0, nullptr}},
+     {"a", "b", "q", "c"}},
+    {"the most recent opened again",
+     {{0, "a"}, {0, nullptr}, {1, "q"}, {1, nullptr}, {0, "a"}, {0, nullptr}},
+     {"a", "q"}},
+    {"every project opened again in its old order",
+     {{0, "a"}, {0, "b"}, {0, nullptr}, {1, "q"}, {1, nullptr}, {0, "a"}, {0, "b"}, {0, nullptr}},
+     {"b", "a", "q"}},
+    {"both runs open the same project again",
+     {{0, "a"},
+      {0, "b"},
+      {0, nullptr},
+      {1, "b"},
+      {1, "a"},
+      {1, nullptr},
+      {0, "a"},
+      {0, "b"},
+      {0, nullptr}},
+     {"b", "a"}},
+    {"a save without opening keeps the other run's order",
+     {{0, "a"}, {0, nullptr}, {1, "q"}, {1, nullptr}, {0, nullptr}},
+     {"q", "a"}},
+    {"saved once, then opened again after the other's save",
+     {{0, "a"}, {0, "b"}, {0, nullptr}, {1, "a"}, {1, nullptr}, {0, "b"}, {0, nullptr}},
+     {"b", "a"}},
+};
+
+TEST_F(AppPreferencesTest, ProjectsOpenedAgainStayTheMostRecentOfTheirRun) {
+    for (const ReopenCase& c : kReopenCases) {
+        SCOPED_TRACE(c.name);
+        ResetDomain();
+        CZR_AppPreferences runs[2];
+        ASSERT_TRUE(runs[0].Load());
+        ASSERT_TRUE(runs[1].Load());
+        for (const RunStep& step : c.steps) {
+            CZR_AppPreferences& run = runs[step.run];
+            if (step.open)
+                NoteProject(run, MakeFile(std::string(step.open) + ".vntl"));
+            else
+                ASSERT_TRUE(run.Save());
+        }
+        std::vector<std::string> expected;
+        for (const std::string& name : c.stored)
+            expected.push_back((files.path() / (name + ".vntl")).string());
+        EXPECT_EQ(StoredProjects(), expected);
+    }
+}
+
 // A run of the program as a process of its own, with its own record: each step runs when the
 // test says so, and says whether it succeeded.
 class ProgramRun {
@@ -374,6 +449,80 @@ TEST_F(AppPreferencesTest, TwoProcessesSavingInTurnKeepEveryRecentProject) {
     EXPECT_EQ(StoredProjects(), (std::vector<std::string>{two, one}));
     ASSERT_TRUE(a.Next());
     EXPECT_EQ(StoredProjects(), (std::vector<std::string>{three, two, one}));
+}
+
+// Another process holding the store's lock, as a run stopped or hung mid-save would: a save
+// gives up after a short wait and says so, leaving the stored values and its own as they were,
+// and the next save once the lock is free writes them.
+TEST_F(AppPreferencesTest, ASaveGivesUpOnALockAnotherProcessHolds) {
+    const std::string project = MakeFile("show.vntl");
+    CZR_AppPreferences p;
+    ASSERT_TRUE(p.Load());
+    p.main_window_x = 7;
+    NoteProject(p, project);
+    std::filesystem::create_directories(std::filesystem::path(DomainFile()).parent_path());
+    {
+        const zr::test::LockHeldElsewhere other(DomainFile() + ".lock");
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(p.Save());
+        EXPECT_EQ(p.save_error, EWOULDBLOCK);
+        EXPECT_FALSE(std::filesystem::exists(DomainFile()));
+        // Every try gives up alike, and the record keeps its values.
+        EXPECT_FALSE(p.Save());
+        EXPECT_EQ(p.main_window_x, 7);
+        EXPECT_EQ(Entries(p.recent_projects), (std::vector<std::string>{project}));
+    }
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(p.save_error, 0);
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{project}));
+    CZR_AppPreferences stored;
+    ASSERT_TRUE(stored.Load());
+    EXPECT_EQ(stored.main_window_x, 7);
+}
+
+// Where the file system offers no locks (ENOLCK), two processes still save in turn as before the
+// lock, each merging what the other stored; a save that then fails says why.
+TEST_F(AppPreferencesTest, WithoutLocksSavesAreWrittenAndAFailureSaysWhy) {
+    const ZR_ScopedFileFault noLocks(
+        [](ZR_FileOp op, const std::string&) { return op == ZR_FileOp::Lock ? ENOLCK : 0; });
+    const std::string one = MakeFile("1.vntl"), two = MakeFile("2.vntl"),
+                      three = MakeFile("3.vntl");
+    auto load = [](CZR_AppPreferences& p) { return p.Load(); };
+    auto open = [](const std::string& path) {
+        return [path](CZR_AppPreferences& p) {
+            NoteProject(p, path);
+            return p.Save() && p.save_error == 0;
+        };
+    };
+    ProgramRun a({load, open(one), open(three)});
+    ProgramRun b({load, open(two)});
+    ASSERT_TRUE(a.Next());
+    ASSERT_TRUE(b.Next());
+    ASSERT_TRUE(a.Next());
+    ASSERT_TRUE(b.Next());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{two, one}));
+    ASSERT_TRUE(a.Next());
+    EXPECT_EQ(StoredProjects(), (std::vector<std::string>{three, two, one}));
+
+    const struct {
+        ZR_FileOp op;
+        int error;
+    } failures[] = {
+        {ZR_FileOp::Write, ENOSPC}, {ZR_FileOp::Create, EROFS}, {ZR_FileOp::Rename, EACCES}};
+    CZR_AppPreferences p;
+    ASSERT_TRUE(p.Load());
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.error);
+        {
+            const ZR_ScopedFileFault fails([&failure](ZR_FileOp op, const std::string&) {
+                return op == ZR_FileOp::Lock ? ENOLCK : op == failure.op ? failure.error : 0;
+            });
+            p.main_window_x = failure.error;
+            EXPECT_FALSE(p.Save());
+            EXPECT_EQ(p.save_error, failure.error);
+        }
+        EXPECT_EQ(StoredProjects(), (std::vector<std::string>{three, two, one}));
+    }
 }
 
 } // namespace

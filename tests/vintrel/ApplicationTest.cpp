@@ -6,14 +6,17 @@
 #include "authoring/ZR_Application.h"
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/Preferences.h"
 #include "platform/system/Gestalt.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/toolbox/TestHarness.h"
 #include "ui/ZR_Dialog.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -381,23 +384,37 @@ TEST(QuitHook, SavesThePreferencesBeforeClearingTheRecentLists) {
 }
 
 // What the quit tells about the settings file it found: nothing when all is well, once about a
-// damaged file it kept aside, and a failed save every time.
+// damaged file it kept aside, and a failed save every time, with its reason. A lock another
+// program holds is given up on, and a file system without locks is saved without one.
 TEST(QuitHook, TellsWhatBecameOfTheSettingsFile) {
     enum class Found { Nothing, EmptyFile, CutFile, Folder };
+    enum class Locks { Free, HeldElsewhere, Unsupported, UnsupportedAndDiskFull };
     struct Case {
         const char* name;
         Found found;
+        Locks locks;
         int alerts;
         tb::AlertType type;
         const char* text;
         bool saved;
     };
     const Case cases[] = {
-        {"no file yet", Found::Nothing, 0, tb::kAlertNoteAlert, "", true},
-        {"empty file", Found::EmptyFile, 1, tb::kAlertCautionAlert, ".plist.damaged\"", true},
-        {"cut-off file", Found::CutFile, 1, tb::kAlertCautionAlert, ".plist.damaged\"", true},
-        {"a folder in its place", Found::Folder, 1, tb::kAlertStopAlert, "could not be saved",
-         false},
+        {"no file yet", Found::Nothing, Locks::Free, 0, tb::kAlertNoteAlert, "", true},
+        {"empty file", Found::EmptyFile, Locks::Free, 1, tb::kAlertCautionAlert, ".plist.damaged\"",
+         true},
+        {"cut-off file", Found::CutFile, Locks::Free, 1, tb::kAlertCautionAlert, ".plist.damaged\"",
+         true},
+        {"a folder in its place", Found::Folder, Locks::Free, 1, tb::kAlertStopAlert,
+         "could not be saved (Is a directory).", false},
+        {"the lock held by another program", Found::Nothing, Locks::HeldElsewhere, 1,
+         tb::kAlertStopAlert,
+         "could not be saved (another program held the settings file for too long).", false},
+        {"no locks on the file system", Found::Nothing, Locks::Unsupported, 0, tb::kAlertNoteAlert,
+         "", true},
+        {"no locks and a damaged file", Found::CutFile, Locks::Unsupported, 1,
+         tb::kAlertCautionAlert, ".plist.damaged\"", true},
+        {"no locks and a full disk", Found::Nothing, Locks::UnsupportedAndDiskFull, 1,
+         tb::kAlertStopAlert, "could not be saved (No space left on device).", false},
     };
     const std::filesystem::path file =
         zr::prefs::DomainFilePath("com.orvane.vintrel", zr::prefs::User::Current);
@@ -416,6 +433,17 @@ TEST(QuitHook, TellsWhatBecameOfTheSettingsFile) {
         }
         if (c.found == Found::Folder)
             std::filesystem::create_directories(file / "inside");
+        std::optional<zr::test::LockHeldElsewhere> other;
+        if (c.locks == Locks::HeldElsewhere) {
+            other.emplace(file.string() + ".lock");
+            ASSERT_TRUE(other->held());
+        }
+        std::optional<ZR_ScopedFileFault> faults;
+        faults.emplace([&c](ZR_FileOp op, const std::string&) {
+            if (op == ZR_FileOp::Lock && c.locks >= Locks::Unsupported)
+                return ENOLCK;
+            return op == ZR_FileOp::Write && c.locks == Locks::UnsupportedAndDiskFull ? ENOSPC : 0;
+        });
         for (int quit = 0; quit < 2; ++quit) {
             tb::TestHarness harness;
             harness.AnswerAlert(tb::kAlertStdAlertOKButton);
@@ -432,6 +460,8 @@ TEST(QuitHook, TellsWhatBecameOfTheSettingsFile) {
                     << harness.Alerts()[0].text;
             }
         }
+        other.reset();
+        faults.reset();
         CZR_AppPreferences stored;
         if (c.saved) {
             ASSERT_TRUE(stored.Load());
@@ -441,6 +471,12 @@ TEST(QuitHook, TellsWhatBecameOfTheSettingsFile) {
         if (c.found == Found::Folder) {
             EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
         }
+        if (!c.saved && c.found == Found::Nothing) {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        // What a failed save left pending is written out, so it cannot reach the next row.
+        (void)zr::prefs::Synchronize("com.orvane.vintrel", zr::prefs::User::Current,
+                                     zr::prefs::Host::Any);
         std::filesystem::remove_all(file, error);
         std::filesystem::remove(file.string() + ".damaged", error);
     }

@@ -254,9 +254,10 @@ struct TitleReference {
     const char* saved;   // as Ctrl+S writes it back; null when the file is refused
 };
 
-// Titles through Ctrl+O and Ctrl+S: a reference to a character of text opens as its byte and is
-// saved as the writer spells that byte; one that would resolve to a NUL, or to a character no
-// text may hold, refuses the file as damaged, as a raw NUL does, and the open project stays.
+// Titles through Ctrl+O and Ctrl+S: a reference to a character, a control character too, opens as
+// its byte and is saved as the writer spells that byte; one that would resolve to a NUL, or to no
+// character at all, refuses the file as damaged, as a raw NUL does, and the open project stays. A
+// comment is not read, whatever it holds (the next test).
 TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
     ASSERT_TRUE(EditTitle("@TITLE@"));
     ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Open.vntl"))));
@@ -268,6 +269,10 @@ TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
         {"a&#xc3;&#xa9;b", "a&#xc3;&#xa9;b"},
         {"a&#x09;b&#x0d;", "a\tb&#x0d;"},
         {"a&#x123;b", "a#b"}, // one byte, the low 8 bits
+        {"a&#x01;b", "a\x01"
+                     "b"}, // a control character is read as its byte and saved raw
+        {"a&#x4g1;b", "a\x04"
+                      "b"},
         {"a&#x00;b", nullptr},
         {"a&#x0;b", nullptr},
         {"a&#x;b", nullptr},
@@ -275,7 +280,6 @@ TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
         {"a&#xdfff;b", nullptr},
         {"a&#x110000;b", nullptr},
         {"a&#x100;b", nullptr},
-        {"a&#x01;b", nullptr},
         {"a&#xfffe;b", nullptr},
         {std::string("a\0b", 3), nullptr},
     };
@@ -308,6 +312,33 @@ TEST_F(ProjectFileTest, TitleReferencesOpenAndSaveOrRefuseTheFile) {
         const std::string saved = zr::test::readFile(file);
         EXPECT_NE(saved.find(std::string(" window_title=\"") + c.saved + "\" "), std::string::npos)
             << saved;
+    }
+}
+
+// A note left by hand in a comment, wherever it stands between elements, is not read: the project
+// opens whatever references the note holds.
+TEST_F(ProjectFileTest, CommentsAreNotReadWhateverTheyHold) {
+    ASSERT_TRUE(EditTitle("Noted"));
+    ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Noted.vntl"))));
+    const std::string model = zr::test::readFile(Path("Noted.vntl"));
+    const size_t title = model.find("window_title=\"Noted\"");
+    ASSERT_NE(title, std::string::npos);
+    const struct {
+        const char* name;
+        size_t at;
+    } places[] = {{"at the end", model.size()},
+                  {"first in the root", model.find('>') + 1},
+                  {"after the window's tag", model.find('>', title) + 1},
+                  {"before the window's element", model.rfind('<', title)}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        const std::string file = Path("Note.vntl");
+        ASSERT_TRUE(zr::test::writeFile(
+            file, std::string(model).insert(place.at, "<!-- note &#x00; &#xd800; &#x; -->")));
+        main.ResetProject();
+        ASSERT_TRUE(main.OpenProject(CZR_Path(file)));
+        EXPECT_EQ(main.GetProject().main_data->window_title, "Noted");
+        EXPECT_EQ(main.GetProjectPath().text, file);
     }
 }
 

@@ -148,11 +148,20 @@ CZR_RecentList RecordOf(const Paths& paths) {
     return list;
 }
 
+// What the main window does when a path is opened: it goes in front of its list (most recent
+// first), which the record keeps reversed.
+void Open(CZR_RecentList& record, const std::string& path) {
+    CZR_RecentList shown;
+    shown.CopyFrom(record);
+    shown.Add(CZR_Path(path.c_str()));
+    record.CopyFrom(shown);
+}
+
 // Lists of a record, most recent last.
 struct MergeCase {
     const char* name;
     Paths synced; // this list when it last read or wrote the store
-    Paths mine;   // this list now
+    Paths opened; // what this run opened since, in that order
     Paths stored; // what another run stored meanwhile
     Paths merged;
 };
@@ -160,44 +169,87 @@ struct MergeCase {
 const MergeCase kMergeCases[] = {
     {"the other run's entry stays behind this run's new one",
      {"/p/1"},
-     {"/p/1", "/p/3"},
+     {"/p/3"},
      {"/p/1", "/p/2"},
      {"/p/1", "/p/2", "/p/3"}},
-    {"nothing new here takes the stored list",
-     {"/p/1"},
-     {"/p/1"},
-     {"/p/1", "/p/2"},
-     {"/p/1", "/p/2"}},
-    {"nothing stored keeps this list", {"/p/1"}, {"/p/1", "/p/3"}, {}, {"/p/1", "/p/3"}},
+    {"nothing new here takes the stored list", {"/p/1"}, {}, {"/p/1", "/p/2"}, {"/p/1", "/p/2"}},
+    {"nothing stored keeps this list", {"/p/1"}, {"/p/3"}, {}, {"/p/1", "/p/3"}},
     {"a path opened again here is the most recent",
      {"/p/1", "/p/2"},
-     {"/p/2", "/p/1"},
+     {"/p/1"},
      {"/p/2", "/p/1", "/p/4"},
      {"/p/2", "/p/4", "/p/1"}},
     {"both added the same path: once, this run's place",
      {"/p/1"},
-     {"/p/1", "/p/2"},
+     {"/p/2"},
      {"/p/1", "/p/2", "/p/3"},
      {"/p/1", "/p/3", "/p/2"}},
     {"one path in two spellings: this run's", {}, {"/p/A"}, {"/p/a"}, {"/p/A"}},
-    {"a list not grown from the synced one is all new",
-     {"/p/1", "/p/2"},
-     {"/p/3"},
-     {"/p/1", "/p/2"},
-     {"/p/1", "/p/2", "/p/3"}},
     {"first save of a run that found nothing", {}, {"/p/2"}, {"/p/1"}, {"/p/1", "/p/2"}},
+    // Opened again in an order that gives back the list as it was: the list looks unchanged,
+    // but what was opened here is still the most recent.
+    {"b then a gives back a b c",
+     {"/p/c", "/p/b", "/p/a"},
+     {"/p/b", "/p/a"},
+     {"/p/c", "/p/b", "/p/a", "/p/q"},
+     {"/p/c", "/p/q", "/p/b", "/p/a"}},
+    {"the most recent opened again",
+     {"/p/b", "/p/a"},
+     {"/p/a"},
+     {"/p/b", "/p/a", "/p/q"},
+     {"/p/b", "/p/q", "/p/a"}},
+    {"every entry opened again in its old order",
+     {"/p/c", "/p/b", "/p/a"},
+     {"/p/c", "/p/b", "/p/a"},
+     {"/p/c", "/p/b", "/p/a", "/p/q"},
+     {"/p/q", "/p/c", "/p/b", "/p/a"}},
+    {"opened again in a new spelling",
+     {"/p/B", "/p/a"},
+     {"/p/b", "/p/a"},
+     {"/p/a", "/p/B", "/p/q"},
+     {"/p/q", "/p/b", "/p/a"}},
+    {"the other run opened an old one again",
+     {"/p/a", "/p/b", "/p/c"},
+     {},
+     {"/p/b", "/p/c", "/p/a"},
+     {"/p/b", "/p/c", "/p/a"}},
+    {"an entry opened here and dropped there",
+     {"/p/a", "/p/b"},
+     {"/p/a"},
+     {"/p/q"},
+     {"/p/b", "/p/q", "/p/a"}},
 };
 
 TEST(RecentListTest, MergeKeepsTheEntriesOfBothRunsNewestHereFirst) {
     for (const MergeCase& c : kMergeCases) {
         SCOPED_TRACE(c.name);
-        CZR_RecentList list = RecordOf(c.mine);
+        CZR_RecentList list = RecordOf(c.synced);
         list.SetLimit(3);
-        ASSERT_EQ(list.Paths(), c.mine);
-        list.MergeStored(RecordOf(c.stored), c.synced);
+        list.ForgetAdded();
+        for (const std::string& path : c.opened)
+            Open(list, path);
+        list.MergeStored(RecordOf(c.stored));
         EXPECT_EQ(Entries(list), c.merged);
         EXPECT_EQ(list.GetLimit(), 3u);
     }
+}
+
+// Once the store holds them, the entries opened here count as this run's no longer: a later merge
+// takes the stored order. Copies carry what was opened.
+TEST(RecentListTest, WhatWasOpenedHereCountsUntilForgotten) {
+    CZR_RecentList list = RecordOf({"/p/b", "/p/a"});
+    list.ForgetAdded();
+    Open(list, "/p/a");
+    CZR_RecentList copy;
+    copy.CopyFrom(list);
+    list.ForgetAdded();
+    list.MergeStored(RecordOf({"/p/b", "/p/a", "/p/q"}));
+    EXPECT_EQ(Entries(list), (Paths{"/p/b", "/p/a", "/p/q"}));
+    copy.CopyFrom(copy); // a list copied from itself keeps what it holds
+    CZR_RecentList record;
+    record.CopyFrom(copy);
+    record.MergeStored(RecordOf({"/p/b", "/p/a", "/p/q"}));
+    EXPECT_EQ(Entries(record), (Paths{"/p/b", "/p/q", "/p/a"}));
 }
 
 // ---- The stored keys ----

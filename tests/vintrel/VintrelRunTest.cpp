@@ -5,8 +5,10 @@
 
 #include "authoring/ZR_AppPreferences.h"
 #include "authoring/ZR_Application.h"
+#include "platform/files/Preferences.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/toolbox/TestHarness.h"
 
@@ -120,6 +122,49 @@ TEST_F(VintrelRunTest, ANewProjectFromAMovieIsSavedAndOpensAgainFromTheCommandLi
     ASSERT_GE(stored.recent_projects.GetCount(), 1u);
     EXPECT_EQ(stored.recent_projects.GetAt(int(stored.recent_projects.GetCount()) - 1)->text,
               project);
+}
+
+// Another program holding the settings' lock, as a run stopped in the middle of a save would:
+// the project given at start opens, its windows answer, and the quit says the settings could
+// not be saved and why, leaving the stored ones as they were.
+TEST_F(VintrelRunTest, ALockAnotherProgramHoldsLeavesTheWindowsAnswering) {
+    const std::string project = (dir.path() / "held.vntl").string();
+    {
+        tb::TestHarness harness;
+        harness.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
+        harness.AnswerFilePanel(tb::FilePanelResult{true, {dir.str(true)}, "held.vntl", 0});
+        harness.Click(Id("rNwe", kSelector))
+            .Click(Id("ok  ", kSelector))
+            .Menu(tb::FourCC("save"))
+            .Menu(tb::FourCC("quit"));
+        EXPECT_EQ(Main({"Vintrel"}), 0);
+        EXPECT_TRUE(harness.Alerts().empty());
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(project));
+    const std::string settings =
+        zr::prefs::DomainFilePath("com.orvane.vintrel", zr::prefs::User::Current);
+    const std::string before = zr::test::readFile(settings);
+    ASSERT_FALSE(before.empty());
+    {
+        const zr::test::LockHeldElsewhere other(settings + ".lock");
+        ASSERT_TRUE(other.held());
+        tb::TestHarness harness;
+        harness.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        bool answered = false;
+        harness.Menu(tb::FourCC("mWnd"))
+            .Do([&] { answered = AnyWindowNamed("held"); })
+            .Menu(tb::FourCC("quit"));
+        EXPECT_EQ(Main({"Vintrel", project}), 0);
+        EXPECT_EQ(harness.PendingSteps(), 0u);
+        EXPECT_TRUE(answered);
+        ASSERT_EQ(harness.Alerts().size(), 1u);
+        EXPECT_NE(harness.Alerts()[0].text.find(
+                      "could not be saved (another program held the settings file for too long)"),
+                  std::string::npos)
+            << harness.Alerts()[0].text;
+        EXPECT_EQ(zr::test::readFile(settings), before);
+    }
 }
 
 TEST_F(VintrelRunTest, AProjectArgumentThatDoesNotOpenFallsBackToTheSelector) {

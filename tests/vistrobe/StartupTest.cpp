@@ -159,9 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
             "TitleReferenceWhoseByteIsNul",
             "<xml>\n<windows >\n<window window_title=\"a&#x100;b\" />\n</windows>\n</xml>\n",
             nullptr, kDamagedSettings},
-        FailedStart{"TitleReferenceToControl",
-                    "<xml>\n<windows >\n<window window_title=\"a&#x01;b\" />\n</windows>\n</xml>\n",
-                    nullptr, kDamagedSettings},
         FailedStart{"SubWindowNameReferenceToNul",
                     "<xml>\n<windows >\n<window ><sub_data><window window_name=\"a&#x00;b\" />"
                     "</sub_data></window>\n</windows>\n</xml>\n",
@@ -171,23 +168,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "its movie player plug-in could not be loaded."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A title's references to characters of text show as the bytes they stand for (the damaged ones
-// are in the table above).
+// A title's references to characters of text show as the bytes they stand for, control
+// characters too (the damaged ones are in the table above); a comment beside the windows is not
+// read, whatever it holds.
 TEST_F(StartupTest, TitleReferencesShowAsTheirBytes) {
     const struct {
         const char* written;
+        const char* after; // after the window's element
         const char* shown;
     } cases[] = {
-        {"a&#x41;b", "aAb"},
-        {"Caf&#xc3;&#xa9;", "Caf\xC3\xA9"},
-        {"a&#x09;b", "a\tb"},
-        {"a&#x123;b", "a#b"}, // one byte, the low 8 bits
+        {"a&#x41;b", "", "aAb"},
+        {"Caf&#xc3;&#xa9;", "", "Caf\xC3\xA9"},
+        {"a&#x09;b", "", "a\tb"},
+        {"a&#x123;b", "", "a#b"}, // one byte, the low 8 bits
+        {"a&#x01;b", "",
+         "a\x01"
+         "b"},
+        {"a&#x4g1;b", "",
+         "a\x04"
+         "b"},
+        {"Note", "\n<!-- note &#x00; -->", "Note"},
+        {"Note", "<!-- &#xd800; &#x; -->", "Note"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.written);
-        ASSERT_TRUE(zr::test::writeFile(resources / "vs.dat",
-                                        std::string("<xml>\n<windows >\n<window window_title=\"") +
-                                            c.written + "\" />\n</windows>\n</xml>\n"));
+        SCOPED_TRACE(testing::PrintToString(std::string(c.written) + c.after));
+        ASSERT_TRUE(zr::test::writeFile(
+            resources / "vs.dat", std::string("<xml>\n<windows >\n<window window_title=\"") +
+                                      c.written + "\" />" + c.after + "\n</windows>\n</xml>\n"));
         std::vector<WindowSeen> seen;
         harness->Do([&] { seen = OpenWindows(); });
         harness->QuitApplication();
