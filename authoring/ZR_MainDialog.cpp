@@ -7,6 +7,7 @@
 #include "authoring/ZR_PreferencesDialog.h"
 #include "authoring/ZR_ProjectSelectorDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/system/FreeHeap.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_FileDialog.h"
@@ -282,6 +283,12 @@ void CZR_MainDialog::ResetProject() {
     tab.SetCurSel(0, true);
 }
 
+void CZR_MainDialog::CloseProject() {
+    ResetProject();
+    RefreshPanes();
+    zr::platform::GiveBackFreeHeap();
+}
+
 void CZR_MainDialog::UpdateUndoItems() {
     editMenu.EnableItem(kUndoCommand, false, undoList.CanUndo());
     editMenu.EnableItem(kRedoCommand, false, undoList.CanRedo());
@@ -381,8 +388,7 @@ bool CZR_MainDialog::AskSave() {
 void CZR_MainDialog::NewProject() {
     if (!AskSave())
         return;
-    ResetProject();
-    RefreshPanes();
+    CloseProject();
     ShowProjectSelector();
 }
 

@@ -65,6 +65,9 @@ public:
     [[nodiscard]] bool AskSave();
     bool IsModified() const;
     void ResetProject();
+    // The project closed as File > New closes it: a new project in its place and in the panes,
+    // and the memory of the old one's windows, rows and undo steps given back to the system.
+    void CloseProject();
     void SetTitleFromPath(const char* name);
     bool NoteProjectPath(const CZR_Path& path);
     [[nodiscard]] bool SaveProject(const CZR_Path& path);

@@ -3,7 +3,8 @@
 
 #include "foundation/ZR_XmlReader.h"
 #include "foundation/ZR_XmlWriter.h"
-#include "platform/system/HugePages.h"
+#include "platform/cf/HugePages.h"
+#include "platform/system/FreeHeap.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_MessageBox.h"
 
@@ -132,7 +133,7 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
     // The windows and their rows in the panes take about twice the file's size of small blocks.
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path.c_str(), error);
-    const zr::platform::HeapBurst burst(
+    const zr::cf::HeapBurst burst(
         error ? 0 : std::size_t(std::min<std::uintmax_t>(bytes, SIZE_MAX / 2)) * 2);
     const std::optional<ZR_ProjectReadStatus> status = ReadProjectFile(path, project);
     if (!status) {
@@ -164,5 +165,7 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
     if (!project.current_data)
         (void)project.SetCurrentData(project.main_data.get());
     RefreshPanes();
+    // The old project's windows, rows and undo steps are gone.
+    zr::platform::GiveBackFreeHeap();
     return true;
 }

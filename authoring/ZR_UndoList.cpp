@@ -1,6 +1,6 @@
 #include "authoring/ZR_UndoList.h"
 
-#include "platform/system/HugePages.h"
+#include "platform/cf/HugePages.h"
 
 #include <atomic>
 
@@ -11,7 +11,7 @@ std::atomic<int64_t> gCopiesTaken{0};
 // cut from free heap on huge pages.
 CZR_ProjectCopy CopyProject(const CZR_VistrobeDataList& project) {
     const std::size_t windows = project.main_data->sub_data.size() + 1;
-    const zr::platform::HeapBurst burst(windows * (sizeof(CZR_VistrobeData) + 64));
+    const zr::cf::HeapBurst burst(windows * (sizeof(CZR_VistrobeData) + 64));
     return project.Copy();
 }
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
-#include "platform/system/HugePages.h"
+#include "platform/cf/HugePages.h"
 #include "platform/toolbox/QuickDraw.h"
 
 #include <algorithm>
@@ -151,7 +151,7 @@ void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
     height = newHeight;
     channels = newChannels;
     pixels.reset(new uint8_t[std::max<size_t>(Size(), 1)]);
-    platform::AdviseHugePages(pixels.get(), Size());
+    cf::AdviseHugePages(pixels.get(), Size());
 }
 
 std::vector<uint8_t> StillImage::Rgba() const {

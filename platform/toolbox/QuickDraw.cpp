@@ -2,7 +2,7 @@
 
 #include "platform/toolbox/State.h"
 
-#include "platform/system/HugePages.h"
+#include "platform/cf/HugePages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,7 +138,7 @@ bool PixelBytes::Resize(size_t count) {
     (void)bytes_.release();
     bytes_.reset(moved);
     if (count > size_) {
-        platform::AdviseHugePages(moved, count);
+        cf::AdviseHugePages(moved, count);
     }
     size_ = count;
     return true;

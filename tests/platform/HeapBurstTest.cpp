@@ -1,4 +1,4 @@
-#include "platform/system/HugePages.h"
+#include "platform/cf/HugePages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using zr::platform::HeapBurst;
+using zr::cf::HeapBurst;
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 

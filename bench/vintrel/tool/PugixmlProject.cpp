@@ -2,11 +2,16 @@
 // every element and attribute (names compared, values read), as the program's reader does.
 // zr_pugixml_project write FILE OUT: the same, then the document written to OUT, as the peer of
 // a save; the difference between the two is what writing the file costs.
+// zr_pugixml_project reopen FILE: the peer of opening, closing and opening a project again: FILE
+// read and visited, the document freed, then read and visited again; the resident memory after
+// each step is printed, one line each ("open 123456 KiB").
 #include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -35,21 +40,58 @@ size_t Visit(const pugi::xml_node& root) {
     return seen;
 }
 
+// The process's resident memory in KiB; 0 when the system does not say.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void PrintResident(const char* step) {
+    std::printf("%s %ld KiB\n", step, ResidentKiB());
+}
+
+bool Load(pugi::xml_document& document, const char* file) {
+    const pugi::xml_parse_result parsed = document.load_file(file);
+    if (!parsed) {
+        std::fprintf(stderr, "zr_pugixml_project: %s\n", parsed.description());
+        return false;
+    }
+    std::printf("%zu\n", Visit(document));
+    return true;
+}
+
+int Reopen(const char* file) {
+    PrintResident("start");
+    pugi::xml_document document;
+    if (!Load(document, file))
+        return 1;
+    PrintResident("open");
+    document.reset();
+    PrintResident("close");
+    if (!Load(document, file))
+        return 1;
+    PrintResident("reopen");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "reopen") == 0)
+        return Reopen(argv[2]);
     const bool write = argc == 4 && std::strcmp(argv[1], "write") == 0;
     if (!write && !(argc == 3 && std::strcmp(argv[1], "read") == 0)) {
-        std::fprintf(stderr, "usage: zr_pugixml_project read FILE | write FILE OUT\n");
+        std::fprintf(stderr,
+                     "usage: zr_pugixml_project read FILE | write FILE OUT | reopen FILE\n");
         return 2;
     }
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_file(argv[2]);
-    if (!parsed) {
-        std::fprintf(stderr, "zr_pugixml_project: %s\n", parsed.description());
+    if (!Load(document, argv[2]))
         return 1;
-    }
-    std::printf("%zu\n", Visit(document));
     if (write && !document.save_file(argv[3], "", pugi::format_raw)) {
         std::fprintf(stderr, "zr_pugixml_project: %s could not be written\n", argv[3]);
         return 1;

@@ -2,12 +2,14 @@
 // project of that many windows, FOLDER/projectWINDOWS.vntl.
 // zr_vintrel_open FOLDER start: the program's start with that bundle (Qt backend offscreen, menu
 // bar, main window from its nib, shown), then exit.
-// zr_vintrel_open FOLDER open FILE [click|rename|check|save]...: the same start, then the project
-// opened through the main window's own command, then each action as the user's input: a click on
-// the list's second row, a new name typed into the Name box and Tab (the current window renamed), a
-// click on a target's check box of the output pane, or the Save command as the menu hands it to
-// the window (the project saved in place). The differences between these are what opening, a
-// click, an edit and a save cost above the start.
+// zr_vintrel_open FOLDER open FILE [click|rename|check|save|close|reopen]...: the same start, then
+// the project opened through the main window's own command, then each action as the user's input:
+// a click on the list's second row, a new name typed into the Name box and Tab (the current window
+// renamed), a click on a target's check box of the output pane, the Save command as the menu hands
+// it to the window (the project saved in place), the project closed as File > New closes it, or
+// the file opened again. The differences between these are what opening, a click, an edit and a
+// save cost above the start. The resident memory after the start and after each step is printed,
+// one line each ("open 123456 KiB").
 #include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
@@ -24,7 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +59,21 @@ zr::tb::ControlRef PaneControl(CZR_MainDialog& main, zr::tb::OSType signature, i
     if (zr::tb::GetControlByID(*main.GetWindowRef(), {signature, pane}, &control) != zr::tb::noErr)
         return nullptr;
     return control;
+}
+
+// The process's resident memory in KiB; 0 when the system does not say.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void PrintResident(const std::string& step) {
+    std::printf("%s %ld KiB\n", step.c_str(), ResidentKiB());
+    std::fflush(stdout);
 }
 
 // Acts out one click or save through the input queue, as the backend does for the user, and
@@ -102,6 +121,12 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
         tb::RunPendingEvents();
         return project.output_macppc != before;
     }
+    if (action == "close") {
+        main.CloseProject();
+        return project.main_data->sub_data.empty();
+    }
+    if (action == "reopen")
+        return main.OpenProject(CZR_Path(file.string()));
     if (action == "save") {
         std::error_code error;
         const auto before = fs::last_write_time(file, error);
@@ -129,7 +154,7 @@ zr::tb::DialogItemIndex AnswerAlert(const zr::tb::AlertRequest& request) {
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[2], "start") != 0 && argc < 4)) {
         std::fprintf(stderr, "usage: zr_vintrel_open FOLDER make WINDOWS | start | open FILE "
-                             "[click|rename|check|save]...\n");
+                             "[click|rename|check|save|close|reopen]...\n");
         return 2;
     }
     // The program saves only to absolute paths: a relative project path fails with an alert.
@@ -166,9 +191,13 @@ int main(int argc, char** argv) {
                          (folder / ("project" + std::to_string(windows) + ".vntl")).string());
     } else if (mode == "open") {
         const fs::path file = fs::absolute(argv[3]);
+        PrintResident("start");
         ok = main.OpenProject(CZR_Path(file.string()));
-        for (int i = 4; ok && i < argc; ++i)
+        PrintResident("open");
+        for (int i = 4; ok && i < argc; ++i) {
             ok = Act(main, argv[i], file);
+            PrintResident(argv[i]);
+        }
     }
     // The program deletes its work folder at quit; so does this run, so repeated runs leave none.
     if (!ZR_DeleteWorkFolder()) {

@@ -1,4 +1,4 @@
-#include "platform/system/HugePages.h"
+#include "platform/cf/HugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -6,21 +6,15 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZR_NO_HEAP_BURST 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZR_NO_HEAP_BURST 1
-#endif
-#endif
-
-namespace zr::platform {
+namespace zr::cf {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+std::size_t Rounded(std::size_t bytes) {
+    return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
 
-#if defined(__GLIBC__) && !defined(ZR_NO_HEAP_BURST)
+#if defined(__GLIBC__)
 // The C library maps every block above its threshold on its own; freeing such a block raises the
 // threshold to its size, up to 32 MiB. Slabs below the raised threshold come from the heap.
 constexpr std::size_t kThresholdBlock = std::size_t(30) << 20;
@@ -35,25 +29,57 @@ constexpr std::size_t kFence = std::size_t(64) << 10;
 } // namespace
 
 void AdviseHugePages(void* block, std::size_t bytes) noexcept {
-    if (bytes < 2 * kHugePage) {
+    if (bytes < 2 * kHugePageBytes) {
         return;
     }
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kHugePage - 1);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kHugePageBytes - 1);
     if (end > first) {
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 }
 
-#if defined(__GLIBC__) && !defined(ZR_NO_HEAP_BURST)
+void* MapHugePages(std::size_t bytes) noexcept {
+    if (bytes > SIZE_MAX - 2 * kHugePageBytes) {
+        return nullptr;
+    }
+    // Mapped with a huge page of slack, then trimmed to a block that starts on a huge page.
+    const std::size_t length = Rounded(bytes == 0 ? 1 : bytes);
+    void* mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned =
+        (start + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    const std::size_t tail = start + length + kHugePageBytes - (aligned + length);
+    if (tail > 0) {
+        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    }
+    auto* block = reinterpret_cast<void*>(aligned);
+    madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+void UnmapHugePages(void* block, std::size_t bytes) noexcept {
+    if (block) {
+        munmap(block, Rounded(bytes == 0 ? 1 : bytes));
+    }
+}
+
+#if defined(__GLIBC__)
 
 // Slabs are taken from the heap untouched but for their headers and advised huge pages. The last
 // one, shrunk, stays until the burst ends: the others, freed, then form free heap between used
 // blocks, which small blocks are cut from, instead of joining the heap's top, which the library
 // would give back to the system at once.
 HeapBurst::HeapBurst(std::size_t bytes) noexcept {
-    if (bytes < 2 * kHugePage) {
+    if (kHeapSanitized || bytes < 2 * kHugePageBytes) {
         return;
     }
     bytes = std::min(bytes, kLargestBurst);
@@ -81,18 +107,16 @@ HeapBurst::HeapBurst(std::size_t bytes) noexcept {
     }
 }
 
-HeapBurst::~HeapBurst() {
-    std::free(fence_);
-}
-
 #else
 
 HeapBurst::HeapBurst(std::size_t bytes) noexcept {
     static_cast<void>(bytes);
 }
 
-HeapBurst::~HeapBurst() = default;
-
 #endif
 
-} // namespace zr::platform
+HeapBurst::~HeapBurst() {
+    std::free(fence_);
+}
+
+} // namespace zr::cf
