@@ -107,7 +107,11 @@ protected:
     }
     // A change through the edit protocol, as the panes make them.
     bool EditTitle(const char* title) {
-        return ZR_RunEdit(main, [&] { main.GetProject().main_data->SetWindowTitle(title); });
+        const bool edited =
+            ZR_RunEdit(main, [&] { main.GetProject().main_data->SetWindowTitle(title); });
+        // As after an edit in the settings, they show the title the model holds.
+        main.RefreshPanes();
+        return edited;
     }
 
     tb::TestHarness harness;
