@@ -123,9 +123,9 @@ ExportStatus VideoEncodeStage::Finish() {
     if (pending_) {
         // Nothing is filled past the pictures read, whatever length the file states: the last
         // one lasts as long as it says (a long last frame of a variable-rate movie), else a
-        // frame; a movie of one short picture still has that one frame.
+        // frame; one whose span ends short of its slot's middle still has its slot.
         const double last = lastTime_ + lastSpan_;
-        const int64_t end = std::max<int64_t>(OutputIndex(last), 1);
+        const int64_t end = std::max(OutputIndex(last), nextIndex_ + 1);
         if (const ExportStatus status = SendPending(end); status != ExportStatus::Done) {
             return status;
         }
