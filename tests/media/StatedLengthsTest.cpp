@@ -10,6 +10,7 @@
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FailingReads.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -408,6 +409,38 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases())
                                  info.index,
                                  std::string(info.param.recipe.name) +
                                      (info.param.cut == Cut::Half ? "_half" : "_last_frame"));
+                         });
+
+class LastFrameUnreadable : public StatedLengths, public ::testing::WithParamInterface<Recipe> {};
+
+// A read error inside the last frame of a sound file whose header states its length in samples
+// is no end: the sound read, playing and the export all say the file could not be read. (A WAV,
+// AIFF or CAF is refused on opening, as the libraries read the end of the file for its tags.)
+TEST_P(LastFrameUnreadable, IsNoEnd) {
+    const std::string path = Made(GetParam());
+    ASSERT_FALSE(path.empty());
+    const Counted whole = Count(path);
+    const auto [pos, size] = LastPacket(path);
+    ASSERT_GT(pos, 0);
+    const test::FailingReads failing(path, pos + size / 2);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av);
+    int64_t frames = 0;
+    EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
+    EXPECT_GT(frames, 0) << "what is there is given";
+    ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+    EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundFormats, LastFrameUnreadable,
+                         ::testing::Values(kStated[0], kStated[1]),
+                         [](const ::testing::TestParamInfo<Recipe>& info) {
+                             return test::CaseName(info.index, info.param.name);
                          });
 
 } // namespace
