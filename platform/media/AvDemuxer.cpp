@@ -140,8 +140,15 @@ int64_t ReadStatedBytes(const Input& input) {
     return StatedContentBytes(ReadRange(input, 0, kHeadBytes));
 }
 
-// Whether the Ogg input of `size` bytes holds links joined end to end (OggLinksChained).
-bool ReadLinksChained(const Input& input, int64_t size) {
+// Whether the input, of `size` bytes, states no length the libraries can take: Ogg links joined
+// end to end (OggLinksChained), an AVI written while streaming (AviStreamed).
+bool ReadLengthsUnstated(const Input& input, const AVFormatContext* context, int64_t size) {
+    if (std::strcmp(context->iformat->name, "avi") == 0) {
+        return AviStreamed(ReadRange(input, 0, 12));
+    }
+    if (std::strcmp(context->iformat->name, "ogg") != 0) {
+        return false;
+    }
     const int64_t tailAt = std::max<int64_t>(size - int64_t(kHeadBytes), 0);
     return OggLinksChained(ReadRange(input, 0, kHeadBytes), ReadRange(input, tailAt, kHeadBytes),
                            tailAt);
@@ -322,10 +329,10 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     if ((!header && avformat_find_stream_info(raw, nullptr) < 0) || demuxer->ReadFailed()) {
         return nullptr;
     }
-    // Joined Ogg links: the length the libraries read at the end is the last link's.
-    demuxer->linksChained =
-        std::strcmp(raw->iformat->name, "ogg") == 0 && ReadLinksChained(input, demuxer->bytes);
-    if (demuxer->linksChained) {
+    // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
+    // AVI's frame count is the writer's placeholder.
+    demuxer->lengthsUnstated = ReadLengthsUnstated(input, raw, demuxer->bytes);
+    if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
     }
     return demuxer;

@@ -205,8 +205,9 @@ public:
     int64_t Bytes() const { return bytes; }
     // Where its header says its content ends (StatedContentBytes); -1 when it says nothing.
     int64_t StatedBytes() const { return statedBytes; }
-    // Ogg links joined end to end (OggLinksChained): its length is measured from the start.
-    bool LinksChained() const { return linksChained; }
+    // The lengths the libraries found are none (Ogg links joined end to end, an AVI written
+    // while streaming): its length is measured from the start.
+    bool LengthsUnstated() const { return lengthsUnstated; }
 
 private:
     AvDemuxer() = default;
@@ -219,7 +220,7 @@ private:
     Input input;
     int64_t bytes = -1;
     int64_t statedBytes = -1;
-    bool linksChained = false;
+    bool lengthsUnstated = false;
     MemoryReader reader;
     FileReader fileReader;
     std::unique_ptr<AVIOContext, AvioFree> io;
@@ -337,7 +338,10 @@ int64_t StatedContentBytes(std::span<const uint8_t> head);
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
 // take from its last page is then the last link's alone.
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt);
-// Forgets the durations the libraries found: the file states none.
+// Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
+// counts of its header are placeholders too. `head`: its first 12 bytes.
+bool AviStreamed(std::span<const uint8_t> head);
+// Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
 // Where the stream ends in its time base as the header of a sound file states it: a FLAC's
 // sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.

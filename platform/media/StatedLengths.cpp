@@ -262,10 +262,16 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
     return found && std::find(serials.begin(), serials.end(), lastSerial) == serials.end();
 }
 
+bool AviStreamed(std::span<const uint8_t> head) {
+    return head.size() >= 12 && Tagged(head, 0, "RIFF") && Tagged(head, 8, "AVI ") &&
+           UnknownSize(Little32(head.data() + 4), 0xFFFFFFFFu);
+}
+
 void ForgetLengths(AVFormatContext* context) {
     context->duration = AV_NOPTS_VALUE;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         context->streams[i]->duration = AV_NOPTS_VALUE;
+        context->streams[i]->nb_frames = 0;
     }
 }
 

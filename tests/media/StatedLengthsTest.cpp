@@ -212,6 +212,13 @@ const WholeCase kWholeCases[] = {
       DataSizeZero}},
     {{"pcm-size-zero.wav", Joined({Tone(22050, 2.3), {"-c:a", "pcm_s16le", "-f", "wav"}}), true,
       DataSizeZero}},
+    // Containers whose sizes stay unknown while streaming: a CAF data chunk of -1, a Matroska
+    // segment of unknown size, an AVI's RIFF form of all ones.
+    {{"streamed.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le", "-f", "caf"}}), true}},
+    {{"streamed.mkv",
+      Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
+      true}},
+    {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
     // Bytes after the end.
     {{"zeros-after.ts",
       Joined({Source("testsrc=size=64x48:rate=25:duration=5.36"),
@@ -259,6 +266,8 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
 
     auto movie = media::NewMovieFromFile(path);
     ASSERT_TRUE(movie && movie->av) << "does not open";
+    // No file here holds six seconds: a placeholder a streaming writer left is no length.
+    EXPECT_LT(double(movie->duration) / movie->timeScale, 6.0) << "duration";
     // A sound file lasts as long as its sound, give or take a coded frame's padding.
     if (want.pictures == 0) {
         EXPECT_NEAR(double(want.soundFrames) / want.soundRate,
