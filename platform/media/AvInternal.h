@@ -329,9 +329,10 @@ struct StreamDecoding {
 };
 
 // Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's or
-// CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment, an MP3's frames by the byte
-// count of its Xing or VBRI header. -1 where it states none: the sizes writers leave while
-// streaming (0, all ones), other formats, or a header past `head`, the file's first bytes.
+// CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment. -1 where it states none: the
+// sizes writers leave while streaming (0, all ones), other formats, or a header past `head`, the
+// file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
+// last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.

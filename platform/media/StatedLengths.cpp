@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace zr::media {
@@ -138,51 +137,6 @@ int64_t MatroskaEnd(std::span<const uint8_t> head) {
     return -1;
 }
 
-// Where an MP3's frames start: after its ID3v2 tag, if it has one; npos when no frame header
-// follows.
-size_t FirstMp3Frame(std::span<const uint8_t> head) {
-    size_t at = 0;
-    if (head.size() >= 10 && std::memcmp(head.data(), "ID3", 3) == 0) {
-        const uint8_t* size = head.data() + 6;
-        if ((size[0] | size[1] | size[2] | size[3]) & 0x80) {
-            return std::string::npos;
-        }
-        const bool footer = head[5] & 0x10;
-        at = 10 + (size_t(size[0]) << 21 | size_t(size[1]) << 14 | size_t(size[2]) << 7 | size[3]) +
-             (footer ? 10 : 0);
-    }
-    const bool synced = at + 4 <= head.size() && head[at] == 0xFF && (head[at + 1] & 0xE0) == 0xE0;
-    return synced ? at : std::string::npos;
-}
-
-// The end of an MP3's frames by the byte count its first frame's Xing (or Info) or VBRI header
-// states, counted from that frame.
-int64_t Mp3End(std::span<const uint8_t> head) {
-    const size_t frame = FirstMp3Frame(head);
-    if (frame == std::string::npos) {
-        return -1;
-    }
-    const bool mpeg1 = (head[frame + 1] & 0x18) == 0x18;
-    const bool mono = (head[frame + 3] & 0xC0) == 0xC0;
-    const size_t xing = frame + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-    uint64_t bytes = 0;
-    if ((Tagged(head, xing, "Xing") || Tagged(head, xing, "Info")) && xing + 16 <= head.size()) {
-        const uint32_t flags = Big32(head.data() + xing + 4);
-        if (!(flags & 2)) {
-            return -1;
-        }
-        bytes = Big32(head.data() + xing + ((flags & 1) ? 12 : 8));
-    } else if (const size_t vbri = frame + 36;
-               Tagged(head, vbri, "VBRI") && vbri + 14 <= head.size()) {
-        // Counted from the file's start or from the frame, as writers differ: the nearer end.
-        bytes = Big32(head.data() + vbri + 10);
-        return UnknownSize(bytes, 0xFFFFFFFFu) ? -1 : int64_t(bytes);
-    } else {
-        return -1;
-    }
-    return UnknownSize(bytes, 0xFFFFFFFFu) ? -1 : int64_t(frame + bytes);
-}
-
 // An Ogg page at `at` whose header lies within `bytes`: its header type and serial number, and
 // where the page ends; false when there is none there.
 struct OggPage {
@@ -219,8 +173,7 @@ bool FormatIs(const AVFormatContext* context, const char* name) {
 } // namespace
 
 int64_t StatedContentBytes(std::span<const uint8_t> head) {
-    for (int64_t (*end)(std::span<const uint8_t>) :
-         {RiffEnd, AiffEnd, CafEnd, MatroskaEnd, Mp3End}) {
+    for (int64_t (*end)(std::span<const uint8_t>) : {RiffEnd, AiffEnd, CafEnd, MatroskaEnd}) {
         if (const int64_t bytes = end(head); bytes >= 0) {
             return bytes;
         }
