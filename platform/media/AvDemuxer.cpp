@@ -152,6 +152,44 @@ int64_t MovieBoxEnd(const HeldFile& file) {
     return kNone;
 }
 
+// How much of a file's start and end is read for what its headers state.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+// Up to `size` bytes of the input from byte `at`; fewer at its end, none on a read error.
+std::vector<uint8_t> ReadRange(const Input& input, int64_t at, size_t size) {
+    std::vector<uint8_t> bytes;
+    if (input.bytes) {
+        const size_t from = std::min(input.bytes->size(), size_t(std::max<int64_t>(at, 0)));
+        const size_t count = std::min(size, input.bytes->size() - from);
+        bytes.assign(input.bytes->begin() + std::ptrdiff_t(from),
+                     input.bytes->begin() + std::ptrdiff_t(from + count));
+        return bytes;
+    }
+    bytes.resize(size);
+    const ssize_t got = input.file ? input.file->ReadAt(at, bytes.data(), size) : -1;
+    bytes.resize(size_t(std::max<ssize_t>(got, 0)));
+    return bytes;
+}
+
+// Where the header of the input says its content ends (StatedContentBytes).
+int64_t ReadStatedBytes(const Input& input) {
+    return StatedContentBytes(ReadRange(input, 0, kHeadBytes));
+}
+
+// Whether the input, of `size` bytes, states no length the libraries can take: Ogg links joined
+// end to end (OggLinksChained), an AVI written while streaming (AviStreamed).
+bool ReadLengthsUnstated(const Input& input, const AVFormatContext* context, int64_t size) {
+    if (std::strcmp(context->iformat->name, "avi") == 0) {
+        return AviStreamed(ReadRange(input, 0, 12));
+    }
+    if (std::strcmp(context->iformat->name, "ogg") != 0) {
+        return false;
+    }
+    const int64_t tailAt = std::max<int64_t>(size - int64_t(kHeadBytes), 0);
+    return OggLinksChained(ReadRange(input, 0, kHeadBytes), ReadRange(input, tailAt, kHeadBytes),
+                           tailAt);
+}
+
 } // namespace
 
 // Whether a read that failed while an MP4 or QuickTime file's header was read lay before the
@@ -180,6 +218,11 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     out.knownEnd = KnownEnd(context.get(), s);
     out.bytes = bytes;
     out.id = s->id;
+}
+
+    out.statedBytes = statedBytes;
+    out.statedEnd = StatedEnd(context.get(), s);
+    out.statedSlack = StatedSlack(context.get(), s);
     return out;
 }
 
@@ -348,6 +391,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     demuxer->context.reset(raw);
     demuxer->bytes = raw->pb ? avio_size(raw->pb) : -1;
+    demuxer->statedBytes = ReadStatedBytes(input);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);
     // The probing of streams passes over read errors, and a stream it could not read would be
@@ -355,6 +399,12 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     const bool header = probe == Probe::Header && HeaderDescribesStreams(raw);
     if ((!header && avformat_find_stream_info(raw, nullptr) < 0) || demuxer->ReadFailed()) {
         return nullptr;
+    }
+    // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
+    // AVI's frame count is the writer's placeholder.
+    demuxer->lengthsUnstated = ReadLengthsUnstated(input, raw, demuxer->bytes);
+    if (demuxer->lengthsUnstated) {
+        ForgetLengths(raw);
     }
     return demuxer;
 }

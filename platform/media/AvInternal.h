@@ -173,6 +173,10 @@ struct StreamParameters {
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's, in timeBase
     int64_t bytes = -1;                // the file's size when the first reader opened it
     int id = 0;                        // the container's own number for the stream
+    // The lengths the file's own header states (StatedContentBytes, StatedEnd, StatedSlack).
+    int64_t statedBytes = -1;
+    int64_t statedEnd = AV_NOPTS_VALUE;
+    int64_t statedSlack = 0;
 };
 
 // The demuxers movie files are opened with (every installed one but those that open other files,
@@ -207,6 +211,11 @@ public:
     static constexpr int kIoBuffer = 32768;
     // The file's size when it was opened; -1 when unknown.
     int64_t Bytes() const { return bytes; }
+    // Where its header says its content ends (StatedContentBytes); -1 when it says nothing.
+    int64_t StatedBytes() const { return statedBytes; }
+    // The lengths the libraries found are none (Ogg links joined end to end, an AVI written
+    // while streaming): its length is measured from the start.
+    bool LengthsUnstated() const { return lengthsUnstated; }
 
 private:
     AvDemuxer() = default;
@@ -220,6 +229,8 @@ private:
     Input input;
     int64_t bytes = -1;
     int64_t headerFailedFrom = -1; // where the earliest read of the header that failed began
+    int64_t statedBytes = -1;
+    bool lengthsUnstated = false;
     MemoryReader reader;
     FileReader fileReader;
     std::unique_ptr<AVIOContext, AvioFree> io;
@@ -320,7 +331,45 @@ struct StreamDecoding {
     // The file's size when the movie was opened (-1: unknown): a file that ends before it was
     // cut short after.
     int64_t bytes = -1;
+    // What the file's header states (TakeStatedLength): content that ends short of it was cut.
+    int64_t statedBytes = -1;
+    int64_t statedEnd = AV_NOPTS_VALUE;
+    int64_t statedSlack = 0;
+    int64_t decodedEnd = AV_NOPTS_VALUE; // where the last sound frame decoded of it ends
 };
+
+// Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's or
+// CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment. -1 where it states none: the
+// sizes writers leave while streaming (0, all ones), other formats, or a header past `head`, the
+// file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
+// last frame are a frame's damage, which its decoder fills in.)
+int64_t StatedContentBytes(std::span<const uint8_t> head);
+// Whether an Ogg file holds links one after another (files joined end to end): a stream begins
+// after the pages the file opens with, or its last page is of a stream it did not open with.
+// `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
+// take from its last page is then the last link's alone.
+bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt);
+// Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
+// counts of its header are placeholders too. `head`: its first 12 bytes.
+bool AviStreamed(std::span<const uint8_t> head);
+// Forgets the durations and frame counts the libraries found: the file states none.
+void ForgetLengths(AVFormatContext* context);
+// Where the stream ends in its time base as the header of a sound file states it: a FLAC's
+// sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
+int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
+// How far short of StatedEnd a whole file's stream may end by the rounding of its count, in its
+// time base.
+int64_t StatedSlack(const AVFormatContext* context, const AVStream* stream);
+// Gives a reader the stated lengths the movie found on opening the file, in time base `base`.
+void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base);
+// Whether the file's bytes end short of where its header says its content ends, for a stream in
+// use: it was cut, though it was cut before it was opened.
+bool ShortOfStatedLength(const AVFormatContext* context, std::span<const StreamDecoding> streams);
+// Notes where the sound frame just decoded for `reading` ends.
+void NoteDecoded(StreamDecoding& reading, const AVFrame* frame);
+// Whether the sound decoded of a stream in use, read to its end, ends clearly short of the length
+// the header states: the file was cut, though in its last frame.
+bool DecodedShortOfStatedLength(std::span<const StreamDecoding> streams);
 
 // `value` from one time base to another, rounded to the nearest; the limits stay limits.
 int64_t Rescale(int64_t value, AVRational from, AVRational to);

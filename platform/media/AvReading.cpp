@@ -122,7 +122,8 @@ ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
         return ReadStep::End;
     }
     const ReadStep step = FileReadFailed(context, read, before);
-    return step == ReadStep::End && CutShort(context, streams) ? ReadStep::Unreadable : step;
+    const bool cut = CutShort(context, streams) || ShortOfStatedLength(context, streams);
+    return step == ReadStep::End && cut ? ReadStep::Unreadable : step;
 }
 
 } // namespace
@@ -187,8 +188,19 @@ bool CutPacket(const AVFormatContext* context, const AVPacket* packet,
         ReadToTheirEnds(streams)) {
         return false;
     }
-    // Plain samples are read in blocks of any size, and a file of them whose length is not
-    // stated ends in a short block of whole samples.
+    if (CutShort(context, streams) || ShortOfStatedLength(context, streams)) {
+        return true;
+    }
+    const auto in = std::find_if(streams.begin(), streams.end(), [packet](const StreamDecoding& s) {
+        return s.stream == packet->stream_index;
+    });
+    // Where no header states the stream's length (sound written while streaming), the file ends
+    // where its bytes do, the last block as the writer left it: what is there is the movie.
+    if (in == streams.end() || in->knownEnd == AV_NOPTS_VALUE) {
+        return false;
+    }
+    // Plain samples are read in blocks of any size: a short last block of whole samples is
+    // no cut (a length stated past it is ShortOfStatedLength's).
     const AVCodecID codec = context->streams[packet->stream_index]->codecpar->codec_id;
     return codec < AV_CODEC_ID_FIRST_AUDIO || codec >= AV_CODEC_ID_ADPCM_IMA_QT;
 }
@@ -249,6 +261,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             *which = i;
             if (received == 0) {
+                NoteDecoded(streams[i], frame);
                 return ReadStep::Frame;
             }
             if (received != AVERROR(EAGAIN)) {
@@ -258,7 +271,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
         }
         // A decoder that wants more after the end was sent has nothing more to give.
         if (ended || inputEnded) {
-            return ReadStep::End;
+            return DecodedShortOfStatedLength(streams) ? ReadStep::Unreadable : ReadStep::End;
         }
         const int64_t before = context->pb ? avio_tell(context->pb) : 0;
         const int read = av_read_frame(context, packet);

@@ -374,6 +374,7 @@ std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track) {
     }
     state->reading = {track, state->codec.get(), KnownEnd(context, stream)};
     state->reading.bytes = opened.Bytes();
+    TakeStatedLength(state->reading, opened.Parameters(track), stream->time_base);
     return state;
 }
 
@@ -599,6 +600,7 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           ? AV_NOPTS_VALUE
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     state->reading.bytes = known.bytes;
+    TakeStatedLength(state->reading, known, base);
     return state;
 }
 

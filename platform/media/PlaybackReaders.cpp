@@ -40,6 +40,7 @@ bool StreamReader::OpenAtFirstPacket() {
                                  : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
     reading = {stream, codec.get(), knownEnd};
     reading.bytes = known->bytes;
+    TakeStatedLength(reading, *known, timeBase);
     atFirstPacket = codec != nullptr;
     return atFirstPacket;
 }

@@ -211,7 +211,8 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     PacketTimes times(known);
     // A file no larger than the window is read from its start below.
     for (int64_t window = kTailBytes, tries = 0;
-         window < size && tries < kTailTries && !times.Stamped(); window *= 4, ++tries) {
+         window < size && tries < kTailTries && !times.Stamped() && !opened.LengthsUnstated();
+         window *= 4, ++tries) {
         times = ReadPacketTimes(context, known, size - window, window);
     }
     if (reader->ReadFailed()) {
@@ -219,7 +220,8 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     }
     // The scale by which a scan that stopped early is carried on to the end of the file.
     double scale = 1;
-    const bool fromStart = !times.Stamped() || times.Restarted();
+    // Joined Ogg links count their times from each link's start; a streamed AVI has no index.
+    const bool fromStart = !times.Stamped() || times.Restarted() || opened.LengthsUnstated();
     if (fromStart) {
         const auto scanner = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
         if (!scanner) {

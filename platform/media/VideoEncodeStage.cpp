@@ -123,9 +123,11 @@ ExportStatus VideoEncodeStage::Finish() {
     if (pending_) {
         // Nothing is filled past the pictures read, whatever length the file states: the last
         // one lasts as long as it says (a long last frame of a variable-rate movie), else a
-        // frame; a movie of one short picture still has that one frame.
+        // frame; the slot it starts in is its own, though its span ends short of the slot's
+        // middle.
         const double last = lastTime_ + lastSpan_;
-        const int64_t end = std::max<int64_t>(OutputIndex(last), 1);
+        const auto starts = int64_t(std::floor(SlotPosition(lastTime_) + 1e-6));
+        const int64_t end = std::max(OutputIndex(last), starts + 1);
         if (const ExportStatus status = SendPending(end); status != ExportStatus::Done) {
             return status;
         }
@@ -157,9 +159,13 @@ ExportStatus VideoEncodeStage::SendPending(int64_t until) {
 // The output frame showing at the time; a time past the movie's length (when it has one)
 // counts as its end, so damaged times cannot make endless output.
 int64_t VideoEncodeStage::OutputIndex(double seconds) const {
+    return std::llround(SlotPosition(seconds));
+}
+
+double VideoEncodeStage::SlotPosition(double seconds) const {
     const double duration = source_.Duration();
     const double end = duration > 0 ? duration + 1 / av_q2d(source_.VideoRate()) : kMaxSeconds;
-    return std::llround(std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_));
+    return std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_);
 }
 
 } // namespace zr::media

@@ -36,6 +36,8 @@ public:
 private:
     ExportStatus SendPending(int64_t until);
     int64_t OutputIndex(double seconds) const;
+    // Where the time falls among the output frames, in frames, bounded as OutputIndex bounds it.
+    double SlotPosition(double seconds) const;
 
     ExportSource& source_;
     ExportMuxer& muxer_;

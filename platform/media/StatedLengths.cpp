@@ -1,0 +1,284 @@
+// The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
+// CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, an
+// MP3's Xing or VBRI frame count). A file whose content ends clearly short of them was cut.
+
+#include "platform/media/AvInternal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace zr::media {
+
+namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t Big32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool Tagged(std::span<const uint8_t> head, size_t at, const char* tag) {
+    return at + 4 <= head.size() && std::memcmp(head.data() + at, tag, 4) == 0;
+}
+
+// Sizes a writer leaves while streaming, before it knows the length: no statement.
+bool UnknownSize(uint64_t size, uint64_t allOnes) {
+    return size == 0 || size == allOnes;
+}
+
+// The end of a WAV's data chunk, or of an AVI's RIFF form.
+int64_t RiffEnd(std::span<const uint8_t> head) {
+    if (!Tagged(head, 0, "RIFF") || head.size() < 12) {
+        return -1;
+    }
+    if (Tagged(head, 8, "AVI ")) {
+        const uint32_t size = Little32(head.data() + 4);
+        return UnknownSize(size, 0xFFFFFFFFu) ? -1 : 8 + int64_t(size);
+    }
+    if (!Tagged(head, 8, "WAVE")) {
+        return -1;
+    }
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = Little32(head.data() + at + 4);
+        if (Tagged(head, at, "data")) {
+            return UnknownSize(size, 0xFFFFFFFFu) ? -1 : int64_t(at) + 8 + size;
+        }
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return -1;
+}
+
+// The end of an AIFF's sound data chunk.
+int64_t AiffEnd(std::span<const uint8_t> head) {
+    if (!Tagged(head, 0, "FORM") || !(Tagged(head, 8, "AIFF") || Tagged(head, 8, "AIFC"))) {
+        return -1;
+    }
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = Big32(head.data() + at + 4);
+        if (Tagged(head, at, "SSND")) {
+            return UnknownSize(size, 0xFFFFFFFFu) ? -1 : int64_t(at) + 8 + size;
+        }
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return -1;
+}
+
+// The end of a CAF's data chunk; its size is -1 while the writer streams.
+int64_t CafEnd(std::span<const uint8_t> head) {
+    if (!Tagged(head, 0, "caff")) {
+        return -1;
+    }
+    for (size_t at = 8; at + 12 <= head.size();) {
+        const uint64_t size =
+            uint64_t(Big32(head.data() + at + 4)) << 32 | Big32(head.data() + at + 8);
+        if (size > uint64_t(INT64_MAX / 2)) {
+            return -1;
+        }
+        if (Tagged(head, at, "data")) {
+            return size == 0 ? -1 : int64_t(at) + 12 + int64_t(size);
+        }
+        if (size > head.size()) {
+            return -1;
+        }
+        at += 12 + size_t(size);
+    }
+    return -1;
+}
+
+// An EBML variable-size integer at `at`: its value (the marker bit taken off) and length; false
+// when it does not fit. `unknown`: every value bit is set (a size left unknown).
+bool Vint(std::span<const uint8_t> head, size_t at, bool keepMarker, uint64_t* value,
+          size_t* length, bool* unknown) {
+    if (at >= head.size() || head[at] == 0) {
+        return false;
+    }
+    const int bytes = __builtin_clz(uint32_t(head[at])) - 23;
+    if (at + size_t(bytes) > head.size()) {
+        return false;
+    }
+    const uint8_t marker = uint8_t(0x80 >> (bytes - 1));
+    uint64_t v = keepMarker ? head[at] : head[at] & uint8_t(marker - 1);
+    bool ones = (head[at] & uint8_t(marker - 1)) == uint8_t(marker - 1);
+    for (int i = 1; i < bytes; ++i) {
+        v = v << 8 | head[at + size_t(i)];
+        ones = ones && head[at + size_t(i)] == 0xFF;
+    }
+    *value = v;
+    *length = size_t(bytes);
+    *unknown = ones;
+    return true;
+}
+
+// The end of a Matroska or WebM file's first segment.
+int64_t MatroskaEnd(std::span<const uint8_t> head) {
+    constexpr uint64_t kEbml = 0x1A45DFA3;
+    constexpr uint64_t kSegment = 0x18538067;
+    size_t at = 0;
+    for (int element = 0; element < 2; ++element) {
+        uint64_t id = 0;
+        uint64_t size = 0;
+        size_t idLength = 0;
+        size_t sizeLength = 0;
+        bool unknown = false;
+        if (!Vint(head, at, true, &id, &idLength, &unknown) ||
+            !Vint(head, at + idLength, false, &size, &sizeLength, &unknown) ||
+            id != (element == 0 ? kEbml : kSegment) || unknown || size > uint64_t(INT64_MAX / 2)) {
+            return -1;
+        }
+        const uint64_t body = at + idLength + sizeLength;
+        if (element == 1) {
+            return int64_t(body + size);
+        }
+        at = size_t(body + size);
+    }
+    return -1;
+}
+
+// An Ogg page at `at` whose header lies within `bytes`: its header type and serial number, and
+// where the page ends; false when there is none there.
+struct OggPage {
+    uint8_t type = 0;
+    uint32_t serial = 0;
+    size_t end = 0;
+};
+
+bool OggPageAt(std::span<const uint8_t> bytes, size_t at, OggPage* page) {
+    constexpr size_t kHeader = 27;
+    if (at + kHeader > bytes.size() || !Tagged(bytes, at, "OggS") || bytes[at + 4] != 0) {
+        return false;
+    }
+    const size_t segments = bytes[at + 26];
+    if (at + kHeader + segments > bytes.size()) {
+        return false;
+    }
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        body += bytes[at + kHeader + i];
+    }
+    page->type = bytes[at + 5];
+    page->serial = Little32(bytes.data() + at + 14);
+    page->end = at + kHeader + segments + body;
+    return true;
+}
+
+constexpr uint8_t kFirstPage = 2; // the page begins a logical stream
+
+bool FormatIs(const AVFormatContext* context, const char* name) {
+    return std::strcmp(context->iformat->name, name) == 0;
+}
+
+} // namespace
+
+int64_t StatedContentBytes(std::span<const uint8_t> head) {
+    for (int64_t (*end)(std::span<const uint8_t>) : {RiffEnd, AiffEnd, CafEnd, MatroskaEnd}) {
+        if (const int64_t bytes = end(head); bytes >= 0) {
+            return bytes;
+        }
+    }
+    return -1;
+}
+
+bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
+    // The streams of the first link begin in the pages that open the file.
+    std::vector<uint32_t> serials;
+    size_t at = 0;
+    OggPage page;
+    while (OggPageAt(head, at, &page) && (page.type & kFirstPage)) {
+        serials.push_back(page.serial);
+        at = page.end;
+    }
+    const int64_t opened = int64_t(at);
+    if (serials.empty()) {
+        return false;
+    }
+    for (; OggPageAt(head, at, &page); at = page.end) {
+        if (page.type & kFirstPage) {
+            return true;
+        }
+    }
+    // Past the head: a stream begun later, or a last page of a stream the file did not open with.
+    bool found = false;
+    uint32_t lastSerial = 0;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (!OggPageAt(tail, i, &page)) {
+            continue;
+        }
+        if ((page.type & kFirstPage) && tailAt + int64_t(i) >= opened) {
+            return true;
+        }
+        found = true;
+        lastSerial = page.serial;
+    }
+    return found && std::find(serials.begin(), serials.end(), lastSerial) == serials.end();
+}
+
+bool AviStreamed(std::span<const uint8_t> head) {
+    return head.size() >= 12 && Tagged(head, 0, "RIFF") && Tagged(head, 8, "AVI ") &&
+           UnknownSize(Little32(head.data() + 4), 0xFFFFFFFFu);
+}
+
+void ForgetLengths(AVFormatContext* context) {
+    context->duration = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        context->streams[i]->duration = AV_NOPTS_VALUE;
+        context->streams[i]->nb_frames = 0;
+    }
+}
+
+int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
+    if (!(FormatIs(context, "flac") || FormatIs(context, "mp3")) || !LengthsStated(context)) {
+        return AV_NOPTS_VALUE;
+    }
+    return KnownEnd(context, stream);
+}
+
+int64_t StatedSlack(const AVFormatContext* context, const AVStream* stream) {
+    // An MP3's frame count may or may not count the frame that holds it, and its decoder trims
+    // the encoder's delay and padding, up to two frames together.
+    const AVCodecParameters* p = stream->codecpar;
+    if (FormatIs(context, "mp3") && p->sample_rate > 0) {
+        const int frame = p->frame_size > 0 ? p->frame_size : 1152;
+        return Rescale(int64_t(frame) * 3, {1, p->sample_rate}, stream->time_base) + 1;
+    }
+    return 1;
+}
+
+void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base) {
+    reading.statedBytes = known.statedBytes;
+    const bool stated = known.statedEnd != AV_NOPTS_VALUE;
+    reading.statedEnd =
+        stated ? av_rescale_q(known.statedEnd, known.timeBase, base) : AV_NOPTS_VALUE;
+    reading.statedSlack = stated ? av_rescale_q(known.statedSlack, known.timeBase, base) + 1 : 0;
+}
+
+bool ShortOfStatedLength(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    return size >= 0 &&
+           std::any_of(streams.begin(), streams.end(),
+                       [size](const StreamDecoding& s) { return s.statedBytes > size; });
+}
+
+void NoteDecoded(StreamDecoding& reading, const AVFrame* frame) {
+    const AVCodecContext* codec = reading.codec;
+    const int64_t at = frame->best_effort_timestamp;
+    if (!codec || codec->codec_type != AVMEDIA_TYPE_AUDIO || at == AV_NOPTS_VALUE ||
+        frame->sample_rate <= 0 || codec->pkt_timebase.num <= 0 || at > INT64_MAX / 4) {
+        return;
+    }
+    const int64_t end =
+        at + Rescale(frame->nb_samples, {1, frame->sample_rate}, codec->pkt_timebase);
+    reading.decodedEnd =
+        reading.decodedEnd == AV_NOPTS_VALUE ? end : std::max(reading.decodedEnd, end);
+}
+
+bool DecodedShortOfStatedLength(std::span<const StreamDecoding> streams) {
+    return std::any_of(streams.begin(), streams.end(), [](const StreamDecoding& s) {
+        return s.statedEnd != AV_NOPTS_VALUE &&
+               (s.decodedEnd == AV_NOPTS_VALUE || s.decodedEnd + s.statedSlack < s.statedEnd);
+    });
+}
+
+} // namespace zr::media

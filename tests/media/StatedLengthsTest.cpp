@@ -1,0 +1,461 @@
+// Files as the world makes them (sound written while streaming, bytes after the end, chained Ogg,
+// M2TS, a variable frame rate, edit lists) open, play, give their sound and export whole with
+// every picture, against ffprobe's and ffmpeg's counts; files whose own header states their
+// length, cut before they were opened (at half, and in their last frame), are cut for every
+// reader: each gives what is there and says the rest could not be read.
+
+#include "MovieFiles.h"
+#include "TakingDevice.h"
+
+#include "platform/media/MovieExport.h"
+#include "platform/media/Movies.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/FailingReads.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zr::media_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace media = zr::media;
+using media::ExportStatus;
+
+std::vector<std::string> Source(const std::string& graph) {
+    return {"-f", "lavfi", "-i", graph};
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+const std::vector<std::string> kPictures = Source("testsrc=size=64x48:rate=25:duration=2");
+
+std::vector<std::string> Tone(int rate, double seconds) {
+    return Source("sine=frequency=440:sample_rate=" + std::to_string(rate) +
+                  ":duration=" + std::to_string(seconds));
+}
+
+// How a file is made: ffmpeg's arguments up to its output, which is a file named like the
+// recipe or, when `piped`, its standard output (a writer that cannot go back to fill in sizes);
+// then bytes changed or added.
+struct Recipe {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool piped = false;
+    // Applied to the file's bytes after it is written.
+    void (*edit)(std::string& bytes) = nullptr;
+    // A second pass of ffmpeg over the file made, the arguments between its input and output.
+    std::vector<std::string> then = {};
+};
+
+void PutLittle32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + size_t(i)] = char(uint8_t(value >> (8 * i)));
+    }
+}
+
+// The place of a RIFF chunk's size field, or npos.
+size_t ChunkSizeAt(const std::string& bytes, const std::string& tag) {
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 |
+                              uint8_t(bytes[at + 6]) << 16 | uint32_t(uint8_t(bytes[at + 7])) << 24;
+        if (bytes.compare(at, 4, tag) == 0) {
+            return at + 4;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return std::string::npos;
+}
+
+void DataSizeZero(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "data");
+    if (at != std::string::npos) {
+        PutLittle32(bytes, at, 0);
+    }
+}
+
+void FourKibOfZeros(std::string& bytes) {
+    bytes.append(4096, '\0');
+}
+
+// A second Ogg link after the first, as `cat a.ogg b.oga` joins them: another tone, half a second
+// long, of the same rate and channels.
+void SecondLink(std::string& bytes) {
+    bytes += test::ffmpegOutput(Joined({Source("sine=frequency=660:sample_rate=44100:duration=0.5"),
+                                        {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
+}
+
+// Made once per build folder; empty when ffmpeg could not make it.
+std::string Made(const Recipe& recipe) {
+    const std::string path = ScratchPath(std::string("stated-") + recipe.name);
+    if (fs::exists(path)) {
+        return path;
+    }
+    std::vector<std::string> arguments = recipe.arguments;
+    std::string bytes;
+    if (recipe.piped) {
+        arguments.push_back("-");
+        bytes = test::ffmpegOutput(arguments);
+    } else {
+        const std::string extension = fs::path(recipe.name).extension().string();
+        const std::string made = path + ".made" + extension;
+        const std::string passed = path + ".passed" + extension;
+        arguments.push_back(made);
+        std::vector<std::string> second = {"-i", made};
+        second.insert(second.end(), recipe.then.begin(), recipe.then.end());
+        second.push_back(passed);
+        if (test::runFfmpeg(arguments) && (recipe.then.empty() || test::runFfmpeg(second))) {
+            bytes = test::readFile(recipe.then.empty() ? made : passed);
+        }
+        fs::remove(made);
+        fs::remove(passed);
+    }
+    if (bytes.empty()) {
+        ADD_FAILURE() << "ffmpeg could not make " << recipe.name;
+        return {};
+    }
+    if (recipe.edit) {
+        recipe.edit(bytes);
+    }
+    EXPECT_TRUE(test::writeFile(path, bytes));
+    return path;
+}
+
+// The file's pictures and sound as ffprobe counts and ffmpeg decodes them.
+struct Counted {
+    int64_t pictures = 0;
+    int soundRate = 0;
+    int soundChannels = 0;
+    int64_t soundFrames = 0; // at soundRate, mono
+    double soundStated = 0;  // the sound stream's own duration in seconds; 0: none
+};
+
+Counted Count(const std::string& path) {
+    Counted counted;
+    const auto video = test::probeEntries(
+        test::ffprobeOutput({"-of", "default=nw=1", "-count_frames", "-select_streams", "v:0",
+                             "-show_entries", "stream=nb_read_frames", path}));
+    if (video.count("nb_read_frames") && video.at("nb_read_frames") != "N/A") {
+        counted.pictures = std::stoll(video.at("nb_read_frames"));
+    }
+    const auto sound = Probe(path, "audio");
+    if (sound.count("sample_rate")) {
+        counted.soundRate = std::stoi(sound.at("sample_rate"));
+        counted.soundChannels = std::stoi(sound.at("channels"));
+        if (sound.count("duration") && sound.at("duration") != "N/A") {
+            counted.soundStated = std::stod(sound.at("duration"));
+        }
+        counted.soundFrames =
+            int64_t(test::ffmpegOutput({"-i", path, "-vn", "-f", "s16le", "-ac", "1", "-ar",
+                                        std::to_string(counted.soundRate), "-"})
+                        .size()) /
+            2;
+    }
+    return counted;
+}
+
+class StatedLengths : public TakingDeviceTest {
+protected:
+    // The movie's sound read whole at its own rate, mono: whether ReadSound said it was all
+    // there, and how many sample frames it gave.
+    static bool ReadAllSound(media::AvMovie& av, int rate, int64_t* frames) {
+        std::vector<int16_t> samples;
+        const bool ok = av.ReadSound(0, int64_t(rate) * 60, rate, 1, &samples);
+        *frames = int64_t(samples.size());
+        return ok;
+    }
+
+    // Exported with the source's pictures at `rate` (0: the source's own) and its sound mono.
+    ExportStatus Export(const std::string& path, const std::string& out, double rate = 0) {
+        media::MovieExportOptions options;
+        options.frameRate = rate;
+        options.soundChannels = 1;
+        options.codec = media::ExportVideoCodec::Mjpeg;
+        fs::remove(out);
+        return media::ExportMovie(path, out, options, false, nullptr);
+    }
+
+    test::TempDir folder{"stated-lengths"};
+};
+
+// An intact file: `slots` output pictures an export at `rate` (0: the source's) makes (0: one for
+// each picture).
+struct WholeCase {
+    Recipe recipe;
+    int64_t slots = 0;
+    double rate = 0;
+};
+
+const WholeCase kWholeCases[] = {
+    // Sound written while streaming: the data size is the unknown marker, or 0.
+    {{"ima-streamed.wav", Joined({Tone(22050, 2.3), {"-c:a", "adpcm_ima_wav", "-f", "wav"}}),
+      true}},
+    {{"gsm-streamed.wav", Joined({Tone(8000, 2.3), {"-c:a", "libgsm_ms", "-f", "wav"}}), true}},
+    {{"mp3-streamed.wav", Joined({Tone(22050, 2.3), {"-c:a", "libmp3lame", "-f", "wav"}}), true}},
+    {{"ima-size-zero.wav", Joined({Tone(22050, 2.3), {"-c:a", "adpcm_ima_wav", "-f", "wav"}}), true,
+      DataSizeZero}},
+    {{"pcm-size-zero.wav", Joined({Tone(22050, 2.3), {"-c:a", "pcm_s16le", "-f", "wav"}}), true,
+      DataSizeZero}},
+    // Containers whose sizes stay unknown while streaming: a CAF data chunk of -1, a Matroska
+    // segment of unknown size, an AVI's RIFF form of all ones.
+    {{"streamed.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le", "-f", "caf"}}), true}},
+    {{"streamed.mkv",
+      Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
+      true}},
+    {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
+    // Bytes after the end.
+    {{"zeros-after.ts",
+      Joined({Source("testsrc=size=64x48:rate=25:duration=5.36"),
+              {"-c:v", "mpeg2video", "-q:v", "2"}}),
+      false, FourKibOfZeros}},
+    {{"zeros-after.flac", Joined({Tone(44100, 2.1), {"-c:a", "flac"}}), false, FourKibOfZeros}},
+    {{"zeros-after.mkv",
+      Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}}), false,
+      FourKibOfZeros}},
+    // Two Ogg links joined end to end.
+    {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink}},
+    // 31 pictures at 29.97 a second in a BD transport stream.
+    {{"thirty-one.m2ts", Joined({Source("testsrc=size=64x48:rate=30000/1001,trim=end_frame=31"),
+                                 Tone(48000, 1.03),
+                                 {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                  "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}})}},
+    // A variable frame rate whose last picture lasts a second: 3.04 s at 25 a second.
+    {{"long-last.mkv", Joined({kPictures,
+                               {"-vf", "settb=1/1000,setpts='if(eq(N,49),3000,N*40)'", "-fps_mode",
+                                "passthrough", "-enc_time_base", "1/1000", "-c:v", "mjpeg"}})},
+     76},
+    // A last picture that lasts a fraction of a frame, as recorders that stop at once leave it.
+    {{"short-last.mp4",
+      Joined({kPictures, {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}}),
+      false,
+      nullptr,
+      {"-c", "copy", "-bsf:v", "setts=duration=if(eq(N\\,49)\\,DURATION/8\\,DURATION)"}},
+     50,
+     25},
+    // B-frames and AAC priming: edit lists at the start of both tracks.
+    {{"edit-lists.mp4", Joined({kPictures,
+                                Tone(44100, 2),
+                                {"-c:v", "libx264", "-preset", "medium", "-bf", "2", "-pix_fmt",
+                                 "yuv420p", "-c:a", "aac"}})}},
+};
+
+class WholeFiles : public StatedLengths, public ::testing::WithParamInterface<WholeCase> {};
+
+TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
+    const WholeCase& c = GetParam();
+    const std::string path = Made(c.recipe);
+    ASSERT_FALSE(path.empty());
+    const Counted want = Count(path);
+    ASSERT_TRUE(want.pictures > 0 || want.soundFrames > 0);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av) << "does not open";
+    // No file here holds six seconds: a placeholder a streaming writer left is no length.
+    EXPECT_LT(double(movie->duration) / movie->timeScale, 6.0) << "duration";
+    // A sound file lasts as long as its sound, give or take a coded frame's padding.
+    if (want.pictures == 0) {
+        EXPECT_NEAR(double(want.soundFrames) / want.soundRate,
+                    double(movie->duration) / movie->timeScale, 0.05)
+            << "duration";
+    }
+    if (want.soundFrames > 0) {
+        int64_t frames = 0;
+        EXPECT_TRUE(ReadAllSound(*movie->av, want.soundRate, &frames)) << "ReadSound";
+        EXPECT_EQ(want.soundFrames, frames) << "ReadSound";
+    }
+    ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
+    if (want.soundFrames > 0) {
+        EXPECT_NEAR(double(want.soundFrames) / want.soundRate,
+                    double(device.Frames()) / device.format.rate, 0.002)
+            << "played";
+    }
+    movie.reset();
+
+    const std::string out = (folder.path() / "export.mov").string();
+    ASSERT_EQ(ExportStatus::Done, Export(path, out, c.rate));
+    const Counted exported = Count(out);
+    if (want.pictures > 0) {
+        EXPECT_EQ(c.slots > 0 ? c.slots : want.pictures, exported.pictures) << "exported pictures";
+    }
+    // The export ends the sound where the file states it ends, where ffmpeg decodes AAC's
+    // padding past it.
+    if (want.soundFrames > 0) {
+        const double seconds = double(exported.soundFrames) / exported.soundRate;
+        const double decoded = double(want.soundFrames) / want.soundRate;
+        EXPECT_TRUE(std::abs(seconds - decoded) < 0.002 ||
+                    std::abs(seconds - want.soundStated) < 0.002)
+            << "exported sound " << seconds << " s, decoded " << decoded << " s, stated "
+            << want.soundStated << " s";
+    }
+}
+
+// Formats whose header states their length, each cut before it is opened.
+const Recipe kStated[] = {
+    {"tone.flac", Joined({Tone(44100, 2.1), {"-c:a", "flac"}})},
+    {"xing.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame"}})},
+    {"pcm.wav", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le"}})},
+    {"ima.wav", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_wav"}})},
+    {"pcm.aiff", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16be"}})},
+    {"pcm.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le"}})},
+    {"movie.mkv", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
+    {"movie.webm",
+     Joined({kPictures,
+             Tone(48000, 2),
+             {"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus"}})},
+    {"movie.avi", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
+};
+
+// The shapes above, and each format that states its length, intact.
+std::vector<WholeCase> WholeCases() {
+    std::vector<WholeCase> cases(std::begin(kWholeCases), std::end(kWholeCases));
+    for (const Recipe& recipe : kStated) {
+        cases.push_back({recipe});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WholeFiles, ::testing::ValuesIn(WholeCases()),
+                         [](const ::testing::TestParamInfo<WholeCase>& info) {
+                             return test::CaseName(info.index, info.param.recipe.name);
+                         });
+
+enum class Cut { Half, LastFrame };
+
+struct CutCase {
+    Recipe recipe;
+    Cut cut;
+};
+
+std::vector<CutCase> CutCases() {
+    std::vector<CutCase> cases;
+    for (const Recipe& recipe : kStated) {
+        for (const Cut cut : {Cut::Half, Cut::LastFrame}) {
+            // Half an MP3 frame lost is within the rounding of its frame count, and its decoder
+            // fills the frame in: ffmpeg decodes as much as from the whole file.
+            if (cut == Cut::LastFrame && std::string(recipe.name).ends_with(".mp3")) {
+                continue;
+            }
+            cases.push_back({recipe, cut});
+        }
+    }
+    return cases;
+}
+
+// Where the file's last packet (of any stream) starts and how long it is.
+std::pair<int64_t, int64_t> LastPacket(const std::string& path) {
+    const std::string listed =
+        test::ffprobeOutput({"-of", "csv=p=0", "-show_entries", "packet=pos,size", path});
+    int64_t pos = -1;
+    int64_t size = 0;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.substr(comma + 1) == "N/A") {
+            continue;
+        }
+        const int64_t at = std::stoll(line.substr(comma + 1));
+        if (at > pos) {
+            pos = at;
+            size = std::stoll(line.substr(0, comma));
+        }
+    }
+    return {pos, size};
+}
+
+class CutBeforeOpen : public StatedLengths, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
+    const CutCase& c = GetParam();
+    const std::string intact = Made(c.recipe);
+    ASSERT_FALSE(intact.empty());
+    const Counted whole = Count(intact);
+    const std::string bytes = test::readFile(intact);
+    size_t keep = bytes.size() / 2;
+    if (c.cut == Cut::LastFrame) {
+        const auto [pos, size] = LastPacket(intact);
+        ASSERT_GT(pos, 0);
+        keep = size_t(pos + size / 2);
+    }
+    const std::string path = (folder.path() / c.recipe.name).string();
+    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, keep)));
+    // ffmpeg decodes less of the cut file, or as much where its decoder fills in a cut last
+    // frame (MP3).
+    const Counted there = Count(path);
+    ASSERT_TRUE(there.pictures <= whole.pictures && there.soundFrames <= whole.soundFrames);
+
+    auto movie = media::NewMovieFromFile(path);
+    if (movie && movie->av) {
+        if (whole.soundFrames > 0) {
+            int64_t frames = 0;
+            EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
+            EXPECT_GT(frames, 0) << "what is there is given";
+            EXPECT_LE(frames, there.soundFrames + there.soundRate / 10);
+        }
+        ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+        EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+    }
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases()),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                             return test::CaseName(
+                                 info.index,
+                                 std::string(info.param.recipe.name) +
+                                     (info.param.cut == Cut::Half ? "_half" : "_last_frame"));
+                         });
+
+class LastFrameUnreadable : public StatedLengths, public ::testing::WithParamInterface<Recipe> {};
+
+// A read error inside the last frame of a sound file whose header states its length in samples
+// is no end: the sound read, playing and the export all say the file could not be read. (A WAV,
+// AIFF or CAF is refused on opening, as the libraries read the end of the file for its tags.)
+TEST_P(LastFrameUnreadable, IsNoEnd) {
+    const std::string path = Made(GetParam());
+    ASSERT_FALSE(path.empty());
+    const Counted whole = Count(path);
+    const auto [pos, size] = LastPacket(path);
+    ASSERT_GT(pos, 0);
+    const test::FailingReads failing(path, pos + size / 2);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av);
+    int64_t frames = 0;
+    EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
+    EXPECT_GT(frames, 0) << "what is there is given";
+    ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+    EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundFormats, LastFrameUnreadable,
+                         ::testing::Values(kStated[0], kStated[1]),
+                         [](const ::testing::TestParamInfo<Recipe>& info) {
+                             return test::CaseName(info.index, info.param.name);
+                         });
+
+} // namespace
+} // namespace zr::media_test
