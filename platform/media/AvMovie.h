@@ -133,7 +133,8 @@ public:
     // Sound of the sound track as interleaved signed 16-bit samples at `rate` and
     // `channels` (0: the track's own): `count` sample frames from sample frame `first`
     // (fewer at the end). Reading on from where the last read stopped continues the decoding.
-    // False when the file could not be read on before the sound's end.
+    // False when the file could not be read on before the sound's end, or its damage went on so
+    // long that the sound cannot go on; what was read before stays in `out`.
     [[nodiscard]] virtual bool ReadSound(int64_t first, int64_t count, int rate, int channels,
                                          std::vector<int16_t>* out) = 0;
 

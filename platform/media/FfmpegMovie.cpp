@@ -142,6 +142,7 @@ struct AvSoundState {
     bool flushed = false;
     bool unreadable = false;  // the file could not be read on before the sound's end
     bool unconverted = false; // decoded sound could not be converted
+    bool damaged = false;     // damage went on so long that the sound cannot go on
     int64_t cursor = 0;       // the sample frame at pending[position]
     std::vector<int16_t> pending;
     size_t position = 0;
@@ -605,7 +606,8 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
 }
 
 // Decodes the next sound frame into `pending`; false at the end or on an error (`unreadable`
-// when the file could not be read on, `unconverted` when its sound could not be converted).
+// when the file could not be read on, `damaged` when its damage goes on, `unconverted` when its
+// sound could not be converted).
 bool DecodeSound(AvSoundState& s);
 
 } // namespace
@@ -655,22 +657,24 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
         s.position += size_t(take * channels);
         s.cursor += take;
     }
-    return !s.unreadable && !s.unconverted;
+    return !s.unreadable && !s.damaged && !s.unconverted;
 }
 
 namespace {
 
 bool DecodeSound(AvSoundState& s) {
-    // Sound after what could not be converted would be read past a gap.
-    if (s.unconverted) {
+    // Sound after what could not be converted, or after damage that went on, would be read past
+    // a gap.
+    if (s.unconverted || s.damaged) {
         return false;
     }
     while (s.pending.empty()) {
         const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
                                         s.packet.get(), s.frame.get());
         s.unreadable = step == ReadStep::Unreadable;
+        s.damaged = step == ReadStep::Damaged;
         if (step != ReadStep::Frame) {
-            if (s.unreadable || s.flushed) {
+            if (s.unreadable || s.damaged || s.flushed) {
                 return false;
             }
             s.flushed = true;
