@@ -407,15 +407,16 @@ void MakeActionRecords(std::vector<std::uint8_t>& bytes, std::uint64_t tagEnd,
 }
 
 CZR_SwfActionRecords::CZR_SwfActionRecords(std::function<void()> made)
-    : CZR_SwfRecordList(
-          [this, made = std::move(made)](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
-              const bool whole = keptForm != Kept::kList;
-              MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
-              keptForm = Kept::kList;
-              if (made) {
-                  made();
-              }
-          }) {}
+    // The maker holds only this list, so that it needs no block of its own.
+    : CZR_SwfRecordList([this](std::vector<std::uint8_t>& bytes, ActionRecordList& out) {
+          const bool whole = keptForm != Kept::kList;
+          MakeActionRecords(bytes, keptTagEnd, out, whole ? &afterEnd : nullptr);
+          keptForm = Kept::kList;
+          if (this->made) {
+              this->made();
+          }
+      }),
+      made(std::move(made)) {}
 
 std::optional<std::uint64_t> CZR_SwfActionRecords::WalkKept() {
     if (keptForm != Kept::kUnwalked) {

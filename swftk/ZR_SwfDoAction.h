@@ -60,6 +60,7 @@ private:
     // Where GotoFrame2 learns the body ends, counted from the first kept byte (0: not told).
     std::uint64_t keptTagEnd = 0;
     Kept keptForm = Kept::kList;
+    std::function<void()> made;
 };
 
 // Whether a string of a push, constant pool or target of the whole list [from, to) of `data`

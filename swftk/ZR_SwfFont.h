@@ -21,6 +21,7 @@ public:
     // The offset table is rebuilt from the glyphs as written.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 10; }
+    bool OutgrowsItsRecord() const override { return true; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
     // The font takes the glyphs over; rebase adds the table's own length to every offset.
@@ -70,6 +71,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     void Reset() override;
     int GetTagCode() const override { return 48; }
+    bool OutgrowsItsRecord() const override { return true; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
     const CZR_SwfRect* GetGlyphBounds(std::size_t index) const;

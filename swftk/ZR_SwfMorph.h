@@ -111,6 +111,7 @@ public:
     // Writes the exact offset of the end edges; missing parts are written empty.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 46; }
+    bool OutgrowsItsRecord() const override { return true; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     void Clear();
 

@@ -29,6 +29,10 @@ public:
     // it back byte for byte (after a long record header), so that a large record may stay bytes
     // without being read. Only tags that keep most of their body raw can tell.
     virtual bool WritesBackUnread(std::span<const std::uint8_t> /*body*/) const { return false; }
+    // Whether the tag read takes several times its record's bytes as objects (a style or glyph
+    // of a few bytes becomes tens), so that a tag list keeps a record of any size that its tag
+    // writes back rather than the tag.
+    virtual bool OutgrowsItsRecord() const { return false; }
 
     // Short form (2 bytes) up to 62 body bytes unless forceLong, else the 6-byte long form.
     void WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t length, bool forceLong) const;

@@ -40,10 +40,11 @@ enum : int {
 // holds. What is still in the list is freed by DeleteTags (true), by the next open (Reset) or
 // with the reader. While the reader has noted no damage, each tag that writes back the bytes it
 // was read from (its record header perhaps in the other form; the record at most
-// kSwfKeptRecordMax bytes, or of any size for a code kept raw or a tag that says it writes the
-// body back unread) stays bytes in the list until it is asked for. Those bytes are the reader's
-// data, shared with the list: the data must not be changed in place while the list keeps records of
-// it; a new open, Reset or the reader's end hands them over to the list instead of freeing them.
+// kSwfKeptRecordMax bytes, or of any size for a code kept raw, a tag that says it writes the
+// body back unread or a shape, morph shape or font, which outgrow their records) stays bytes in the
+// list until it is asked for. Those bytes are the reader's data, shared with the list: the data
+// must not be changed in place while the list keeps records of it; a new open, Reset or the
+// reader's end hands them over to the list instead of freeing them.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
@@ -219,9 +220,9 @@ protected:
     friend class CZR_SwfTagList;
 };
 
-// The largest record a tag list keeps as bytes. A larger tag costs little more than its own
-// size as an object, while the trial write that would let the list keep it costs about twice
-// that for a moment.
+// The largest record a tag list keeps as bytes, but for tags that outgrow their records. A
+// larger tag costs little more than its own size as an object, while the trial write that would
+// let the list keep it costs about twice that for a moment.
 inline constexpr std::uint32_t kSwfKeptRecordMax = 16 * 1024;
 
 // The longest movie header: signature, version and length, a RECT of 31-bit fields, rate, count.

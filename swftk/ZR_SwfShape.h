@@ -221,6 +221,7 @@ public:
     // A missing rectangle or shape is written empty.
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 2; }
+    bool OutgrowsItsRecord() const override { return true; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
     virtual void CopyFrom(const CZR_SwfDefineShape& other);

@@ -93,10 +93,11 @@ void CZR_SwfReader::FillTags(CZR_SwfReader& source, bool scan, int frames) {
 namespace {
 
 // Whether the list may keep the record bytes[start, end) as bytes: it lies within the data, is
-// not too large (unless it is kept raw), and the list's 32-bit offsets reach it.
+// not too large (unless it is kept raw or its tag outgrows it), and the list's 32-bit offsets
+// reach it.
 bool MayKeep(std::span<const std::uint8_t> bytes, std::uint64_t start, std::uint64_t end,
-             bool raw) {
-    return end <= bytes.size() && (raw || end - start <= kSwfKeptRecordMax) &&
+             bool anySize) {
+    return end <= bytes.size() && (anySize || end - start <= kSwfKeptRecordMax) &&
            end <= std::numeric_limits<std::uint32_t>::max();
 }
 
@@ -134,7 +135,8 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan, wasDamaged ? nullptr : &bodyLeft);
     const int code = tag->GetTagCode();
     const std::uint64_t end = source.position;
-    if (wasDamaged || source.damageNoted || !MayKeep(source.Bytes(), start, end, bodyLeft)) {
+    if (wasDamaged || source.damageNoted ||
+        !MayKeep(source.Bytes(), start, end, bodyLeft || tag->OutgrowsItsRecord())) {
         if (bodyLeft) {
             source.Seek(start);
             tag = ReadRecord(source, scan);

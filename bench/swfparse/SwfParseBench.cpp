@@ -220,7 +220,8 @@ Movie Scripted() {
     return {"scripted", Finish(body, kFrames)};
 }
 
-// Curves and lines inserted before the shape's end record.
+// Curves and lines inserted before the shape's end record; every delta fits the 17 bits an
+// edge holds.
 void AddEdges(CZR_SwfShape& shape, int count, int seed) {
     auto at = shape.records.end() - (shape.records.empty() ? 0 : 1);
     for (int e = 0; e < count; ++e) {
@@ -229,8 +230,9 @@ void AddEdges(CZR_SwfShape& shape, int count, int seed) {
             at = shape.records.insert(
                 at, std::make_unique<CZR_SwfStraightEdgeShapeRecord>(d, -d / 2, kSwfLineGeneral));
         } else {
+            const int bend = e % 8000;
             at = shape.records.insert(
-                at, std::make_unique<CZR_SwfCurvedEdgeShapeRecord>(d, e * 7, -d / 3, 40 - e));
+                at, std::make_unique<CZR_SwfCurvedEdgeShapeRecord>(d, bend * 7, -d / 3, 40 - bend));
         }
         ++at;
     }
@@ -330,7 +332,7 @@ Movie Library() {
     return {"library", Finish(body, kGroups / 10)};
 }
 
-// One shape of a heavy tessellation: about 334 KB of edges in a single DefineShape3.
+// One shape of a heavy tessellation: about 447 KB of edges in a single DefineShape3.
 Movie LargeShape() {
     CZR_SwfBitBuffer body(8);
     CZR_SwfSetBackgroundColor background(0xFFFFFFu);

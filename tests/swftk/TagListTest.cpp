@@ -6,11 +6,15 @@
 #include "swftk/ZR_SwfControlTags.h"
 #include "swftk/ZR_SwfDisplayList.h"
 #include "swftk/ZR_SwfDoAction.h"
+#include "swftk/ZR_SwfFont.h"
+#include "swftk/ZR_SwfMorph.h"
 #include "swftk/ZR_SwfMovieWriter.h"
 #include "swftk/ZR_SwfReader.h"
+#include "swftk/ZR_SwfShape.h"
 #include "swftk/ZR_SwfSound.h"
 #include "swftk/ZR_SwfSprite.h"
 #include "swftk/ZR_SwfTagList.h"
+#include "swftk/ZR_SwfText.h"
 #include "swftk/ZR_SwfVideo.h"
 
 #include "foundation/ZR_Path.h"
@@ -665,4 +669,128 @@ TEST(SwfRecordHead, ShortLongAndCutHeads) {
         EXPECT_EQ(head.headerSize, c.headerSize);
         EXPECT_EQ(head.length, c.length);
     }
+}
+
+namespace {
+
+// Tags over the size a list keeps as bytes, as the toolkit writes them: a shape of many solid
+// fills, a morph shape of many fills, fonts of many glyphs, and a text of many glyphs.
+Bytes LargeShape() {
+    CZR_SwfDefineShape3 shape;
+    shape.SetCharacterId(1);
+    shape.CreateRectangle(0, 0, 4000, 4000, nullptr, nullptr);
+    shape.shape->fillStyles = std::make_unique<CZR_SwfFillStyleArray>(true);
+    for (int i = 0; i < 4000; ++i) {
+        auto fill = std::make_unique<CZR_SwfFillStyle>(true);
+        fill->color = CZR_SwfColorAlpha(std::uint8_t(i), 2, 3, 200);
+        shape.shape->fillStyles->Add(std::move(fill));
+    }
+    return WriteTag(shape);
+}
+
+Bytes LargeMorph() {
+    CZR_SwfDefineMorphShape morph;
+    morph.SetCharacterId(2);
+    morph.SetRectangle(0, 0, 100, 100, nullptr, nullptr, true);
+    morph.SetRectangle(0, 0, 200, 50, nullptr, nullptr, false);
+    morph.fillStyles = std::make_unique<CZR_SwfMorphFillStyleArray>();
+    for (int i = 0; i < 2000; ++i) {
+        auto fill = std::make_unique<CZR_SwfMorphFillStyle>();
+        fill->startColor = std::make_unique<CZR_SwfColorAlpha>(std::uint8_t(i), 2, 3, 255);
+        fill->endColor = std::make_unique<CZR_SwfColorAlpha>(4, std::uint8_t(i), 6, 128);
+        morph.fillStyles->Add(std::move(fill));
+    }
+    return WriteTag(morph);
+}
+
+std::unique_ptr<CZR_SwfShape> Glyph(int edges) {
+    auto glyph = std::make_unique<CZR_SwfShape>();
+    for (int i = 0; i < edges; ++i) {
+        glyph->AddHorizontalLine(100 + i);
+        glyph->AddVerticalLine(-50 - i);
+    }
+    glyph->records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+    return glyph;
+}
+
+Bytes LargeFont2() {
+    CZR_SwfDefineFont2 font("Large", 3, kSwfFontWideCodes);
+    for (int g = 0; g < 600; ++g) {
+        font.glyphs.push_back(Glyph(8));
+        font.outputCodes.push_back(static_cast<std::uint16_t>(0x100 + g));
+    }
+    return WriteTag(font);
+}
+
+Bytes LargeFont() {
+    CZR_SwfDefineFont font;
+    font.SetCharacterId(4);
+    for (int g = 0; g < 600; ++g) {
+        font.glyphs.push_back(Glyph(8));
+    }
+    return WriteTag(font);
+}
+
+Bytes LargeText() {
+    CZR_SwfDefineText text(5, std::make_unique<CZR_SwfRect>(0, 0, 4000, 400), nullptr, 0, 0);
+    for (int r = 0; r < 200; ++r) {
+        auto glyphs = std::make_unique<CZR_SwfTextGlyphRecord>(100, false);
+        for (int g = 0; g < 100; ++g) {
+            glyphs->entries.push_back({static_cast<std::uint32_t>(g), 480 + g});
+        }
+        text.records.push_back(std::move(glyphs));
+    }
+    return WriteTag(text);
+}
+
+} // namespace
+
+// Shapes, morph shapes and fonts take several times their bytes as objects: the list keeps their
+// records at any size while they write back what was read, as it keeps small tags, and makes
+// them as read otherwise. Other tags over the kept size are read at once.
+TEST(SwfTagList, ShapesAndFontsOfAnySizeStayTheirRecords) {
+    // A body one byte longer than its shape reads whole, but is written back without the byte.
+    const Bytes shape = LargeShape();
+    const Bytes padded = Record(32, Concat({Bytes(shape.begin() + 6, shape.end()), {0}}));
+    struct Case {
+        const char* name;
+        Bytes record;
+        bool kept;
+        bool writesBack;
+    };
+    const Case kCases[] = {
+        {"shape", shape, true, true},
+        {"morph shape", LargeMorph(), true, true},
+        {"font", LargeFont(), true, true},
+        {"font 2", LargeFont2(), true, true},
+        {"shape with a byte after it", padded, false, false},
+        {"text", LargeText(), false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.record.size(), kSwfKeptRecordMax);
+        const auto movie = MovieOf(Concat({c.record, kShowFrame, kEnd}));
+        for (const bool shared : {true, false}) {
+            CZR_SwfReader reader;
+            ASSERT_TRUE(shared ? reader.OpenShared(movie, true, 0, true)
+                               : reader.OpenMemory(movie->data(), movie->size(), true, 0, true));
+            EXPECT_FALSE(reader.Damaged());
+            ASSERT_EQ(reader.tags.size(), 3u);
+            EXPECT_EQ(!reader.tags.KeptRecord(0).empty(), c.kept);
+            CZR_SwfBitBuffer unread(reader.header.version);
+            (void)reader.WriteTo(unread);
+            EXPECT_EQ(unread.GetData() == *movie, c.writesBack);
+            // Made on first use, the tag is the one read.
+            EXPECT_EQ(WriteTag(*reader.tags[0]) == c.record, c.writesBack);
+        }
+    }
+
+    // Damage before it: the shape is read at once, as small tags are.
+    const Bytes label = Record(43, Text("abc", false));
+    CZR_SwfReader reader;
+    ASSERT_TRUE(reader.OpenShared(MovieOf(Concat({label, shape, kEnd})), true, 0, true));
+    EXPECT_TRUE(reader.Damaged());
+    ASSERT_EQ(reader.tags.size(), 3u);
+    EXPECT_TRUE(reader.tags.KeptRecord(1).empty());
+    EXPECT_EQ(WriteTag(*reader.tags[1]), shape);
 }
