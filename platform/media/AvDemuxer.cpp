@@ -218,8 +218,6 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     out.knownEnd = KnownEnd(context.get(), s);
     out.bytes = bytes;
     out.id = s->id;
-}
-
     out.statedBytes = statedBytes;
     out.statedEnd = StatedEnd(context.get(), s);
     out.statedSlack = StatedSlack(context.get(), s);
@@ -397,7 +395,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     // The probing of streams passes over read errors, and a stream it could not read would be
     // missing or wrongly described.
     const bool header = probe == Probe::Header && HeaderDescribesStreams(raw);
-    if ((!header && avformat_find_stream_info(raw, nullptr) < 0) || demuxer->ReadFailed()) {
+    if ((!header && avformat_find_stream_info(raw, nullptr) < 0) || demuxer->AnyReadFailed()) {
         return nullptr;
     }
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
