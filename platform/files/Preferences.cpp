@@ -405,7 +405,7 @@ Domain& domainFor(const std::string& path) {
 
 // A lock file's descriptor (-1 where the file system offers no locks), how the lock came out and
 // how many DomainLocks of the thread that holds it use it.
-struct HeldFile {
+struct LockFile {
     int fd = -1;
     LockState state = LockState::Failed;
     int count = 0;
@@ -414,8 +414,8 @@ struct HeldFile {
 // Held by a thread for as long as it holds any DomainLock: other threads wait for the file as
 // other processes do, while the holder may nest (the lock of a file is one per process).
 std::recursive_timed_mutex gLockMutex;
-std::map<std::string, HeldFile>& heldFiles() {
-    static std::map<std::string, HeldFile> files;
+std::map<std::string, LockFile>& heldFiles() {
+    static std::map<std::string, LockFile> files;
     return files;
 }
 
@@ -623,7 +623,7 @@ void DomainLock::Take(std::string_view domain, User user,
         error_ = EWOULDBLOCK;
         return;
     }
-    HeldFile& held = heldFiles()[path];
+    LockFile& held = heldFiles()[path];
     if (held.count == 0) {
         const LockTaken taken = lockFile(path, deadline);
         held.fd = taken.fd;

@@ -206,7 +206,7 @@ public:
     AVFormatContext* Context() const { return context.get(); }
     const Input& Source() const { return input; }
     // Whether a read of the file failed, though the libraries went on.
-    bool ReadFailed() const { return fileReader.failed; }
+    bool AnyReadFailed() const { return fileReader.failed; }
 
     static constexpr int kIoBuffer = 32768;
     // The file's size when it was opened; -1 when unknown.
@@ -312,6 +312,27 @@ int ScalableSide(int from, int to);
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
 AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads);
+// Some demuxers (program streams) land on any time stamp at or before the time asked for, not on
+// a key frame, and the first frame decoded then starts after the time sought. The demuxer is sent
+// further back, twice as far each time, until the first frame is not late or the file starts.
+struct LateLanding {
+    static constexpr int64_t kFirstStepMicros = 1000000;
+
+    void SentTo(int64_t at, int64_t firstBack) {
+        landed = at;
+        back = firstBack;
+    }
+    // Where the demuxer goes next when it landed late.
+    int64_t FurtherBack() {
+        landed -= back;
+        back *= 2;
+        return landed;
+    }
+
+    int64_t landed = 0; // where the demuxer was last sent
+    int64_t back = 0;   // how much further back it goes should it land late
+};
+
 // What reading on gave: the one rule by which every reader of a file (the still reader, the
 // player and the exporter) tells the end of a file from damage and from a file it cannot read.
 enum class ReadStep : uint8_t {

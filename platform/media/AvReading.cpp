@@ -116,8 +116,8 @@ bool CutShort(const AVFormatContext* context, std::span<const StreamDecoding> st
 // nothing there fails them; before that a read error is a failure, a file cut short cannot go
 // on, a demuxer that got past what it could not read met damage, and one that did not get past
 // it cannot go on.
-ReadStep ReadFailed(const AVFormatContext* context, int read, int64_t before,
-                    std::span<const StreamDecoding> streams) {
+ReadStep StepAfterFailedRead(const AVFormatContext* context, int read, int64_t before,
+                             std::span<const StreamDecoding> streams) {
     if (ReadToTheirEnds(streams)) {
         return ReadStep::End;
     }
@@ -158,7 +158,7 @@ bool FailurePastStreams(const AvDemuxer& opened) {
         const int64_t before = avio_tell(context->pb);
         const int read = av_read_frame(context, packet.get());
         if (read < 0) {
-            const ReadStep step = ReadFailed(context, read, before, streams);
+            const ReadStep step = StepAfterFailedRead(context, read, before, streams);
             if (step == ReadStep::Damaged) {
                 continue;
             }
@@ -276,7 +276,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
         const int64_t before = context->pb ? avio_tell(context->pb) : 0;
         const int read = av_read_frame(context, packet);
         if (read < 0) {
-            const ReadStep step = ReadFailed(context, read, before, streams);
+            const ReadStep step = StepAfterFailedRead(context, read, before, streams);
             if (step != ReadStep::End) {
                 return step;
             }

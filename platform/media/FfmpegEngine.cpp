@@ -11,11 +11,11 @@
 namespace zr::media {
 namespace {
 
-std::unique_ptr<AvMovie> OpenFile(const std::string& path) {
+std::unique_ptr<AvMovie> TableOpenFile(const std::string& path) {
     return FfmpegMovie::OpenFile(path);
 }
 
-std::unique_ptr<AvMovie> OpenBytes(std::span<const uint8_t> bytes) {
+std::unique_ptr<AvMovie> TableOpenBytes(std::span<const uint8_t> bytes) {
     return FfmpegMovie::OpenBytes(bytes);
 }
 
@@ -28,8 +28,8 @@ std::unique_ptr<MoviePlayback> StartPlayback(const AvMovie& movie, int64_t micro
 
 MovieEngineTable MakeTable() {
     MovieEngineTable table;
-    table.openFile = &OpenFile;
-    table.openBytes = &OpenBytes;
+    table.openFile = &TableOpenFile;
+    table.openBytes = &TableOpenBytes;
     table.startPlayback = &StartPlayback;
     table.demuxerNames = &FfmpegDemuxerNames;
     table.exportCodecAvailable = &FfmpegExportCodecAvailable;

@@ -16,8 +16,6 @@ namespace {
 constexpr int64_t kMaxReadSamples = int64_t(64) * 1024 * 1024;
 // A later frame closer than this is reached by decoding on rather than seeking.
 constexpr int64_t kDecodeOnMicros = 2000000;
-// How far before a time the picture is sought again when the first frame after a seek came late.
-constexpr int64_t kStepBackMicros = 1000000;
 
 uint32_t VideoCodecType(AVCodecID id) {
     switch (id) {
@@ -380,15 +378,13 @@ std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track) {
 }
 
 // Where the still reader goes for a time, in the stream's time base: on from the current frame,
-// or sent to the time (counted streams: read again from the start). Some demuxers (program
-// streams) land on any time stamp, not on a key frame: where the first frame after a seek comes
-// late, the demuxer is sent further back each time.
+// or sent to the time (counted streams: read again from the start), and sent further back where
+// it lands late (LateLanding).
 struct VideoPlace {
     int64_t target = 0;
     int64_t start = 0; // the stream's first time
     bool onward = false;
-    int64_t landed = 0; // where the demuxer was sent
-    int64_t back = 1;   // how much further back it goes next
+    LateLanding landing;
 };
 
 AVFormatContext* ReadingContext(const AvVideoState& v, const AvDemuxer& opened) {
@@ -408,8 +404,9 @@ bool PlaceVideo(AvVideoState& v, const AvDemuxer& opened, int64_t micros, VideoP
     // Counted times are reached only by decoding on from the start.
     place.onward = v.haveCurrent && place.target >= v.currentPts &&
                    (v.counted || place.target - v.currentPts <= reach);
-    place.landed = place.target;
-    place.back = std::max<int64_t>(Rescale(kStepBackMicros, AV_TIME_BASE_Q, stream->time_base), 1);
+    place.landing.SentTo(place.target, std::max<int64_t>(Rescale(LateLanding::kFirstStepMicros,
+                                                                 AV_TIME_BASE_Q, stream->time_base),
+                                                         1));
     if (place.onward) {
         return true;
     }
@@ -421,9 +418,7 @@ bool PlaceVideo(AvVideoState& v, const AvDemuxer& opened, int64_t micros, VideoP
 }
 
 void StepBack(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
-    place.landed -= place.back;
-    place.back *= 2;
-    SeekVideo(ReadingContext(v, opened), v, place.landed, place.start);
+    SeekVideo(ReadingContext(v, opened), v, place.landing.FurtherBack(), place.start);
 }
 
 // From now on the frames are counted from the start, which is read again.
@@ -448,7 +443,7 @@ void TakeAhead(AvVideoState& v, int64_t pts) {
 bool TakePictures(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
     for (;;) {
         const bool late =
-            !place.onward && !v.counted && !v.haveCurrent && place.landed >= place.start;
+            !place.onward && !v.counted && !v.haveCurrent && place.landing.landed >= place.start;
         if (!v.haveAhead) {
             const ReadStep step =
                 v.exhausted ? ReadStep::End : NextPicture(ReadingContext(v, opened), v);

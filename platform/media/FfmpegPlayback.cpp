@@ -63,7 +63,7 @@ void CopyWordsToArgb(const ScalerRows& from, int first, uint8_t* pixels, long ro
 // The next picture to show into `frame`; a frame of no size the ports take is damage. The first
 // after a seek is handed however late it comes (a large picture that decodes slower than a short
 // movie lasts), so that every play shows a picture.
-PlayStep NextPicture(VideoReader& video, int64_t dueMicros, DecodedFrame* frame) {
+PlayStep NextDuePicture(VideoReader& video, int64_t dueMicros, DecodedFrame* frame) {
     frame->picture.reset(av_frame_alloc());
     const AVFrame* picture = frame->picture.get();
     const int64_t due = video.handedOne ? dueMicros : INT64_MIN;
@@ -283,7 +283,7 @@ bool FfmpegPlayback::Shared::WorkVideo(VideoReader* video) {
     const uint64_t started = generation;
     lock.unlock();
     auto frame = std::make_unique<DecodedFrame>();
-    const PlayStep step = NextPicture(*video, dueMicros.load(), frame.get());
+    const PlayStep step = NextDuePicture(*video, dueMicros.load(), frame.get());
     lock.lock();
     if (started != generation) {
         return true;

@@ -4,13 +4,6 @@
 
 namespace zr::media {
 
-namespace {
-
-// How far before the time sought the picture is sought again when the first frame came late.
-constexpr int64_t kFirstStepBackMicros = 1000000;
-
-} // namespace
-
 bool StreamReader::Open(const Input& from, int index, const StreamParameters& parameters,
                         int threadCount, const std::atomic<bool>* stopFlag) {
     input = &from;
@@ -110,7 +103,7 @@ void VideoReader::Seek(int64_t micros) {
     seekMicros = micros;
     failed = false;
     handedOne = false;
-    SeekDemuxer(micros, kFirstStepBackMicros);
+    SeekDemuxer(micros, LateLanding::kFirstStepMicros);
 }
 
 void VideoReader::SeekDemuxer(int64_t micros, int64_t back) {
@@ -118,8 +111,7 @@ void VideoReader::SeekDemuxer(int64_t micros, int64_t back) {
     reader.Seek(from);
     av_frame_unref(held.get());
     haveHeld = false;
-    landMicros = from;
-    backMicros = back;
+    sent.SentTo(from, back);
     landing = !fromStart;
     lastPts = av_rescale_q(from, AV_TIME_BASE_Q, reader.timeBase) + reader.start - frameStep;
     haveLast = false;
@@ -128,11 +120,12 @@ void VideoReader::SeekDemuxer(int64_t micros, int64_t back) {
 
 bool VideoReader::LandedLate(PlayStep step, int64_t at) {
     const bool late = step == PlayStep::End || (at != INT64_MIN && at > seekMicros);
-    if (!landing || !late || landMicros < 0) {
+    if (!landing || !late || sent.landed < 0) {
         landing = landing && step != PlayStep::Frame;
         return false;
     }
-    SeekDemuxer(landMicros - backMicros, backMicros * 2);
+    const int64_t from = sent.FurtherBack();
+    SeekDemuxer(from, sent.back);
     return true;
 }
 
@@ -165,8 +158,8 @@ PlayStep VideoReader::Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
             // No times to seek by: read from the start, where the frames' times are made
             // from the first on, unless it was read from there.
             fromStart = true;
-            if (landMicros > 0) {
-                SeekDemuxer(seekMicros, kFirstStepBackMicros);
+            if (sent.landed > 0) {
+                SeekDemuxer(seekMicros, LateLanding::kFirstStepMicros);
                 continue;
             }
         }

@@ -76,10 +76,9 @@ struct VideoReader {
     bool fromStart = false;
     int stuck = 0; // frames in a row whose time was made, not read
     int64_t seekMicros = 0;
-    // Where the demuxer was last sent, how far it goes back should it land late, and whether
+    // Where the demuxer was last sent and how far it goes back should it land late, and whether
     // no frame came since.
-    int64_t landMicros = 0;
-    int64_t backMicros = 0;
+    LateLanding sent;
     bool landing = false;
     bool haveLast = false;  // a frame came since the demuxer was sent
     bool handedOne = false; // a frame was handed since the seek
@@ -93,9 +92,8 @@ struct VideoReader {
     // dropped.
     void SeekDemuxer(int64_t micros, int64_t back);
 
-    // Some demuxers (program streams) land on any time stamp at or before the time asked for,
-    // not on a key frame, and the decoder's first frame then starts after the time sought. Sent
-    // further back, twice as far each time, until the first frame is not late or the file starts.
+    // Whether the first frame after a seek came late; if so the demuxer is sent further back
+    // (LateLanding).
     bool LandedLate(PlayStep step, int64_t at);
 
     // The next frame to show into `out`; frames whose successor starts at or before `dueMicros`

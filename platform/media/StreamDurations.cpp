@@ -215,7 +215,7 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
          window *= 4, ++tries) {
         times = ReadPacketTimes(context, known, size - window, window);
     }
-    if (reader->ReadFailed()) {
+    if (reader->AnyReadFailed()) {
         return false;
     }
     // The scale by which a scan that stopped early is carried on to the end of the file.
@@ -231,7 +231,7 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
             return true;
         }
         times = ReadPacketTimes(scanner->Context(), known, 0, kScanBytes);
-        if (scanner->ReadFailed()) {
+        if (scanner->AnyReadFailed()) {
             return false;
         }
         if (!times.atEnd && times.bytes > 0) {

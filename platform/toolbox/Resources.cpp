@@ -12,13 +12,13 @@ namespace zr::tb {
 
 namespace {
 
-struct OpenFile {
+struct OpenResourceFile {
     ResFileRefNum number;
     std::string folder;
 };
 
 struct ResourceState {
-    std::vector<OpenFile> chain; // in the order opened
+    std::vector<OpenResourceFile> chain; // in the order opened
     ResFileRefNum current = 0;
     ResFileRefNum nextNumber = 1;
     OSStatus lastError = noErr;
@@ -94,7 +94,7 @@ ResFileRefNum OpenResFile(const std::string& path, int8_t permission) {
     }
     r.lastError = noErr;
     auto open = std::find_if(r.chain.begin(), r.chain.end(),
-                             [&path](const OpenFile& f) { return f.folder == path; });
+                             [&path](const OpenResourceFile& f) { return f.folder == path; });
     if (open != r.chain.end()) {
         r.current = open->number;
         return open->number;
@@ -106,7 +106,7 @@ ResFileRefNum OpenResFile(const std::string& path, int8_t permission) {
 
 void CloseResFile(ResFileRefNum file) {
     ResourceState& r = R();
-    std::erase_if(r.chain, [file](const OpenFile& f) { return f.number == file; });
+    std::erase_if(r.chain, [file](const OpenResourceFile& f) { return f.number == file; });
     if (r.current == file)
         r.current = r.chain.empty() ? 0 : r.chain.back().number;
 }
@@ -119,7 +119,7 @@ void UseResFile(ResFileRefNum file) {
     ResourceState& r = R();
     const bool known =
         file == 0 || std::any_of(r.chain.begin(), r.chain.end(),
-                                 [file](const OpenFile& f) { return f.number == file; });
+                                 [file](const OpenResourceFile& f) { return f.number == file; });
     r.lastError = known ? noErr : resFNotFound;
     if (known)
         r.current = file;
@@ -132,7 +132,7 @@ OSStatus ResError() {
 CursHandle GetCursor(int16_t id) {
     ResourceState& r = R();
     auto current = std::find_if(r.chain.rbegin(), r.chain.rend(),
-                                [&r](const OpenFile& f) { return f.number == r.current; });
+                                [&r](const OpenResourceFile& f) { return f.number == r.current; });
     for (auto it = current; it != r.chain.rend(); ++it) {
         std::unique_ptr<Cursor> cursor = ReadCursor(it->folder, id);
         if (!cursor)
@@ -153,7 +153,7 @@ DataHandle GetResource(OSType type, int16_t id) {
     if (!IsSafeTypeName(name))
         return nullptr;
     auto current = std::find_if(r.chain.rbegin(), r.chain.rend(),
-                                [&r](const OpenFile& f) { return f.number == r.current; });
+                                [&r](const OpenResourceFile& f) { return f.number == r.current; });
     for (auto it = current; it != r.chain.rend(); ++it) {
         std::unique_ptr<ResourceData> data = ReadData(it->folder, name, id);
         if (!data)

@@ -38,17 +38,7 @@ std::string DamagedSoundMovie(const std::string& name, size_t damaged) {
         {"-f", "lavfi", "-i",
          "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(kSeconds), "-c:a",
          "flac", "-frame_size", std::to_string(kFrameSamples), path}));
-    std::istringstream packets(test::ffprobeOutput(
-        {"-select_streams", "a", "-show_entries", "packet=pos,size", "-of", "default=nw=1", path}));
-    std::vector<std::pair<long, long>> where; // position, size
-    long size = 0;
-    for (std::string line; std::getline(packets, line);) {
-        if (line.rfind("size=", 0) == 0) {
-            size = std::stol(line.substr(5));
-        } else if (line.rfind("pos=", 0) == 0) {
-            where.emplace_back(std::stol(line.substr(4)), size);
-        }
-    }
+    const std::vector<std::pair<long, long>> where = PacketPlaces(path, "a");
     EXPECT_GT(where.size(), kFirstDamaged);
     std::ifstream in(path, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -158,14 +158,11 @@ size_t ProbedSoundBytes(const std::string& path) {
     return size_t(std::llround(seconds * rate)) * 2 * std::stoul(audio.at("channels"));
 }
 
-std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {
-    const std::string path = ScratchPath(name);
-    EXPECT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i",
-                                 "testsrc=size=64x48:rate=10:duration=" + std::to_string(seconds),
-                                 "-c:v", "mjpeg", path}));
-    std::istringstream packets(test::ffprobeOutput(
-        {"-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "default=nw=1", path}));
-    std::vector<std::pair<long, long>> where; // position, size
+std::vector<std::pair<long, long>> PacketPlaces(const std::string& path, const char* stream) {
+    std::istringstream packets(
+        test::ffprobeOutput({"-select_streams", stream, "-show_entries", "packet=pos,size", "-of",
+                             "default=nw=1", path}));
+    std::vector<std::pair<long, long>> where;
     long size = 0;
     for (std::string line; std::getline(packets, line);) {
         if (line.rfind("size=", 0) == 0) {
@@ -174,6 +171,15 @@ std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {
             where.emplace_back(std::stol(line.substr(4)), size);
         }
     }
+    return where;
+}
+
+std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {
+    const std::string path = ScratchPath(name);
+    EXPECT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i",
+                                 "testsrc=size=64x48:rate=10:duration=" + std::to_string(seconds),
+                                 "-c:v", "mjpeg", path}));
+    const std::vector<std::pair<long, long>> where = PacketPlaces(path, "v");
     EXPECT_EQ(size_t(seconds) * 10, where.size());
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     for (size_t i = 15; i < std::min(where.size(), 15 + damaged); ++i) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zr::media_test {
@@ -22,6 +23,9 @@ const std::vector<MovieFile>& MovieFiles();
 std::string MoviePath(const std::string& name);
 // A scratch folder for the test's own outputs.
 std::string ScratchPath(const std::string& name);
+
+// Where the packets of the file's streams of a type ("v", "a") lie: position and size each.
+std::vector<std::pair<long, long>> PacketPlaces(const std::string& path, const char* stream);
 
 // An MJPEG movie of 10 frames a second, `seconds` long, in the scratch folder, whose frames from
 // the 16th on, `damaged` of them, are overwritten with zeros.
