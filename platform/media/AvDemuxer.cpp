@@ -218,8 +218,6 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     out.knownEnd = KnownEnd(context.get(), s);
     out.bytes = bytes;
     out.id = s->id;
-}
-
     out.statedBytes = statedBytes;
     out.statedEnd = StatedEnd(context.get(), s);
     out.statedSlack = StatedSlack(context.get(), s);
