@@ -297,14 +297,51 @@ std::int64_t CZR_SwfCurvedEdgeShapeRecord::Read(CZR_SwfReader& reader) {
     return BytesSince(reader, before);
 }
 
+namespace {
+
+// Rounds down, so a midpoint of twips is a twip.
+std::int64_t Half(std::int64_t value) {
+    return value >> 1;
+}
+
+// Writes a curve from the pen through its control to its anchor as one edge when its deltas
+// fit, else as its two halves (de Casteljau at the middle). The halves share one rounded point
+// and the second ends on the curve's own end, so the pieces join exactly and the pen ends where
+// the curve does. Each half's deltas are about half the whole's, so the splitting ends.
+void WriteCurve(CZR_SwfBitBuffer& buffer, std::int32_t cx, std::int32_t cy, std::int32_t ax,
+                std::int32_t ay) {
+    const int bits = DeltaBits({cx, cy, ax, ay}, 2);
+    if (bits <= kMaxEdgeBits) {
+        buffer.WriteBits(0b10, 2);
+        buffer.WriteBits(static_cast<std::uint32_t>(bits - 2), 4);
+        for (std::int32_t delta : {cx, cy, ax, ay}) {
+            WriteSigned(buffer, delta, bits);
+        }
+        return;
+    }
+    // Points from the pen: the end, the two first midpoints and the point on the curve.
+    const std::int64_t endX = std::int64_t{cx} + ax;
+    const std::int64_t endY = std::int64_t{cy} + ay;
+    const std::int64_t firstX = Half(cx);
+    const std::int64_t firstY = Half(cy);
+    const std::int64_t secondX = Half(cx + endX);
+    const std::int64_t secondY = Half(cy + endY);
+    const std::int64_t midX = Half(firstX + secondX);
+    const std::int64_t midY = Half(firstY + secondY);
+    auto delta = [](std::int64_t to, std::int64_t from) {
+        return static_cast<std::int32_t>(to - from);
+    };
+    WriteCurve(buffer, delta(firstX, 0), delta(firstY, 0), delta(midX, firstX),
+               delta(midY, firstY));
+    WriteCurve(buffer, delta(secondX, midX), delta(secondY, midY), delta(endX, secondX),
+               delta(endY, secondY));
+}
+
+} // namespace
+
 std::int64_t CZR_SwfCurvedEdgeShapeRecord::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t before = buffer.GetByteCount();
-    const int bits = DeltaBits({controlDeltaX, controlDeltaY, anchorDeltaX, anchorDeltaY}, 2);
-    buffer.WriteBits(0b10, 2);
-    buffer.WriteBits(static_cast<std::uint32_t>(bits - 2), 4);
-    for (std::int32_t delta : {controlDeltaX, controlDeltaY, anchorDeltaX, anchorDeltaY}) {
-        WriteSigned(buffer, delta, bits);
-    }
+    WriteCurve(buffer, controlDeltaX, controlDeltaY, anchorDeltaX, anchorDeltaY);
     return BytesSince(buffer, before);
 }
 

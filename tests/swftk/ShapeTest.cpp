@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace swftk;
 using namespace swftest;
 
@@ -422,6 +424,64 @@ TEST(SwfShapes, EdgesKeepWithinTheWidestField) {
         }
         EXPECT_EQ(x, row.dx);
         EXPECT_EQ(y, row.dy);
+    }
+}
+
+TEST(SwfShapes, WideCurvesAreWrittenAsPiecesEndingWhereTheCurveEnds) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    struct Row {
+        const char* what;
+        std::int32_t cx, cy, ax, ay;
+        std::size_t pieces; // 0: many, not counted
+    };
+    const Row rows[] = {
+        {"fits 17 bits exactly", 65535, -65536, -65536, 65535, 1},
+        {"one bit over", 65536, 0, 0, 0, 2},
+        {"one bit over, negative anchor", 0, 0, 0, -65537, 2},
+        {"bent, one bit over", 70000, 30000, 10000, -40000, 2},
+        {"wide on both axes", 300000, -250000, 200000, 400000, 0},
+        {"widest positive", kMax, kMax, kMax, kMax, 0},
+        {"widest negative", kMin, kMin, kMin, kMin, 0},
+        {"doubling back", kMax, kMin, kMin, kMax, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CZR_SwfShape shape;
+        shape.records.push_back(
+            std::make_unique<CZR_SwfCurvedEdgeShapeRecord>(row.cx, row.cy, row.ax, row.ay));
+        shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+        const Bytes bytes = Written(shape);
+        BodyRead read;
+        auto back = ShapeFrom(bytes, &read);
+        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.position, bytes.size());
+        ASSERT_GE(back->records.size(), 2u);
+        EXPECT_EQ(back->records.back()->GetRecordType(), kSwfShapeRecordEnd);
+        const std::size_t pieces = back->records.size() - 1;
+        if (row.pieces != 0) {
+            EXPECT_EQ(pieces, row.pieces);
+        }
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            ASSERT_EQ(back->records[i]->GetRecordType(), kSwfShapeRecordCurvedEdge) << i;
+            const auto& edge = static_cast<const CZR_SwfCurvedEdgeShapeRecord&>(*back->records[i]);
+            x += std::int64_t{edge.controlDeltaX} + edge.anchorDeltaX;
+            y += std::int64_t{edge.controlDeltaY} + edge.anchorDeltaY;
+        }
+        if (pieces == 2) {
+            // The pieces meet on the curve's middle point, 1/2 control + 1/4 end.
+            const auto& first = static_cast<const CZR_SwfCurvedEdgeShapeRecord&>(*back->records[0]);
+            const double midX = row.cx / 2.0 + (double{row.cx} + row.ax) / 4.0;
+            const double midY = row.cy / 2.0 + (double{row.cy} + row.ay) / 4.0;
+            EXPECT_NEAR(first.controlDeltaX + first.anchorDeltaX, midX, 1.0);
+            EXPECT_NEAR(first.controlDeltaY + first.anchorDeltaY, midY, 1.0);
+        }
+        EXPECT_EQ(x, std::int64_t{row.cx} + row.ax);
+        EXPECT_EQ(y, std::int64_t{row.cy} + row.ay);
+        // Every piece is a valid record: it writes back as it was read.
+        EXPECT_EQ(Written(*back), bytes);
     }
 }
 
