@@ -1,8 +1,8 @@
 #include "platform/media/StillImage.h"
 
+#include "platform/cf/HugePages.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
-#include "platform/cf/HugePages.h"
 #include "platform/toolbox/QuickDraw.h"
 
 #include <algorithm>
