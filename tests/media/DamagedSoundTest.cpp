@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -59,6 +60,10 @@ struct DamageCase {
     size_t damaged; // frames in a row
     bool goesOn;    // the sound cannot go on past them
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.damaged << " frames damaged" << (c.goesOn ? ", too many to go on" : "");
+}
 
 class DamagedSound : public ::testing::TestWithParam<DamageCase> {};
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -63,6 +64,10 @@ struct Recipe {
     // A second pass of ffmpeg over the file made, the arguments between its input and output.
     std::vector<std::string> then = {};
 };
+
+void PrintTo(const Recipe& r, std::ostream* out) {
+    *out << r.name;
+}
 
 void PutLittle32(std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -201,6 +206,10 @@ struct WholeCase {
     int64_t slots = 0;
     double rate = 0;
 };
+
+void PrintTo(const WholeCase& c, std::ostream* out) {
+    *out << c.recipe.name;
+}
 
 const WholeCase kWholeCases[] = {
     // Sound written while streaming: the data size is the unknown marker, or 0.
@@ -342,6 +351,10 @@ struct CutCase {
     Recipe recipe;
     Cut cut;
 };
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.recipe.name << (c.cut == Cut::Half ? " cut to half" : " cut in its last frame");
+}
 
 std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
