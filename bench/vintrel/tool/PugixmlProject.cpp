@@ -5,6 +5,8 @@
 // zr_pugixml_project reopen FILE: the peer of opening, closing and opening a project again: FILE
 // read and visited, the document freed, then read and visited again; the resident memory after
 // each step is printed, one line each ("open 123456 KiB").
+#include "ResidentStep.h"
+
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -38,20 +40,6 @@ size_t Visit(const pugi::xml_node& root) {
         node = node.next_sibling();
     }
     return seen;
-}
-
-// The process's resident memory in KiB; 0 when the system does not say.
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    if (!(statm >> pages >> resident))
-        return 0;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-void PrintResident(const char* step) {
-    std::printf("%s %ld KiB\n", step, ResidentKiB());
 }
 
 bool Load(pugi::xml_document& document, const char* file) {

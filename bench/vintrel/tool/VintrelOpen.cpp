@@ -10,6 +10,7 @@
 // the file opened again. The differences between these are what opening, a click, an edit and a
 // save cost above the start. The resident memory after the start and after each step is printed,
 // one line each ("open 123456 KiB").
+#include "ResidentStep.h"
 #include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
@@ -59,21 +60,6 @@ zr::tb::ControlRef PaneControl(CZR_MainDialog& main, zr::tb::OSType signature, i
     if (zr::tb::GetControlByID(*main.GetWindowRef(), {signature, pane}, &control) != zr::tb::noErr)
         return nullptr;
     return control;
-}
-
-// The process's resident memory in KiB; 0 when the system does not say.
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    if (!(statm >> pages >> resident))
-        return 0;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-void PrintResident(const std::string& step) {
-    std::printf("%s %ld KiB\n", step.c_str(), ResidentKiB());
-    std::fflush(stdout);
 }
 
 // Acts out one click or save through the input queue, as the backend does for the user, and

@@ -1,0 +1,21 @@
+#pragma once
+// The process's resident memory after a step, printed the same way by a tool and its peer.
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+// The process's resident memory in KiB; 0 when the system does not say.
+inline long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+inline void PrintResident(const char* step) {
+    std::printf("%s %ld KiB\n", step, ResidentKiB());
+    std::fflush(stdout);
+}
