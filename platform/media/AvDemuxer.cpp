@@ -116,14 +116,6 @@ bool HeaderDescribesStreams(const AVFormatContext* context) {
     return true;
 }
 
-uint64_t BigEndian(const uint8_t* bytes, int count) {
-    uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | bytes[i];
-    }
-    return value;
-}
-
 // Where the top-level 'moov' box of an MP4 or QuickTime file ends, as its own size says (which
 // may be past the file's end); INT64_MAX when the boxes before it cannot be read or make no sense.
 int64_t MovieBoxEnd(const HeldFile& file) {
@@ -136,11 +128,11 @@ int64_t MovieBoxEnd(const HeldFile& file) {
         if (file.ReadAt(at, head, 8) != 8) {
             return kNone;
         }
-        uint64_t length = BigEndian(head, 4);
+        uint64_t length = Big32(head);
         if (length == 1 && file.ReadAt(at + 8, head + 8, 8) != 8) {
             return kNone;
         }
-        length = length == 1 ? BigEndian(head + 8, 8) : length == 0 ? uint64_t(size - at) : length;
+        length = length == 1 ? Big64(head + 8) : length == 0 ? uint64_t(size - at) : length;
         if (length < 8 || length > uint64_t(INT64_MAX - at)) {
             return kNone;
         }

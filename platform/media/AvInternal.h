@@ -312,6 +312,14 @@ int ScalableSide(int from, int to);
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
 AVCodecContext* OpenDecoder(const AVStream* stream, int threads);
 AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads);
+// Big-endian numbers of the boxes and chunks a file's header is read from.
+inline uint32_t Big32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+inline uint64_t Big64(const uint8_t* p) {
+    return uint64_t(Big32(p)) << 32 | Big32(p + 4);
+}
+
 // Some demuxers (program streams) land on any time stamp at or before the time asked for, not on
 // a key frame, and the first frame decoded then starts after the time sought. The demuxer is sent
 // further back, twice as far each time, until the first frame is not late or the file starts.

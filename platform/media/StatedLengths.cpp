@@ -16,10 +16,6 @@ uint32_t Little32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint32_t Big32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 bool Tagged(std::span<const uint8_t> head, size_t at, const char* tag) {
     return at + 4 <= head.size() && std::memcmp(head.data() + at, tag, 4) == 0;
 }
@@ -72,8 +68,7 @@ int64_t CafEnd(std::span<const uint8_t> head) {
         return -1;
     }
     for (size_t at = 8; at + 12 <= head.size();) {
-        const uint64_t size =
-            uint64_t(Big32(head.data() + at + 4)) << 32 | Big32(head.data() + at + 8);
+        const uint64_t size = Big64(head.data() + at + 4);
         if (size > uint64_t(INT64_MAX / 2)) {
             return -1;
         }
