@@ -14,6 +14,7 @@
 #include "ui/ZR_Help.h"
 #include "ui/ZR_MessageBox.h"
 #include "ui/ZR_Nib.h"
+#include "ui/ZR_ScreenPlace.h"
 
 #include <algorithm>
 #include <string>
@@ -101,6 +102,9 @@ bool CZR_MainDialog::OnInitDialog() {
     settingsWindow.Move(preferences.settings_window_x, preferences.settings_window_y);
     if (!preferences.settings_window_placed)
         PlaceSettingsBeside();
+    // The places were stored on a screen that may have been larger.
+    ZR_KeepWindowOnScreen(window);
+    ZR_KeepWindowOnScreen(*settingsWindow.GetWindowRef());
     settingsWindow.Show(true);
     initialized = true;
     return true;

@@ -148,6 +148,44 @@ TEST_F(ProjectXml, ReadingBindsTheMovieAndMeasuresIt) {
     EXPECT_NE(D::GetChangeCount(false), 0); // binding the movie counts; callers reset after loading
 }
 
+// A movie replaced by one of another size: a window of the movie's size follows it, in whichever
+// order the attributes stand and at any depth; a window of its own size keeps the stored one.
+TEST_F(ProjectXml, AWindowOfTheMovieSizeTakesTheSizeOfTheMovieAsItIsNow) {
+    struct Case {
+        const char* name;
+        const char* window; // the attributes besides the movie
+        bool movieFirst;
+        int width, height;
+    } cases[] = {
+        {"movie size, movie named first",
+         R"(window_size="swf_size" window_width="400" window_height="400")", true, 550, 400},
+        {"movie size, movie named last",
+         R"(window_size="swf_size" window_width="400" window_height="400")", false, 550, 400},
+        {"own size", R"(window_size="custom" window_width="400" window_height="400")", true, 400,
+         400},
+        {"screen percent", R"(window_size="screen_percent" window_width="400" window_height="400")",
+         true, 400, 400},
+    };
+    const auto movie = File("replaced.swf");
+    ASSERT_TRUE(zr::test::writeFile(movie, mt::MakeSwf(11000, 8000, false)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string swf = "swf=\"" + movie.string() + "\"";
+        const std::string attributes =
+            c.movieFirst ? swf + " " + c.window : std::string(c.window) + " " + swf;
+        L project;
+        ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe " + attributes +
+                                             "><sub_data><vistrobe " + attributes +
+                                             " /></sub_data></vistrobe></vistrobe_datalist>"));
+        ASSERT_EQ(project.main_data->sub_data.size(), 1u);
+        for (const D* window : {project.main_data.get(), project.main_data->sub_data[0].get()}) {
+            EXPECT_EQ(window->native_width, 550);
+            EXPECT_EQ(window->window_width, c.width);
+            EXPECT_EQ(window->window_height, c.height);
+        }
+    }
+}
+
 TEST_F(ProjectXml, UnknownWordsAndMissingAttributesKeepTheDefaults) {
     L project;
     ASSERT_TRUE(ReadElement(project,
