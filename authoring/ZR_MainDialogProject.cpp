@@ -4,12 +4,14 @@
 #include "foundation/ZR_XmlReader.h"
 #include "foundation/ZR_XmlWriter.h"
 #include "platform/cf/HugePages.h"
+#include "platform/files/FileErrors.h"
 #include "platform/system/FreeHeap.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_MessageBox.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -21,6 +23,7 @@ constexpr int kNotReadable = 10504;
 constexpr int kNoProject = 10505;
 constexpr int kCannotCreate = 10506;
 constexpr int kWriteFailed = 10507;
+constexpr int kWriteFailedBecause = 10512;
 constexpr int kTooDeep = 10508;
 constexpr int kNotText = 10511;
 
@@ -109,11 +112,17 @@ bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
     // write gives the old name back.
     const std::string previousName = project.project_name;
     project.SetProjectName(FileNameWithoutExtension(path).c_str());
-    // The writer saves through a temporary file renamed over the old one: a failure keeps it.
+    // The writer saves through a temporary file renamed over the old one: a failure keeps it,
+    // and leaves its status in the last file error.
+    ZR_SetLastFileError(noErr);
     const bool written = WriteProjectRoot(writer);
     if (!writer.Close() || !written) {
         project.SetProjectName(previousName.c_str());
-        ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
+        const int error = ZR_ErrnoFromOSErr(OSErr(ZR_GetLastFileError()));
+        if (error == 0)
+            ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
+        else
+            ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailedBecause, std::strerror(error));
         return false;
     }
     undoList.MarkSaved();
