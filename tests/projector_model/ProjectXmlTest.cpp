@@ -50,9 +50,9 @@ TEST_F(ProjectXml, GoldenFixtureReadsBackToTheSameProject) {
     D::ResetChangeCount();
     ASSERT_TRUE(mt::ReadProjectFile(project, file));
     // Only the counting steps of reading count: the new project's name and visibility (2), and
-    // each movie binding: path, width and height (3 each; the movie comes first, while the
-    // window is still in the new record's swf_size mode). Every other value is stored directly.
-    EXPECT_EQ(D::GetChangeCount(false), 8);
+    // each movie binding's path (1 each; the movie is bound after the stored size, which a window
+    // of the movie's size here already has). Every other value is stored directly.
+    EXPECT_EQ(D::GetChangeCount(false), 4);
     mt::ExpectSameProject(expected, project);
     EXPECT_EQ(project.current_data, project.main_data->sub_data[1].get());
     EXPECT_EQ(project.project_name, "Untitled"); // not stored: reading starts from a new project
