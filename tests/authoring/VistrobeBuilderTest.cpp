@@ -193,12 +193,12 @@ TEST(VistrobeBuilder, RefusesProjectsWhoseFilesWouldReplaceOneAnother) {
          "Two different files"},
         {"a mask that is no picture",
          [](BuilderScene& s) { MaskedSubWindow(s, s.file("broken.png", "not a picture")); },
-         "\"broken.png\" of the window \"masked\" is missing or is no picture"},
+         "/broken.png\" of the window \"masked\" is missing or is no picture"},
         {"a sound as a mask",
          [](BuilderScene& s) { MaskedSubWindow(s, s.file("tone.wav", WaveOfSilence())); },
-         "\"tone.wav\" of the window \"masked\" is missing or is no picture"},
+         "/tone.wav\" of the window \"masked\" is missing or is no picture"},
         {"a missing mask", [](BuilderScene& s) { MaskedSubWindow(s, s.sources / "gone.png"); },
-         "\"gone.png\" of the window \"masked\" is missing or is no picture"},
+         "/gone.png\" of the window \"masked\" is missing or is no picture"},
         {"an extra file named vs.dat",
          [](BuilderScene& s) {
              s.project.main_data->more_files.Append(CZR_Path(s.file("vs.dat", "x").string()));

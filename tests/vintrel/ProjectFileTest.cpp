@@ -405,7 +405,7 @@ TEST_F(ProjectFileTest, AFailedWriteIsReportedWithItsReasonAndKeepsTheOldFile) {
     const std::string before = zr::test::readFile(Path("Kept.vntl"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(EditTitle(std::string("A change that cannot be saved: ") + c.name));
+        ASSERT_TRUE(EditTitle((std::string("A change that cannot be saved: ") + c.name).c_str()));
         harness.AnswerAlert(tb::kAlertStdAlertOKButton);
         const size_t alerts = harness.Alerts().size();
         c.save();
