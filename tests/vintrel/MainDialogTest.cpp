@@ -55,7 +55,7 @@ TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSetti
     preferences.main_window_x = 210;
     preferences.main_window_y = 130;
     preferences.main_window_width = 900;
-    preferences.settings_window_x = 640;
+    preferences.settings_window_x = 440;
     preferences.settings_window_y = 70;
     preferences.settings_window_placed = true;
     preferences.settings_window_visible = false;
@@ -67,7 +67,7 @@ TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSetti
     EXPECT_EQ(frame.top, 130);
     EXPECT_EQ(frame.Width(), 560) << "the stored size is not applied";
     second.GetSettingsWindow().GetBounds(&frame);
-    EXPECT_EQ(frame.left, 640);
+    EXPECT_EQ(frame.left, 440);
     EXPECT_EQ(frame.top, 70);
     EXPECT_TRUE(second.GetSettingsWindow().IsVisible());
 }
