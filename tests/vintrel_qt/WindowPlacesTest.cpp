@@ -173,7 +173,7 @@ TEST_F(WindowPlaces, AWindowOfTheMovieSizeIsBuiltAtTheSizeOfTheMovieAsItIsNow) {
     ASSERT_TRUE(zr::test::writeFile(movie, zr::test::PlainMovie(6, 0, 11000, 0, 8000, 0x0C00)));
 
     Launch(desktop, {project.string()});
-    const std::string main = desktop.findWindow("Vintrel: sized");
+    const std::string main = desktop.findWindow("Vintrel: sized.vntl");
     ASSERT_FALSE(main.empty()) << "the project did not open";
     desktop.run("xdotool windowactivate --sync " + main + " key ctrl+b");
     const fs::path settingsFile = dir.path() / "Sized.app" / "Contents" / "Resources" / "vs.dat";
