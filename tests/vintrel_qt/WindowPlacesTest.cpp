@@ -165,6 +165,7 @@ TEST_F(WindowPlaces, AWindowOfTheMovieSizeIsBuiltAtTheSizeOfTheMovieAsItIsNow) {
             dir.path().string() +
             "/\" output_macppc=\"false\" output_macintel=\"true\" "
             "output_macintel_filename=\"Sized.app\" output_macuniversal=\"false\" "
+            "output_default_filenames=\"false\" "
             "output_win=\"false\" output_linux=\"false\" >\n<vistrobe swf=\"" +
             movie.string() +
             "\" window_name=\"MainWindow\" window_size=\"swf_size\" window_width=\"400\" "
@@ -173,7 +174,7 @@ TEST_F(WindowPlaces, AWindowOfTheMovieSizeIsBuiltAtTheSizeOfTheMovieAsItIsNow) {
     ASSERT_TRUE(zr::test::writeFile(movie, zr::test::PlainMovie(6, 0, 11000, 0, 8000, 0x0C00)));
 
     Launch(desktop, {project.string()});
-    const std::string main = desktop.findWindow("Vintrel: sized.vntl");
+    const std::string main = desktop.findWindow("Vintrel: " + project.string());
     ASSERT_FALSE(main.empty()) << "the project did not open";
     desktop.run("xdotool windowactivate --sync " + main + " key ctrl+b");
     const fs::path settingsFile = dir.path() / "Sized.app" / "Contents" / "Resources" / "vs.dat";
