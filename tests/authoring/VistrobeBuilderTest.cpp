@@ -523,9 +523,10 @@ TEST(VistrobeBuilder, FailureInTheMiddleKeepsThePreviousBundle) {
         }
         EXPECT_GT(fired, 0);
         EXPECT_NE(scene.builder.GetErrorText(), "");
-        if (c.saysWhy)
+        if (c.saysWhy) {
             EXPECT_NE(scene.builder.GetErrorText().find(std::strerror(ENOSPC)), std::string::npos)
                 << scene.builder.GetErrorText();
+        }
         EXPECT_EQ(snapshotTree(scene.output), before);
     }
 }
