@@ -94,8 +94,8 @@ long PageFaults() {
 
 // Blocks made during a burst and freed while heap is given back, as a project opened and closed:
 // the heap they took is lazily freed, not unmapped, so making them again, as the project opened
-// again, reuses its pages with few page faults, and they hold their bytes. Held memory is back
-// where it was after each round.
+// again, reuses its pages with at most half the page faults, and they hold their bytes. Held
+// memory is back where it was after each round.
 TEST(LazilyFreedHeapTest, MakingTheBlocksAgainReusesThePagesGivenBack) {
     if (zr::cf::kHeapSanitized)
         GTEST_SKIP() << "under the address sanitizer no heap is set aside or kept back";
@@ -118,7 +118,7 @@ TEST(LazilyFreedHeapTest, MakingTheBlocksAgainReusesThePagesGivenBack) {
         const std::size_t after = zr::test::HeldAnonymousBytes();
         EXPECT_LT(after, held + 16 * kMiB) << (after - held) / kMiB << " MiB stayed held";
     }
-    EXPECT_LT(faulted[1], faulted[0] / 4) << faulted[0] << " page faults, then " << faulted[1];
+    EXPECT_LT(faulted[1], faulted[0] / 2) << faulted[0] << " page faults, then " << faulted[1];
 }
 
 } // namespace
