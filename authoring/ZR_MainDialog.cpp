@@ -7,7 +7,7 @@
 #include "authoring/ZR_PreferencesDialog.h"
 #include "authoring/ZR_ProjectSelectorDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
-#include "platform/system/FreeHeap.h"
+#include "platform/cf/heap/FreeHeap.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_FileDialog.h"
@@ -288,9 +288,9 @@ void CZR_MainDialog::ResetProject() {
 }
 
 void CZR_MainDialog::CloseProject() {
+    const zr::cf::HeapGiveBack giveBack;
     ResetProject();
     RefreshPanes();
-    zr::platform::GiveBackFreeHeap();
 }
 
 void CZR_MainDialog::UpdateUndoItems() {

@@ -1,6 +1,6 @@
 #include "platform/media/StillImage.h"
 
-#include "platform/cf/HugePages.h"
+#include "platform/cf/heap/HugePages.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
