@@ -664,19 +664,26 @@ bool DecodeSound(AvSoundState& s) {
         return false;
     }
     while (s.pending.empty()) {
+        // A slice of what the conversion holds comes before the next frame is read.
+        s.unconverted = !s.converter.Take(&s.pending);
+        if (s.unconverted) {
+            return false;
+        }
+        if (!s.pending.empty()) {
+            return true;
+        }
+        if (s.flushed) {
+            return false;
+        }
         const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
                                         s.packet.get(), s.frame.get());
         s.unreadable = step == ReadStep::Unreadable;
         s.damaged = step == ReadStep::Damaged;
-        if (step != ReadStep::Frame) {
-            if (s.unreadable || s.damaged || s.flushed) {
-                return false;
-            }
-            s.flushed = true;
-            s.unconverted = !s.converter.Convert(nullptr, &s.pending);
-            return !s.unconverted && !s.pending.empty();
+        if (s.unreadable || s.damaged) {
+            return false;
         }
-        s.unconverted = !s.converter.Convert(s.frame.get(), &s.pending);
+        s.flushed = step != ReadStep::Frame;
+        s.unconverted = !s.converter.Put(s.flushed ? nullptr : s.frame.get());
         av_frame_unref(s.frame.get());
         if (s.unconverted) {
             return false;

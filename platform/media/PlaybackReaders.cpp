@@ -201,37 +201,50 @@ void SoundReader::Seek(int64_t micros) {
     converter.Reset();
     flushed = false;
     seekMicros = micros;
+    dropFrames = 0;
 }
 
 PlayStep SoundReader::Next(std::vector<int16_t>* out) {
-    const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
-    if (step == PlayStep::End) {
+    for (;;) {
+        const size_t before = out->size();
+        if (!converter.Take(out)) {
+            return Fail();
+        }
+        if (out->size() > before) {
+            Drop(before, out);
+            return PlayStep::Frame;
+        }
         if (flushed) {
             return PlayStep::End;
         }
-        flushed = true;
-        return converter.Convert(nullptr, out) ? PlayStep::Frame : Fail();
+        const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
+        if (step == PlayStep::Error) {
+            return step;
+        }
+        flushed = step == PlayStep::End;
+        const AVFrame* frame = flushed ? nullptr : reader.frame.get();
+        // From the start everything decoded plays, as the decoder trimmed it: sound stamped
+        // before the first time stamp is the file's too.
+        const int64_t at = frame ? reader.Micros(frame) : INT64_MIN;
+        dropFrames = seekMicros > 0 && at != INT64_MIN && at < seekMicros
+                         ? av_rescale(seekMicros - at, format.rate, 1000000)
+                         : 0;
+        const bool put = converter.Put(frame);
+        av_frame_unref(reader.frame.get());
+        if (!put) {
+            return Fail();
+        }
     }
-    if (step == PlayStep::Error) {
-        return step;
-    }
-    const AVFrame* frame = reader.frame.get();
-    const int64_t at = reader.Micros(frame);
-    const size_t before = out->size();
-    const bool converted = converter.Convert(frame, out);
-    av_frame_unref(reader.frame.get());
-    if (!converted) {
-        return Fail();
-    }
-    // From the start everything decoded plays, as the decoder trimmed it: sound stamped
-    // before the first time stamp is the file's too.
-    if (seekMicros > 0 && at != INT64_MIN && at < seekMicros) {
-        const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
-        const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
-        out->erase(out->begin() + std::ptrdiff_t(before),
-                   out->begin() + std::ptrdiff_t(before + drop));
-    }
-    return PlayStep::Frame;
+}
+
+// Of the samples the frame put last makes, those before the time sought are not played.
+void SoundReader::Drop(size_t from, std::vector<int16_t>* out) {
+    const auto channels = size_t(std::max(format.channels, 1));
+    const size_t drop =
+        size_t(std::min<int64_t>(dropFrames, int64_t((out->size() - from) / channels)));
+    out->erase(out->begin() + std::ptrdiff_t(from),
+               out->begin() + std::ptrdiff_t(from + drop * channels));
+    dropFrames -= int64_t(drop);
 }
 
 PlayStep SoundReader::Fail() {

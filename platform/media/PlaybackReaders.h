@@ -111,14 +111,16 @@ struct SoundReader {
     AudioFormat format;
     SoundConverter converter;
     int64_t seekMicros = 0;
+    int64_t dropFrames = 0; // sample frames still to drop before the time sought
     bool flushed = false;
 
     bool Open(const Input& input, int index, const StreamParameters& known,
               const std::atomic<bool>* stop);
     void Seek(int64_t micros);
 
-    // The samples of the next frame appended to `out`.
+    // The next slice of samples appended to `out`.
     PlayStep Next(std::vector<int16_t>* out);
+    void Drop(size_t from, std::vector<int16_t>* out);
     PlayStep Fail();
 };
 

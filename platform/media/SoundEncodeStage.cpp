@@ -64,11 +64,31 @@ int64_t SoundEncodeStage::SoundLimit() const {
 
 ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     decoded_ = decoded_ || frame;
-    const AVCodecContext* encoder = encoder_.get();
-    converted_.clear();
-    if (!converter_->Convert(frame, &converted_)) {
+    // Past the length the stream states nothing more is kept, so nothing more is converted.
+    if (samples_ >= SoundLimit()) {
+        return ExportStatus::Done;
+    }
+    if (!converter_->Put(frame)) {
         return ExportStatus::EncodeFailed;
     }
+    while (samples_ < SoundLimit()) {
+        converted_.clear();
+        if (!converter_->Take(&converted_)) {
+            return ExportStatus::EncodeFailed;
+        }
+        if (converted_.empty()) {
+            return ExportStatus::Done;
+        }
+        if (const ExportStatus status = EncodeConverted(); status != ExportStatus::Done) {
+            return status;
+        }
+    }
+    return ExportStatus::Done;
+}
+
+// The slice just converted, as far as the stream's length, to the encoder.
+ExportStatus SoundEncodeStage::EncodeConverted() {
+    const AVCodecContext* encoder = encoder_.get();
     const size_t frameBytes = size_t(av_get_bytes_per_sample(encoder->sample_fmt)) *
                               size_t(encoder->ch_layout.nb_channels);
     const int64_t made = int64_t(converted_.size() / frameBytes);

@@ -34,6 +34,7 @@ public:
 
 private:
     int64_t SoundLimit() const;
+    ExportStatus EncodeConverted();
 
     const ExportSource& source_;
     ExportMuxer& muxer_;
@@ -41,7 +42,7 @@ private:
     CodecPtr encoder_;
     const AVStream* out_ = nullptr;
     std::optional<SoundConverter> converter_;
-    std::vector<uint8_t> converted_; // the bytes of the samples converted last
+    std::vector<uint8_t> converted_; // the bytes of the slice of samples converted last
     int64_t samples_ = 0;
     bool decoded_ = false; // a sound frame came from the source
 };
