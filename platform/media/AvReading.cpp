@@ -307,7 +307,8 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
     for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
         const ReadStep step = ReadOne(context, streams, packet, frame, which);
         if (step != ReadStep::Damaged) {
-            return step;
+            // What follows in a file written over since it was opened is another file's.
+            return step == ReadStep::End && HeldFileChanged(context) ? ReadStep::Unreadable : step;
         }
     }
     return ReadStep::Damaged;

@@ -42,10 +42,10 @@ bool ExportSource::Open(const std::string& path, bool video, bool sound) {
     return true;
 }
 
-// False when measuring met a read error.
+// False when measuring met a read error, or the file was written over meanwhile.
 bool ExportSource::MeasureDuration() {
     std::vector<int64_t> micros;
-    if (!StreamDurations(*demuxer_, &micros)) {
+    if (!StreamDurations(*demuxer_, &micros) || HeldFileChanged(input_)) {
         return false;
     }
     duration_ = Seconds(MovieDuration(input_, micros), AV_TIME_BASE_Q);

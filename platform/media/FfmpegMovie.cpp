@@ -247,7 +247,8 @@ std::unique_ptr<FfmpegMovie> FfmpegMovie::Open(std::unique_ptr<AvDemuxer> demuxe
     auto movie = std::unique_ptr<FfmpegMovie>(new FfmpegMovie);
     const AVFormatContext* context = demuxer->Context();
     std::vector<int64_t> micros;
-    if (!StreamDurations(*demuxer, &micros)) {
+    // Lengths measured of a file written over meanwhile may be another's.
+    if (!StreamDurations(*demuxer, &micros) || HeldFileChanged(demuxer->Context())) {
         return nullptr;
     }
     bool refused = false;
@@ -658,9 +659,10 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
 namespace {
 
 bool DecodeSound(AvSoundState& s) {
-    // Sound after what could not be converted, or after damage that went on, would be read past
-    // a gap.
-    if (s.unconverted || s.damaged) {
+    // Sound after what could not be converted, after damage that went on, or after the file
+    // could not be read on, would be read past a gap (or be another file's, written back since):
+    // only a read from an earlier point starts again.
+    if (s.unconverted || s.damaged || s.unreadable) {
         return false;
     }
     while (s.pending.empty()) {
