@@ -3,6 +3,7 @@
 #include "platform/media/AvInternal.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/SoundConverter.h"
+#include "platform/media/SoundGaps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +138,8 @@ struct AvSoundState {
     FramePtr frame{av_frame_alloc()};
     PacketPtr packet{av_packet_alloc()};
     StreamDecoding reading;
+    SoundGaps gaps;
+    bool held = false; // `frame` was decoded and waits for the silence before it
     bool flushed = false;
     bool unreadable = false;  // the file could not be read on before the sound's end
     bool unconverted = false; // decoded sound could not be converted
@@ -597,12 +600,13 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     state->reading.bytes = known.bytes;
     TakeStatedLength(state->reading, known, base);
+    state->gaps.Start(base, TimesCounted(context));
     return state;
 }
 
-// Decodes the next sound frame into `pending`; false at the end or on an error (`unreadable`
-// when the file could not be read on, `damaged` when its damage goes on, `unconverted` when its
-// sound could not be converted).
+// Decodes the next sound frame into `pending`, or the silence of a gap before it; false at the end
+// or on an error (`unreadable` when the file could not be read on, `damaged` when its damage goes
+// on, `unconverted` when its sound could not be converted).
 bool DecodeSound(AvSoundState& s);
 
 } // namespace
@@ -657,11 +661,26 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
 
 namespace {
 
+// Converts the frame decoded last into `pending`; false when it cannot be converted.
+bool ConvertHeld(AvSoundState& s) {
+    s.held = false;
+    s.unconverted = !s.converter.Convert(s.frame.get(), &s.pending);
+    av_frame_unref(s.frame.get());
+    return !s.unconverted;
+}
+
 bool DecodeSound(AvSoundState& s) {
     // Sound after what could not be converted, or after damage that went on, would be read past
     // a gap.
     if (s.unconverted || s.damaged) {
         return false;
+    }
+    if (s.gaps.Due() > 0) {
+        s.gaps.Hand(&s.pending, s.converter.To().channels);
+        return true;
+    }
+    if (s.held) {
+        return ConvertHeld(s);
     }
     while (s.pending.empty()) {
         const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
@@ -676,9 +695,13 @@ bool DecodeSound(AvSoundState& s) {
             s.unconverted = !s.converter.Convert(nullptr, &s.pending);
             return !s.unconverted && !s.pending.empty();
         }
-        s.unconverted = !s.converter.Convert(s.frame.get(), &s.pending);
-        av_frame_unref(s.frame.get());
-        if (s.unconverted) {
+        s.gaps.Place(s.frame.get(), s.converter.To().rate);
+        if (s.gaps.Due() > 0) {
+            s.held = true;
+            s.gaps.Hand(&s.pending, s.converter.To().channels);
+            return true;
+        }
+        if (!ConvertHeld(s)) {
             return false;
         }
     }

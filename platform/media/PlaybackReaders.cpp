@@ -1,6 +1,7 @@
 #include "platform/media/PlaybackReaders.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zr::media {
 
@@ -193,17 +194,31 @@ void VideoReader::Hold(int64_t micros) {
 
 bool SoundReader::Open(const Input& input, int index, const StreamParameters& known,
                        const std::atomic<bool>* stop) {
-    return reader.Open(input, index, known, 1, stop);
+    if (!reader.Open(input, index, known, 1, stop)) {
+        return false;
+    }
+    gaps.Start(reader.timeBase, TimesCounted(reader.demuxer->Context()));
+    return true;
 }
 
 void SoundReader::Seek(int64_t micros) {
     reader.Seek(micros);
     converter.Reset();
+    gaps.Forget();
+    held = false;
+    av_frame_unref(reader.frame.get());
     flushed = false;
     seekMicros = micros;
 }
 
 PlayStep SoundReader::Next(std::vector<int16_t>* out) {
+    if (gaps.Due() > 0) {
+        gaps.Hand(out, format.channels);
+        return PlayStep::Frame;
+    }
+    if (std::exchange(held, false)) {
+        return ConvertFrame(out);
+    }
     const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
     if (step == PlayStep::End) {
         if (flushed) {
@@ -215,6 +230,22 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
     if (step == PlayStep::Error) {
         return step;
     }
+    const AVFrame* frame = reader.frame.get();
+    gaps.Place(frame, format.rate);
+    // Silence that lay before the time sought is not played.
+    const int64_t at = reader.Micros(frame);
+    if (seekMicros > 0 && at != INT64_MIN) {
+        gaps.AtMost(av_rescale(at - seekMicros, format.rate, 1000000));
+    }
+    if (gaps.Due() > 0) {
+        held = true;
+        gaps.Hand(out, format.channels);
+        return PlayStep::Frame;
+    }
+    return ConvertFrame(out);
+}
+
+PlayStep SoundReader::ConvertFrame(std::vector<int16_t>* out) {
     const AVFrame* frame = reader.frame.get();
     const int64_t at = reader.Micros(frame);
     const size_t before = out->size();

@@ -7,6 +7,7 @@
 #include "platform/media/AvInternal.h"
 #include "platform/media/MovieStop.h"
 #include "platform/media/SoundConverter.h"
+#include "platform/media/SoundGaps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,15 +111,18 @@ struct SoundReader {
     StreamReader reader;
     AudioFormat format;
     SoundConverter converter;
+    SoundGaps gaps;
     int64_t seekMicros = 0;
     bool flushed = false;
+    bool held = false; // the reader's frame waits for the silence of the gap before it
 
     bool Open(const Input& input, int index, const StreamParameters& known,
               const std::atomic<bool>* stop);
     void Seek(int64_t micros);
 
-    // The samples of the next frame appended to `out`.
+    // The samples of the next frame, or of the silence of a gap before it, appended to `out`.
     PlayStep Next(std::vector<int16_t>* out);
+    PlayStep ConvertFrame(std::vector<int16_t>* out);
     PlayStep Fail();
 };
 
