@@ -600,7 +600,7 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     state->reading.bytes = known.bytes;
     TakeStatedLength(state->reading, known, base);
-    state->gaps.Start(base, TimesCounted(context));
+    state->gaps.Start(base, SoundStampsMadeUp(context));
     return state;
 }
 

@@ -197,7 +197,7 @@ bool SoundReader::Open(const Input& input, int index, const StreamParameters& kn
     if (!reader.Open(input, index, known, 1, stop)) {
         return false;
     }
-    gaps.Start(reader.timeBase, TimesCounted(reader.demuxer->Context()));
+    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context()));
     return true;
 }
 

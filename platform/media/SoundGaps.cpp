@@ -1,11 +1,18 @@
 #include "platform/media/SoundGaps.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace zr::media {
 
 namespace {
+
+// Demuxers of raw sound streams.
+constexpr const char* kRawSoundDemuxers[] = {
+    "mp3", "aac", "ac3", "eac3", "dts", "flac", "truehd", "mlp", "amr", "loas", "adx", "gsm",
+};
 
 // Whether a gap of `gap` after a frame of `length` (both in one time base) is more than rounding.
 bool Gap(int64_t gap, int64_t length) {
@@ -25,13 +32,20 @@ bool FrameSpan(const AVFrame* frame, AVRational base, int64_t* at, int64_t* leng
 
 } // namespace
 
+bool SoundStampsMadeUp(const AVFormatContext* context) {
+    const char* name = context->iformat->name;
+    return TimesCounted(context) ||
+           std::any_of(std::begin(kRawSoundDemuxers), std::end(kRawSoundDemuxers),
+                       [name](const char* raw) { return std::strcmp(raw, name) == 0; });
+}
+
 int64_t DroppedSoundFrames(const AVFormatContext* context, StreamDecoding& reading,
                            const AVFrame* frame) {
     const int64_t from = std::exchange(reading.framedBytesEnd, reading.sentBytesEnd);
     const AVCodecContext* codec = reading.codec;
     int64_t at = 0;
     int64_t length = 0;
-    if (!codec || codec->codec_type != AVMEDIA_TYPE_AUDIO || TimesCounted(context) ||
+    if (!codec || codec->codec_type != AVMEDIA_TYPE_AUDIO || SoundStampsMadeUp(context) ||
         reading.decodedEnd == AV_NOPTS_VALUE ||
         !FrameSpan(frame, codec->pkt_timebase, &at, &length) ||
         !Gap(at - reading.decodedEnd, length)) {

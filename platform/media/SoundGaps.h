@@ -20,6 +20,11 @@ constexpr int64_t kGapRoundingDivisor = 2;
 // Silence is handed out at most this many sample frames at a time, whatever the gap's length.
 constexpr int64_t kSilenceSlice = 8192;
 
+// Whether the sound's time stamps are made up rather than read: counted frames (TimesCounted) or a
+// raw sound stream, whose stamps the libraries make from its bytes or frames (files joined end to
+// end jump where they meet). Such stamps leave no gaps.
+bool SoundStampsMadeUp(const AVFormatContext* context);
+
 // How many sound frames like `frame` fit in the gap between where the last frame decoded of
 // `reading` ends and where `frame` starts, when the file's bytes there held them: frames the
 // demuxer passed over as damaged. 0 when there is no gap, or the file holds nothing there (a
@@ -31,7 +36,7 @@ int64_t DroppedSoundFrames(const AVFormatContext* context, StreamDecoding& readi
 class SoundGaps {
 public:
     // For a stream of time base `timeBase`; `counted`: its times are made up, not read
-    // (TimesCounted), and leave no gaps.
+    // (SoundStampsMadeUp), and leave no gaps.
     void Start(AVRational timeBase, bool counted) {
         base_ = timeBase;
         counted_ = counted;
