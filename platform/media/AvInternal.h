@@ -375,6 +375,13 @@ struct StreamDecoding {
     int64_t statedEnd = AV_NOPTS_VALUE;
     int64_t statedSlack = 0;
     int64_t decodedEnd = AV_NOPTS_VALUE; // where the last sound frame decoded of it ends
+    // Where in the file the last packet sent of it starts and ends, where the packet of the last
+    // frame decoded ended (-1: unknown), and the frames passed over as damaged before the frame
+    // decoded last (DroppedSoundFrames).
+    int64_t sentAt = -1;
+    int64_t sentBytesEnd = -1;
+    int64_t framedBytesEnd = -1;
+    int64_t droppedBefore = 0;
 };
 
 // Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's or

@@ -4,6 +4,7 @@
 
 #include "platform/media/AvInternal.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/SoundGaps.h"
 #include "platform/media/StillImage.h"
 
 #include <algorithm>
@@ -231,6 +232,8 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
             continue;
         }
         s.lastEnd = PacketEnd(packet);
+        s.sentAt = packet->pos;
+        s.sentBytesEnd = packet->pos >= 0 ? packet->pos + packet->size : -1;
         if (std::exchange(s.skipNothingNext, false)) {
             SkipNothing(packet);
         }
@@ -261,6 +264,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             *which = i;
             if (received == 0) {
+                streams[i].droppedBefore = DroppedSoundFrames(context, streams[i], frame);
                 NoteDecoded(streams[i], frame);
                 return ReadStep::Frame;
             }
@@ -304,13 +308,19 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
                    AVFrame* frame, size_t* which) {
     size_t ignored = 0;
     which = which ? which : &ignored;
-    for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
+    for (int64_t damaged = 0; damaged < kDamagedInARow; ++damaged) {
         const ReadStep step = ReadOne(context, streams, packet, frame, which);
-        if (step != ReadStep::Damaged) {
+        if (step != ReadStep::Damaged && step != ReadStep::Frame) {
             // What follows in a file written over since it was opened is another file's.
             return step == ReadStep::End && HeldFileChanged(context) ? ReadStep::Unreadable : step;
         }
+        // Sound frames the demuxer passed over as damaged count as ones refused.
+        damaged += step == ReadStep::Frame ? streams[*which].droppedBefore : 0;
+        if (step == ReadStep::Frame && damaged < kDamagedInARow) {
+            return step;
+        }
     }
+    av_frame_unref(frame);
     return ReadStep::Damaged;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/PlaybackReaders.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zr::media {
 
@@ -193,18 +194,32 @@ void VideoReader::Hold(int64_t micros) {
 
 bool SoundReader::Open(const Input& input, int index, const StreamParameters& known,
                        const std::atomic<bool>* stop) {
-    return reader.Open(input, index, known, 1, stop);
+    if (!reader.Open(input, index, known, 1, stop)) {
+        return false;
+    }
+    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context()));
+    return true;
 }
 
 void SoundReader::Seek(int64_t micros) {
     reader.Seek(micros);
     converter.Reset();
+    gaps.Forget();
+    held = false;
+    av_frame_unref(reader.frame.get());
     flushed = false;
     seekMicros = micros;
     dropFrames = 0;
 }
 
 PlayStep SoundReader::Next(std::vector<int16_t>* out) {
+    if (gaps.Due() > 0) {
+        gaps.Hand(out, format.channels);
+        return PlayStep::Frame;
+    }
+    if (std::exchange(held, false) && !PutFrame()) {
+        return Fail();
+    }
     for (;;) {
         const size_t before = out->size();
         if (!converter.Take(out)) {
@@ -221,20 +236,43 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
         if (step == PlayStep::Error) {
             return step;
         }
-        flushed = step == PlayStep::End;
-        const AVFrame* frame = flushed ? nullptr : reader.frame.get();
-        // From the start everything decoded plays, as the decoder trimmed it: sound stamped
-        // before the first time stamp is the file's too.
-        const int64_t at = frame ? reader.Micros(frame) : INT64_MIN;
-        dropFrames = seekMicros > 0 && at != INT64_MIN && at < seekMicros
-                         ? av_rescale(seekMicros - at, format.rate, 1000000)
-                         : 0;
-        const bool put = converter.Put(frame);
-        av_frame_unref(reader.frame.get());
-        if (!put) {
+        if (step == PlayStep::End) {
+            flushed = true;
+            dropFrames = 0;
+            if (!converter.Put(nullptr)) {
+                return Fail();
+            }
+            continue;
+        }
+        const AVFrame* frame = reader.frame.get();
+        gaps.Place(frame, format.rate);
+        // Silence that lay before the time sought is not played.
+        const int64_t at = reader.Micros(frame);
+        if (seekMicros > 0 && at != INT64_MIN) {
+            gaps.AtMost(av_rescale(at - seekMicros, format.rate, 1000000));
+        }
+        if (gaps.Due() > 0) {
+            held = true;
+            gaps.Hand(out, format.channels);
+            return PlayStep::Frame;
+        }
+        if (!PutFrame()) {
             return Fail();
         }
     }
+}
+
+bool SoundReader::PutFrame() {
+    const AVFrame* frame = reader.frame.get();
+    // From the start everything decoded plays, as the decoder trimmed it: sound stamped before
+    // the first time stamp is the file's too.
+    const int64_t at = reader.Micros(frame);
+    dropFrames = seekMicros > 0 && at != INT64_MIN && at < seekMicros
+                     ? av_rescale(seekMicros - at, format.rate, 1000000)
+                     : 0;
+    const bool put = converter.Put(frame);
+    av_frame_unref(reader.frame.get());
+    return put;
 }
 
 // Of the samples the frame put last makes, those before the time sought are not played.

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
@@ -47,6 +48,7 @@ bool SoundEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
     }
     encoder_ = std::move(encoder);
     converter_.emplace(SoundConverter::Target{rate, channels, encoder_->sample_fmt});
+    gaps_.Start(in->pkt_timebase, source_.Sound().counted);
     out_ = muxer_.AddStream(encoder_.get());
     return out_ != nullptr;
 }
@@ -68,6 +70,14 @@ ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     if (samples_ >= SoundLimit()) {
         return ExportStatus::Done;
     }
+    if (frame) {
+        gaps_.Place(frame, encoder_->sample_rate);
+    }
+    while (gaps_.Due() > 0 && samples_ < SoundLimit()) {
+        if (const ExportStatus status = EncodeSilence(gaps_.Take()); status != ExportStatus::Done) {
+            return status;
+        }
+    }
     if (!converter_->Put(frame)) {
         return ExportStatus::EncodeFailed;
     }
@@ -86,7 +96,17 @@ ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     return ExportStatus::Done;
 }
 
-// The slice just converted, as far as the stream's length, to the encoder.
+ExportStatus SoundEncodeStage::EncodeSilence(int64_t frames) {
+    const AVCodecContext* encoder = encoder_.get();
+    const int channels = encoder->ch_layout.nb_channels;
+    converted_.assign(size_t(frames) * size_t(av_get_bytes_per_sample(encoder->sample_fmt)) *
+                          size_t(channels),
+                      0);
+    uint8_t* planes[] = {converted_.data()};
+    av_samples_set_silence(planes, 0, int(frames), channels, encoder->sample_fmt);
+    return EncodeConverted();
+}
+
 ExportStatus SoundEncodeStage::EncodeConverted() {
     const AVCodecContext* encoder = encoder_.get();
     const size_t frameBytes = size_t(av_get_bytes_per_sample(encoder->sample_fmt)) *
