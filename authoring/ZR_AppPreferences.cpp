@@ -99,14 +99,16 @@ void TakeStoredList(const CZR_Preferences& store, const char* key, CZR_RecentLis
 
 bool CZR_AppPreferences::Load() {
     CZR_Preferences store;
-    if (!store.Open(kDomain, kScopeCurrentUser))
+    const zr::prefs::SyncResult opened = store.Open(kDomain, kScopeCurrentUser);
+    KeepSetAsideName(opened);
+    if (!opened)
         return false;
     ReadSettings(store, *this);
     if (int32_t x = 0; store.GetLong("settings_window_x", &x))
         settings_window_placed = true;
     recent_projects.Load(store, kRecentProjectsKey);
     recent_swf.Load(store, kRecentSwfKey);
-    store.Close();
+    (void)store.Close();
     NoteSynced();
     return true;
 }
@@ -140,8 +142,10 @@ bool CZR_AppPreferences::Save() {
     CZR_Preferences store;
     if (!lock.usable())
         return false;
-    if (!store.Open(kDomain, kScopeCurrentUser)) {
-        save_error = zr::prefs::TakeSaveError(kDomain, zr::prefs::User::Current);
+    const zr::prefs::SyncResult opened = store.Open(kDomain, kScopeCurrentUser);
+    KeepSetAsideName(opened);
+    if (!opened) {
+        save_error = opened.error;
         return false;
     }
     if (synced)
@@ -155,18 +159,21 @@ bool CZR_AppPreferences::Save() {
         written &= store.SetBool(entry.key, this->*entry.field);
     if (project_command >= 0 && project_command < int(std::size(kProjectCommandWords)))
         written &= store.SetString(kProjectCommandKey, kProjectCommandWords[project_command]);
-    const bool synchronized = store.Close();
-    save_error = zr::prefs::TakeSaveError(kDomain, zr::prefs::User::Current);
-    // Kept until the quit tells it, whichever save set the damaged file aside.
-    if (std::string keptAs = zr::prefs::TakeSetAsideFile(kDomain, zr::prefs::User::Current);
-        !keptAs.empty())
-        damaged_file_kept_as = std::move(keptAs);
+    const zr::prefs::SyncResult synchronized = store.Close();
+    save_error = synchronized.error;
+    KeepSetAsideName(synchronized);
     // After a failed save the values taken in count as this record's own: the next save writes
     // them rather than lose a change of its own.
     if (!written || !synchronized)
         return false;
     NoteSynced();
     return true;
+}
+
+void CZR_AppPreferences::KeepSetAsideName(const zr::prefs::SyncResult& synced) {
+    // Kept until the quit tells it, whichever save set the damaged file aside.
+    if (!synced.setAsideFile.empty())
+        damaged_file_kept_as = synced.setAsideFile;
 }
 
 void CZR_AppPreferences::ClearRecentLists() {

@@ -13,6 +13,9 @@
 #include <string>
 
 class CZR_Preferences;
+namespace zr::prefs {
+struct SyncResult;
+}
 
 // The settings that are single values.
 struct ZR_AppSettings {
@@ -61,6 +64,7 @@ public:
 private:
     void TakeStored(const CZR_Preferences& store);
     void NoteSynced();
+    void KeepSetAsideName(const zr::prefs::SyncResult& synced);
 
     // Whether the record has read or written the store, and what it held then.
     bool synced = false;

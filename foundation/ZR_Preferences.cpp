@@ -2,6 +2,7 @@
 
 #include "foundation/ZR_CFString.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -53,14 +54,14 @@ template <typename T> bool numberAs(const zr::prefs::Value& value, T* out) {
 } // namespace
 
 CZR_Preferences::~CZR_Preferences() {
-    Close();
+    (void)Close();
 }
 
-bool CZR_Preferences::Open(const char* name, int scope) {
+zr::prefs::SyncResult CZR_Preferences::Open(const char* name, int scope) {
     if (name) {
         ownedDomain = CZR_CFString::CreateFromCString(name);
         if (!ownedDomain) {
-            return false;
+            return zr::prefs::SyncResult::Failed(EINVAL);
         }
         domain = ownedDomain;
     } else {
@@ -73,20 +74,20 @@ bool CZR_Preferences::Open(const char* name, int scope) {
         user = zr::prefs::User::Current;
         host = zr::prefs::Host::Any;
     } else {
-        return false;
+        return zr::prefs::SyncResult::Failed(EINVAL);
     }
-    if (!zr::prefs::Synchronize(domainText(domain), user, host)) {
+    zr::prefs::SyncResult read = zr::prefs::Synchronize(domainText(domain), user, host);
+    if (!read) {
         Release();
-        return false;
     }
-    return true;
+    return read;
 }
 
-bool CZR_Preferences::Close() {
+zr::prefs::SyncResult CZR_Preferences::Close() {
     if (!domain) {
-        return false;
+        return {};
     }
-    bool synced = false;
+    zr::prefs::SyncResult synced;
     if (dirty) {
         synced = zr::prefs::Synchronize(domainText(domain), user, host);
         if (!synced) {

@@ -18,12 +18,12 @@ public:
     CZR_Preferences& operator=(const CZR_Preferences&) = delete;
 
     // A null name opens the running program's domain. Scope 0: every user on this host;
-    // scope 1: the current user on any host. False for another scope, a name that cannot be a
-    // domain, or when the domain cannot be read in.
-    [[nodiscard]] bool Open(const char* name, int scope);
-    // Writes pending changes (error 603 when that fails) and closes; false when nothing was
-    // pending.
-    bool Close();
+    // scope 1: the current user on any host. Fails (EINVAL) for another scope or a name that
+    // cannot be a domain, and as the synchronisation that reads the domain in does.
+    zr::prefs::SyncResult Open(const char* name, int scope);
+    // Writes pending changes (error 603 when that fails) and closes, as that synchronisation
+    // came out; fails, with no reason, when nothing was pending.
+    zr::prefs::SyncResult Close();
 
     [[nodiscard]] bool RemoveKey(const char* key);
     bool KeyExists(const char* key) const;

@@ -387,10 +387,6 @@ struct Domain {
     bool loaded = false;
     Dictionary values;
     std::map<std::string, std::optional<Value>, std::less<>> pending;
-    // Where the last damaged file went, until someone asks.
-    std::string setAside;
-    // Why the last synchronisation failed (an errno value), until someone asks.
-    int saveError = 0;
 };
 
 std::mutex gMutex;
@@ -514,8 +510,9 @@ LockTaken lockFile(const std::string& path, std::optional<std::chrono::milliseco
 }
 
 // Reads the domain's file again and, with changes pending, saves it with them; 0 or why not (an
-// errno value). The caller holds the domains' mutex and, with changes pending, the file's lock.
-int saveDomain(const std::string& path, Domain& d) {
+// errno value). A damaged file set aside is named in setAsideFile. The caller holds the domains'
+// mutex and, with changes pending, the file's lock.
+int saveDomain(const std::string& path, Domain& d, std::string& setAsideFile) {
     FileContents file = readFile(path);
     // Saving over a file that could not be read would lose every key in it.
     if (file.unreadable && !d.pending.empty()) {
@@ -528,7 +525,7 @@ int saveDomain(const std::string& path, Domain& d) {
         if (backup.empty()) {
             return errno != 0 ? errno : EEXIST;
         }
-        d.setAside = std::move(backup);
+        setAsideFile = std::move(backup);
     }
     Dictionary merged = std::move(file.values);
     for (const auto& [key, value] : d.pending) {
@@ -614,10 +611,10 @@ bool SetValue(std::string_view key, std::optional<Value> value, std::string_view
     return true;
 }
 
-bool Synchronize(std::string_view domain, User user, Host) {
+SyncResult Synchronize(std::string_view domain, User user, Host) {
     const std::string path = DomainFilePath(domain, user);
     if (path.empty()) {
-        return false;
+        return SyncResult::Failed(EINVAL);
     }
     // A save holds the file from its read to its write. The file's lock is taken before the
     // domains' mutex, which is never held while waiting for a file.
@@ -628,14 +625,13 @@ bool Synchronize(std::string_view domain, User user, Host) {
         fileLock.emplace(domain, user);
         lock.lock();
         if (!fileLock->usable()) {
-            domainFor(path).saveError = fileLock->error();
-            return false;
+            return SyncResult::Failed(fileLock->error());
         }
     }
-    Domain& d = domainFor(path);
-    const int error = saveDomain(path, d);
-    d.saveError = error;
-    return error == 0;
+    SyncResult result;
+    result.error = saveDomain(path, domainFor(path), result.setAsideFile);
+    result.saved = result.error == 0;
+    return result;
 }
 
 DomainLock::DomainLock(std::string_view domain, User user) {
@@ -689,24 +685,6 @@ DomainLock::~DomainLock() {
         heldFiles().erase(it);
     }
     gLockMutex.unlock();
-}
-
-int TakeSaveError(std::string_view domain, User user) {
-    const std::string path = DomainFilePath(domain, user);
-    if (path.empty()) {
-        return 0;
-    }
-    std::lock_guard lock(gMutex);
-    return std::exchange(domainFor(path).saveError, 0);
-}
-
-std::string TakeSetAsideFile(std::string_view domain, User user) {
-    const std::string path = DomainFilePath(domain, user);
-    if (path.empty()) {
-        return {};
-    }
-    std::lock_guard lock(gMutex);
-    return std::exchange(domainFor(path).setAside, std::string());
 }
 
 bool ParsePropertyList(std::string_view text, Dictionary& out) {

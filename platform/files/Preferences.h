@@ -46,15 +46,29 @@ std::optional<Value> CopyValue(std::string_view key, std::string_view domain, Us
 // a refused domain, or a key or string holding a NUL.
 [[nodiscard]] bool SetValue(std::string_view key, std::optional<Value> value,
                             std::string_view domain, User user, Host host);
+// How a synchronisation came out; true when it succeeded.
+struct [[nodiscard]] SyncResult {
+    bool saved = false;
+    // Why it failed: an errno value (EINVAL for a refused domain, EWOULDBLOCK when another
+    // process held the lock past the wait); 0 when it succeeded.
+    int error = 0;
+    // The name it gave the domain's damaged file, also when the save then failed; empty when it
+    // set none aside.
+    std::string setAsideFile;
+
+    static SyncResult Failed(int error) { return {false, error, {}}; }
+    explicit operator bool() const { return saved; }
+};
+
 // Re-reads the domain's file, applies the pending changes key by key and, when there were any,
 // saves the file, holding the domain's lock from the read to the save (where the file system
-// offers no locks, it reads and saves without one). False for a refused domain or a failed save:
-// the changes stay pending and TakeSaveError tells why. A file that is there but cannot be read
-// reads as empty and is never saved over: with changes pending, the synchronisation fails and
-// leaves it as it is. A regular file that is empty, cut off or no property list reads as empty
-// too; with changes pending it is first renamed to "<file>.damaged" (or "-2", "-3"... after it)
-// and the new file holds the pending keys only.
-[[nodiscard]] bool Synchronize(std::string_view domain, User user, Host host);
+// offers no locks, it reads and saves without one). Fails for a refused domain or a failed save:
+// the changes stay pending. A file that is there but cannot be read reads as empty and is never
+// saved over: with changes pending, the synchronisation fails and leaves it as it is. A regular
+// file that is empty, cut off or no property list reads as empty too; with changes pending it is
+// first renamed to "<file>.damaged" (or "-2", "-3"... after it) and the new file holds the
+// pending keys only.
+SyncResult Synchronize(std::string_view domain, User user, Host host);
 
 // How taking a domain's lock came out.
 enum class LockState {
@@ -100,13 +114,6 @@ private:
     LockState state_ = LockState::Failed;
     int error_ = 0;
 };
-
-// The name a synchronisation gave the domain's damaged file, once: empty when none was set
-// aside since the last call.
-std::string TakeSetAsideFile(std::string_view domain, User user);
-// Why the domain's last synchronisation failed, once: an errno value (EWOULDBLOCK when another
-// process held the lock past the wait); 0 when the last one succeeded or it was already taken.
-int TakeSaveError(std::string_view domain, User user);
 
 // The property-list text: a "plist" root holding one "dict" of keys and values. False for
 // anything else, including unknown value kinds, duplicate keys and texts over kMaxFileSize.

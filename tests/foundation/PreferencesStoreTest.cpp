@@ -235,7 +235,8 @@ TEST(PreferencesStoreOpen, RefusedScopesAndDomains) {
     };
     for (const auto& c : cases) {
         CZR_Preferences store;
-        EXPECT_EQ(store.Open(c.name, c.scope), c.opens) << (c.name ? c.name : "null") << c.scope;
+        EXPECT_EQ(store.Open(c.name, c.scope).saved, c.opens)
+            << (c.name ? c.name : "null") << c.scope;
         if (c.scope == 1 && !c.opens) {
             EXPECT_EQ(store.domain, nullptr);
             EXPECT_EQ(store.ownedDomain, nullptr);

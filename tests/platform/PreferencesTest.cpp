@@ -81,7 +81,9 @@ TEST(PreferencesDomain, NamesThatCanBeFileNames) {
 
 TEST(PreferencesDomain, RefusedDomainWritesNothing) {
     EXPECT_FALSE(SetValue("k", Value(true), "../escape", kMe, kAnyHost));
-    EXPECT_FALSE(Synchronize("../escape", kMe, kAnyHost));
+    const SyncResult refused = Synchronize("../escape", kMe, kAnyHost);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, EINVAL);
     EXPECT_FALSE(CopyValue("k", "../escape", kMe, kAnyHost));
     EXPECT_FALSE(fs::exists(configHome().parent_path() / "escape.plist"));
 }
@@ -221,29 +223,35 @@ TEST_P(PreferencesDamagedFile, IsKeptBesideTheNewFile) {
     const std::string& damaged = GetParam().text;
     ASSERT_TRUE(writeFile(file, damaged));
     // Reading alone changes nothing.
-    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    const SyncResult read = Synchronize(domain, kMe, kAnyHost);
+    ASSERT_TRUE(read);
     EXPECT_FALSE(CopyValue("a", domain, kMe, kAnyHost));
     EXPECT_EQ(readFile(file), damaged);
     EXPECT_FALSE(fs::exists(backup));
-    EXPECT_EQ(TakeSetAsideFile(domain, kMe), "");
+    EXPECT_EQ(read.setAsideFile, "");
 
     ASSERT_TRUE(SetValue("b", Value(false), domain, kMe, kAnyHost));
-    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    const SyncResult saved = Synchronize(domain, kMe, kAnyHost);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.setAsideFile, backup.string());
     EXPECT_EQ(readFile(backup), damaged);
     Dictionary stored;
     ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
     EXPECT_EQ(stored, (Dictionary{{"b", false}}));
-    // Told once.
-    EXPECT_EQ(TakeSetAsideFile(domain, kMe), backup.string());
-    EXPECT_EQ(TakeSetAsideFile(domain, kMe), "");
+    // Only the save that set it aside names it.
+    ASSERT_TRUE(SetValue("b", Value(true), domain, kMe, kAnyHost));
+    const SyncResult next = Synchronize(domain, kMe, kAnyHost);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next.setAsideFile, "");
 
     // Damaged again: an earlier backup is never replaced.
     ASSERT_TRUE(writeFile(file, damaged + "x"));
     ASSERT_TRUE(SetValue("c", Value(true), domain, kMe, kAnyHost));
-    ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
+    const SyncResult again = Synchronize(domain, kMe, kAnyHost);
+    ASSERT_TRUE(again);
     EXPECT_EQ(readFile(backup), damaged);
     EXPECT_EQ(readFile(file.string() + ".damaged-2"), damaged + "x");
-    EXPECT_EQ(TakeSetAsideFile(domain, kMe), file.string() + ".damaged-2");
+    EXPECT_EQ(again.setAsideFile, file.string() + ".damaged-2");
     ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
     EXPECT_EQ(stored, (Dictionary{{"c", true}}));
 }
@@ -266,10 +274,11 @@ TEST(PreferencesStore, AFileThatCannotBeOpenedIsNeverReplaced) {
     fs::create_directories(file / "inside");
     ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
     ASSERT_TRUE(SetValue("b", Value(false), domain, kMe, kAnyHost));
-    EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
+    const SyncResult refused = Synchronize(domain, kMe, kAnyHost);
+    EXPECT_FALSE(refused);
     EXPECT_TRUE(fs::is_directory(file / "inside"));
     EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
-    EXPECT_EQ(TakeSetAsideFile(domain, kMe), "");
+    EXPECT_EQ(refused.setAsideFile, "");
     EXPECT_EQ(CopyValue("b", domain, kMe, kAnyHost), Value(false));
 
     // Once the folder is out of the way, the pending change is saved.
@@ -553,8 +562,9 @@ TEST(PreferencesStore, ALockThatCannotBeTakenStopsASaveUnlessLocksAreUnsupported
                     EXPECT_EQ(nested.state(), c.state);
                 }
             }
-            EXPECT_EQ(Synchronize(domain, kMe, kAnyHost), c.saved);
-            EXPECT_EQ(TakeSaveError(domain, kMe), c.saved ? 0 : c.error);
+            const SyncResult synced = Synchronize(domain, kMe, kAnyHost);
+            EXPECT_EQ(synced.saved, c.saved);
+            EXPECT_EQ(synced.error, c.saved ? 0 : c.error);
             EXPECT_EQ(fs::exists(file), c.saved);
         }
         // The change stayed pending where it could not be saved, and goes out with the lock.
@@ -566,8 +576,8 @@ TEST(PreferencesStore, ALockThatCannotBeTakenStopsASaveUnlessLocksAreUnsupported
     }
 }
 
-// A save that fails tells why, once, as an errno value; one that succeeds tells nothing.
-TEST(PreferencesStore, AFailedSaveTellsWhyOnce) {
+// A save that fails tells why, as an errno value; one that succeeds tells nothing.
+TEST(PreferencesStore, AFailedSaveTellsWhy) {
     const std::string domain = "test.why";
     const fs::path file = DomainFilePath(domain, kMe);
     const struct {
@@ -592,13 +602,14 @@ TEST(PreferencesStore, AFailedSaveTellsWhyOnce) {
             const ZR_ScopedFileFault fault([&c](ZR_FileOp op, const std::string&) {
                 return op == c.op && op != ZR_FileOp::Lock ? c.error : 0;
             });
-            EXPECT_FALSE(Synchronize(domain, kMe, kAnyHost));
+            const SyncResult failed = Synchronize(domain, kMe, kAnyHost);
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(failed.error, c.error);
         }
-        EXPECT_EQ(TakeSaveError(domain, kMe), c.error);
-        EXPECT_EQ(TakeSaveError(domain, kMe), 0);
         fs::remove_all(file, error);
-        ASSERT_TRUE(Synchronize(domain, kMe, kAnyHost));
-        EXPECT_EQ(TakeSaveError(domain, kMe), 0);
+        const SyncResult saved = Synchronize(domain, kMe, kAnyHost);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved.error, 0);
     }
 }
 

@@ -533,7 +533,7 @@ TEST(DoAction, LongListsWalkedOnFirstUseNoteWhatTheirRecordsWould) {
                 ASSERT_TRUE(shared
                                 ? reader.OpenShared(movie, true, 0, true)
                                 : reader.OpenMemory(movie->data(), movie->size(), true, 0, true));
-                CZR_SwfActionRecords* records = nullptr;
+                CZR_SwfActionList* records = nullptr;
                 if (code == 12) {
                     records = &dynamic_cast<CZR_SwfDoAction&>(*reader.tags[0]).records;
                 } else if (code == 59) {

@@ -47,7 +47,7 @@ protected:
         CZR_Preferences store;
         ASSERT_TRUE(store.Open(kVintrelDomain, 1));
         read(store);
-        store.Close();
+        (void)store.Close();
     }
 
     static std::string StoredString(const char* key) {
