@@ -473,8 +473,8 @@ TEST(SwfShapes, WideCurvesAreWrittenAsPiecesEndingWhereTheCurveEnds) {
         if (pieces == 2) {
             // The pieces meet on the curve's middle point, 1/2 control + 1/4 end.
             const auto& first = static_cast<const CZR_SwfCurvedEdgeShapeRecord&>(*back->records[0]);
-            const double midX = row.cx / 2.0 + (double{row.cx} + row.ax) / 4.0;
-            const double midY = row.cy / 2.0 + (double{row.cy} + row.ay) / 4.0;
+            const double midX = row.cx / 2.0 + (static_cast<double>(row.cx) + row.ax) / 4.0;
+            const double midY = row.cy / 2.0 + (static_cast<double>(row.cy) + row.ay) / 4.0;
             EXPECT_NEAR(first.controlDeltaX + first.anchorDeltaX, midX, 1.0);
             EXPECT_NEAR(first.controlDeltaY + first.anchorDeltaY, midY, 1.0);
         }
