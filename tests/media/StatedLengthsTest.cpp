@@ -145,6 +145,7 @@ std::string Made(const Recipe& recipe) {
 // The file's pictures and sound as ffprobe counts and ffmpeg decodes them.
 struct Counted {
     int64_t pictures = 0;
+    double picturesSeconds = 0; // the picture stream's duration; 0: none stated
     int soundRate = 0;
     int soundChannels = 0;
     int64_t soundFrames = 0; // at soundRate, mono
@@ -155,9 +156,12 @@ Counted Count(const std::string& path) {
     Counted counted;
     const auto video = test::probeEntries(
         test::ffprobeOutput({"-of", "default=nw=1", "-count_frames", "-select_streams", "v:0",
-                             "-show_entries", "stream=nb_read_frames", path}));
+                             "-show_entries", "stream=nb_read_frames,duration", path}));
     if (video.count("nb_read_frames") && video.at("nb_read_frames") != "N/A") {
         counted.pictures = std::stoll(video.at("nb_read_frames"));
+    }
+    if (video.count("duration") && video.at("duration") != "N/A") {
+        counted.picturesSeconds = std::stod(video.at("duration"));
     }
     const auto sound = Probe(path, "audio");
     if (sound.count("sample_rate")) {
@@ -200,11 +204,12 @@ protected:
 };
 
 // An intact file: `slots` output pictures an export at `rate` (0: the source's) makes (0: one for
-// each picture).
+// each picture), lasting `seconds` (0: not checked).
 struct WholeCase {
     Recipe recipe;
     int64_t slots = 0;
     double rate = 0;
+    double seconds = 0;
 };
 
 void PrintTo(const WholeCase& c, std::ostream* out) {
@@ -244,11 +249,14 @@ const WholeCase kWholeCases[] = {
                                  Tone(48000, 1.03),
                                  {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                                   "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}})}},
-    // A variable frame rate whose last picture lasts a second: 3.04 s at 25 a second.
+    // A variable frame rate whose next to last picture lasts over a second: its 50 pictures,
+    // each at its time, for 3.04 s.
     {{"long-last.mkv", Joined({kPictures,
                                {"-vf", "settb=1/1000,setpts='if(eq(N,49),3000,N*40)'", "-fps_mode",
                                 "passthrough", "-enc_time_base", "1/1000", "-c:v", "mjpeg"}})},
-     76},
+     0,
+     0,
+     3.04},
     // A last picture that lasts a fraction of a frame, as recorders that stop at once leave it.
     {{"short-last.mp4",
       Joined({kPictures, {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}}),
@@ -302,6 +310,9 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     const Counted exported = Count(out);
     if (want.pictures > 0) {
         EXPECT_EQ(c.slots > 0 ? c.slots : want.pictures, exported.pictures) << "exported pictures";
+    }
+    if (c.seconds > 0) {
+        EXPECT_NEAR(c.seconds, exported.picturesSeconds, 0.02) << "exported pictures' length";
     }
     // The export ends the sound where the file states it ends, where ffmpeg decodes AAC's
     // padding past it.
