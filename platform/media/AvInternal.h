@@ -411,7 +411,8 @@ struct StreamDecoding {
     int64_t statedEnd = AV_NOPTS_VALUE;  // StatedEnd's
     int64_t decodedEnd = AV_NOPTS_VALUE; // where the last sound frame decoded of it ends
     int64_t longestFrame = 0;            // the most samples a sound frame decoded of it held
-    int64_t trimmed = 0; // the samples the file says its decoder drops (delay and padding)
+    int64_t trimmed = 0;       // the samples the file says its decoder drops (delay and padding)
+    bool damagedAtEnd = false; // the last frame refused came as the reading met the file's end
     // Why the file could not be read on, once ReadFrame said so; Ended until then.
     ReadingEnd why = ReadingEnd::Ended;
 };

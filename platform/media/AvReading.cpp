@@ -316,23 +316,21 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
     return true;
 }
 
-// Sends what of a packet the file was cut in is whole: the whole blocks of sound coded in
-// blocks; nothing of a packet the demuxer could not read whole, or of one read from a file cut
-// since it was opened (the demuxer may have made it of what was left).
-void SendWholePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
+// Sends what of a packet the file was cut in is whole, false when nothing: the whole blocks of
+// sound coded in blocks; nothing of a packet the demuxer could not read whole, or of one read from
+// a file cut since it was opened (the demuxer may have made it of what was left).
+bool SendWholePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
                    AVPacket* packet, ReadingEnd why, size_t* which) {
     const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
     if (why == ReadingEnd::Shrunk) {
-        return;
+        return false;
     }
     if (CodedInBlocks(p) && p->block_align > 0) {
         packet->size -= packet->size % p->block_align;
     } else if (why == ReadingEnd::PacketCut) {
-        return;
+        return false;
     }
-    if (packet->size > 0) {
-        (void)SendPacket(streams, packet, which);
-    }
+    return packet->size > 0 && SendPacket(streams, packet, which);
 }
 
 // The file cannot be read on for `why`: the decoders give what they hold, then the reading
@@ -370,6 +368,9 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
                 return ReadStep::Frame;
             }
             if (received != AVERROR(EAGAIN)) {
+                // A decoder that refuses a frame late (one of several threads) may be refusing
+                // the frame the file ends in.
+                streams[i].damagedAtEnd = context->pb && avio_feof(context->pb);
                 return ReadStep::Damaged;
             }
             ended = false;
@@ -382,7 +383,10 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             EndSeen seen;
             SeeShortfall(context, streams, true, &seen);
-            seen.packetCut = seen.missing > 0 && BytesLeftOver(context, streams);
+            seen.packetCut = seen.missing > 0 &&
+                             (BytesLeftOver(context, streams) ||
+                              std::any_of(streams.begin(), streams.end(),
+                                          [](const StreamDecoding& s) { return s.damagedAtEnd; }));
             const ReadingEnd end = JudgeEnd(FactsOf(streams), seen);
             if (end == ReadingEnd::Ended) {
                 return ReadStep::End;
@@ -398,6 +402,11 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             if (damaged) {
                 return ReadStep::Damaged;
             }
+            // A read error stops the reading at once; a file cut gives what its decoders hold.
+            if (end == ReadingEnd::ReadError || end == ReadingEnd::Stuck) {
+                Fail(streams, end, context);
+                return ReadStep::Unreadable;
+            }
             if (end != ReadingEnd::Ended) {
                 Fail(streams, end, context);
                 continue;
@@ -410,9 +419,12 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
         }
         if (const ReadingEnd end = JudgePacketAtEnd(context, packet, streams);
             end != ReadingEnd::Ended) {
-            SendWholePart(context, streams, packet, end, which);
+            const bool sent = SendWholePart(context, streams, packet, end, which);
             av_packet_unref(packet);
             Fail(streams, end, context);
+            if (!sent) {
+                return ReadStep::Unreadable;
+            }
             continue;
         }
         const int stream = packet->stream_index;
