@@ -333,14 +333,17 @@ bool SendWholePart(const AVFormatContext* context, std::span<StreamDecoding> str
     return packet->size > 0 && SendPacket(streams, packet, which);
 }
 
-// The file cannot be read on for `why`: the decoders give what they hold, then the reading
-// says so.
-void Fail(std::span<StreamDecoding> streams, ReadingEnd why, const AVFormatContext* context) {
+// The file cannot be read on for `why`: the decoders give what they hold (`drain`), then the
+// reading says so.
+void Fail(std::span<StreamDecoding> streams, ReadingEnd why, const AVFormatContext* context,
+          bool drain = true) {
     av_log(const_cast<AVFormatContext*>(context), AV_LOG_DEBUG, "cannot read on: %s\n",
            ReadingEndName(why));
     for (StreamDecoding& s : streams) {
         s.why = why;
-        (void)avcodec_send_packet(s.codec, nullptr);
+        if (drain) {
+            (void)avcodec_send_packet(s.codec, nullptr);
+        }
     }
 }
 
@@ -404,7 +407,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             // A read error stops the reading at once; a file cut gives what its decoders hold.
             if (end == ReadingEnd::ReadError || end == ReadingEnd::Stuck) {
-                Fail(streams, end, context);
+                Fail(streams, end, context, false);
                 return ReadStep::Unreadable;
             }
             if (end != ReadingEnd::Ended) {
@@ -421,7 +424,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             end != ReadingEnd::Ended) {
             const bool sent = SendWholePart(context, streams, packet, end, which);
             av_packet_unref(packet);
-            Fail(streams, end, context);
+            Fail(streams, end, context, sent);
             if (!sent) {
                 return ReadStep::Unreadable;
             }
