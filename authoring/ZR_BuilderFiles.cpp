@@ -2,8 +2,10 @@
 
 #include "foundation/ZR_CopyEngine.h"
 #include "foundation/ZR_Files.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/SpecialFolders.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -192,13 +194,17 @@ StagingFolder::~StagingFolder() {
     }
 }
 
-bool StagingFolder::Create(const CZR_Path& parent) {
+bool StagingFolder::Create(const CZR_Path& parent, std::string& problem) {
     FSRef parentRef;
     FSRef made;
     std::string name;
     const std::string posix = zr::fileSystemPath(parent);
-    if (posix.empty() || FSPathMakeRef(posix.c_str(), &parentRef, nullptr) != noErr ||
-        ZR_FSCreatePrivateFolder(&parentRef, kStagingPrefix, name, &made) != noErr) {
+    OSErr err = posix.empty() ? OSErr(bdNamErr) : FSPathMakeRef(posix.c_str(), &parentRef, nullptr);
+    if (err == noErr) {
+        err = ZR_FSCreatePrivateFolder(&parentRef, kStagingPrefix, name, &made);
+    }
+    if (err != noErr) {
+        problem = std::strerror(ZR_ErrnoFromOSErr(err));
         return false;
     }
     path_ = folderForm(CZR_Path(ZR_FSRefGetPOSIXPath(&made)));

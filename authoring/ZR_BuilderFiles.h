@@ -43,8 +43,9 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
 
-    // A new folder of its own inside `parent`, readable only by the user.
-    [[nodiscard]] bool Create(const CZR_Path& parent);
+    // A new folder of its own inside `parent`, readable only by the user. On failure `problem`
+    // says why in the system's words.
+    [[nodiscard]] bool Create(const CZR_Path& parent, std::string& problem);
     const CZR_Path& path() const { return path_; }
     void Keep() { keep_ = true; }
 

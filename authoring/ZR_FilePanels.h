@@ -1,7 +1,6 @@
 #pragma once
 
-// What the program's file panels share: the project and mask picture filters and the folder they
-// start in.
+// What the program's file panels share: the project filter and the folder they start in.
 
 #include "foundation/ZR_Path.h"
 
@@ -11,9 +10,6 @@ class CZR_FileFilterList;
 
 // "Vintrel project" (the project file type, "vntl"), then All Files.
 void ZR_AddProjectFilters(CZR_FileFilterList& filters);
-// "Pictures" (every kind a window mask is read from: PNG, JPEG, GIF, TIFF, BMP), each kind on its
-// own, then All Files.
-void ZR_AddMaskFilters(CZR_FileFilterList& filters);
 // The folder of `recentFile` while it still exists, else the Documents folder, else empty (the
 // panel's own choice).
 std::string ZR_PanelStartFolder(const CZR_Path* recentFile);

@@ -7,13 +7,14 @@
 #include "authoring/ZR_PreferencesDialog.h"
 #include "authoring/ZR_ProjectSelectorDialog.h"
 #include "foundation/ZR_SpecialFolders.h"
-#include "platform/system/FreeHeap.h"
+#include "platform/cf/heap/FreeHeap.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Windows.h"
 #include "ui/ZR_FileDialog.h"
 #include "ui/ZR_Help.h"
 #include "ui/ZR_MessageBox.h"
 #include "ui/ZR_Nib.h"
+#include "ui/ZR_ScreenPlace.h"
 
 #include <algorithm>
 #include <string>
@@ -101,6 +102,9 @@ bool CZR_MainDialog::OnInitDialog() {
     settingsWindow.Move(preferences.settings_window_x, preferences.settings_window_y);
     if (!preferences.settings_window_placed)
         PlaceSettingsBeside();
+    // The places were stored on a screen that may have been larger.
+    ZR_KeepWindowOnScreen(window);
+    ZR_KeepWindowOnScreen(*settingsWindow.GetWindowRef());
     settingsWindow.Show(true);
     initialized = true;
     return true;
@@ -284,9 +288,9 @@ void CZR_MainDialog::ResetProject() {
 }
 
 void CZR_MainDialog::CloseProject() {
+    const zr::cf::HeapGiveBack giveBack;
     ResetProject();
     RefreshPanes();
-    zr::platform::GiveBackFreeHeap();
 }
 
 void CZR_MainDialog::UpdateUndoItems() {

@@ -17,6 +17,8 @@
 #include "ui/ZR_ControlToolbar.h"
 #include "ui/ZR_Menu.h"
 
+#include <functional>
+
 class CZR_XmlReader;
 class CZR_XmlWriter;
 
@@ -32,9 +34,11 @@ constexpr int kZR_ProjectVersionMinor = 7;
 enum class ZR_ProjectReadStatus { kRead, kNoProject, kTooDeep, kNotText };
 // Reads the last project element of the document's "vintrel" elements into the project. The
 // project stays untouched when the document holds none, its windows nest too deeply or a
-// window's title or name is not UTF-8 once decoded.
-[[nodiscard]] ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
-                                                          CZR_VistrobeDataList& project);
+// window's title or name is not UTF-8 once decoded; otherwise `beforeRead`, when given, is called
+// first, to let go of what holds the project before it is replaced.
+[[nodiscard]] ZR_ProjectReadStatus
+ZR_ReadProjectDocument(const CZR_XmlReader& reader, CZR_VistrobeDataList& project,
+                       const std::function<void()>& beforeRead = {});
 
 class CZR_MainDialog : public CZR_Dialog, public CZR_EditHost {
 public:

@@ -3,14 +3,17 @@
 
 #include "foundation/ZR_XmlReader.h"
 #include "foundation/ZR_XmlWriter.h"
-#include "platform/cf/HugePages.h"
-#include "platform/system/FreeHeap.h"
+#include "platform/cf/heap/FreeHeap.h"
+#include "platform/cf/heap/HeapBurst.h"
+#include "platform/files/FileErrors.h"
 #include "ui/ZR_Cursor.h"
 #include "ui/ZR_MessageBox.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -21,6 +24,7 @@ constexpr int kNotReadable = 10504;
 constexpr int kNoProject = 10505;
 constexpr int kCannotCreate = 10506;
 constexpr int kWriteFailed = 10507;
+constexpr int kWriteFailedBecause = 10512;
 constexpr int kTooDeep = 10508;
 constexpr int kNotText = 10511;
 
@@ -41,11 +45,12 @@ std::optional<CZR_XmlNode> LastChildNamed(const CZR_XmlNode& parent, const char*
 // The file read into the project; nothing when it cannot be loaded. The file's bytes and tree
 // are let go on return, before the panes fill, so the two never add up.
 std::optional<ZR_ProjectReadStatus> ReadProjectFile(const CZR_Path& path,
-                                                    CZR_VistrobeDataList& project) {
+                                                    CZR_VistrobeDataList& project,
+                                                    const std::function<void()>& beforeRead) {
     CZR_XmlReader reader;
     if (!reader.Load(path))
         return std::nullopt;
-    return ZR_ReadProjectDocument(reader, project);
+    return ZR_ReadProjectDocument(reader, project, beforeRead);
 }
 
 std::string FileNameWithoutExtension(const CZR_Path& path) {
@@ -66,7 +71,8 @@ bool ZR_WriteProjectRoot(CZR_XmlWriter& writer, CZR_VistrobeDataList& project) {
 }
 
 ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
-                                            CZR_VistrobeDataList& project) {
+                                            CZR_VistrobeDataList& project,
+                                            const std::function<void()>& beforeRead) {
     using Status = ZR_ProjectReadStatus;
     CZR_XmlNode root;
     if (!reader.GetRoot(root))
@@ -91,6 +97,8 @@ ZR_ProjectReadStatus ZR_ReadProjectDocument(const CZR_XmlReader& reader,
         return Status::kTooDeep;
     if (!CZR_VistrobeDataList::ProjectHoldsText(*element))
         return Status::kNotText;
+    if (beforeRead)
+        beforeRead();
     return project.ReadProject(*element) ? Status::kRead : Status::kTooDeep;
 }
 
@@ -109,11 +117,17 @@ bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
     // write gives the old name back.
     const std::string previousName = project.project_name;
     project.SetProjectName(FileNameWithoutExtension(path).c_str());
-    // The writer saves through a temporary file renamed over the old one: a failure keeps it.
+    // The writer saves through a temporary file renamed over the old one: a failure keeps it,
+    // and leaves its status in the last file error.
+    ZR_SetLastFileError(noErr);
     const bool written = WriteProjectRoot(writer);
     if (!writer.Close() || !written) {
         project.SetProjectName(previousName.c_str());
-        ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
+        const int error = ZR_ErrnoFromOSErr(OSErr(ZR_GetLastFileError()));
+        if (error == 0)
+            ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
+        else
+            ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailedBecause, std::strerror(error));
         return false;
     }
     undoList.MarkSaved();
@@ -130,12 +144,22 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         return false;
     }
     CZR_WaitCursor busy;
+    // What the open project leaves free is given back once the new one is in.
+    const zr::cf::HeapGiveBack giveBack;
     // The windows and their rows in the panes take about twice the file's size of small blocks.
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path.c_str(), error);
     const zr::cf::HeapBurst burst(
         error ? 0 : std::size_t(std::min<std::uintmax_t>(bytes, SIZE_MAX / 2)) * 2);
-    const std::optional<ZR_ProjectReadStatus> status = ReadProjectFile(path, project);
+    // Once the file is known to hold a whole project, the open one's undo steps and rows go before
+    // the new one is read, so that the two never add up.
+    const auto dropOpenProject = [this] {
+        undoList.Clear();
+        project.Reset();
+        RefreshPanes();
+    };
+    const std::optional<ZR_ProjectReadStatus> status =
+        ReadProjectFile(path, project, dropOpenProject);
     if (!status) {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
         return false;
@@ -165,7 +189,5 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
     if (!project.current_data)
         (void)project.SetCurrentData(project.main_data.get());
     RefreshPanes();
-    // The old project's windows, rows and undo steps are gone.
-    zr::platform::GiveBackFreeHeap();
     return true;
 }

@@ -1,6 +1,6 @@
 #include "authoring/ZR_UndoList.h"
 
-#include "platform/cf/HugePages.h"
+#include "platform/cf/heap/HeapBurst.h"
 
 #include <atomic>
 

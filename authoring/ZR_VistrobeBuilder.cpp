@@ -73,6 +73,19 @@ bool isRegularFile(const CZR_Path& path) {
     return ZR_FileExists(path) && !ZR_FolderExists(path);
 }
 
+// Whether the file opens with a picture to show, as the projector opens a mask.
+bool IsPicture(const CZR_Path& path) {
+    CZR_Movie movie;
+    const std::string posix = zr::fileSystemPath(path);
+    if (posix.empty() || !movie.OpenFile(posix.c_str())) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    movie.GetSize(&width, &height);
+    return width > 0 && height > 0;
+}
+
 } // namespace
 
 // --- Names and texts -----------------------------------------------------------------------------
@@ -199,8 +212,9 @@ bool CZR_VistrobeBuilder::BuildMacBundle(CZR_VistrobeDataList* projectToBuild, i
 bool CZR_VistrobeBuilder::AssembleAndPlace(const CZR_Path& outputFolder, const std::string& name,
                                            int kind, bool exists, const ResourcePlan& plan) {
     StagingFolder staging;
-    if (!staging.Create(outputFolder)) {
-        return Fail("Cannot create a build folder in \"" + outputFolder.text + "\".");
+    if (std::string problem; !staging.Create(outputFolder, problem)) {
+        return Fail("Cannot create a build folder in \"" + outputFolder.text + "\": " + problem +
+                    ".");
     }
     CZR_Path builtFolder;
     CZR_Path bundle;
@@ -288,11 +302,11 @@ bool CZR_VistrobeBuilder::PlanMasks(ResourcePlan& plan) {
         if (window->window_type != CZR_VistrobeData::kTypeMask || window->window_mask.IsEmpty()) {
             continue;
         }
-        // A mask that does not open as a picture is left out; the window then opens plain.
-        CZR_Movie check;
-        const std::string posix = zr::fileSystemPath(window->window_mask);
-        if (posix.empty() || !check.OpenFile(posix.c_str())) {
-            continue;
+        // The projector refuses to start over a mask that is missing or has no picture (a
+        // sound, say), so the build says so rather than finishing.
+        if (!IsPicture(window->window_mask)) {
+            return Fail("The mask \"" + window->window_mask.text + "\" of the window \"" +
+                        window->window_name + "\" is missing or is no picture.");
         }
         if (!AddItem(plan.masks, window->window_mask, "")) {
             return false;

@@ -1,7 +1,6 @@
 #include "authoring/ZR_WindowStylePane.h"
 
 #include "authoring/ZR_EditHost.h"
-#include "authoring/ZR_FilePanels.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "ui/ZR_FileDialog.h"
 #include "ui/ZR_HelpTag.h"
@@ -342,11 +341,9 @@ void CZR_WindowStylePane::OnList(const ListRow& row) {
 }
 
 void CZR_WindowStylePane::ChooseMask() {
-    CZR_FileFilterList filters;
-    ZR_AddMaskFilters(filters);
+    // No filter list: a mask may be a picture or a movie, whatever its name.
     CZR_FileDialogOptions options;
     CZR_FileDialog::GetDefaultOptions(&options);
-    options.filters = &filters;
     CZR_OpenFileDialog panel;
     CZR_FileDialogResult result;
     if (!panel.Run(&result, window, &options) || !result.hasPath)

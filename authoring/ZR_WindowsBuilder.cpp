@@ -80,8 +80,9 @@ bool CZR_VistrobeBuilder::BuildWindowsExe(CZR_VistrobeDataList* projectToBuild, 
     }
     StagingFolder staging;
     CZR_Path builtFolder;
-    if (!staging.Create(outputFolder)) {
-        return Fail("Cannot create a build folder in \"" + outputFolder.text + "\".");
+    if (std::string problem; !staging.Create(outputFolder, problem)) {
+        return Fail("Cannot create a build folder in \"" + outputFolder.text + "\": " + problem +
+                    ".");
     }
     if (!MakeFolder(staging.path(), zr::builder::kBuiltFolderName, builtFolder)) {
         return false;

@@ -124,9 +124,8 @@ bool CZR_BmpImage::Load(const char* path) {
 }
 
 bool CZR_JpegImage::Load(const char* path) {
-    zr::media::FileBytes bytes;
-    return path && zr::media::ReadImageFileBytes(path, &bytes) &&
-           LoadFromMemory(bytes.data(), int(bytes.size()));
+    zr::media::StillImage still;
+    return path && zr::media::LoadJpegFile(path, &still, /*rgb=*/true) && LoadRgb(still, this);
 }
 
 bool CZR_JpegImage::LoadFromMemory(const unsigned char* data, int length) {

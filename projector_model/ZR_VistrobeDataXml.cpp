@@ -217,14 +217,16 @@ bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
     if (element.GetAttributes(attributes)) {
         X::AttributeReader reader(attributes);
         std::string text;
-        // An unreadable movie is dropped; no movie at all is not looked for on disk.
-        if (reader.Find("swf", text) && !text.empty()) {
-            SetSwf(AbsolutePath(text));
-        }
         if (reader.Find("window_mask", text)) {
             window_mask = AbsolutePath(text);
         }
         ReadWindowFields(reader, *this);
+        // Bound after the stored size, so that a window of the movie's size takes the size of
+        // the movie as it is now. An unreadable movie is dropped; no movie at all is not looked
+        // for on disk.
+        if (reader.Find("swf", text) && !text.empty()) {
+            SetSwf(AbsolutePath(text));
+        }
     }
     CZR_XmlNodeList children;
     if (!element.GetChildren(children)) {

@@ -10,6 +10,7 @@
 #include "runtime/ZR_ScriptObjects.h"
 #include "runtime/ZR_VistrobeAboutBox.h"
 #include "ui/ZR_Nib.h"
+#include "ui/ZR_ScreenPlace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -215,28 +216,6 @@ int CZR_VistrobeWindow::GetEventTypes(tb::EventTypeSpec* out) {
     return int(std::size(kWindowEventTypes));
 }
 
-namespace {
-
-// The start of a span of that length moved within [low, high) as far as it fits.
-int32_t PlaceWithin(int32_t start, int32_t length, int low, int high) {
-    return std::clamp<int32_t>(start, low, std::max(low, high - length));
-}
-
-// The widths of the window's frame on each side of its content (the title bar above).
-tb::Rect FrameWidths(tb::WindowRef window) {
-    tb::Rect content;
-    tb::Rect structure;
-    if (tb::GetWindowBounds(window, tb::kWindowContentRgn, &content) != tb::noErr ||
-        tb::GetWindowBounds(window, tb::kWindowStructureRgn, &structure) != tb::noErr) {
-        return {};
-    }
-    return tb::Rect{int16_t(content.top - structure.top), int16_t(content.left - structure.left),
-                    int16_t(structure.bottom - content.bottom),
-                    int16_t(structure.right - content.right)};
-}
-
-} // namespace
-
 void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data, const tb::Rect& frame) {
     const tb::Rect whole = tb::GetMainScreenBounds();
     // A size in percent of the screen is fitted then as a size in pixels is.
@@ -246,31 +225,15 @@ void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data, const tb::Rect& fra
         data.window_width = int32_t(int64_t(whole.Width()) * data.window_width_percent / 100);
         data.window_height = int32_t(int64_t(whole.Height()) * data.window_height_percent / 100);
     }
-    // The content's room: the screen less the frame, so that the frame ends on the screen too.
-    const tb::Rect screen{int16_t(whole.top + frame.top), int16_t(whole.left + frame.left),
-                          int16_t(whole.bottom - frame.bottom), int16_t(whole.right - frame.right)};
-    const bool tooWide = data.window_width >= screen.Width();
-    const bool tooTall = data.window_height >= screen.Height();
-    data.window_width = std::clamp(data.window_width, 1, std::max(1, screen.Width()));
-    data.window_height = std::clamp(data.window_height, 1, std::max(1, screen.Height()));
-    // A window the screen's size (or cut to it) is placed with it, so that it ends on the screen
-    // and its frame can be reached; a window partly on the screen otherwise stays where it was
-    // put, and one wholly off it comes within it.
-    if (tooWide)
-        data.window_x = PlaceWithin(data.window_x, data.window_width, screen.left, screen.right);
-    if (tooTall)
-        data.window_y = PlaceWithin(data.window_y, data.window_height, screen.top, screen.bottom);
-    const int64_t right = int64_t(data.window_x) + data.window_width;
-    const int64_t bottom = int64_t(data.window_y) + data.window_height;
-    if (right <= screen.left || data.window_x >= screen.right || bottom <= screen.top ||
-        data.window_y >= screen.bottom) {
-        data.window_x = PlaceWithin(data.window_x, data.window_width, screen.left, screen.right);
-        data.window_y = PlaceWithin(data.window_y, data.window_height, screen.top, screen.bottom);
-    }
-    // The title bar, with the buttons that move and close the window, is never above the screen.
-    if (frame.top > 0) {
-        data.window_y = std::max(data.window_y, int32_t(screen.top));
-    }
+    // The content's room is the screen less the frame, so that the frame ends on the screen too.
+    const int roomWidth = whole.Width() - frame.left - frame.right;
+    const int roomHeight = whole.Height() - frame.top - frame.bottom;
+    data.window_width = std::clamp(data.window_width, 1, std::max(1, roomWidth));
+    data.window_height = std::clamp(data.window_height, 1, std::max(1, roomHeight));
+    ZR_ContentPlace place{data.window_x, data.window_y, data.window_width, data.window_height};
+    ZR_PlaceOnScreen(place, frame, whole);
+    data.window_x = place.x;
+    data.window_y = place.y;
 }
 
 bool CZR_VistrobeWindow::Init(CZR_VistrobeData* data, int type) {
@@ -301,7 +264,7 @@ bool CZR_VistrobeWindow::CreatePlain(CZR_VistrobeData* data) {
     if (tb::CreateNewWindow(look.windowClass, look.attributes, bounds, &window) != tb::noErr) {
         return false;
     }
-    FitToScreen(*data, FrameWidths(window));
+    FitToScreen(*data, ZR_WindowFrameWidths(window));
     SetSize(data->window_width, data->window_height);
     return EmbedPlugin(data);
 }

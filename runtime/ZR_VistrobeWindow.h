@@ -151,10 +151,10 @@ protected:
     char* DispatchRequest(size_t* loadedLength, const char* name, uint32_t count,
                           const NPVariant* args);
     // Brings a size beyond the screen (or below one pixel) within it, and a position that would
-    // put the window off the screen or its title bar above it back onto it: the settings may come
-    // from a damaged file, and the window must show. A size in percent of the screen becomes the
-    // window's size in pixels first, fitted the same way. `frame` holds the widths of the
-    // window's frame on each side of its content.
+    // leave the window's title bar off the screen (an untitled window wholly off it) back onto it
+    // (`ZR_PlaceOnScreen`): the settings may come from a damaged file, and the window must show. A
+    // size in percent of the screen becomes the window's size in pixels first, fitted the same way.
+    // `frame` holds the widths of the window's frame on each side of its content.
     static void FitToScreen(CZR_VistrobeData& data, const zr::tb::Rect& frame = {});
     bool HandleMouse(zr::tb::EventRef event);
     bool RightMouseDown(NPEvent& mouse, zr::tb::Point where);

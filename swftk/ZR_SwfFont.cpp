@@ -53,6 +53,19 @@ std::string WithId(const std::string& name, bool unique, std::uint16_t id) {
 
 // ---- DefineFont
 
+namespace {
+
+bool GlyphsWriteBackAsRead(const std::vector<std::unique_ptr<CZR_SwfShape>>& glyphs) {
+    return std::all_of(glyphs.begin(), glyphs.end(),
+                       [](const auto& glyph) { return RecordsWriteBackAsRead(glyph.get()); });
+}
+
+} // namespace
+
+bool CZR_SwfDefineFont::MayWriteBackAsRead() const {
+    return GlyphsWriteBackAsRead(glyphs);
+}
+
 std::int64_t CZR_SwfDefineFont::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     Clear();
@@ -173,6 +186,10 @@ void CZR_SwfDefineFont2::Clear() {
 
 const CZR_SwfRect* CZR_SwfDefineFont2::GetGlyphBounds(std::size_t index) const {
     return index < boundsTable.size() ? boundsTable[index].get() : nullptr;
+}
+
+bool CZR_SwfDefineFont2::MayWriteBackAsRead() const {
+    return GlyphsWriteBackAsRead(glyphs);
 }
 
 std::int64_t CZR_SwfDefineFont2::Read(CZR_SwfReader& reader) {

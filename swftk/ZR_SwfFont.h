@@ -22,6 +22,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 10; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
     // The font takes the glyphs over; rebase adds the table's own length to every offset.
@@ -72,6 +73,7 @@ public:
     void Reset() override;
     int GetTagCode() const override { return 48; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
     const CZR_SwfRect* GetGlyphBounds(std::size_t index) const;

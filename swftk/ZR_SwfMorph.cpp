@@ -316,6 +316,10 @@ std::int64_t CZR_SwfMorphLineStyleArray::Write(CZR_SwfBitBuffer& buffer) {
 
 // ---- the tag
 
+bool CZR_SwfDefineMorphShape::MayWriteBackAsRead() const {
+    return RecordsWriteBackAsRead(startEdges.get()) && RecordsWriteBackAsRead(endEdges.get());
+}
+
 std::int64_t CZR_SwfDefineMorphShape::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     Clear();

@@ -33,6 +33,9 @@ public:
     // of a few bytes becomes tens), so that a tag list keeps a record of any size that its tag
     // writes back rather than the tag.
     virtual bool OutgrowsItsRecord() const { return false; }
+    // False once reading found a part that the tag writes otherwise than it was read (shape
+    // records that do not stream back), so that a trial write of the tag is known to differ.
+    virtual bool MayWriteBackAsRead() const { return true; }
 
     // Short form (2 bytes) up to 62 body bytes unless forceLong, else the 6-byte long form.
     void WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t length, bool forceLong) const;

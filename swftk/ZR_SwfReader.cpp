@@ -374,17 +374,22 @@ void CZR_SwfReader::FinishString(std::string& out, bool checkPaths) {
 }
 
 bool CZR_SwfReader::usesAbsolutePaths() const {
+    absolutePaths = absolutePaths || ListsNameAbsolutePath(0);
+    deferredPaths.clear();
+    return absolutePaths;
+}
+
+bool CZR_SwfReader::ListsNameAbsolutePath(std::size_t first) const {
     const std::span<const std::uint8_t> bytes = Bytes();
-    for (const DeferredList& list : deferredPaths) {
+    for (std::size_t i = first; i < deferredPaths.size(); ++i) {
+        const DeferredList& list = deferredPaths[i];
         // The data is the one the list was read from until Reset, which forgets the list.
         if (list.limit <= bytes.size() && list.to <= list.limit &&
             ActionListNamesAbsolutePath(bytes.first(list.limit), list.from, list.to, list.tagEnd)) {
-            absolutePaths = true;
-            break;
+            return true;
         }
     }
-    deferredPaths.clear();
-    return absolutePaths;
+    return false;
 }
 
 void CZR_SwfReader::DeferPathCheck(std::uint64_t from, std::uint64_t to, std::uint64_t tagEnd) {

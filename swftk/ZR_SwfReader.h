@@ -112,7 +112,7 @@ public:
     std::unique_ptr<CZR_SwfTag> ReadTag();
     // Reads from source (this reader when null) until End or until `frames` ShowFrames (0: End).
     // Another source's damage is this reader's too, the long lists it leaves unwalked walked
-    // before the call returns.
+    // before the call returns; so is a path from the root named in what this call read.
     void ReadTags(CZR_SwfReader* source, int frames);
     void ReadAllTags() { ReadTags(nullptr, 0); }
     // Every record raw except SetBackgroundColor and FrameLabel; no flags, no frames.
@@ -184,11 +184,12 @@ protected:
     // `available` is what the file still holds.
     [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride, std::uint64_t available);
     void ReadTagsOf(TagMode mode);
-    // Reads one record from source; scan keeps every code raw but 9 and 43. With bodyLeft, a raw
-    // tag whose body lies within the data is not read: the reader steps over it and sets
-    // *bodyLeft.
-    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan,
-                                           bool* bodyLeft = nullptr);
+    // Reads one record from source; scan keeps every code raw but 9 and 43.
+    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan);
+    // Reads a record header from source and makes its tag, its length noted in both readers.
+    std::unique_ptr<CZR_SwfTag> ReadRecordHead(CZR_SwfReader& source, bool scan);
+    // Reads the body of the record whose header was just read; source ends at its declared end.
+    void ReadRecordBody(CZR_SwfReader& source, CZR_SwfTag& tag);
     // Hands lent data over to the lists that hold it; the reader's data is then empty.
     void TakeBackData();
     // Resets the reader, which then reads `bytes`, kept alive by owner.
@@ -197,6 +198,9 @@ protected:
     void FillTags(CZR_SwfReader& source, bool scan, int frames);
     // Reads one record from source into `tags`, kept as bytes when it may be; its code.
     int ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial);
+    // Whether an action list noted for the path check, from the first-th on, names a path from
+    // the root.
+    [[nodiscard]] bool ListsNameAbsolutePath(std::size_t first) const;
     // Applies the path check of ReadString and drops a final NUL.
     void FinishString(std::string& out, bool checkPaths);
 

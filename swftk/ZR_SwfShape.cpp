@@ -715,6 +715,14 @@ void CZR_SwfShapeWithStyle::ShiftCharacterIds(int idOffset, int depthOffset, int
 
 // ---- DefineShape
 
+bool RecordsWriteBackAsRead(const CZR_SwfShape* shape) {
+    return shape == nullptr || shape->WritesKeptBytes();
+}
+
+bool CZR_SwfDefineShape::MayWriteBackAsRead() const {
+    return RecordsWriteBackAsRead(shape.get());
+}
+
 std::int64_t CZR_SwfDefineShape::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     Clear();

@@ -222,6 +222,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 2; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
     virtual void CopyFrom(const CZR_SwfDefineShape& other);
@@ -247,6 +248,9 @@ private:
                                               std::unique_ptr<CZR_SwfFillStyle> fill,
                                               std::unique_ptr<CZR_SwfLineStyle> line);
 };
+
+// Whether a shape read from a movie, if any, writes its records back as they were read.
+bool RecordsWriteBackAsRead(const CZR_SwfShape* shape);
 
 class CZR_SwfDefineShape2 : public CZR_SwfDefineShape {
 public:

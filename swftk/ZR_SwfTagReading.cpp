@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 namespace swftk {
 
-std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, bool scan,
-                                                      bool* bodyLeft) {
+std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecordHead(CZR_SwfReader& source, bool scan) {
     const std::uint16_t word = source.ReadUI16();
     const auto code = static_cast<std::uint16_t>(word >> 6);
     std::uint32_t length = word & 0x3F;
@@ -20,33 +20,24 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
     }
     currentTagLength = length;
     source.currentTagLength = length;
-    const std::uint64_t start = source.position;
-    std::unique_ptr<CZR_SwfTag> tag;
     if (!scan) {
-        tag = CreateTag(code, length);
-    } else if (code == 9) {
-        tag = std::make_unique<CZR_SwfSetBackgroundColor>();
-    } else if (code == 43) {
-        tag = std::make_unique<CZR_SwfFrameLabel>();
-    } else {
-        tag = std::make_unique<CZR_SwfTagUnknown>(code, length);
+        return CreateTag(code, length);
     }
-    // A raw body within the data, or a large one its tag would write back unread, is left for
-    // the list to keep as the reader's own bytes.
-    const CZR_SwfTag& made = *tag;
-    const std::span<const std::uint8_t> bytes = source.Bytes();
-    if (bodyLeft != nullptr && start + length <= bytes.size() &&
-        (typeid(made) == typeid(CZR_SwfTagUnknown) ||
-         (length > kSwfKeptRecordMax &&
-          made.WritesBackUnread(bytes.subspan(static_cast<std::size_t>(start), length))))) {
-        source.Seek(start + length);
-        *bodyLeft = true;
-        return tag;
+    if (code == 9) {
+        return std::make_unique<CZR_SwfSetBackgroundColor>();
     }
-    tag->Read(source);
+    if (code == 43) {
+        return std::make_unique<CZR_SwfFrameLabel>();
+    }
+    return std::make_unique<CZR_SwfTagUnknown>(code, length);
+}
+
+void CZR_SwfReader::ReadRecordBody(CZR_SwfReader& source, CZR_SwfTag& tag) {
+    const std::uint64_t start = source.position;
+    tag.Read(source);
     source.AlignByte();
     // Positions are 64-bit, so the declared end never wraps before the record's start.
-    const std::uint64_t end = start + length;
+    const std::uint64_t end = start + source.currentTagLength;
     if (end > source.Bytes().size() || source.position > end) {
         source.damageNoted = true;
     }
@@ -54,6 +45,11 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, boo
         source.Seek(end);
     }
     damageNoted = damageNoted || source.damageNoted;
+}
+
+std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, bool scan) {
+    std::unique_ptr<CZR_SwfTag> tag = ReadRecordHead(source, scan);
+    ReadRecordBody(source, *tag);
     return tag;
 }
 
@@ -72,6 +68,11 @@ void CZR_SwfReader::ScanTags() {
 void CZR_SwfReader::FillTags(CZR_SwfReader& source, bool scan, int frames) {
     tags.clear();
     currentTagLength = 0;
+    // A collector learns the paths of what it reads, not of what the source read before: the
+    // source's answer is set aside meanwhile, so that every list read is noted for the check.
+    const bool collecting = &source != this;
+    const bool sourceAbsolute = collecting && std::exchange(source.absolutePaths, false);
+    const std::size_t listsBefore = source.deferredPaths.size();
     int shown = 0;
     {
         CZR_SwfBitBuffer trial(source.header.version);
@@ -85,20 +86,58 @@ void CZR_SwfReader::FillTags(CZR_SwfReader& source, bool scan, int frames) {
     tags.KeepFrom(source, scan);
     // A collector answers as its source does: the long lists read were left for the source
     // to walk, and the source may not outlive this reader.
-    if (&source != this) {
+    if (collecting) {
         damageNoted = damageNoted || source.Damaged();
+        absolutePaths =
+            absolutePaths || source.absolutePaths || source.ListsNameAbsolutePath(listsBefore);
+        source.absolutePaths = source.absolutePaths || sourceAbsolute;
     }
 }
 
 namespace {
 
-// Whether the list may keep the record bytes[start, end) as bytes: it lies within the data, is
-// not too large (unless it is kept raw or its tag outgrows it), and the list's 32-bit offsets
-// reach it.
-bool MayKeep(std::span<const std::uint8_t> bytes, std::uint64_t start, std::uint64_t end,
-             bool anySize) {
-    return end <= bytes.size() && (anySize || end - start <= kSwfKeptRecordMax) &&
-           end <= std::numeric_limits<std::uint32_t>::max();
+// How a tag list keeps a record it reads.
+enum class Keeping {
+    kRaw,        // a code without a class of its own: the body is all its tag holds
+    kUnread,     // a large tag whose fields tell that it writes its body back unread
+    kTrialWrite, // parsed, then kept as its bytes when a trial write gives them back
+    kObject,     // kept as the tag parsed
+};
+
+// The record bytes[start, end), its body from bodyStart.
+struct RecordBytes {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t start;
+    std::uint64_t bodyStart;
+    std::uint64_t end;
+};
+
+// How the list keeps a record, asked before its body is parsed (`parsed` false) and after. Its
+// bytes stand for the tag only while the movie noted no damage, the record lies whole within the
+// data and the list's 32-bit offsets reach it. A tag is parsed, and a trial write held beside it,
+// only where keeping its bytes may pay: up to kSwfKeptRecordMax, or of any size for the tags that
+// outgrow their records, unless the parse already found a part the tag writes otherwise.
+Keeping HowToKeep(const CZR_SwfTag& tag, bool parsed, bool damaged, const RecordBytes& record) {
+    if (damaged || record.end > record.bytes.size() ||
+        record.end > std::numeric_limits<std::uint32_t>::max()) {
+        return Keeping::kObject;
+    }
+    const std::uint64_t length = record.end - record.bodyStart;
+    if (!parsed && typeid(tag) == typeid(CZR_SwfTagUnknown)) {
+        return Keeping::kRaw;
+    }
+    if (!parsed && length > kSwfKeptRecordMax &&
+        tag.WritesBackUnread(record.bytes.subspan(static_cast<std::size_t>(record.bodyStart),
+                                                  static_cast<std::size_t>(length)))) {
+        return Keeping::kUnread;
+    }
+    if (record.end - record.start > kSwfKeptRecordMax && !tag.OutgrowsItsRecord()) {
+        return Keeping::kObject;
+    }
+    if (parsed && !tag.MayWriteBackAsRead()) {
+        return Keeping::kObject;
+    }
+    return Keeping::kTrialWrite;
 }
 
 // The size of the record the tag writes when it writes the record bytes[start, end) back, its
@@ -128,34 +167,38 @@ std::size_t RewrittenSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, 
 int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial) {
     source.AlignByte();
     const std::uint64_t start = source.position;
-    const bool wasDamaged = source.damageNoted;
     const std::uint16_t framesBefore = frameCount;
     const std::size_t deferredBefore = source.deferredPaths.size();
-    bool bodyLeft = false;
-    std::unique_ptr<CZR_SwfTag> tag = ReadRecord(source, scan, wasDamaged ? nullptr : &bodyLeft);
+    std::unique_ptr<CZR_SwfTag> tag = ReadRecordHead(source, scan);
     const int code = tag->GetTagCode();
-    const std::uint64_t end = source.position;
-    if (wasDamaged || source.damageNoted ||
-        !MayKeep(source.Bytes(), start, end, bodyLeft || tag->OutgrowsItsRecord())) {
-        if (bodyLeft) {
-            source.Seek(start);
-            tag = ReadRecord(source, scan);
-        }
-        tags.push_back(std::move(tag));
-        return code;
-    }
-    if (bodyLeft) {
+    const std::uint32_t length = source.currentTagLength;
+    const RecordBytes record{source.Bytes(), start, source.position, source.position + length};
+    const Keeping before = HowToKeep(*tag, false, source.damageNoted, record);
+    if (before == Keeping::kRaw || before == Keeping::kUnread) {
         // The tag writes its body back after a header of the form its length takes.
-        const std::uint32_t length = source.currentTagLength;
+        source.Seek(record.end);
         tags.KeepRecord(start, (length <= 62 ? 2 : 6) + length);
         return code;
     }
-    if (const std::size_t size = RewrittenSize(*tag, source.Bytes(), start, end, trial)) {
+    ReadRecordBody(source, *tag);
+    if (before == Keeping::kObject ||
+        HowToKeep(*tag, true, source.damageNoted, record) == Keeping::kObject) {
+        tags.push_back(std::move(tag));
+        return code;
+    }
+    const std::size_t size = RewrittenSize(*tag, source.Bytes(), start, record.end, trial);
+    if (record.end - start > kSwfKeptRecordMax) {
+        // A big record's trial write is not held beside the records read after it.
+        trial = CZR_SwfBitBuffer(trial.version);
+    }
+    if (size != 0) {
         tags.KeepRecord(start, static_cast<std::uint32_t>(size));
         return code;
     }
-    // The trial write may have changed the tag: the list gets it as read. Reading it again
-    // notes nothing new but the frame it may count and the action lists it leaves to look at.
+    // The trial write may have changed the tag: the list gets it as read, parsed again once the
+    // first parse is gone. Reading it again notes nothing new but the frame it may count and the
+    // action lists it leaves to look at.
+    tag.reset();
     frameCount = framesBefore;
     source.deferredPaths.resize(deferredBefore);
     source.Seek(start);

@@ -131,20 +131,23 @@ void BM_WindowSetSize(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowSetSize)->ArgName("side")->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
-// Mask pictures of 2048 x 2048 pixels that make few to very many rectangles.
+// Mask pictures of 2048 x 2048 pixels (and, for the start, 4096 x 4096) that make few to very many
+// rectangles.
 constexpr int kMaskSide = 2048;
 
 enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker, Checker2, Checker8, Noise };
 
-bool Dark(Mask mask, int x, int y) {
-    const double dx = x + 0.5 - kMaskSide / 2.0;
-    const double dy = y + 0.5 - kMaskSide / 2.0;
+bool Dark(Mask mask, int x, int y, int side = kMaskSide) {
+    const double dx = x + 0.5 - side / 2.0;
+    const double dy = y + 0.5 - side / 2.0;
     const double r2 = dx * dx + dy * dy;
+    const double outer = side * (1000.0 / kMaskSide);
+    const double inner = side * (600.0 / kMaskSide);
     switch (mask) {
     case Mask::Disc:
-        return r2 <= 1000.0 * 1000.0;
+        return r2 <= outer * outer;
     case Mask::Ring:
-        return r2 <= 1000.0 * 1000.0 && r2 >= 600.0 * 600.0;
+        return r2 <= outer * outer && r2 >= inner * inner;
     case Mask::RowStripes:
         return (y / 2) % 2 == 0;
     case Mask::ColumnStripes:
@@ -262,6 +265,7 @@ BENCHMARK(BM_StartToFirstFrame)
 
 void BM_StartMaskedWindow(benchmark::State& state) {
     const Mask mask = Mask(state.range(0));
+    const int side = int(state.range(1));
     Bundle bundle;
     const fs::path app = bundle.root / "Sample.app";
     fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
@@ -269,14 +273,14 @@ void BM_StartMaskedWindow(benchmark::State& state) {
     CZR_VistrobeDataList project;
     CZR_VistrobeData& main = *project.main_data;
     main.window_title = "Masked";
-    main.window_width = kMaskSide;
-    main.window_height = kMaskSide;
+    main.window_width = side;
+    main.window_height = side;
     main.swf = CZR_Path("sample.swf");
     if (mask != Mask::None) {
         // Where a built projector keeps its masks.
         fs::create_directories(resources / "_mask_");
-        zr::test::writeMaskPicture(resources / "_mask_/mask.png", kMaskSide,
-                                   [mask](int x, int y) { return Dark(mask, x, y); });
+        zr::test::writeMaskPicture(resources / "_mask_/mask.png", side,
+                                   [mask, side](int x, int y) { return Dark(mask, x, y, side); });
         main.window_type = CZR_VistrobeData::kTypeMask;
         main.window_mask = CZR_Path("mask.png");
     }
@@ -287,8 +291,9 @@ void BM_StartMaskedWindow(benchmark::State& state) {
     RunToFirstFrame(state, bundle.root, app);
 }
 BENCHMARK(BM_StartMaskedWindow)
-    ->ArgName("mask")
-    ->DenseRange(int(Mask::None), int(Mask::Noise))
+    ->ArgNames({"mask", "side"})
+    ->ArgsProduct({benchmark::CreateDenseRange(int(Mask::None), int(Mask::Noise), 1),
+                   {kMaskSide, 2 * kMaskSide}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -2,12 +2,16 @@
 //   zr_first_frame bundle DEST COUNT        a copy of the sample projector at DEST showing the
 //                                           sample movie in COUNT windows (the main one and
 //                                           COUNT-1 sub-windows)
+//   zr_first_frame masked DEST SIDE KIND    a copy with one SIDE x SIDE window, plain or masked
+//                                           by a picture of its size: KIND plain, checker
+//                                           (1-pixel squares) or noise
 //   zr_first_frame run COUNT PROGRAM [ARG]  runs PROGRAM until COUNT first paints are logged
 //                                           (each window's "what":6 record), then ends it
 // Both the projector and the peer run through `run`, so the two figures carry the same cost.
 
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
+#include "tests/support/MaskPictures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,13 +29,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int MakeBundle(const fs::path& dest, int count) {
+bool CopySample(const fs::path& dest) {
     std::error_code error;
     fs::remove_all(dest, error);
     fs::copy(ZR_SAMPLE_APP, dest, fs::copy_options::recursive, error);
     if (error) {
         std::fprintf(stderr, "zr_first_frame: cannot copy the sample: %s\n",
                      error.message().c_str());
+    }
+    return !error;
+}
+
+int WriteSettings(CZR_VistrobeDataList& project, const fs::path& dest) {
+    const fs::path settings = dest / "Contents/Resources/vs.dat";
+    if (!project.WriteRuntimeSettings(CZR_Path(settings.string()))) {
+        std::fprintf(stderr, "zr_first_frame: cannot write %s\n", settings.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int MakeBundle(const fs::path& dest, int count) {
+    if (!CopySample(dest)) {
         return 1;
     }
     CZR_VistrobeDataList project;
@@ -48,12 +67,41 @@ int MakeBundle(const fs::path& dest, int count) {
         sub->window_is_visible = true;
         sub->swf = CZR_Path("sample.swf");
     }
-    const fs::path settings = dest / "Contents/Resources/vs.dat";
-    if (!project.WriteRuntimeSettings(CZR_Path(settings.string()))) {
-        std::fprintf(stderr, "zr_first_frame: cannot write %s\n", settings.c_str());
+    return WriteSettings(project, dest);
+}
+
+// The dark pixels of a mask picture: as the runtime benchmark's checkerboard and noise.
+bool Dark(const std::string& kind, int x, int y) {
+    if (kind == "checker") {
+        return (x + y) % 2 == 0;
+    }
+    return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u) >> 29 < 3;
+}
+
+int MakeMaskedBundle(const fs::path& dest, int side, const std::string& kind) {
+    if (kind != "plain" && kind != "checker" && kind != "noise") {
+        std::fprintf(stderr, "zr_first_frame: unknown mask %s\n", kind.c_str());
+        return 2;
+    }
+    if (!CopySample(dest)) {
         return 1;
     }
-    return 0;
+    CZR_VistrobeDataList project;
+    CZR_VistrobeData& main = *project.main_data;
+    main.window_title = "Masked";
+    main.window_width = side;
+    main.window_height = side;
+    main.swf = CZR_Path("sample.swf");
+    if (kind != "plain") {
+        // Where a built projector keeps its masks.
+        const fs::path masks = dest / "Contents/Resources/_mask_";
+        fs::create_directories(masks);
+        zr::test::writeMaskPicture(masks / "mask.png", side,
+                                   [&kind](int x, int y) { return Dark(kind, x, y); });
+        main.window_type = CZR_VistrobeData::kTypeMask;
+        main.window_mask = CZR_Path("mask.png");
+    }
+    return WriteSettings(project, dest);
 }
 
 int Paints(const fs::path& log) {
@@ -113,9 +161,15 @@ int main(int argc, char** argv) {
     if (mode == "bundle" && argc == 4) {
         return MakeBundle(argv[2], std::max(1, std::atoi(argv[3])));
     }
+    if (mode == "masked" && argc == 5) {
+        return MakeMaskedBundle(argv[2], std::max(1, std::atoi(argv[3])), argv[4]);
+    }
     if (mode == "run" && argc >= 4) {
         return Run(std::max(1, std::atoi(argv[2])), argv + 3);
     }
-    std::fputs("usage: zr_first_frame bundle DEST COUNT | run COUNT PROGRAM [ARG...]\n", stderr);
+    std::fputs(
+        "usage: zr_first_frame bundle DEST COUNT | masked DEST SIDE plain|checker|noise | run "
+        "COUNT PROGRAM [ARG...]\n",
+        stderr);
     return 2;
 }

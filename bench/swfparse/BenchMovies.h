@@ -31,5 +31,7 @@ std::int64_t HeapPeakOf(const std::function<void()>& work);
 std::string PackageModules();
 // One benchmark per movie beside the reference parser, then the worst of them.
 void RegisterEachMovieBenchmarks();
+// The heap peak of reading movies of one big shape, morph shape or font.
+void RegisterBigRecordBenchmarks();
 
 } // namespace swfbench

@@ -736,6 +736,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     swfbench::RegisterEachMovieBenchmarks();
+    swfbench::RegisterBigRecordBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

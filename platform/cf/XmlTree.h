@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cf/BulkAllocator.h"
+#include "platform/cf/heap/BulkAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

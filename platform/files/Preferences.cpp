@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -429,23 +433,57 @@ int tryLock(int fd, const std::string& name, bool wait) {
     return result == 0 ? 0 : errno;
 }
 
-// Polls the lock until `deadline`, at growing intervals up to 50 ms; without a deadline, waits.
-int lockBy(int fd, const std::string& name,
-           std::optional<std::chrono::steady_clock::time_point> deadline) {
-    if (!deadline) {
+// Whether the watched lock file was let go (closed by a process that had it open for writing, as
+// a holder does when it lets the lock go) within `timeout`; drains what the watch noted.
+bool awaitRelease(int watch, std::chrono::steady_clock::duration timeout) {
+    pollfd ready{watch, POLLIN, 0};
+    const std::int64_t milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    if (poll(&ready, 1,
+             static_cast<int>(
+                 std::min<std::int64_t>(milliseconds, std::numeric_limits<int>::max()))) <= 0) {
+        return false;
+    }
+    alignas(inotify_event) char events[4096];
+    while (read(watch, events, sizeof events) > 0) {
+    }
+    return true;
+}
+
+// Takes the lock; without a patience, waits for it. With one, gives up once the lock stayed with
+// one holder for that long: each time it is let go the patience starts again, so that a waiter
+// behind many short saves keeps its place until its turn, while a holder stopped in the middle
+// of a save is given up on. Where the lock file cannot be watched, it is polled at growing
+// intervals up to 50 ms.
+int lockBy(int fd, const std::string& name, std::optional<std::chrono::milliseconds> patience) {
+    if (!patience) {
         return tryLock(fd, name, true);
     }
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        const int error = tryLock(fd, name, false);
-        const auto now = std::chrono::steady_clock::now();
-        if (error != EWOULDBLOCK || now >= *deadline) {
-            return error;
-        }
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(pause, *deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0 && inotify_add_watch(watch, name.c_str(), IN_CLOSE_WRITE) < 0) {
+        close(watch);
+        watch = -1;
     }
+    auto deadline = std::chrono::steady_clock::now() + *patience;
+    auto pause = std::chrono::milliseconds(1);
+    int error = 0;
+    for (;;) {
+        error = tryLock(fd, name, false);
+        const auto now = std::chrono::steady_clock::now();
+        if (error != EWOULDBLOCK || now >= deadline) {
+            break;
+        }
+        if (watch < 0) {
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        } else if (awaitRelease(watch, deadline - now)) {
+            deadline = std::chrono::steady_clock::now() + *patience;
+        }
+    }
+    if (watch >= 0) {
+        close(watch);
+    }
+    return error;
 }
 
 struct LockTaken {
@@ -454,8 +492,7 @@ struct LockTaken {
     int error = 0;
 };
 
-LockTaken lockFile(const std::string& path,
-                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+LockTaken lockFile(const std::string& path, std::optional<std::chrono::milliseconds> patience) {
     errno = 0;
     if (!makeFolders(path.substr(0, path.find_last_of('/')))) {
         return {-1, LockState::Failed, errno != 0 ? errno : ENOTDIR};
@@ -465,7 +502,7 @@ LockTaken lockFile(const std::string& path,
     if (fd < 0) {
         return {-1, LockState::Failed, errno};
     }
-    const int error = lockBy(fd, name, deadline);
+    const int error = lockBy(fd, name, patience);
     if (error == 0) {
         return {fd, LockState::Held, 0};
     }
@@ -606,26 +643,26 @@ DomainLock::DomainLock(std::string_view domain, User user) {
 }
 
 DomainLock::DomainLock(std::string_view domain, User user, std::chrono::milliseconds patience) {
-    Take(domain, user, std::chrono::steady_clock::now() + patience);
+    Take(domain, user, patience);
 }
 
 void DomainLock::Take(std::string_view domain, User user,
-                      std::optional<std::chrono::steady_clock::time_point> deadline) {
+                      std::optional<std::chrono::milliseconds> patience) {
     std::string path = DomainFilePath(domain, user);
     if (path.empty()) {
         error_ = EINVAL;
         return;
     }
-    if (!deadline) {
+    if (!patience) {
         gLockMutex.lock();
-    } else if (!gLockMutex.try_lock_until(*deadline)) {
+    } else if (!gLockMutex.try_lock_for(*patience)) {
         state_ = LockState::Busy;
         error_ = EWOULDBLOCK;
         return;
     }
     LockFile& held = heldFiles()[path];
     if (held.count == 0) {
-        const LockTaken taken = lockFile(path, deadline);
+        const LockTaken taken = lockFile(path, patience);
         held.fd = taken.fd;
         held.state = taken.state;
         error_ = taken.error;

@@ -74,8 +74,9 @@ class DomainLock {
 public:
     // Waits for as long as another process or thread holds the file.
     DomainLock(std::string_view domain, User user);
-    // Gives up, Busy, when the file is still held by another after `patience`: the lock is polled,
-    // never waited on, so that a program stopped while holding it cannot freeze the caller.
+    // Gives up, Busy, when another process held the file for `patience` without letting it go
+    // (or another thread of this one held it that long): a wait behind many short holds goes on
+    // until its turn, while a program stopped holding the lock cannot freeze the caller.
     DomainLock(std::string_view domain, User user, std::chrono::milliseconds patience);
     ~DomainLock();
     DomainLock(const DomainLock&) = delete;
@@ -93,7 +94,7 @@ public:
 
 private:
     void Take(std::string_view domain, User user,
-              std::optional<std::chrono::steady_clock::time_point> deadline);
+              std::optional<std::chrono::milliseconds> patience);
 
     std::string path_; // the domain's file; empty unless usable
     LockState state_ = LockState::Failed;

@@ -239,6 +239,10 @@ bool SameStreams(const AVFormatContext* known, const AVFormatContext* again) {
 std::unique_ptr<AvDemuxer> AvDemuxer::OpenAgain(const Input& input, int stream,
                                                 const StreamParameters& known,
                                                 const std::atomic<bool>* stop, Probe probe) {
+    // Written over in place since: another file, though its streams be alike.
+    if (input.file && input.file->Changed()) {
+        return nullptr;
+    }
     auto demuxer = Open(input, stop, probe);
     if (!demuxer || !known.codec || stream < 0 ||
         unsigned(stream) >= demuxer->context->nb_streams) {
@@ -258,7 +262,7 @@ std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path) {
     if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return nullptr;
     }
-    return std::shared_ptr<HeldFile>(new HeldFile(std::move(fd)));
+    return std::shared_ptr<HeldFile>(new HeldFile(std::move(fd), FileIdentity::Of(info)));
 }
 
 std::shared_ptr<HeldFile> HeldFile::OpenMovie(const std::string& path) {
@@ -272,17 +276,33 @@ std::shared_ptr<HeldFile> HeldFile::OpenMovie(const std::string& path) {
 }
 
 ssize_t HeldFile::ReadAt(int64_t at, uint8_t* buffer, size_t size) const {
-    for (;;) {
-        const ssize_t got = pread(fd_.get(), buffer, size, off_t(at));
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
+    ssize_t got = -1;
+    do {
+        got = pread(fd_.get(), buffer, size, off_t(at));
+    } while (got < 0 && errno == EINTR);
+    // Told after the read: a writer moves the file's time before the bytes it writes can be read.
+    if (got >= 0 && Changed()) {
+        errno = ESTALE;
+        return -1;
     }
+    return got;
 }
 
 int64_t HeldFile::Size() const {
     struct stat info {};
     return fstat(fd_.get(), &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+bool HeldFile::Changed() const {
+    if (changed_.load()) {
+        return true;
+    }
+    struct stat info {};
+    if (fstat(fd_.get(), &info) == 0 && FileIdentity::Of(info) == identity_) {
+        return false;
+    }
+    changed_ = true;
+    return true;
 }
 
 int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
@@ -355,6 +375,10 @@ std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic
     // A read of the header that failed may be of no stream's (tags after the sound, read for
     // their own sake), or of what the demuxer took a stream's length from.
     if (demuxer && headerFailed && (FailedInMovieBox(*demuxer) || !FailurePastStreams(*demuxer))) {
+        return nullptr;
+    }
+    // A file written over while it opened: what was found of it may be two files' bytes.
+    if (demuxer && HeldFileChanged(demuxer->Context())) {
         return nullptr;
     }
     return demuxer;

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "platform/files/FileHandles.h"
+#include "platform/media/FileIdentity.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,7 +83,8 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 
 // A movie file held open from when the movie opened it, so that every reader of the movie reads
 // that file, though another be renamed over its path. Its readers share the descriptor, each
-// reading from a place of its own.
+// reading from a place of its own. A file written over in place since it was opened (Changed)
+// is read no more: what it holds now may be another file's.
 class HeldFile {
 public:
     // Null when the path names no regular file that can be opened.
@@ -90,14 +92,21 @@ public:
     // Open, and null too when its first bytes rule a movie out (MayBeMovieHead), read from the
     // file held.
     static std::shared_ptr<HeldFile> OpenMovie(const std::string& path);
-    // Up to `size` bytes from byte `at`: how many were read, 0 at the end, -1 (errno) on error.
+    // Up to `size` bytes from byte `at`: how many were read, 0 at the end, -1 (errno) on error,
+    // -1 (ESTALE) once the file has changed.
     ssize_t ReadAt(int64_t at, uint8_t* buffer, size_t size) const;
     // The file's size now; -1 when it cannot be told.
     int64_t Size() const;
+    // Whether the file is no longer as it was opened (FileIdentity), or its status cannot be
+    // had; once changed, it stays so.
+    bool Changed() const;
 
 private:
-    explicit HeldFile(files::UniqueFd fd) : fd_(std::move(fd)) {}
+    HeldFile(files::UniqueFd fd, const FileIdentity& identity)
+        : fd_(std::move(fd)), identity_(identity) {}
     files::UniqueFd fd_;
+    FileIdentity identity_;
+    mutable std::atomic<bool> changed_{false};
 };
 
 // Where a movie's bytes come from; kept so that a second reader can open them again. `path` is
@@ -206,8 +215,9 @@ public:
     // The stream's parameters for a second reader; null codec when they cannot be copied.
     StreamParameters Parameters(int stream) const;
     // The file opened again for another reader of stream `stream`, as Open does; null unless
-    // the stream at that place is still the one the first opening measured (`known`: of the same
-    // kind, codec and container number), as it may not be in a file cut or changed since.
+    // the file is still as the movie opened it (HeldFile::Changed) and the stream at that place
+    // is still the one the first opening measured (`known`: of the same kind, codec and container
+    // number). Open refuses a file that changed while it opened.
     static std::unique_ptr<AvDemuxer> OpenAgain(const Input& input, int stream,
                                                 const StreamParameters& known,
                                                 const std::atomic<bool>* stop, Probe probe);
@@ -360,6 +370,7 @@ enum class ReadStep : uint8_t {
 // read on: JudgeEnd's answer, kept with a failure (StreamDecoding::why).
 enum class ReadingEnd : uint8_t {
     Ended,         // the streams in use were read to their end
+    Replaced,      // the file was written over in place since it was opened
     ReadError,     // a read of the file failed
     Stuck,         // the demuxer could not get past what it found
     Shrunk,        // the file is shorter than when the movie opened it
@@ -384,6 +395,7 @@ constexpr Overstatement kWriterOverstatement{12, 256};
 
 // What the reading saw where it stopped, for JudgeEnd: times in microseconds.
 struct EndSeen {
+    bool replaced = false;     // the file was written over in place since it was opened
     bool readToEnds = false;   // every stream in use reached the end the file lists for it
     bool readError = false;    // a read of the file failed
     bool stuck = false;        // the demuxer did not get past what it could not read
@@ -415,6 +427,13 @@ struct StreamDecoding {
     bool damagedAtEnd = false; // the last frame refused came as the reading met the file's end
     // Why the file could not be read on, once ReadFrame said so; Ended until then.
     ReadingEnd why = ReadingEnd::Ended;
+    // Where in the file the last packet sent of it starts and ends, where the packet of the last
+    // frame decoded ended (-1: unknown), and the frames passed over as damaged before the frame
+    // decoded last (DroppedSoundFrames).
+    int64_t sentAt = -1;
+    int64_t sentBytesEnd = -1;
+    int64_t framedBytesEnd = -1;
+    int64_t droppedBefore = 0;
 };
 
 // Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's or

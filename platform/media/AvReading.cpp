@@ -4,6 +4,7 @@
 
 #include "platform/media/AvInternal.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/SoundGaps.h"
 #include "platform/media/StillImage.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ const char* ReadingEndName(ReadingEnd end) {
     switch (end) {
     case ReadingEnd::Ended:
         return "ended";
+    case ReadingEnd::Replaced:
+        return "replaced";
     case ReadingEnd::ReadError:
         return "read error";
     case ReadingEnd::Stuck:
@@ -88,6 +91,10 @@ const char* ReadingEndName(ReadingEnd end) {
 }
 
 ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
+    // What follows in a file written over since it was opened is another file's, its end too.
+    if (seen.replaced) {
+        return ReadingEnd::Replaced;
+    }
     if (seen.readToEnds) {
         return ReadingEnd::Ended;
     }
@@ -149,6 +156,7 @@ const FileFacts& FactsOf(std::span<const StreamDecoding> streams) {
 // What the reading sees of the file where it stands.
 EndSeen SeeEnd(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
     EndSeen seen;
+    seen.replaced = HeldFileChanged(context);
     seen.readToEnds = ReadToTheirEnds(streams);
     seen.size = context->pb ? avio_size(context->pb) : -1;
     seen.indexEnd = IndexEnd(context, streams);
@@ -305,6 +313,8 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
         s.lastEnd = PacketEnd(packet);
         s.lastByte =
             packet->pos >= 0 ? std::max(s.lastByte, packet->pos + packet->size) : s.lastByte;
+        s.sentAt = packet->pos;
+        s.sentBytesEnd = packet->pos >= 0 ? packet->pos + packet->size : -1;
         if (std::exchange(s.skipNothingNext, false)) {
             SkipNothing(packet);
         }
@@ -367,6 +377,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             *which = i;
             if (received == 0) {
+                streams[i].droppedBefore = DroppedSoundFrames(context, streams[i], frame);
                 NoteDecoded(streams[i], frame);
                 return ReadStep::Frame;
             }
@@ -450,12 +461,22 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
                    AVFrame* frame, size_t* which) {
     size_t ignored = 0;
     which = which ? which : &ignored;
-    for (int damaged = 0; damaged < kDamagedInARow; ++damaged) {
+    for (int64_t damaged = 0; damaged < kDamagedInARow; ++damaged) {
         const ReadStep step = ReadOne(context, streams, packet, frame, which);
-        if (step != ReadStep::Damaged) {
+        if (step == ReadStep::End && HeldFileChanged(context)) {
+            Fail(streams, ReadingEnd::Replaced, context, false);
+            return ReadStep::Unreadable;
+        }
+        if (step != ReadStep::Damaged && step != ReadStep::Frame) {
+            return step;
+        }
+        // Sound frames the demuxer passed over as damaged count as ones refused.
+        damaged += step == ReadStep::Frame ? streams[*which].droppedBefore : 0;
+        if (step == ReadStep::Frame && damaged < kDamagedInARow) {
             return step;
         }
     }
+    av_frame_unref(frame);
     return ReadStep::Damaged;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/ExportSource.h"
 
 #include "platform/media/MovieExport.h"
+#include "platform/media/SoundGaps.h"
 #include "platform/media/StillImage.h"
 
 #include <algorithm>
@@ -41,10 +42,10 @@ bool ExportSource::Open(const std::string& path, bool video, bool sound) {
     return true;
 }
 
-// False when measuring met a read error.
+// False when measuring met a read error, or the file was written over meanwhile.
 bool ExportSource::MeasureDuration() {
     std::vector<int64_t> micros;
-    if (!StreamDurations(*demuxer_, &micros)) {
+    if (!StreamDurations(*demuxer_, &micros) || HeldFileChanged(input_)) {
         return false;
     }
     duration_ = Seconds(MovieDuration(input_, micros), AV_TIME_BASE_Q);
@@ -68,6 +69,7 @@ void ExportSource::OpenStream(AVMediaType type, Stream* stream) {
         return;
     }
     stream->index = index;
+    stream->counted = SoundStampsMadeUp(input_);
     stream->start = in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
     // A length guessed from the bit rate is no bound on the stream.
     if (in->duration != AV_NOPTS_VALUE && in->duration > 0 && !DurationGuessed(input_)) {

@@ -29,6 +29,7 @@ public:
         double start = 0;          // the source stream's first time, in seconds
         double length = 0;         // the source stream's own duration in seconds; 0: unknown
         bool lengthStated = false; // the file states the length (LengthsStated)
+        bool counted = false;      // its times are made up, not read (SoundStampsMadeUp)
     };
 
     // Opens the file, held open so that measuring it reads the same file, with the streams asked

@@ -3,6 +3,7 @@
 #include "platform/media/AvInternal.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/SoundConverter.h"
+#include "platform/media/SoundGaps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +138,8 @@ struct AvSoundState {
     FramePtr frame{av_frame_alloc()};
     PacketPtr packet{av_packet_alloc()};
     StreamDecoding reading;
+    SoundGaps gaps;
+    bool held = false; // `frame` was decoded and waits for the silence before it
     bool flushed = false;
     bool unreadable = false;  // the file could not be read on before the sound's end
     bool unconverted = false; // decoded sound could not be converted
@@ -247,7 +250,8 @@ std::unique_ptr<FfmpegMovie> FfmpegMovie::Open(std::unique_ptr<AvDemuxer> demuxe
     auto movie = std::unique_ptr<FfmpegMovie>(new FfmpegMovie);
     const AVFormatContext* context = demuxer->Context();
     std::vector<int64_t> micros;
-    if (!StreamDurations(*demuxer, &micros)) {
+    // Lengths measured of a file written over meanwhile may be another's.
+    if (!StreamDurations(*demuxer, &micros) || HeldFileChanged(demuxer->Context())) {
         return nullptr;
     }
     bool refused = false;
@@ -597,12 +601,13 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           ? AV_NOPTS_VALUE
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     TakeStatedLength(state->reading, known, base);
+    state->gaps.Start(base, SoundStampsMadeUp(context));
     return state;
 }
 
-// Decodes the next sound frame into `pending`; false at the end or on an error (`unreadable`
-// when the file could not be read on, `damaged` when its damage goes on, `unconverted` when its
-// sound could not be converted).
+// Decodes the next sound frame into `pending`, or the silence of a gap before it; false at the end
+// or on an error (`unreadable` when the file could not be read on, `damaged` when its damage goes
+// on, `unconverted` when its sound could not be converted).
 bool DecodeSound(AvSoundState& s);
 
 } // namespace
@@ -657,28 +662,62 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
 
 namespace {
 
+// Puts the frame decoded last into the conversion; false when it cannot be converted.
+bool PutHeld(AvSoundState& s) {
+    s.held = false;
+    s.unconverted = !s.converter.Put(s.frame.get());
+    av_frame_unref(s.frame.get());
+    return !s.unconverted;
+}
+
 bool DecodeSound(AvSoundState& s) {
-    // Sound after what could not be converted, or after damage that went on, would be read past
-    // a gap.
-    if (s.unconverted || s.damaged) {
+    // Sound after what could not be converted, after damage that went on, or after the file
+    // could not be read on, would be read past a gap (or be another file's, written back since):
+    // only a read from an earlier point starts again.
+    if (s.unconverted || s.damaged || s.unreadable) {
+        return false;
+    }
+    if (s.gaps.Due() > 0) {
+        s.gaps.Hand(&s.pending, s.converter.To().channels);
+        return true;
+    }
+    if (s.held && !PutHeld(s)) {
         return false;
     }
     while (s.pending.empty()) {
+        // A slice of what the conversion holds comes before the next frame is read.
+        s.unconverted = !s.converter.Take(&s.pending);
+        if (s.unconverted) {
+            return false;
+        }
+        if (!s.pending.empty()) {
+            return true;
+        }
+        if (s.flushed) {
+            return false;
+        }
         const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
                                         s.packet.get(), s.frame.get());
         s.unreadable = step == ReadStep::Unreadable;
         s.damaged = step == ReadStep::Damaged;
+        if (s.unreadable || s.damaged) {
+            return false;
+        }
         if (step != ReadStep::Frame) {
-            if (s.unreadable || s.damaged || s.flushed) {
+            s.flushed = true;
+            s.unconverted = !s.converter.Put(nullptr);
+            if (s.unconverted) {
                 return false;
             }
-            s.flushed = true;
-            s.unconverted = !s.converter.Convert(nullptr, &s.pending);
-            return !s.unconverted && !s.pending.empty();
+            continue;
         }
-        s.unconverted = !s.converter.Convert(s.frame.get(), &s.pending);
-        av_frame_unref(s.frame.get());
-        if (s.unconverted) {
+        s.gaps.Place(s.frame.get(), s.converter.To().rate);
+        if (s.gaps.Due() > 0) {
+            s.held = true;
+            s.gaps.Hand(&s.pending, s.converter.To().channels);
+            return true;
+        }
+        if (!PutHeld(s)) {
             return false;
         }
     }

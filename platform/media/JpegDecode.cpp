@@ -130,12 +130,8 @@ bool Decode(const Source& source, const PictureRows& rows, J_COLOR_SPACE space) 
     return Run(info, errors, rows, space);
 }
 
-} // namespace
-
-bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
-    if (SniffImageFormat(bytes) != ImageFormat::Jpeg) {
-        return false;
-    }
+// Rows of `out`, allocated once the header gives the size; RGB or RGBA (always opaque).
+template <class Source> bool DecodeStill(const Source& source, StillImage* out, bool rgb) {
     const int channels = rgb ? 3 : 4;
     PictureRows rows;
     rows.start = [out, channels](int width, int height) {
@@ -145,14 +141,29 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
     rows.row = [out](size_t y) {
         return out->pixels.get() + y * size_t(out->width) * out->channels;
     };
-    const auto source = [bytes](jpeg_decompress_struct* info) {
-        jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    };
     if (!Decode(source, rows, rgb ? JCS_RGB : JCS_EXT_RGBA)) {
         return false;
     }
     out->opaque = true;
     return true;
+}
+
+} // namespace
+
+bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
+    if (SniffImageFormat(bytes) != ImageFormat::Jpeg) {
+        return false;
+    }
+    return DecodeStill(
+        [bytes](jpeg_decompress_struct* info) {
+            jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        },
+        out, rgb);
+}
+
+bool ReadJpeg(std::FILE* file, StillImage* out, bool rgb) {
+    return DecodeStill([file](jpeg_decompress_struct* info) { jpeg_stdio_src(info, file); }, out,
+                       rgb);
 }
 
 bool DecodeJpegArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows) {

@@ -1,6 +1,7 @@
 #include "platform/media/PlaybackReaders.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zr::media {
 
@@ -194,45 +195,95 @@ void VideoReader::Hold(int64_t micros) {
 
 bool SoundReader::Open(const Input& input, int index, const StreamParameters& known,
                        const std::atomic<bool>* stop) {
-    return reader.Open(input, index, known, 1, stop);
+    if (!reader.Open(input, index, known, 1, stop)) {
+        return false;
+    }
+    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context()));
+    return true;
 }
 
 void SoundReader::Seek(int64_t micros) {
     reader.Seek(micros);
     converter.Reset();
+    gaps.Forget();
+    held = false;
+    av_frame_unref(reader.frame.get());
     flushed = false;
     seekMicros = micros;
+    dropFrames = 0;
 }
 
 PlayStep SoundReader::Next(std::vector<int16_t>* out) {
-    const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
-    if (step == PlayStep::End) {
+    if (gaps.Due() > 0) {
+        gaps.Hand(out, format.channels);
+        return PlayStep::Frame;
+    }
+    if (std::exchange(held, false) && !PutFrame()) {
+        return Fail();
+    }
+    for (;;) {
+        const size_t before = out->size();
+        if (!converter.Take(out)) {
+            return Fail();
+        }
+        if (out->size() > before) {
+            Drop(before, out);
+            return PlayStep::Frame;
+        }
         if (flushed) {
             return PlayStep::End;
         }
-        flushed = true;
-        return converter.Convert(nullptr, out) ? PlayStep::Frame : Fail();
+        const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
+        if (step == PlayStep::Error) {
+            return step;
+        }
+        if (step == PlayStep::End) {
+            flushed = true;
+            dropFrames = 0;
+            if (!converter.Put(nullptr)) {
+                return Fail();
+            }
+            continue;
+        }
+        const AVFrame* frame = reader.frame.get();
+        gaps.Place(frame, format.rate);
+        // Silence that lay before the time sought is not played.
+        const int64_t at = reader.Micros(frame);
+        if (seekMicros > 0 && at != INT64_MIN) {
+            gaps.AtMost(av_rescale(at - seekMicros, format.rate, 1000000));
+        }
+        if (gaps.Due() > 0) {
+            held = true;
+            gaps.Hand(out, format.channels);
+            return PlayStep::Frame;
+        }
+        if (!PutFrame()) {
+            return Fail();
+        }
     }
-    if (step == PlayStep::Error) {
-        return step;
-    }
+}
+
+bool SoundReader::PutFrame() {
     const AVFrame* frame = reader.frame.get();
+    // From the start everything decoded plays, as the decoder trimmed it: sound stamped before
+    // the first time stamp is the file's too.
     const int64_t at = reader.Micros(frame);
-    const size_t before = out->size();
-    const bool converted = converter.Convert(frame, out);
+    dropFrames = seekMicros > 0 && at != INT64_MIN && at < seekMicros
+                     ? av_rescale(seekMicros - at, format.rate, 1000000)
+                     : 0;
+    const bool put = converter.Put(frame);
     av_frame_unref(reader.frame.get());
-    if (!converted) {
-        return Fail();
-    }
-    // From the start everything decoded plays, as the decoder trimmed it: sound stamped
-    // before the first time stamp is the file's too.
-    if (seekMicros > 0 && at != INT64_MIN && at < seekMicros) {
-        const int64_t skip = av_rescale(seekMicros - at, format.rate, 1000000);
-        const size_t drop = std::min(out->size() - before, size_t(skip) * format.channels);
-        out->erase(out->begin() + std::ptrdiff_t(before),
-                   out->begin() + std::ptrdiff_t(before + drop));
-    }
-    return PlayStep::Frame;
+    return put;
+}
+
+// Of the samples the frame put last makes, those before the time sought are not played.
+void SoundReader::Drop(size_t from, std::vector<int16_t>* out) {
+    const auto channels = size_t(std::max(format.channels, 1));
+    const size_t drop =
+        size_t(std::min<int64_t>(dropFrames, int64_t((out->size() - from) / channels)));
+    out->erase(out->begin() + std::ptrdiff_t(from),
+               out->begin() + std::ptrdiff_t(from + drop * channels));
+    dropFrames -= int64_t(drop);
 }
 
 PlayStep SoundReader::Fail() {

@@ -7,6 +7,7 @@
 #include "platform/media/AvInternal.h"
 #include "platform/media/MovieStop.h"
 #include "platform/media/SoundConverter.h"
+#include "platform/media/SoundGaps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,15 +111,22 @@ struct SoundReader {
     StreamReader reader;
     AudioFormat format;
     SoundConverter converter;
+    SoundGaps gaps;
     int64_t seekMicros = 0;
+    int64_t dropFrames = 0; // sample frames still to drop before the time sought
     bool flushed = false;
+    bool held = false; // the reader's frame waits for the silence of the gap before it
 
     bool Open(const Input& input, int index, const StreamParameters& known,
               const std::atomic<bool>* stop);
     void Seek(int64_t micros);
 
-    // The samples of the next frame appended to `out`.
+    // The next slice of samples, or of the silence of a gap before the frame read next, appended
+    // to `out`.
     PlayStep Next(std::vector<int16_t>* out);
+    // Puts the reader's frame into the conversion; false when it cannot be converted.
+    bool PutFrame();
+    void Drop(size_t from, std::vector<int16_t>* out);
     PlayStep Fail();
 };
 

@@ -27,6 +27,13 @@ SoundConverter::~SoundConverter() {
 }
 
 void SoundConverter::Reset() {
+    Close();
+    av_frame_unref(waiting_.get());
+    av_frame_unref(fed_.get());
+    hasWaiting_ = unfed_ = ending_ = flushing_ = holding_ = false;
+}
+
+void SoundConverter::Close() {
     swr_.reset();
     av_channel_layout_uninit(&from_.layout);
     from_ = {};
@@ -37,13 +44,24 @@ bool SoundConverter::SameSource(const AVFrame* frame) const {
            av_channel_layout_compare(&frame->ch_layout, &from_.layout) == 0;
 }
 
+bool SoundConverter::Put(const AVFrame* frame) {
+    if (!frame) {
+        ending_ = true;
+        return true;
+    }
+    if (hasWaiting_ || frame->sample_rate <= 0 || frame->sample_rate > kMaxSampleRate ||
+        frame->ch_layout.nb_channels <= 0 || frame->format < 0) {
+        return false;
+    }
+    hasWaiting_ = av_frame_ref(waiting_.get(), frame) >= 0;
+    return hasWaiting_;
+}
+
 // A conversion from the frame's format to the target's.
 bool SoundConverter::Start(const AVFrame* frame) {
-    Reset();
+    Close();
     const int channels = frame->ch_layout.nb_channels;
-    if (frame->sample_rate <= 0 || frame->sample_rate > kMaxSampleRate || channels <= 0 ||
-        frame->format < 0 || to_.rate <= 0 || to_.channels <= 0 ||
-        av_sample_fmt_is_planar(to_.format)) {
+    if (to_.rate <= 0 || to_.channels <= 0 || slice_ <= 0 || av_sample_fmt_is_planar(to_.format)) {
         return false;
     }
     AVChannelLayout in{};
@@ -75,7 +93,7 @@ bool SoundConverter::Start(const AVFrame* frame) {
         return false;
     }
     if (swr_init(raw) < 0 || av_channel_layout_copy(&from_.layout, &frame->ch_layout) < 0) {
-        Reset();
+        Close();
         return false;
     }
     from_.rate = frame->sample_rate;
@@ -85,7 +103,9 @@ bool SoundConverter::Start(const AVFrame* frame) {
 
 template <typename Sample>
 bool SoundConverter::Run(const uint8_t** input, int count, std::vector<Sample>* out) {
-    const int room = swr_get_out_samples(swr_.get(), count);
+    // The library keeps the input it has no room for and gives its output on later calls.
+    const int room = std::min(swr_get_out_samples(swr_.get(), count), slice_);
+    holding_ = false;
     if (room <= 0) {
         return room == 0;
     }
@@ -97,31 +117,66 @@ bool SoundConverter::Run(const uint8_t** input, int count, std::vector<Sample>* 
     auto* output = reinterpret_cast<uint8_t*>(out->data() + at);
     const int made = swr_convert(swr_.get(), &output, room, input, count);
     out->resize(at + size_t(std::max(made, 0)) * step);
+    holding_ = made == room;
     return made >= 0;
 }
 
-template <typename Sample>
-bool SoundConverter::Convert(const AVFrame* frame, std::vector<Sample>* out) {
+SoundConverter::Next SoundConverter::Advance() {
+    av_frame_unref(fed_.get()); // the conversion gave all that the frame fed to it makes
+    if (flushing_) {
+        Close();
+        flushing_ = false;
+        return Next::Work;
+    }
+    if (hasWaiting_) {
+        if (swr_ && !SameSource(waiting_.get())) {
+            // What the conversion of the format before holds comes first.
+            flushing_ = holding_ = true;
+            return Next::Work;
+        }
+        if (!swr_ && !Start(waiting_.get())) {
+            return Next::Failed;
+        }
+        av_frame_move_ref(fed_.get(), waiting_.get());
+        hasWaiting_ = false;
+        unfed_ = true;
+        return Next::Work;
+    }
+    if (ending_ && swr_) {
+        flushing_ = holding_ = true;
+        return Next::Work;
+    }
+    ending_ = false;
+    return Next::Done;
+}
+
+template <typename Sample> bool SoundConverter::Take(std::vector<Sample>* out) {
     const int bytes = av_get_bytes_per_sample(to_.format);
     if (bytes <= 0 || bytes % int(sizeof(Sample)) != 0) {
         return false;
     }
-    if (!frame) {
-        return !swr_ || Run(nullptr, 0, out);
-    }
-    if (!SameSource(frame)) {
-        // What the conversion of the format before holds comes first.
-        if (swr_ && !Run(nullptr, 0, out)) {
+    const size_t before = out->size();
+    while (out->size() == before) {
+        bool ran = true;
+        if (unfed_) {
+            unfed_ = false;
+            ran = Run(const_cast<const uint8_t**>(fed_->extended_data), fed_->nb_samples, out);
+        } else if (holding_) {
+            // More of what the library kept. Short of the end, it is handed the planes of the
+            // frame fed last with no samples in them: it reads the pointer of every channel.
+            ran =
+                Run(flushing_ ? nullptr : const_cast<const uint8_t**>(fed_->extended_data), 0, out);
+        } else if (const Next next = Advance(); next != Next::Work) {
+            return next == Next::Done;
+        }
+        if (!ran) {
             return false;
         }
-        if (!Start(frame)) {
-            return false;
-        }
     }
-    return Run(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+    return true;
 }
 
-template bool SoundConverter::Convert(const AVFrame*, std::vector<int16_t>*);
-template bool SoundConverter::Convert(const AVFrame*, std::vector<uint8_t>*);
+template bool SoundConverter::Take(std::vector<int16_t>*);
+template bool SoundConverter::Take(std::vector<uint8_t>*);
 
 } // namespace zr::media

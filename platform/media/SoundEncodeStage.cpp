@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
@@ -47,6 +48,7 @@ bool SoundEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
     }
     encoder_ = std::move(encoder);
     converter_.emplace(SoundConverter::Target{rate, channels, encoder_->sample_fmt});
+    gaps_.Start(in->pkt_timebase, source_.Sound().counted);
     out_ = muxer_.AddStream(encoder_.get());
     return out_ != nullptr;
 }
@@ -64,11 +66,49 @@ int64_t SoundEncodeStage::SoundLimit() const {
 
 ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     decoded_ = decoded_ || frame;
-    const AVCodecContext* encoder = encoder_.get();
-    converted_.clear();
-    if (!converter_->Convert(frame, &converted_)) {
+    // Past the length the stream states nothing more is kept, so nothing more is converted.
+    if (samples_ >= SoundLimit()) {
+        return ExportStatus::Done;
+    }
+    if (frame) {
+        gaps_.Place(frame, encoder_->sample_rate);
+    }
+    while (gaps_.Due() > 0 && samples_ < SoundLimit()) {
+        if (const ExportStatus status = EncodeSilence(gaps_.Take()); status != ExportStatus::Done) {
+            return status;
+        }
+    }
+    if (!converter_->Put(frame)) {
         return ExportStatus::EncodeFailed;
     }
+    while (samples_ < SoundLimit()) {
+        converted_.clear();
+        if (!converter_->Take(&converted_)) {
+            return ExportStatus::EncodeFailed;
+        }
+        if (converted_.empty()) {
+            return ExportStatus::Done;
+        }
+        if (const ExportStatus status = EncodeConverted(); status != ExportStatus::Done) {
+            return status;
+        }
+    }
+    return ExportStatus::Done;
+}
+
+ExportStatus SoundEncodeStage::EncodeSilence(int64_t frames) {
+    const AVCodecContext* encoder = encoder_.get();
+    const int channels = encoder->ch_layout.nb_channels;
+    converted_.assign(size_t(frames) * size_t(av_get_bytes_per_sample(encoder->sample_fmt)) *
+                          size_t(channels),
+                      0);
+    uint8_t* planes[] = {converted_.data()};
+    av_samples_set_silence(planes, 0, int(frames), channels, encoder->sample_fmt);
+    return EncodeConverted();
+}
+
+ExportStatus SoundEncodeStage::EncodeConverted() {
+    const AVCodecContext* encoder = encoder_.get();
     const size_t frameBytes = size_t(av_get_bytes_per_sample(encoder->sample_fmt)) *
                               size_t(encoder->ch_layout.nb_channels);
     const int64_t made = int64_t(converted_.size() / frameBytes);

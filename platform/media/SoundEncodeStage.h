@@ -1,14 +1,15 @@
 #pragma once
 
 // The sound of an export: the decoded samples converted to the encoder's rate, sample format and
-// channels and encoded as PCM, cut at the length the file states for the stream. Inside the movie
-// engine only.
+// channels and encoded as PCM, at its time stamps (a gap between them is silence), cut at the
+// length the file states for the stream. Inside the movie engine only.
 
 #include "platform/media/AvInternal.h"
 #include "platform/media/ExportMuxer.h"
 #include "platform/media/ExportSource.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/SoundConverter.h"
+#include "platform/media/SoundGaps.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,10 @@ public:
 
 private:
     int64_t SoundLimit() const;
+    // Encodes the slice in `converted_`, as far as the stream's length.
+    ExportStatus EncodeConverted();
+    // Encodes `frames` sample frames of silence.
+    ExportStatus EncodeSilence(int64_t frames);
 
     const ExportSource& source_;
     ExportMuxer& muxer_;
@@ -41,7 +46,8 @@ private:
     CodecPtr encoder_;
     const AVStream* out_ = nullptr;
     std::optional<SoundConverter> converter_;
-    std::vector<uint8_t> converted_; // the bytes of the samples converted last
+    SoundGaps gaps_;                 // the sound kept at its time stamps
+    std::vector<uint8_t> converted_; // the bytes of the slice of samples converted last
     int64_t samples_ = 0;
     bool decoded_ = false; // a sound frame came from the source
 };

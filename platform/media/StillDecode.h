@@ -22,6 +22,8 @@ struct PictureRows {
 // DecodePng/DecodeJpeg give, and the same failures. The FILE versions read as they decode.
 [[nodiscard]] bool DecodeJpegArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows);
 [[nodiscard]] bool ReadJpegArgbRows(std::FILE* file, const PictureRows& rows);
+// DecodeJpeg reading the file as it decodes; the caller has checked the format.
+[[nodiscard]] bool ReadJpeg(std::FILE* file, StillImage* out, bool rgb);
 [[nodiscard]] bool DecodePngArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows);
 [[nodiscard]] bool ReadPngArgbRows(std::FILE* file, const PictureRows& rows);
 

@@ -1,6 +1,6 @@
 #include "platform/media/StillImage.h"
 
-#include "platform/cf/HugePages.h"
+#include "platform/cf/heap/HugePages.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
@@ -56,6 +56,27 @@ FileDescriptor OpenImageFile(const std::string& path, off_t* size) {
     }
     *size = info.st_size;
     return fd;
+}
+
+// The file for reading as it decodes, its format told by its first bytes and the position back
+// at its start; null for what OpenImageFile refuses.
+FileHolder OpenImageStream(const std::string& path, ImageFormat* format) {
+    off_t size = 0;
+    FileDescriptor fd = OpenImageFile(path, &size);
+    if (fd.get() < 0) {
+        return nullptr;
+    }
+    FileHolder file(fdopen(fd.get(), "rb"));
+    if (!file) {
+        return nullptr;
+    }
+    (void)fd.Release();
+    // Larger reads than the decoders ask for: fewer calls on a large file.
+    (void)std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+    uint8_t head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    *format = SniffImageFormat({head, got});
+    return std::fseek(file.get(), 0, SEEK_SET) == 0 ? std::move(file) : nullptr;
 }
 
 // A world that goes unless released.
@@ -288,28 +309,21 @@ bool DecodeStillImageWorld(std::span<const uint8_t> bytes, tb::GWorldPtr* out) {
     return DecodeStillImage(bytes, &image) && WorldFromStillImage(image, out);
 }
 
+bool LoadJpegFile(const std::string& path, StillImage* out, bool rgb) {
+    ImageFormat format = ImageFormat::Unknown;
+    const FileHolder file = OpenImageStream(path, &format);
+    return file && format == ImageFormat::Jpeg && ReadJpeg(file.get(), out, rgb);
+}
+
 bool LoadStillImageWorld(const std::string& path, tb::GWorldPtr* out) {
-    off_t size = 0;
-    FileDescriptor fd = OpenImageFile(path, &size);
-    if (fd.get() < 0) {
-        return false;
-    }
-    FileHolder file(fdopen(fd.get(), "rb"));
+    ImageFormat format = ImageFormat::Unknown;
+    const FileHolder file = OpenImageStream(path, &format);
     if (!file) {
         return false;
     }
-    (void)fd.Release();
-    // Larger reads than the decoders ask for: fewer calls on a large file.
-    (void)std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
-    uint8_t head[8] = {};
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
-    const ImageFormat format = SniffImageFormat({head, got});
     if (format != ImageFormat::Png && format != ImageFormat::Jpeg) {
         FileBytes bytes;
         return ReadImageFileBytes(path, &bytes) && DecodeStillImageWorld(bytes, out);
-    }
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
-        return false;
     }
     WorldRows target;
     const PictureRows rows = target.Rows();

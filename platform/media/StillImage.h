@@ -73,6 +73,8 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
                                     StillChannels channels = StillChannels::Rgba);
 [[nodiscard]] bool LoadStillImageFile(const std::string& path, StillImage* out,
                                       StillChannels channels = StillChannels::Rgba);
+// A JPEG file decoded as it is read (DecodeJpeg's pixels and failures), never held whole.
+[[nodiscard]] bool LoadJpegFile(const std::string& path, StillImage* out, bool rgb);
 // The whole file, refused beyond kMaxImageFileBytes.
 [[nodiscard]] bool ReadImageFileBytes(const std::string& path, FileBytes* out);
 

@@ -125,18 +125,28 @@ ExportStatus VideoEncodeStage::Finish() {
         // one lasts as long as it says (a long last frame of a variable-rate movie), else a
         // frame; the slot it starts in is its own, though its span ends short of the slot's
         // middle.
-        const double last = lastTime_ + lastSpan_;
-        const auto starts = int64_t(std::floor(SlotPosition(lastTime_) + 1e-6));
-        const int64_t end = std::max(OutputIndex(last), starts + 1);
-        if (const ExportStatus status = SendPending(end); status != ExportStatus::Done) {
+        if (const ExportStatus status = SendPending(PendingEnd()); status != ExportStatus::Done) {
             return status;
         }
     }
     return muxer_.Encode(encoder_.get(), out_, nullptr);
 }
 
+int64_t VideoEncodeStage::PendingEnd() const {
+    const auto starts = int64_t(std::floor(SlotPosition(lastTime_) + 1e-6));
+    return std::max(OutputIndex(lastTime_ + lastSpan_), starts + 1);
+}
+
 ExportStatus VideoEncodeStage::SendPending(int64_t until) {
+    // The picture fills the slots its span covers, its own at least; those after it up to the
+    // next picture are left empty, as the source left them (a frame a writer skipped), so the
+    // export holds the pictures the source does.
+    const int64_t covered = PendingEnd();
     for (; nextIndex_ < until; ++nextIndex_) {
+        if (nextIndex_ >= covered) {
+            nextIndex_ = until;
+            break;
+        }
         FramePtr copy(av_frame_alloc());
         if (!copy || av_frame_ref(copy.get(), pending_.get()) < 0) {
             return ExportStatus::EncodeFailed;

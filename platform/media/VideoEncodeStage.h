@@ -35,6 +35,8 @@ public:
 
 private:
     ExportStatus SendPending(int64_t until);
+    // The output frame after the last slot the pending picture's span covers (its own at least).
+    int64_t PendingEnd() const;
     int64_t OutputIndex(double seconds) const;
     // Where the time falls among the output frames, in frames, bounded as OutputIndex bounds it.
     double SlotPosition(double seconds) const;

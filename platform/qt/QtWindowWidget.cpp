@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/peers/QtPeer.h"
+#include "platform/qt/peers/QtPushButtonPeer.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
@@ -146,6 +147,8 @@ void WindowWidget::ReportGeometry() {
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* e) {
+    if (QtPushButtonPeer::PressByLetter(this, window_, *e))
+        return;
     SendKeyToModel(e);
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/toolbox/State.h"
 
-#include "platform/cf/HugePages.h"
+#include "platform/cf/heap/HugePages.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -75,16 +76,12 @@ const std::vector<BuildCase>& buildCases() {
          },
          {{"Icon.app", "u"}},
          {"Building Mac Universal Binary"}},
-        {"masks: good, unopenable, on a transparent window",
+        {"masks: good, on a transparent window",
          [](BuilderScene& s) {
              s.enableOnly(Kind::kMacIntel, "Mask.app");
              auto& main = *s.project.main_data;
              main.window_type = CZR_VistrobeData::kTypeMask;
              main.window_mask = CZR_Path(s.maskPicture("shape.bmp").string());
-             auto* broken = s.project.AddSubWindow();
-             broken->window_name = "broken";
-             broken->window_type = CZR_VistrobeData::kTypeMask;
-             broken->window_mask = CZR_Path(s.file("broken.png", "not a picture").string());
              auto* clear = s.project.AddSubWindow();
              clear->window_name = "clear";
              clear->window_type = CZR_VistrobeData::kTypeTransparent;
@@ -150,6 +147,27 @@ TEST(VistrobeBuilder, BuildsBundlesThatTheCheckerAccepts) {
     }
 }
 
+// A sub-window named "masked" with that mask.
+void MaskedSubWindow(BuilderScene& scene, const fs::path& mask) {
+    CZR_VistrobeData* window = scene.project.AddSubWindow();
+    window->window_name = "masked";
+    window->window_type = CZR_VistrobeData::kTypeMask;
+    window->window_mask = CZR_Path(mask.string());
+}
+
+// A tenth of a second of silence as a WAVE file: 8 kHz, mono, 16 bits.
+std::string WaveOfSilence() {
+    const auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const uint32_t data = 1600;
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+           le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
 struct RefusedCase {
     const char* label;
     std::function<void(BuilderScene&)> setup;
@@ -173,6 +191,14 @@ TEST(VistrobeBuilder, RefusesProjectsWhoseFilesWouldReplaceOneAnother) {
              sub->window_mask = CZR_Path(s.maskPicture("b/m.bmp").string());
          },
          "Two different files"},
+        {"a mask that is no picture",
+         [](BuilderScene& s) { MaskedSubWindow(s, s.file("broken.png", "not a picture")); },
+         "/broken.png\" of the window \"masked\" is missing or is no picture"},
+        {"a sound as a mask",
+         [](BuilderScene& s) { MaskedSubWindow(s, s.file("tone.wav", WaveOfSilence())); },
+         "/tone.wav\" of the window \"masked\" is missing or is no picture"},
+        {"a missing mask", [](BuilderScene& s) { MaskedSubWindow(s, s.sources / "gone.png"); },
+         "/gone.png\" of the window \"masked\" is missing or is no picture"},
         {"an extra file named vs.dat",
          [](BuilderScene& s) {
              s.project.main_data->more_files.Append(CZR_Path(s.file("vs.dat", "x").string()));
@@ -439,13 +465,14 @@ TEST(VistrobeBuilder, FailureInTheMiddleKeepsThePreviousBundle) {
         const char* label;
         ZR_FileOp op;
         std::function<bool(const std::string&)> matches;
+        bool saysWhy = false; // the report gives the system's reason
     };
     const auto staged = [](const std::string& path) {
         return path.find(".vintrel-build") != std::string::npos;
     };
     const std::vector<FaultCase> cases = {
         {"staging folder", ZR_FileOp::Create,
-         [=](const std::string& p) { return staged(p) && endsWith(p, "-XXXXXX"); }},
+         [=](const std::string& p) { return staged(p) && endsWith(p, "-XXXXXX"); }, true},
         {"Info.plist", ZR_FileOp::Rename,
          [=](const std::string& p) { return staged(p) && endsWith(p, "/Contents/Info.plist"); }},
         {"PkgInfo", ZR_FileOp::Write,
@@ -496,6 +523,10 @@ TEST(VistrobeBuilder, FailureInTheMiddleKeepsThePreviousBundle) {
         }
         EXPECT_GT(fired, 0);
         EXPECT_NE(scene.builder.GetErrorText(), "");
+        if (c.saysWhy) {
+            EXPECT_NE(scene.builder.GetErrorText().find(std::strerror(ENOSPC)), std::string::npos)
+                << scene.builder.GetErrorText();
+        }
         EXPECT_EQ(snapshotTree(scene.output), before);
     }
 }

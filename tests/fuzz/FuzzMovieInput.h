@@ -1,8 +1,9 @@
 #pragma once
 // The leading bytes of a movie fuzz input, then the movie file itself:
 //   [0] the port's width, [1] its height (Side: 1 to 128 one by one, then up to 3,969),
-//   [2] how the file is read (Reading, modulo 4) and, bit 2, whether its fault strikes late (once
-//       the readers have read some of it),
+//   [2] how the file is read (Reading, modulo 4); bit 2, whether its fault strikes late (once
+//       the readers have read some of it); bits 3 and 4, what is written over the file in place
+//       after its fault (Afterwards, modulo 3); bits 5 and 6, when (Moment),
 //   [3..4] the cut point, big-endian, in 65536ths of the file.
 // The port is kept under a number of pixels, its height giving way, so each input stays cheap.
 
@@ -11,10 +12,12 @@
 #include "tests/support/FailingReads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,12 +29,20 @@ namespace media = zr::media;
 
 // How the movie file is read once it is open.
 enum class Reading { Bytes, File, CutFile, FailingFile };
+// What is written over the file in place after its fault: nothing, its own bytes with those from
+// the cut point on turned (another file of the same layout), or its own bytes whole again.
+enum class Afterwards { Nothing, Rewritten, Restored };
+// When, as the movie's readers go: before the first frame and sound read after the fault, before
+// the sound reads, or before it plays.
+enum class Moment { BeforeFrames, BeforeSound, BeforePlaying };
 
 struct MovieInput {
     int width = 1;
     int height = 1;
     Reading reading = Reading::Bytes;
     bool late = false;
+    Afterwards afterwards = Afterwards::Nothing;
+    Moment moment = Moment::BeforeFrames;
     int64_t cutAt = 0; // a byte of the file
     std::span<const uint8_t> file;
 };
@@ -51,16 +62,46 @@ inline std::optional<MovieInput> ReadMovieInput(const uint8_t* data, size_t size
     input.height = std::max(1L, std::min<long>(PortSide(data[1]), maxPixels / input.width));
     input.reading = Reading(data[2] % 4);
     input.late = data[2] & 4;
+    input.afterwards = Afterwards((data[2] >> 3 & 3) % 3);
+    input.moment = Moment((data[2] >> 5 & 3) % 3);
     input.file = {data + kMovieInputHead, size - kMovieInputHead};
     input.cutAt = int64_t(input.file.size()) * (data[3] << 8 | data[4]) / 65536;
     return input;
 }
 
+// Writes the input's file to `file`, last written an hour ago: whatever the file system's clock
+// tick, a write over it since moves its time.
+inline void WriteAged(const ScratchFile& file, const MovieInput& input) {
+    file.Write(input.file.data(), input.file.size());
+    std::error_code error;
+    std::filesystem::last_write_time(
+        file.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), error);
+}
+
 // The file's fault, struck once it is open: cut short at the cut point, or its reads failing from
-// there on until this ends.
+// there on until this ends; and what is written over it after (Afterwards).
 class FileFault {
 public:
     FileFault(std::string path, const MovieInput& input) : path_(std::move(path)), input_(input) {}
+
+    // Whether the file was written over in place.
+    bool Changed() const { return changed_; }
+
+    // Writes the file over in place as the input says, once.
+    void Change() {
+        if (changed_ || input_.afterwards == Afterwards::Nothing) {
+            return;
+        }
+        changed_ = true;
+        std::string bytes(input_.file.begin(), input_.file.end());
+        if (input_.afterwards == Afterwards::Rewritten) {
+            for (size_t i = size_t(input_.cutAt); i < bytes.size(); ++i) {
+                bytes[i] = char(~bytes[i]);
+            }
+        }
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
 
     void Strike() {
         if (struck_) {
@@ -79,6 +120,7 @@ private:
     std::string path_;
     const MovieInput& input_;
     bool struck_ = false;
+    bool changed_ = false;
     std::optional<zr::test::FailingReads> failing_;
 };
 
@@ -126,13 +168,14 @@ inline void CheckExportLeft(const ScratchFolder& folder, const std::filesystem::
 }
 
 // Exports the input's file with its fault struck at the first progress report (the source is
-// open by then), at a later one (`late`: its readers are on their way) or before, stopped after
-// `maxReports` of them, and checks what it left.
+// open by then), at a later one (`late`: its readers are on their way) or before, and the file
+// written over after it at that report, stopped after `maxReports` of them, and checks what it
+// left.
 inline media::ExportStatus ExportChecked(const MovieInput& input,
                                          const media::MovieExportOptions& options, int maxReports) {
     static const ScratchFile source("zr-fuzz-export-");
     static const ScratchFolder folder("zr-fuzz-export-out-");
-    source.Write(input.file.data(), input.file.size());
+    WriteAged(source, input);
     const std::filesystem::path output = folder.path() / "exported";
     // An export reads no memory: there, reads fail from the cut point before it opens the file,
     // since a small file is read whole while it opens.
@@ -148,6 +191,7 @@ inline media::ExportStatus ExportChecked(const MovieInput& input,
         media::ExportMovie(source.path(), output.string(), options, false, [&](double) {
             if (!input.late || reports + 1 >= kLateReport) {
                 fault.Strike();
+                fault.Change();
             }
             return ++reports < maxReports;
         });

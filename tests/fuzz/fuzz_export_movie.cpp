@@ -1,5 +1,6 @@
 // Any bytes as the movie file of an export at any size, the file cut short or failing to read once
-// the export has it open (FuzzMovieInput.h): it fails and leaves nothing, or writes a movie.
+// the export has it open, and written over in place after (FuzzMovieInput.h): it fails and leaves
+// nothing, or writes a movie.
 
 #include "FuzzMovieInput.h"
 #include "platform/media/MovieExport.h"

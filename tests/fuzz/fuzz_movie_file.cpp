@@ -1,9 +1,11 @@
 // Movie and sound files, in memory or as a file that is cut short or fails to read once open,
-// before or after the first reads (FuzzMovieInput.h): opening, describing, a frame and a stretch of
-// sound, the whole file played through the decoder thread (picture and sound) to its end, each
-// frame drawn into a port of the size the input's leading bytes pick (extreme ones among them), and
-// the same file exported. Playing and exporting are bounded in frames and time, whatever the file
-// claims.
+// before or after the first reads, and that is written over in place (by other bytes, or its own
+// again) at a moment the input picks (FuzzMovieInput.h): opening, describing, a frame and a
+// stretch of sound, the whole file played through the decoder thread (picture and sound) to its
+// end, each frame drawn into a port of the size the input's leading bytes pick (extreme ones among
+// them), and the same file exported. Playing and exporting are bounded in frames and time,
+// whatever the file claims. A sound read started again on a file written over never answers that
+// it read.
 
 #include "FuzzMovieInput.h"
 #include "platform/media/AvMovie.h"
@@ -109,7 +111,7 @@ std::unique_ptr<media::AvMovie> Open(const zr::fuzz::MovieInput& input,
     if (input.reading == zr::fuzz::Reading::Bytes) {
         return media::AvMovie::OpenBytes(input.file);
     }
-    file.Write(input.file.data(), input.file.size());
+    zr::fuzz::WriteAged(file, input);
     return media::AvMovie::OpenFile(file.path());
 }
 
@@ -122,7 +124,23 @@ void ReadSound(media::AvMovie& movie, int64_t first, int64_t count, int rate, in
     }
 }
 
-// Every reader of the movie, its file failing as the input says once it is open.
+// Writes the file over at the moment the input picks; from then on a sound read started again
+// (at a rate none read at before) opens a file that is not the movie's, and fails.
+void ChangeAt(zr::fuzz::Moment moment, const zr::fuzz::MovieInput& input,
+              zr::fuzz::FileFault& fault, media::AvMovie& movie) {
+    if (input.reading == zr::fuzz::Reading::Bytes || input.moment != moment) {
+        return;
+    }
+    fault.Change();
+    const media::MovieTrack* track = movie.SoundTrack();
+    const int rate = track && track->timeScale == 12347 ? 12348 : 12347;
+    std::vector<int16_t> out;
+    if (fault.Changed() && movie.ReadSound(0, 256, rate, 2, &out)) {
+        std::abort();
+    }
+}
+
+// Every reader of the movie, its file failing and written over as the input says once it is open.
 void ReadMovie(const zr::fuzz::MovieInput& input) {
     static const zr::fuzz::ScratchFile file("zr-fuzz-movie-");
     auto movie = Open(input, file);
@@ -141,13 +159,16 @@ void ReadMovie(const zr::fuzz::MovieInput& input) {
         volatile size_t named = track.codecName.size() + size_t(track.sampleCount);
         (void)named;
     }
+    ChangeAt(zr::fuzz::Moment::BeforeFrames, input, fault, *movie);
     (void)movie->FrameAt(input.late ? 40000 : 0, &frame);
     (void)movie->FrameAt(movie->DurationMicros() / 2, &frame);
     Port port(input.width, input.height);
     (void)movie->DrawArgbAt(movie->DurationMicros(), port.pixels.data(), port.RowBytes(),
                             port.width, port.height);
+    ChangeAt(zr::fuzz::Moment::BeforeSound, input, fault, *movie);
     ReadSound(*movie, input.late ? 1024 : 0, 4096, 0, 0);
     ReadSound(*movie, 100, 4096, 11025, 1);
+    ChangeAt(zr::fuzz::Moment::BeforePlaying, input, fault, *movie);
     PlayThrough(*movie, port);
 }
 

@@ -179,6 +179,46 @@ TEST(BmpJpegImage, FilesShortOfOnlyTheirEndMarkerOrLastPaddingLoad) {
     EXPECT_EQ(picture.Rgb(), PixelsOf(bmp));
 }
 
+// A file is read as it decodes: the pixels are those of the same bytes in memory, and what is
+// no whole JPEG is refused from the file as from memory.
+TEST(JpegImage, FileLoadsAsItsBytesDoAndRefusesWhatTheyRefuse) {
+    zr::test::TempDir dir("jpeg-file");
+    const Bytes sequential = *EncodeJpeg(Gradient(211, 67, false), false, false);
+    const Bytes progressive = *EncodeJpeg(Gradient(211, 67, false), false, true);
+    const Bytes cut(sequential.begin(), sequential.begin() + long(sequential.size() / 2));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"sequential", sequential, true},
+        {"progressive", progressive, true},
+        {"grey", *EncodeJpeg(Cross(), true, false), true},
+        {"cut in its scan", cut, false},
+        {"png", EncodePngRgba(Cross()), false},
+        {"cmyk", CmykJpeg(), false},
+        {"empty", {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.str(true) + c.name + ".jpg";
+        ASSERT_TRUE(zr::test::writeFile(path, ToString(c.bytes))) << c.name;
+        CZR_JpegImage fromFile;
+        CZR_JpegImage fromMemory;
+        EXPECT_EQ(c.loads, fromFile.Load(path.c_str())) << c.name;
+        if (!c.loads) {
+            continue;
+        }
+        ASSERT_TRUE(fromMemory.LoadFromMemory(c.bytes.data(), int(c.bytes.size()))) << c.name;
+        EXPECT_EQ(fromMemory.width, fromFile.width) << c.name;
+        EXPECT_EQ(fromMemory.height, fromFile.height) << c.name;
+        EXPECT_EQ(PixelsOf(fromMemory), PixelsOf(fromFile)) << c.name;
+    }
+    CZR_JpegImage image;
+    EXPECT_FALSE(image.Load(dir.str(true).c_str()));
+    EXPECT_FALSE(image.Load((dir.str(true) + "missing.jpg").c_str()));
+}
+
 TEST(JpegImage, GreyLoadsAsRgbAndFourComponentsAreRefused) {
     const Bytes grey = *EncodeJpeg(Cross(), true, false);
     CZR_JpegImage image;

@@ -404,7 +404,13 @@ TEST_P(CutInPlace, EveryReaderGivesTheFileAsOpenedOrFails) {
     const bool video = !want.pictures.empty();
     ASSERT_EQ(video, std::string(c.container.name).find(".flac") == std::string::npos &&
                          std::string(c.container.name).find(".wav") == std::string::npos);
-    const auto strike = [&] { fs::resize_file(path, size_t(left)); };
+    // A file left whole is not written at all: a truncation to its own size moves its time, as
+    // any write over it in place does, and it would no longer be the file opened.
+    const auto strike = [&] {
+        if (!whole) {
+            fs::resize_file(path, size_t(left));
+        }
+    };
 
     // One movie read before the cut and on after it, one first read after it, one played.
     auto begun = media::NewMovieFromFile(path);

@@ -1,7 +1,8 @@
 // The three readers of a movie's sound (the sound read, the player on a device that takes every
 // sample, the export) give the same samples of the same sources, at a device's 44.1 kHz stereo:
-// mono, stereo, 5.1, 8-bit, float, and MP3 and AAC files whose rate changes half-way (two files
-// joined end to end), each against ffmpeg's decode for its length and level.
+// mono, stereo, 5.1, 8-bit, float, and MP3, AAC and Ogg Vorbis files whose rate changes half-way
+// (two files joined end to end), each against ffmpeg's decode for its length and level, and the
+// movie as long as its sound.
 
 #include "TakingDevice.h"
 
@@ -65,6 +66,9 @@ struct Source {
     std::vector<std::string> second;
     // Each channel of the source is heard at full level on both sides, as ffmpeg's mono decode.
     bool mono = false;
+    // The movie's length is measured as its sound decodes. (Joined ADTS files are measured by
+    // their first part's frames.)
+    bool measured = true;
 };
 
 std::vector<Source> Sources() {
@@ -79,7 +83,9 @@ std::vector<Source> Sources() {
         {"rate-change.mp3", With(Tone(440, 44100, 1.05), mp3), With(Tone(660, 22050, 1.05), mp3),
          true},
         {"rate-change.aac", With(Tone(440, 44100, 1.05), {"-c:a", "aac"}),
-         With(Tone(660, 22050, 1.05), {"-c:a", "aac"}), true},
+         With(Tone(660, 22050, 1.05), {"-c:a", "aac"}), true, false},
+        {"rate-change.ogg", With(Tone(440, 22050, 1.05), {"-c:a", "libvorbis"}),
+         With(Tone(660, 44100, 1.05), {"-c:a", "libvorbis"}), true},
     };
 }
 
@@ -182,6 +188,11 @@ TEST_F(SoundReadersAgreeTest, EveryReaderGivesTheSameSamplesAtTheSameLevel) {
         EXPECT_EQ(frames, int64_t(exported.size()) / kDevice.channels) << "exported";
         EXPECT_TRUE(read == played) << "the player's samples differ";
         EXPECT_TRUE(read == exported) << "the export's samples differ";
+        // The movie lasts as long as its sound does.
+        if (source.measured) {
+            EXPECT_NEAR(double(movie->duration) / movie->timeScale, double(frames) / kDevice.rate,
+                        0.05);
+        }
 
         // ffmpeg's decode: its length, and each channel's level (mono heard whole on both sides).
         const int channels = source.mono ? 1 : kDevice.channels;

@@ -40,6 +40,9 @@ EndSeen With(EndSeen seen, void (*change)(EndSeen&)) {
 
 const EndCase kCases[] = {
     {"intact", Seen(10000), ReadingEnd::Ended},
+    // A file written over is not trusted to have ended, though its streams seem read through.
+    {"replaced", With(Seen(10000), [](EndSeen& s) { s.replaced = s.readToEnds = true; }),
+     ReadingEnd::Replaced},
     {"read error", With(Seen(10000), [](EndSeen& s) { s.readError = true; }),
      ReadingEnd::ReadError},
     {"stuck", With(Seen(10000), [](EndSeen& s) { s.stuck = true; }), ReadingEnd::Stuck},

@@ -1,5 +1,7 @@
-#include "platform/cf/BulkAllocator.h"
+#include "platform/cf/heap/BulkAllocator.h"
 #include "platform/cf/XmlTree.h"
+#include "platform/cf/heap/HeapSanitized.h"
+#include "platform/cf/heap/HugePages.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,19 @@ TEST(BulkAllocatorTest, BlocksOfEverySizeHoldTheirBytes) {
         BulkFree(block, size);
     }
     BulkFree(nullptr, 5 * kMiB);
+}
+
+// Blocks of a huge page or more are mapped on their own from a huge-page boundary.
+TEST(BulkAllocatorTest, LargeBlocksAreMappedOnHugePages) {
+    if (zr::cf::kHeapSanitized)
+        GTEST_SKIP() << "under the address sanitizer every block is the sanitizer's";
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    for (const std::size_t size : {2 * kMiB, 2 * kMiB + 1, 9 * kMiB + 7}) {
+        void* block = BulkAllocate(size);
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % zr::cf::kHugePageBytes, 0u) << size;
+        BulkFree(block, size);
+    }
 }
 
 TEST(BulkAllocatorTest, VectorsGrowAndShrinkThroughIt) {

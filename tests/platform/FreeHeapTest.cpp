@@ -1,4 +1,6 @@
-#include "platform/system/FreeHeap.h"
+#include "platform/cf/heap/FreeHeap.h"
+#include "platform/cf/heap/HeapBurst.h"
+#include "platform/cf/heap/HeapSanitized.h"
 
 #include "tests/support/ResidentMemory.h"
 
@@ -7,15 +9,19 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
+using Blocks = std::vector<std::unique_ptr<char[]>>;
+
 // Small blocks, each written whole, as a project's windows and their texts are.
-std::vector<std::unique_ptr<char[]>> MakeBlocks(std::size_t count, std::size_t size) {
-    std::vector<std::unique_ptr<char[]>> blocks(count);
+Blocks MakeBlocks(std::size_t count, std::size_t size) {
+    Blocks blocks(count);
     for (auto& block : blocks) {
         block = std::make_unique<char[]>(size);
         std::memset(block.get(), 0x5A, size);
@@ -23,30 +29,96 @@ std::vector<std::unique_ptr<char[]>> MakeBlocks(std::size_t count, std::size_t s
     return blocks;
 }
 
+// Every block but each 1024th freed.
+void FreeMost(Blocks& blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i % 1024 != 0)
+            blocks[i].reset();
+    }
+}
+
+struct FreedHeap {
+    std::size_t size;
+    bool elsewhere; // made and freed on a thread of its own, which has a heap of its own
+};
+
+class FreeHeapTest : public testing::TestWithParam<FreedHeap> {};
+
 // 64 MiB of small blocks of which every 1024th stays, and one more block made after them all, so
 // that what is freed lies between blocks in use and never at the heap's top: given back, at most
-// a quarter of it stays resident (the pages the kept blocks lie on). Blocks of the sizes that
-// each thread caches, of middling and of nearly a page.
-TEST(FreeHeapTest, FreedPagesBetweenBlocksInUseAreGivenBack) {
-    if (!zr::test::kHeapFreedAtOnce)
+// a quarter of it stays held (the pages the kept blocks lie on). Blocks of the sizes that each
+// thread caches, of middling and of nearly a page.
+TEST_P(FreeHeapTest, FreedPagesBetweenBlocksInUseAreGivenBack) {
+    if (zr::cf::kHeapSanitized)
         GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back";
-    for (const std::size_t size : {std::size_t(48), std::size_t(200), std::size_t(4000)}) {
-        const std::size_t count = 64 * kMiB / size;
-        std::vector<std::unique_ptr<char[]>> blocks = MakeBlocks(count, size);
-        const auto last = std::make_unique<char[]>(64);
-        const std::size_t full = zr::test::AnonymousResidentBytes();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i % 1024 != 0)
-                blocks[i].reset();
-        }
-        zr::platform::GiveBackFreeHeap();
-        const std::size_t after = zr::test::AnonymousResidentBytes();
-        ASSERT_GT(full, 64 * kMiB) << size;
-        EXPECT_LT(after, full - 48 * kMiB)
-            << size << ": " << after / kMiB << " MiB of " << full / kMiB << " MiB stayed";
-        for (std::size_t i = 0; i < count; i += 1024)
-            EXPECT_EQ(blocks[i][size - 1], 0x5A) << size;
+    const auto [size, elsewhere] = GetParam();
+    const std::size_t count = 64 * kMiB / size;
+    Blocks blocks;
+    std::unique_ptr<char[]> last;
+    std::size_t full = 0;
+    {
+        const zr::cf::HeapGiveBack giveBack;
+        const auto make = [&] {
+            blocks = MakeBlocks(count, size);
+            last = std::make_unique<char[]>(64);
+            full = zr::test::HeldAnonymousBytes();
+            FreeMost(blocks);
+        };
+        if (elsewhere)
+            std::thread(make).join();
+        else
+            make();
     }
+    const std::size_t after = zr::test::HeldAnonymousBytes();
+    ASSERT_GT(full, 64 * kMiB);
+    EXPECT_LT(after, full - 48 * kMiB)
+        << after / kMiB << " MiB of " << full / kMiB << " MiB stayed";
+    for (std::size_t i = 0; i < count; i += 1024)
+        ASSERT_EQ(blocks[i][size - 1], 0x5A) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FreeHeapTest,
+                         testing::Values(FreedHeap{48, false}, FreedHeap{200, false},
+                                         FreedHeap{4000, false}, FreedHeap{200, true},
+                                         FreedHeap{4000, true}),
+                         [](const testing::TestParamInfo<FreedHeap>& info) {
+                             return std::to_string(info.param.size) +
+                                    (info.param.elsewhere ? "OnAnotherThread" : "");
+                         });
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Blocks made during a burst and freed while heap is given back, as a project opened and closed:
+// the heap they took is lazily freed, not unmapped, so making them again, as the project opened
+// again, reuses its pages with at most half the page faults, and they hold their bytes. Held
+// memory is back where it was after each round.
+TEST(LazilyFreedHeapTest, MakingTheBlocksAgainReusesThePagesGivenBack) {
+    if (zr::cf::kHeapSanitized)
+        GTEST_SKIP() << "under the address sanitizer no heap is set aside or kept back";
+    const std::size_t held = zr::test::HeldAnonymousBytes();
+    long faulted[2] = {};
+    for (long& faults : faulted) {
+        const long before = PageFaults();
+        Blocks blocks;
+        {
+            const zr::cf::HeapBurst burst(96 * kMiB);
+            blocks = MakeBlocks(64 * kMiB / 200, 200);
+        }
+        ASSERT_EQ(blocks.back()[199], 0x5A);
+        faults = PageFaults() - before;
+        {
+            const zr::cf::HeapGiveBack giveBack;
+            blocks.clear();
+            blocks.shrink_to_fit();
+        }
+        const std::size_t after = zr::test::HeldAnonymousBytes();
+        EXPECT_LT(after, held + 16 * kMiB) << (after - held) / kMiB << " MiB stayed held";
+    }
+    EXPECT_LT(faulted[1], faulted[0] / 2) << faulted[0] << " page faults, then " << faulted[1];
 }
 
 } // namespace

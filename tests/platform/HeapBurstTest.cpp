@@ -1,4 +1,5 @@
-#include "platform/cf/HugePages.h"
+#include "platform/cf/heap/HeapBurst.h"
+#include "platform/cf/heap/HeapSanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ void ExpectTexts(const std::vector<std::unique_ptr<std::string>>& texts) {
 // they are gone the heap has given back what the burst set aside (a burst of 512 MiB, of which
 // at most the library's own trim threshold may stay).
 TEST(HeapBurstTest, BlocksHoldTheirBytesAndTheHeapIsGivenBackAfter) {
+    if (zr::cf::kHeapSanitized)
+        GTEST_SKIP() << "under the address sanitizer a burst sets no heap aside";
     for (const bool outlive : {false, true}) {
         const std::size_t before = HeapSize();
         std::vector<std::unique_ptr<std::string>> texts;
@@ -64,6 +67,8 @@ TEST(HeapBurstTest, BlocksHoldTheirBytesAndTheHeapIsGivenBackAfter) {
 
 // A burst too small to matter, or of nothing, changes nothing.
 TEST(HeapBurstTest, SmallBurstsLeaveTheHeapAlone) {
+    if (zr::cf::kHeapSanitized)
+        GTEST_SKIP() << "under the address sanitizer a burst sets no heap aside";
     for (const std::size_t bytes : {std::size_t(0), std::size_t(1), 4 * kMiB - 1}) {
         const std::size_t before = HeapSize();
         {

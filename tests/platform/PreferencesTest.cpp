@@ -1,6 +1,7 @@
 #include "platform/files/Preferences.h"
 #include "platform/files/FileErrors.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -401,6 +402,44 @@ TEST(PreferencesStore, ProcessesSavingAtOnceKeepEveryKey) {
     Dictionary stored;
     ASSERT_TRUE(ParsePropertyList(readFile(file), stored));
     EXPECT_EQ(stored.size(), size_t(kProcesses * kSaves));
+}
+
+// Processes saving at once, each as a program does, giving up on a lock held past a second: a
+// save that is merely crowded waits for its turn, so every save of every process succeeds.
+TEST(PreferencesStore, CrowdedSavesAllGetTheirTurn) {
+    constexpr int kSaves = 20;
+    for (const int processes : {2, 4, 6, 8}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes");
+        const std::string domain = "test.crowd" + std::to_string(processes);
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (int i = 0; i < kSaves; ++i) {
+                    const DomainLock lock(domain, kMe, std::chrono::seconds(1));
+                    if (!lock.usable()) {
+                        _exit(2);
+                    }
+                    const std::string key = std::to_string(p) + "." + std::to_string(i);
+                    if (!SetValue(key, Value(int32_t(i)), domain, kMe, kAnyHost) ||
+                        !Synchronize(domain, kMe, kAnyHost)) {
+                        _exit(1);
+                    }
+                }
+                _exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        int failed = 0;
+        for (const pid_t pid : children) {
+            failed += zr::test::waitForExit(pid, std::chrono::seconds(300)) == 0 ? 0 : 1;
+        }
+        EXPECT_EQ(failed, 0);
+        Dictionary stored;
+        ASSERT_TRUE(ParsePropertyList(readFile(DomainFilePath(domain, kMe)), stored));
+        EXPECT_EQ(stored.size(), std::size_t(processes * kSaves));
+    }
 }
 
 // The domain's lock keeps a save of another process waiting until it is let go.

@@ -50,9 +50,9 @@ TEST_F(ProjectXml, GoldenFixtureReadsBackToTheSameProject) {
     D::ResetChangeCount();
     ASSERT_TRUE(mt::ReadProjectFile(project, file));
     // Only the counting steps of reading count: the new project's name and visibility (2), and
-    // each movie binding: path, width and height (3 each; the movie comes first, while the
-    // window is still in the new record's swf_size mode). Every other value is stored directly.
-    EXPECT_EQ(D::GetChangeCount(false), 8);
+    // each movie binding's path (1 each; the movie is bound after the stored size, which a window
+    // of the movie's size here already has). Every other value is stored directly.
+    EXPECT_EQ(D::GetChangeCount(false), 4);
     mt::ExpectSameProject(expected, project);
     EXPECT_EQ(project.current_data, project.main_data->sub_data[1].get());
     EXPECT_EQ(project.project_name, "Untitled"); // not stored: reading starts from a new project
@@ -146,6 +146,44 @@ TEST_F(ProjectXml, ReadingBindsTheMovieAndMeasuresIt) {
     EXPECT_EQ(project.main_data->window_width, 7);
     EXPECT_EQ(project.main_data->window_size, D::kSizeCustom);
     EXPECT_NE(D::GetChangeCount(false), 0); // binding the movie counts; callers reset after loading
+}
+
+// A movie replaced by one of another size: a window of the movie's size follows it, in whichever
+// order the attributes stand and at any depth; a window of its own size keeps the stored one.
+TEST_F(ProjectXml, AWindowOfTheMovieSizeTakesTheSizeOfTheMovieAsItIsNow) {
+    struct Case {
+        const char* name;
+        const char* window; // the attributes besides the movie
+        bool movieFirst;
+        int width, height;
+    } cases[] = {
+        {"movie size, movie named first",
+         R"(window_size="swf_size" window_width="400" window_height="400")", true, 550, 400},
+        {"movie size, movie named last",
+         R"(window_size="swf_size" window_width="400" window_height="400")", false, 550, 400},
+        {"own size", R"(window_size="custom" window_width="400" window_height="400")", true, 400,
+         400},
+        {"screen percent", R"(window_size="screen_percent" window_width="400" window_height="400")",
+         true, 400, 400},
+    };
+    const auto movie = File("replaced.swf");
+    ASSERT_TRUE(zr::test::writeFile(movie, mt::MakeSwf(11000, 8000, false)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string swf = "swf=\"" + movie.string() + "\"";
+        const std::string attributes =
+            c.movieFirst ? swf + " " + c.window : std::string(c.window) + " " + swf;
+        L project;
+        ASSERT_TRUE(ReadElement(project, "<vistrobe_datalist><vistrobe " + attributes +
+                                             "><sub_data><vistrobe " + attributes +
+                                             " /></sub_data></vistrobe></vistrobe_datalist>"));
+        ASSERT_EQ(project.main_data->sub_data.size(), 1u);
+        for (const D* window : {project.main_data.get(), project.main_data->sub_data[0].get()}) {
+            EXPECT_EQ(window->native_width, 550);
+            EXPECT_EQ(window->window_width, c.width);
+            EXPECT_EQ(window->window_height, c.height);
+        }
+    }
 }
 
 TEST_F(ProjectXml, UnknownWordsAndMissingAttributesKeepTheDefaults) {

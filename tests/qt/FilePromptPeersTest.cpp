@@ -112,7 +112,8 @@ TEST_F(FilePromptPeersTest, ReplaceSheetIsAnsweredByClickingItsWidgets) {
 }
 
 // Keys at the sheet's window: Escape cancels (Stop with several files, where Don't Replace would
-// go on with the others), and each button answers Alt with a letter of its own title.
+// go on with the others), and each button shows a letter of its own title and answers it, with
+// Alt or alone, as a message box's buttons do.
 TEST_F(FilePromptPeersTest, ReplaceSheetAnswersEscapeAndItsButtonLetters) {
     struct Case {
         int several;
@@ -125,6 +126,10 @@ TEST_F(FilePromptPeersTest, ReplaceSheetAnswersEscapeAndItsButtonLetters) {
         {1, Qt::Key_D, Qt::AltModifier, kZR_DontReplaceThis},
         {1, Qt::Key_S, Qt::AltModifier, kZR_ReplaceStop},
         {1, Qt::Key_R, Qt::AltModifier, kZR_ReplaceThis},
+        {1, Qt::Key_D, {}, kZR_DontReplaceThis},
+        {1, Qt::Key_S, {}, kZR_ReplaceStop},
+        {0, Qt::Key_R, {}, kZR_ReplaceThis},
+        {0, Qt::Key_R, Qt::ShiftModifier, kZR_ReplaceThis},
     };
     CZR_Path path("/out/Show.app");
     for (const Case& c : cases) {
@@ -138,14 +143,14 @@ TEST_F(FilePromptPeersTest, ReplaceSheetAnswersEscapeAndItsButtonLetters) {
                  {PeerOf<QPushButton>(sheet.seen, "bDnt"), PeerOf<QPushButton>(sheet.seen, "bStp"),
                   PeerOf<QPushButton>(sheet.seen, "ok  ")}) {
                 if (push)
-                    titles << QString(push->text()).replace(QRegularExpression("&(.)"), "\\1");
+                    titles << push->text();
             }
             window->activateWindow();
             if (QTest::qWaitForWindowActive(window))
                 QTest::keyClick(window->windowHandle(), c.key, c.mods);
         });
         EXPECT_EQ(sheet.DoModal(parent), c.answer);
-        EXPECT_EQ(titles, QStringList({"Don't Replace", "Stop", "Replace"}));
+        EXPECT_EQ(titles, QStringList({"&Don't Replace", "&Stop", "&Replace"}));
     }
 }
 

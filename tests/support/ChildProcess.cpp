@@ -15,8 +15,15 @@ extern char** environ;
 namespace zr::test {
 
 pid_t spawnProgram(const std::filesystem::path& program,
-                   const std::vector<std::string>& environment) {
+                   const std::vector<std::string>& environment,
+                   const std::vector<std::string>& arguments) {
     const std::string path = program.string();
+    // Made before the fork: the child only calls what is safe there.
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid != 0) {
         return pid;
@@ -24,7 +31,7 @@ pid_t spawnProgram(const std::filesystem::path& program,
     for (const std::string& entry : environment) {
         putenv(const_cast<char*>(entry.c_str()));
     }
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    execv(path.c_str(), argv.data());
     _exit(127);
 }
 

@@ -15,10 +15,11 @@ namespace zr::test {
 
 constexpr int kTimedOut = -1000;
 
-// Starts the program with no arguments and the entries ("NAME=value") added to this process's
-// environment; its pid, or -1 when it could not be started.
+// Starts the program with the arguments given and the entries ("NAME=value") added to this
+// process's environment; its pid, or -1 when it could not be started.
 pid_t spawnProgram(const std::filesystem::path& program,
-                   const std::vector<std::string>& environment);
+                   const std::vector<std::string>& environment,
+                   const std::vector<std::string>& arguments = {});
 
 // The exit status (128 + the signal for a killed process) once it ended within the limit;
 // kTimedOut when it did not, in which case the process is killed and reaped.

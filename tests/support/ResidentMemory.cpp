@@ -5,14 +5,25 @@
 
 namespace zr::test {
 
-std::size_t AnonymousResidentBytes() {
-    std::ifstream status("/proc/self/status");
+namespace {
+
+// The first line of `file` that starts with `field`, as a count of KiB in bytes; 0 without it.
+std::size_t FieldBytes(const char* file, const std::string& field) {
+    std::ifstream lines(file);
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::size_t(std::stoull(line.substr(8))) * 1024;
+    while (std::getline(lines, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::size_t(std::stoull(line.substr(field.size()))) * 1024;
     }
     return 0;
+}
+
+} // namespace
+
+std::size_t HeldAnonymousBytes() {
+    const std::size_t resident = FieldBytes("/proc/self/status", "RssAnon:");
+    const std::size_t lazilyFreed = FieldBytes("/proc/self/smaps_rollup", "LazyFree:");
+    return resident > lazilyFreed ? resident - lazilyFreed : 0;
 }
 
 } // namespace zr::test

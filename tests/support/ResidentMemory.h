@@ -7,23 +7,9 @@
 
 namespace zr::test {
 
-// The process's anonymous resident memory (its heap and private mappings, no file pages) in
-// bytes; 0 where the system does not say.
-std::size_t AnonymousResidentBytes();
-
-// Whether blocks freed go back to the C library's heap at once. Not under the address sanitizer,
-// whose own allocator holds freed blocks back in a quarantine.
-constexpr bool kHeapFreedAtOnce =
-#if defined(__SANITIZE_ADDRESS__)
-    false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    false;
-#else
-    true;
-#endif
-#else
-    true;
-#endif
+// The process's anonymous resident memory (its heap and private mappings, no file pages) that it
+// holds, in bytes: pages lazily freed, which the system takes back without writing them anywhere
+// whenever it needs memory, are not counted. 0 where the system does not say.
+std::size_t HeldAnonymousBytes();
 
 } // namespace zr::test

@@ -216,4 +216,16 @@ std::optional<WindowGeometry> XDesktop::geometryOf(const std::string& id) const 
     return found == 4 ? std::optional<WindowGeometry>(g) : std::nullopt;
 }
 
+std::array<int, 4> XDesktop::frameOf(const std::string& id) const {
+    const std::string line = run("xprop -id " + id + " _NET_FRAME_EXTENTS");
+    std::array<int, 4> extents{};
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) {
+        std::istringstream values(line.substr(eq + 1));
+        char comma = 0;
+        values >> extents[0] >> comma >> extents[1] >> comma >> extents[2] >> comma >> extents[3];
+    }
+    return extents;
+}
+
 } // namespace zr::test

@@ -4,6 +4,7 @@
 // number it picks itself, with openbox managing its windows. X clients (xdotool, xprop) run on
 // it as child commands; waits are bounded and poll for what the test needs.
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -45,6 +46,9 @@ public:
     std::string findWindow(const std::string& title) const;
     // The client area of the window with that id, as the server has it.
     std::optional<WindowGeometry> geometryOf(const std::string& id) const;
+    // The widths of the frame the window manager drew round the window with that id: left,
+    // right, top (the title bar), bottom; zeros while it has none.
+    std::array<int, 4> frameOf(const std::string& id) const;
 
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::seconds limit = std::chrono::seconds(30));

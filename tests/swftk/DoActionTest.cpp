@@ -623,6 +623,63 @@ TEST(DoAction, LongListsDamageACollectorAsTheirSource) {
     }
 }
 
+// A reader that collects a movie's tags from another source names a path from the root exactly
+// where its source does, whether the path lies in a short list, a long one left unwalked, an
+// init list or a sprite's timeline; a collector of one frame answers for that frame alone.
+TEST(DoAction, ACollectorNamesAbsolutePathsAsItsSource) {
+    const Bytes rooted = Concat({{0x96, 8, 0, 0}, Text("_root.x")});
+    const Bytes relative = Concat({{0x96, 6, 0, 0}, Text("x.y.")});
+    const Bytes slash = Concat({{0x8B, 3, 0}, Text("/a")});
+    const auto doAction = [](const Bytes& action) { return Record(12, Concat({action, {0}})); };
+    const auto longList = [](const Bytes& action) {
+        return Record(12, Concat({LongActions(20000), action, {0}}), true);
+    };
+    const auto sprite = [](const Bytes& timeline) {
+        return Record(39, Concat({{1, 0, 1, 0}, timeline, {0x40, 0}, {0, 0}}));
+    };
+    struct Case {
+        const char* name;
+        Bytes tags;
+        bool absolute;
+    };
+    const Case kCases[] = {
+        {"a short list", doAction(rooted), true},
+        {"a SetTarget", doAction(slash), true},
+        {"a relative path", doAction(relative), false},
+        {"a long list", longList(rooted), true},
+        {"a long relative list", longList(relative), false},
+        {"an init list", Record(59, Concat({{1, 0}, rooted, {0}})), true},
+        {"a sprite's list", sprite(doAction(slash)), true},
+        {"a sprite's long list", sprite(longList(rooted)), true},
+        {"no list", Record(9, {1, 2, 3}), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Bytes body = Concat({c.tags, {0x40, 0}, {0, 0}});
+        CZR_SwfReader alone;
+        LoadBytes(alone, body);
+        alone.ReadAllTags();
+        EXPECT_EQ(alone.usesAbsolutePaths(), c.absolute);
+        CZR_SwfReader source;
+        LoadBytes(source, body);
+        CZR_SwfReader collector;
+        collector.ReadTags(&source, 0);
+        EXPECT_EQ(collector.usesAbsolutePaths(), c.absolute);
+        EXPECT_EQ(source.usesAbsolutePaths(), c.absolute);
+
+        const Bytes second = Concat({doAction(relative), {0x40, 0}, body});
+        CZR_SwfReader frames;
+        LoadBytes(frames, second);
+        CZR_SwfReader first;
+        first.ReadTags(&frames, 1);
+        CZR_SwfReader rest;
+        rest.ReadTags(&frames, 0);
+        EXPECT_FALSE(first.usesAbsolutePaths());
+        EXPECT_EQ(rest.usesAbsolutePaths(), c.absolute);
+        EXPECT_EQ(frames.usesAbsolutePaths(), c.absolute);
+    }
+}
+
 // A collector that stops at a frame before a damaged long list has not read it: neither reader
 // is damaged, and the source goes on to find the damage when its next frame is collected.
 TEST(DoAction, ACollectorIsDamagedOnlyByTheListsItRead) {

@@ -159,3 +159,24 @@ TEST(MovieCorpus, EveryMovieWritesBackByteForByte) {
         EXPECT_TRUE(differing.count(name)) << name << " no longer normalises its " << tag;
     }
 }
+
+// A reader that collects the tags of an opened movie answers as the movie's own reader does:
+// damage and paths from the root alike.
+TEST(MovieCorpus, ACollectorAnswersAsTheMoviesReader) {
+    for (const CorpusMovie& entry : Corpus()) {
+        if (entry.signature == 'Z') {
+            continue;
+        }
+        SCOPED_TRACE(entry.name);
+        const CZR_Path path(CorpusPath(entry).c_str());
+        CZR_SwfReader alone;
+        ASSERT_TRUE(alone.Open(path, true, 0, true));
+        CZR_SwfReader source;
+        ASSERT_TRUE(source.Open(path, true, 0, false));
+        CZR_SwfReader collector;
+        collector.ReadTags(&source, 0);
+        EXPECT_EQ(collector.tags.size(), alone.tags.size());
+        EXPECT_EQ(collector.Damaged(), alone.Damaged());
+        EXPECT_EQ(collector.usesAbsolutePaths(), alone.usesAbsolutePaths());
+    }
+}

@@ -55,7 +55,7 @@ TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSetti
     preferences.main_window_x = 210;
     preferences.main_window_y = 130;
     preferences.main_window_width = 900;
-    preferences.settings_window_x = 640;
+    preferences.settings_window_x = 440;
     preferences.settings_window_y = 70;
     preferences.settings_window_placed = true;
     preferences.settings_window_visible = false;
@@ -67,9 +67,62 @@ TEST_F(MainDialogTest, StartsWhereTheLastRunLeftItsWindowsButAlwaysShowsTheSetti
     EXPECT_EQ(frame.top, 130);
     EXPECT_EQ(frame.Width(), 560) << "the stored size is not applied";
     second.GetSettingsWindow().GetBounds(&frame);
-    EXPECT_EQ(frame.left, 640);
+    EXPECT_EQ(frame.left, 440);
     EXPECT_EQ(frame.top, 70);
     EXPECT_TRUE(second.GetSettingsWindow().IsVisible());
+}
+
+// Places stored on a larger screen: a window whose title bar would be off this one comes onto it
+// whole, frame and title bar included; one already on it stays where it was.
+TEST_F(MainDialogTest, StoredPlacesOffTheScreenAreBroughtOntoIt) {
+    struct Case {
+        const char* name;
+        int x, y;
+        bool stays;
+    } cases[] = {
+        {"low and right", 1000, 520, false},
+        {"a corner on the screen", 745, 520, false},
+        {"title bar above the screen", 100, -40, false},
+        {"left of the screen", -300, 100, false},
+        {"on the screen", 30, 60, true},
+    };
+    const tb::Rect screen{0, 0, 600, 800};
+    const struct ScreenForTheTest {
+        tb::Rect before = tb::GetMainScreenBounds();
+        explicit ScreenForTheTest(const tb::Rect& bounds) {
+            tb::SetMainScreenBoundsForTesting(bounds);
+        }
+        ~ScreenForTheTest() { tb::SetMainScreenBoundsForTesting(before); }
+    } small(screen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZR_AppPreferences& preferences = ZR_GetAppPreferences();
+        preferences.main_window_x = c.x;
+        preferences.main_window_y = c.y;
+        preferences.settings_window_x = c.x + 20;
+        preferences.settings_window_y = c.y + 10;
+        preferences.settings_window_placed = true;
+        CZR_MainDialog second;
+        ASSERT_TRUE(second.CreateFromNib(ZR_GetMainNib(), "IDD_MAIN_DIALOG", nullptr, 2001));
+        const std::pair<tb::WindowRef, int> windows[] = {
+            {*second.GetWindowRef(), 0}, {*second.GetSettingsWindow().GetWindowRef(), 20}};
+        for (const auto& [window, dx] : windows) {
+            tb::Rect content;
+            tb::Rect structure;
+            ASSERT_EQ(tb::GetWindowBounds(window, tb::kWindowContentRgn, &content), tb::noErr);
+            ASSERT_EQ(tb::GetWindowBounds(window, tb::kWindowStructureRgn, &structure), tb::noErr);
+            ASSERT_GT(content.top, structure.top) << "no title bar";
+            if (c.stays) {
+                EXPECT_EQ(content.left, c.x + dx);
+                EXPECT_EQ(content.top, c.y + dx / 2);
+            }
+            EXPECT_GE(structure.left, screen.left);
+            EXPECT_GE(structure.top, screen.top);
+            EXPECT_LE(structure.right, screen.right);
+            EXPECT_LE(structure.bottom, screen.bottom);
+        }
+        second.Destroy();
+    }
 }
 
 // Without a place of its own the settings window starts beside the main window, not over its list;

@@ -3,10 +3,14 @@
 #include "MainWindowFixture.h"
 
 #include "foundation/ZR_SpecialFolders.h"
+#include "platform/files/FileErrors.h"
 #include "ui/ZR_ControlListView.h"
 #include "ui/ZR_ControlStaticText.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 namespace zr::vintrel_test {
@@ -372,23 +376,48 @@ TEST_F(ProjectFileTest, SavingOverAFileReplacesItAndRenamesTheProject) {
     EXPECT_FALSE(main.IsModified());
 }
 
-TEST_F(ProjectFileTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
+// The box says why in the system's words, whichever step of the save failed.
+TEST_F(ProjectFileTest, AFailedWriteIsReportedWithItsReasonAndKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        int error;
+        std::function<void()> save;
+    };
+    const auto savePath = [this] { (void)main.SaveProject(CZR_Path(Path("Kept.vntl"))); };
+    const auto failing = [&](ZR_FileOp failingOp, int error) {
+        return [=] {
+            ZR_ScopedFileFault fault(
+                [=](ZR_FileOp op, const std::string&) { return op == failingOp ? error : 0; });
+            savePath();
+        };
+    };
+    const Case cases[] = {
+        // The file layer tells a file grown past the limit as a full disk.
+        {"a file size limit", ENOSPC,
+         [&] {
+             zr::test::FileSizeLimit full(64);
+             savePath();
+         }},
+        {"a full disk", ENOSPC, failing(ZR_FileOp::Write, ENOSPC)},
+        {"a folder that refuses the rename", EACCES, failing(ZR_FileOp::Rename, EACCES)},
+    };
     ASSERT_TRUE(main.SaveProject(CZR_Path(Path("Kept.vntl"))));
     const std::string before = zr::test::readFile(Path("Kept.vntl"));
-    ASSERT_TRUE(EditTitle("A change that does not fit on the disk"));
-    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    bool saved = true;
-    {
-        zr::test::FileSizeLimit full(64);
-        saved = main.SaveProject(CZR_Path(Path("Kept.vntl")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(EditTitle((std::string("A change that cannot be saved: ") + c.name).c_str()));
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        const size_t alerts = harness.Alerts().size();
+        c.save();
+        ASSERT_EQ(harness.Alerts().size(), alerts + 1);
+        EXPECT_EQ(harness.Alerts().back().text,
+                  std::string("The project file could not be written (") + std::strerror(c.error) +
+                      "). The file on disk was left as it was.");
+        EXPECT_EQ(zr::test::readFile(Path("Kept.vntl")), before);
+        EXPECT_TRUE(main.IsModified());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no temporary file is left beside it";
     }
-    EXPECT_FALSE(saved);
-    ASSERT_EQ(harness.Alerts().size(), 1u);
-    EXPECT_EQ(harness.Alerts()[0].text, ZR_LocalizedOrEmpty(10507));
-    EXPECT_EQ(zr::test::readFile(Path("Kept.vntl")), before);
-    EXPECT_TRUE(main.IsModified());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
-        << "no temporary file is left beside it";
 }
 
 TEST_F(ProjectFileTest, AFileThatCannotBeCreatedIsReportedAndChangesNothing) {

@@ -2,6 +2,7 @@
 // its undo steps.
 #include "MainWindowFixture.h"
 
+#include "platform/cf/heap/HeapSanitized.h"
 #include "tests/support/ResidentMemory.h"
 
 #include <cstddef>
@@ -40,9 +41,10 @@ protected:
 };
 
 // Closed by File > New or by opening another project (the change dropped when asked), a large
-// project leaves at most a fifth of what it took resident, however often it is opened.
+// project leaves at most a fifth of what it took held (resident and not lazily freed), however
+// often it is opened.
 TEST_F(ProjectMemoryTest, AClosedProjectGivesItsMemoryBack) {
-    if (!zr::test::kHeapFreedAtOnce)
+    if (zr::cf::kHeapSanitized)
         GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back";
     const std::string large = MakeProject("Large.vntl", kWindows);
     const std::string small = MakeProject("Small.vntl", 2);
@@ -69,14 +71,14 @@ TEST_F(ProjectMemoryTest, AClosedProjectGivesItsMemoryBack) {
     };
     for (int round = 0; round < 2; ++round) {
         for (const Close& close : closes) {
-            const double before = double(zr::test::AnonymousResidentBytes());
+            const double before = double(zr::test::HeldAnonymousBytes());
             OpenAndEdit(large);
-            const double open = double(zr::test::AnonymousResidentBytes());
+            const double open = double(zr::test::HeldAnonymousBytes());
             close.act();
             EXPECT_EQ(main.GetProject().main_data->sub_data.size(), close.windowsAfter)
                 << close.name;
             EXPECT_FALSE(main.IsModified()) << close.name;
-            const double after = double(zr::test::AnonymousResidentBytes());
+            const double after = double(zr::test::HeldAnonymousBytes());
             ASSERT_GT(open, before + 8 * kMiB) << close.name;
             EXPECT_LT(after, before + (open - before) / 5)
                 << close.name << " round " << round << ": " << (after - before) / kMiB << " MiB of "

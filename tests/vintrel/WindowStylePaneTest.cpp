@@ -469,16 +469,8 @@ TEST_F(WindowStylePaneTest, MaskChoiceIsAnUndoStepAndShowsTheFileName) {
         EXPECT_EQ(Steps(), c.steps);
     }
     EXPECT_EQ(harness.FilePanels().size(), std::size(cases));
-    // The panel offers the pictures a mask is read from, together and kind by kind.
-    const std::vector<tb::FilePanelFilter>& offered = harness.FilePanels().front().filters;
-    std::vector<std::string> names;
-    for (const tb::FilePanelFilter& filter : offered)
-        names.push_back(filter.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Pictures", "PNG", "JPEG", "GIF", "TIFF", "Bitmap",
-                                               "All Files"}));
-    ASSERT_FALSE(offered.empty());
-    EXPECT_EQ(offered.front().extensions,
-              (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp"}));
+    // No filter list: a mask that is a movie is shown beside the pictures.
+    EXPECT_TRUE(harness.FilePanels().front().filters.empty());
     // Undo takes back exactly the last choice.
     EXPECT_EQ(Undone().window_mask.text, image.string());
 }

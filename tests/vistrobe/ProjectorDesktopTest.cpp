@@ -95,18 +95,6 @@ protected:
     }
 
     // The frame's left, right, top and bottom widths.
-    std::array<int, 4> FrameOf(const std::string& id) const {
-        const std::string line = desktop.run("xprop -id " + id + " _NET_FRAME_EXTENTS");
-        std::array<int, 4> extents{};
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) {
-            std::istringstream values(line.substr(eq + 1));
-            char comma = 0;
-            values >> extents[0] >> comma >> extents[1] >> comma >> extents[2] >> comma >>
-                extents[3];
-        }
-        return extents;
-    }
     // Waits until the window's size satisfies the test; the last size seen.
     Geometry WaitForGeometry(const std::string& id,
                              const std::function<bool(const Geometry&)>& ok) {
@@ -145,7 +133,7 @@ protected:
     }
     static std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
     void DoubleClickTitle(const std::string& id, const Geometry& g) {
-        const int top = FrameOf(id)[2];
+        const int top = desktop.frameOf(id)[2];
         Gap();
         desktop.run("xdotool mousemove " + Point(g.x + g.width / 2, g.y - top / 2) +
                     " click --repeat 2 --delay 60 1");
@@ -164,13 +152,13 @@ protected:
     }
     // Drags the frame's bottom right corner, where a resizable window has its grip.
     void DragCorner(const std::string& id, const Geometry& g, int dx, int dy) {
-        const auto frame = FrameOf(id);
+        const auto frame = desktop.frameOf(id);
         Drag(g.x + g.width + frame[1] - 1, g.y + g.height + frame[3] - 1, dx, dy);
     }
     // Input reaches the window manager in order: once a later move by the title bar has shown,
     // whatever the earlier input was to do is done.
     Geometry MoveAndWait(const std::string& id, const Geometry& from, int dx, int dy) {
-        Drag(from.x + from.width / 2, from.y - FrameOf(id)[2] / 2, dx, dy);
+        Drag(from.x + from.width / 2, from.y - desktop.frameOf(id)[2] / 2, dx, dy);
         return WaitForGeometry(
             id, [&](const Geometry& g) { return g.x == from.x + dx && g.y == from.y + dy; });
     }
@@ -316,7 +304,7 @@ TEST_F(DesktopProjector, TheFrameOfAWindowOutOfPlaceStaysOnTheScreen) {
         const Geometry g = WaitForGeometry(id, [](const Geometry& g) { return g.width > 0; });
         std::array<int, 4> frame{};
         XDesktop::waitFor([&] {
-            frame = FrameOf(id);
+            frame = desktop.frameOf(id);
             return frame[2] > 0;
         });
         EXPECT_GE(g.x - frame[0], 0);

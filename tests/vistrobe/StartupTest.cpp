@@ -301,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"TitleBarJustAboveTheScreen", 320, 240, 40, 10, 0, 0, 320, 240, 40, 22},
         OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 1,
                    0, 767},
-        OutOfRange{"PartlyOffStays", 320, 240, -100, 700, 0, 0, 320, 240, -100, 700},
+        OutOfRange{"PartlyBelowTheScreenStays", 320, 240, 20, 700, 0, 0, 320, 240, 20, 700},
+        OutOfRange{"TitleBarPartlyLeftOfTheScreen", 320, 240, -100, 700, 0, 0, 320, 240, 0, 528},
+        OutOfRange{"TitleBarPartlyRightOfTheScreen", 320, 240, 969, 60, 0, 0, 320, 240, 704, 60},
         OutOfRange{"PercentBeyondTheScreen", 320, 240, 0, 0, 100000, -5, 1024, 7, 0, 22},
         // The whole screen in percent, as an author gets it by choosing it: the frame fits too.
         OutOfRange{"PercentWholeScreen", 320, 240, 20, 60, 100, 100, 1024, 746, 0, 22},

@@ -6,16 +6,22 @@
 #include "platform/toolbox/Input.h"
 #include "platform/toolbox/Windows.h"
 
+#include <QKeyEvent>
+
 namespace zr::qt {
 
 namespace {
 
-bool InAlert(tb::ControlRef c) {
+bool IsAlert(tb::WindowRef window) {
     tb::WindowClass kind = 0;
-    if (tb::GetWindowClass(tb::GetControlOwner(c), &kind) != tb::noErr)
+    if (tb::GetWindowClass(window, &kind) != tb::noErr)
         return false;
     return kind == tb::kAlertWindowClass || kind == tb::kMovableAlertWindowClass ||
            kind == tb::kSheetWindowClass;
+}
+
+bool InAlert(tb::ControlRef c) {
+    return IsAlert(tb::GetControlOwner(c));
 }
 
 } // namespace
@@ -49,6 +55,20 @@ void QtPushButtonPeer::ShowTitle(tb::ControlRef c, const QString& title) {
     const qsizetype before = taken.size();
     setText(WithMnemonic(title, taken));
     mnemonic_ = taken.mid(before);
+}
+
+bool QtPushButtonPeer::PressByLetter(QWidget* window, tb::WindowRef model, const QKeyEvent& key) {
+    const QString letter = key.text().toLower();
+    if ((key.modifiers() & ~Qt::ShiftModifier) != Qt::NoModifier || letter.size() != 1 ||
+        !IsAlert(model))
+        return false;
+    for (QtPushButtonPeer* button : window->findChildren<QtPushButtonPeer*>()) {
+        if (button->mnemonic_ == letter && button->isVisible() && button->isEnabled()) {
+            button->animateClick();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace zr::qt

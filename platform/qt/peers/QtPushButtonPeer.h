@@ -1,7 +1,7 @@
 #pragma once
 
 // A push button: a click is a click on the control; Return reaches the model as a key. In an alert
-// or sheet it has an Alt+letter shortcut of its own.
+// or sheet it has a letter of its own, pressed with Alt or alone, as a message box's buttons are.
 
 #include "platform/qt/peers/QtPeer.h"
 
@@ -13,6 +13,9 @@ class QtPushButtonPeer : public QPushButton, public QtPeer {
 public:
     QtPushButtonPeer(tb::ControlRef c, QWidget* parent);
     void Mirror(tb::ControlRef c) override;
+    // Clicks the shown, enabled button of `window` whose letter the key types with no modifier
+    // but Shift, in an alert or sheet; whether there was one.
+    static bool PressByLetter(QWidget* window, tb::WindowRef model, const QKeyEvent& key);
 
 private:
     void ShowTitle(tb::ControlRef c, const QString& title);

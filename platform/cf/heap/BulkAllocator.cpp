@@ -1,6 +1,7 @@
-#include "platform/cf/BulkAllocator.h"
+#include "platform/cf/heap/BulkAllocator.h"
 
-#include "platform/cf/HugePages.h"
+#include "platform/cf/heap/HeapSanitized.h"
+#include "platform/cf/heap/HugePages.h"
 
 #include <cstdlib>
 
@@ -18,18 +19,15 @@ void* BulkAllocate(std::size_t bytes) noexcept {
     if (FromHeap(bytes)) {
         return std::malloc(bytes == 0 ? 1 : bytes);
     }
-    return MapHugePages(bytes);
+    return MapHugePages(bytes).Release();
 }
 
 void BulkFree(void* block, std::size_t bytes) noexcept {
-    if (!block) {
-        return;
-    }
     if (FromHeap(bytes)) {
         std::free(block);
         return;
     }
-    UnmapHugePages(block, bytes);
+    const HugePageBlock mapped = HugePageBlock::Adopt(block, bytes);
 }
 
 } // namespace zr::cf

@@ -1,0 +1,39 @@
+#pragma once
+
+namespace zr::cf {
+
+// While it lives, a large set of small blocks is freed (a closed project's windows, rows and undo
+// steps); when it ends, the free heap is given back to the system. On its own the C library gives
+// back only free heap at the top of its heap, beyond its trim threshold, and pages between blocks
+// still in use stay resident.
+//
+// Once a HeapBurst has raised the library's thresholds, free pieces of 256 KiB or more are held
+// back from the library with their pages lazily freed: the system takes them whenever it needs
+// memory, without writing them anywhere, and until then the next burst hands them back to the
+// library, so a project opened again reuses them without a page fault. Meanwhile the heap's top
+// is kept (the library's trim threshold lifted, and put back to the raised 60 MiB after), so that
+// freeing the blocks does not unmap it first; that also freezes the raised mapping threshold.
+//
+// Given back: whole free pages in every thread's heap, and the main heap's free top. What stays:
+// the blocks in use, free pieces smaller than a page, each thread's small cache of freed blocks,
+// and the free top of another thread's heap up to the library's trim threshold. Not nested within
+// itself; a no-op under the address sanitizer or without the GNU C library.
+class HeapGiveBack {
+public:
+    HeapGiveBack() noexcept;
+    ~HeapGiveBack();
+    HeapGiveBack(const HeapGiveBack&) = delete;
+    HeapGiveBack& operator=(const HeapGiveBack&) = delete;
+
+private:
+    bool keptTop_ = false;
+};
+
+// For HeapBurst: frees one mapped block of 30 MiB, which raises the library's thresholds (blocks
+// under 30 MiB then come from the heap), and keeps the heap's top until ReleaseHeapAfterBurst.
+void HoldHeapForBurst() noexcept;
+void ReleaseHeapAfterBurst() noexcept;
+// For HeapBurst: the pieces held back lazily freed go back to the library to be reused.
+void ReuseLazilyFreedHeap() noexcept;
+
+} // namespace zr::cf

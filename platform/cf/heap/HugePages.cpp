@@ -1,0 +1,84 @@
+#include "platform/cf/heap/HugePages.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+#include <utility>
+
+namespace zr::cf {
+
+namespace {
+
+// Whole huge pages for `bytes`, at least one; 0 when that does not fit a size.
+std::size_t Rounded(std::size_t bytes) {
+    if (bytes > SIZE_MAX - 2 * kHugePageBytes) {
+        return 0;
+    }
+    return ((bytes == 0 ? 1 : bytes) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
+} // namespace
+
+void AdviseHugePages(void* block, std::size_t bytes) noexcept {
+    if (bytes < 2 * kHugePageBytes) {
+        return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kHugePageBytes - 1);
+    if (end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}
+
+HugePageBlock MapHugePages(std::size_t bytes) noexcept {
+    const std::size_t length = Rounded(bytes);
+    if (length == 0) {
+        return {};
+    }
+    // Mapped with a huge page of slack, then trimmed to a block that starts on a huge page.
+    void* mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return {};
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned =
+        (start + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    const std::size_t tail = start + length + kHugePageBytes - (aligned + length);
+    if (tail > 0) {
+        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    }
+    auto* block = reinterpret_cast<void*>(aligned);
+    madvise(block, length, MADV_HUGEPAGE);
+    return HugePageBlock(block, length);
+}
+
+HugePageBlock HugePageBlock::Adopt(void* data, std::size_t bytes) noexcept {
+    return data ? HugePageBlock(data, Rounded(bytes)) : HugePageBlock();
+}
+
+HugePageBlock::~HugePageBlock() {
+    if (data_) {
+        munmap(data_, size_);
+    }
+}
+
+HugePageBlock::HugePageBlock(HugePageBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+HugePageBlock& HugePageBlock::operator=(HugePageBlock&& other) noexcept {
+    HugePageBlock taken(std::move(other));
+    std::swap(data_, taken.data_);
+    std::swap(size_, taken.size_);
+    return *this;
+}
+
+void* HugePageBlock::Release() noexcept {
+    size_ = 0;
+    return std::exchange(data_, nullptr);
+}
+
+} // namespace zr::cf

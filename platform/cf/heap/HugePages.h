@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zr::cf {
+
+// Huge pages where the system lends them on advice: filling a block of megabytes then costs a few
+// page faults instead of one per 4 KiB. Only advice: without them every block works the same.
+inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// For a heap block of 4 MiB or more that is written whole soon after it is made (a large port or
+// picture): asks for huge pages over its aligned inside.
+void AdviseHugePages(void* block, std::size_t bytes) noexcept;
+
+// A block of whole huge pages mapped on its own from a huge-page boundary, advised, and unmapped
+// when its owner goes; empty when there is no memory.
+class HugePageBlock {
+public:
+    HugePageBlock() = default;
+    ~HugePageBlock();
+    HugePageBlock(HugePageBlock&& other) noexcept;
+    HugePageBlock& operator=(HugePageBlock&& other) noexcept;
+    HugePageBlock(const HugePageBlock&) = delete;
+    HugePageBlock& operator=(const HugePageBlock&) = delete;
+
+    // The block a container's allocator handed out by address alone (Release), taken back with
+    // the size it was asked for.
+    static HugePageBlock Adopt(void* data, std::size_t bytes) noexcept;
+
+    void* data() const noexcept { return data_; }
+    // What is mapped: the size asked for rounded up to whole huge pages.
+    std::size_t size() const noexcept { return size_; }
+    explicit operator bool() const noexcept { return data_ != nullptr; }
+    // The block no longer owned, for a caller that gives it back through Adopt.
+    [[nodiscard]] void* Release() noexcept;
+
+private:
+    friend HugePageBlock MapHugePages(std::size_t bytes) noexcept;
+    HugePageBlock(void* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// At least `bytes` (one huge page for none), mapped on its own on huge pages.
+[[nodiscard]] HugePageBlock MapHugePages(std::size_t bytes) noexcept;
+
+} // namespace zr::cf

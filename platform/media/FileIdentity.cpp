@@ -1,0 +1,21 @@
+#include "platform/media/FileIdentity.h"
+
+#include "platform/media/AvInternal.h"
+
+namespace zr::media {
+
+FileIdentity FileIdentity::Of(const struct stat& status) {
+    return {status.st_dev, status.st_ino, int64_t(status.st_size), int64_t(status.st_mtim.tv_sec),
+            int64_t(status.st_mtim.tv_nsec)};
+}
+
+bool HeldFileChanged(const AVFormatContext* context) {
+    const AVIOContext* io = context->pb;
+    if (!io || io->read_packet != FileReader::Read) {
+        return false; // bytes in memory, which nobody writes over
+    }
+    const auto* reader = static_cast<const FileReader*>(io->opaque);
+    return reader->file && reader->file->Changed();
+}
+
+} // namespace zr::media

@@ -1,0 +1,34 @@
+#pragma once
+
+// What tells the movie file the engine opened from one written over it in place since. Inside the
+// movie engine only.
+
+#include <cstdint>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+struct AVFormatContext;
+
+namespace zr::media {
+
+// An open file as its status tells it: which file it is (device and inode) and how it stands (its
+// size, and when it was last written, to the nanosecond). A file truncated and written again in
+// place keeps its device and inode but not its size and time; a file renamed over its path is
+// another one and leaves the open one as it was. (A same-sized rewrite within the file system's
+// clock tick of the last write before the opening keeps the time too, and is not told.)
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanos = 0;
+
+    static FileIdentity Of(const struct stat& status);
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether the context reads a held file (AvInternal.h) that is no longer the one it was when the
+// movie opened it (HeldFile::Changed): what it has not read yet may be another file's.
+bool HeldFileChanged(const AVFormatContext* context);
+
+} // namespace zr::media

@@ -1,0 +1,1 @@
+zr_add_fuzz_target(wav_rate LIBS zr_platform_media zr_failing_reads)
