@@ -168,6 +168,17 @@ int64_t ReadStatedBytes(const Input& input) {
     return StatedContentBytes(ReadRange(input, 0, kHeadBytes));
 }
 
+// Whether the input, shorter than its header states, ends inside an element: cut, not a header
+// over-stating a little what follows its last whole element.
+bool EndsInsideElement(const Input& input, const FileFacts& facts) {
+    if (facts.bytes < 0 || facts.statedBytes <= facts.bytes) {
+        return false;
+    }
+    return MatroskaEndsInsideElement(
+        ReadRange(input, 0, kHeadBytes), facts.bytes,
+        [&input](int64_t at, size_t size) { return ReadRange(input, at, size); });
+}
+
 // Whether the input, of `size` bytes, states no length the libraries can take: Ogg links joined
 // end to end (OggLinksChained), an AVI written while streaming (AviStreamed).
 bool ReadLengthsUnstated(const Input& input, const AVFormatContext* context, int64_t size) {
@@ -425,6 +436,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     FileFacts facts;
     facts.bytes = raw->pb ? avio_size(raw->pb) : -1;
     facts.statedBytes = ReadStatedBytes(input);
+    facts.endsInsideElement = EndsInsideElement(input, facts);
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);

@@ -20,6 +20,7 @@ extern "C" {
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -176,8 +177,9 @@ struct FileReader {
 // What the file was when the movie first opened it, held once and shared by every reader of it:
 // what the reading rule (JudgeEnd) holds a file it reads on against.
 struct FileFacts {
-    int64_t bytes = -1;       // its size; -1 when unknown
-    int64_t statedBytes = -1; // where its header says its content ends (StatedContentBytes)
+    int64_t bytes = -1;             // its size; -1 when unknown
+    int64_t statedBytes = -1;       // where its header says its content ends (StatedContentBytes)
+    bool endsInsideElement = false; // it ends inside an element its structure states whole
     // What identifies the file held belongs here too.
 };
 
@@ -442,6 +444,10 @@ struct StreamDecoding {
 // file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
 // last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
+// Whether a Matroska or WebM file of `size` bytes, `head` its first bytes, ends inside one of its
+// segment's elements (a cluster cut in its last block), walking them with `read(at, bytes)`.
+bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
+                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries

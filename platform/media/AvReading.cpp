@@ -218,6 +218,8 @@ ReadingEnd JudgeFailedRead(const AVFormatContext* context, int read, int64_t bef
     const bool ioFailed = !context->pb || context->pb->error < 0;
     seen.readError = step == ReadStep::Unreadable && ioFailed;
     seen.stuck = step == ReadStep::Unreadable && !ioFailed;
+    // The demuxer drops a last block it could not read whole without a word.
+    seen.packetCut = FactsOf(streams).endsInsideElement;
     return JudgeEnd(FactsOf(streams), seen);
 }
 

@@ -107,27 +107,43 @@ bool Vint(std::span<const uint8_t> head, size_t at, bool keepMarker, uint64_t* v
     return true;
 }
 
+// An EBML element's header at `at`: its id, where its body begins and how long it is; false
+// when it does not fit.
+struct EbmlHeader {
+    uint64_t id = 0;
+    uint64_t body = 0;
+    uint64_t size = 0;
+    bool unknown = false; // its size is left unknown
+};
+
+bool EbmlHeaderAt(std::span<const uint8_t> bytes, size_t at, EbmlHeader* header) {
+    size_t idLength = 0;
+    size_t sizeLength = 0;
+    bool unknown = false;
+    if (!Vint(bytes, at, true, &header->id, &idLength, &unknown) ||
+        !Vint(bytes, at + idLength, false, &header->size, &sizeLength, &header->unknown) ||
+        header->size > uint64_t(INT64_MAX / 2)) {
+        return false;
+    }
+    header->body = at + idLength + sizeLength;
+    return true;
+}
+
 // The end of a Matroska or WebM file's first segment.
 int64_t MatroskaEnd(std::span<const uint8_t> head) {
     constexpr uint64_t kEbml = 0x1A45DFA3;
     constexpr uint64_t kSegment = 0x18538067;
     size_t at = 0;
     for (int element = 0; element < 2; ++element) {
-        uint64_t id = 0;
-        uint64_t size = 0;
-        size_t idLength = 0;
-        size_t sizeLength = 0;
-        bool unknown = false;
-        if (!Vint(head, at, true, &id, &idLength, &unknown) ||
-            !Vint(head, at + idLength, false, &size, &sizeLength, &unknown) ||
-            id != (element == 0 ? kEbml : kSegment) || unknown || size > uint64_t(INT64_MAX / 2)) {
+        EbmlHeader header;
+        if (!EbmlHeaderAt(head, at, &header) || header.id != (element == 0 ? kEbml : kSegment) ||
+            header.unknown) {
             return -1;
         }
-        const uint64_t body = at + idLength + sizeLength;
         if (element == 1) {
-            return int64_t(body + size);
+            return int64_t(header.body + header.size);
         }
-        at = size_t(body + size);
+        at = size_t(header.body + header.size);
     }
     return -1;
 }
@@ -174,6 +190,34 @@ int64_t StatedContentBytes(std::span<const uint8_t> head) {
         }
     }
     return -1;
+}
+
+bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
+                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read) {
+    constexpr size_t kLongestHeader = 12; // a four-byte id and an eight-byte size
+    EbmlHeader ebml;
+    EbmlHeader segment;
+    if (MatroskaEnd(head) < 0 || !EbmlHeaderAt(head, 0, &ebml) ||
+        !EbmlHeaderAt(head, size_t(ebml.body + ebml.size), &segment)) {
+        return false;
+    }
+    for (int64_t at = int64_t(segment.body); at < size;) {
+        const std::vector<uint8_t> bytes = read(at, kLongestHeader);
+        EbmlHeader header;
+        if (!EbmlHeaderAt(bytes, 0, &header)) {
+            // A header the file ends in (none read: a read error, which the reading meets).
+            return !bytes.empty() && bytes.size() < kLongestHeader;
+        }
+        // A cluster a live writer left unsized ends where the next begins: no walking past it.
+        if (header.unknown) {
+            return false;
+        }
+        at += int64_t(header.body + header.size);
+        if (at > size) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
