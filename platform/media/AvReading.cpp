@@ -229,12 +229,15 @@ ReadingEnd JudgePacketAtEnd(const AVFormatContext* context, const AVPacket* pack
     if (!context->pb || !avio_feof(context->pb)) {
         return ReadingEnd::Ended;
     }
-    // Seen with the packet read: it may be the last the streams hold.
+    // Seen with the packet read: it may be the last the streams hold, unless the demuxer could
+    // not read it whole.
+    const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
     std::vector<StreamDecoding> read(streams.begin(), streams.end());
     for (StreamDecoding& s : read) {
-        s.lastEnd = s.stream == packet->stream_index ? PacketEnd(packet) : s.lastEnd;
+        s.lastEnd = s.stream == packet->stream_index && whole ? PacketEnd(packet) : s.lastEnd;
     }
     EndSeen seen = SeeEnd(context, read);
+    seen.readError = context->pb->error < 0;
     seen.packetCut = PartOfFrame(context, packet, read);
     return JudgeEnd(FactsOf(read), seen);
 }
@@ -329,12 +332,13 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
 }
 
 // Sends what of a packet the file was cut in is whole, false when nothing: the whole blocks of
-// sound coded in blocks; nothing of a packet the demuxer could not read whole, or of one read from
-// a file cut since it was opened (the demuxer may have made it of what was left).
+// sound coded in blocks; nothing of a packet the demuxer could not read whole, of one read from
+// a file cut since it was opened (the demuxer may have made it of what was left), or of one a read
+// error broke off (the reading stops at once).
 bool SendWholePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
                    AVPacket* packet, ReadingEnd why, size_t* which) {
     const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
-    if (why == ReadingEnd::Shrunk) {
+    if (why == ReadingEnd::Shrunk || why == ReadingEnd::ReadError) {
         return false;
     }
     if (CodedInBlocks(p) && p->block_align > 0) {
