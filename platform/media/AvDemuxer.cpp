@@ -168,6 +168,17 @@ int64_t ReadStatedBytes(const Input& input) {
     return StatedContentBytes(ReadRange(input, 0, kHeadBytes));
 }
 
+// Whether the input, shorter than its header states, ends inside an element: cut, not a header
+// over-stating a little what follows its last whole element.
+bool EndsInsideElement(const Input& input, const FileFacts& facts) {
+    if (facts.bytes < 0 || facts.statedBytes <= facts.bytes) {
+        return false;
+    }
+    return MatroskaEndsInsideElement(
+        ReadRange(input, 0, kHeadBytes), facts.bytes,
+        [&input](int64_t at, size_t size) { return ReadRange(input, at, size); });
+}
+
 // Whether the input, of `size` bytes, states no length the libraries can take: Ogg links joined
 // end to end (OggLinksChained), an AVI written while streaming (AviStreamed).
 bool ReadLengthsUnstated(const Input& input, const AVFormatContext* context, int64_t size) {
@@ -208,12 +219,32 @@ StreamParameters AvDemuxer::Parameters(int stream) const {
     out.timeBase = s->time_base;
     out.start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
     out.knownEnd = KnownEnd(context.get(), s);
-    out.bytes = bytes;
     out.id = s->id;
-    out.statedBytes = statedBytes;
+    out.facts = facts;
     out.statedEnd = StatedEnd(context.get(), s);
-    out.statedSlack = StatedSlack(context.get(), s);
     return out;
+}
+
+namespace {
+
+bool SameStream(const AVCodecParameters* known, int knownId, const AVStream* again) {
+    return again->codecpar->codec_type == known->codec_type &&
+           again->codecpar->codec_id == known->codec_id && again->id == knownId;
+}
+
+} // namespace
+
+bool SameStreams(const AVFormatContext* known, const AVFormatContext* again) {
+    if (known->nb_streams != again->nb_streams) {
+        return false;
+    }
+    for (unsigned i = 0; i < known->nb_streams; ++i) {
+        const AVStream* stream = known->streams[i];
+        if (!SameStream(stream->codecpar, stream->id, again->streams[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<AvDemuxer> AvDemuxer::OpenAgain(const Input& input, int stream,
@@ -229,9 +260,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenAgain(const Input& input, int stream,
         return nullptr;
     }
     // A file cut since may hold fewer streams, or others in their places.
-    const AVStream* again = demuxer->context->streams[stream];
-    if (again->codecpar->codec_type != known.codec->codec_type ||
-        again->codecpar->codec_id != known.codec->codec_id || again->id != known.id) {
+    if (!SameStream(known.codec.get(), known.id, demuxer->context->streams[stream])) {
         return nullptr;
     }
     return demuxer;
@@ -404,8 +433,11 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
         return nullptr; // the context is freed on failure
     }
     demuxer->context.reset(raw);
-    demuxer->bytes = raw->pb ? avio_size(raw->pb) : -1;
-    demuxer->statedBytes = ReadStatedBytes(input);
+    FileFacts facts;
+    facts.bytes = raw->pb ? avio_size(raw->pb) : -1;
+    facts.statedBytes = ReadStatedBytes(input);
+    facts.endsInsideElement = EndsInsideElement(input, facts);
+    demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);
     // The probing of streams passes over read errors, and a stream it could not read would be
@@ -416,7 +448,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
     // AVI's frame count is the writer's placeholder.
-    demuxer->lengthsUnstated = ReadLengthsUnstated(input, raw, demuxer->bytes);
+    demuxer->lengthsUnstated = ReadLengthsUnstated(input, raw, facts.bytes);
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
     }

@@ -20,6 +20,7 @@ extern "C" {
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -173,24 +174,34 @@ struct FileReader {
     static int64_t Seek(void* opaque, int64_t offset, int whence);
 };
 
+// What the file was when the movie first opened it, held once and shared by every reader of it:
+// what the reading rule (JudgeEnd) holds a file it reads on against.
+struct FileFacts {
+    int64_t bytes = -1;             // its size; -1 when unknown
+    int64_t statedBytes = -1;       // where its header says its content ends (StatedContentBytes)
+    bool endsInsideElement = false; // it ends inside an element its structure states whole
+    // What identifies the file held belongs here too.
+};
+
 // What a second reader of a stream takes from the first, as the first one's probing found it:
 // the decoder's parameters and the stream's timing.
 struct StreamParameters {
     std::unique_ptr<AVCodecParameters, ParametersFree> codec;
     AVRational timeBase{1, 1};
-    int64_t start = 0;                 // the first time stamp
-    int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's, in timeBase
-    int64_t bytes = -1;                // the file's size when the first reader opened it
-    int id = 0;                        // the container's own number for the stream
-    // The lengths the file's own header states (StatedContentBytes, StatedEnd, StatedSlack).
-    int64_t statedBytes = -1;
-    int64_t statedEnd = AV_NOPTS_VALUE;
-    int64_t statedSlack = 0;
+    int64_t start = 0;                      // the first time stamp
+    int64_t knownEnd = AV_NOPTS_VALUE;      // KnownEnd's, in timeBase
+    int id = 0;                             // the container's own number for the stream
+    std::shared_ptr<const FileFacts> facts; // the first opening's
+    int64_t statedEnd = AV_NOPTS_VALUE;     // StatedEnd's, in timeBase
 };
 
 // The demuxers movie files are opened with (every installed one but those that open other files,
 // addresses or devices), as a comma-separated list.
 const char* FfmpegDemuxerNames();
+
+// Whether `again`, the file opened again, holds the streams `known` held, each where it was: of
+// the same kind, codec and container number, as a file cut or changed since may not.
+bool SameStreams(const AVFormatContext* known, const AVFormatContext* again);
 
 // One opened container over an Input.
 class AvDemuxer {
@@ -219,10 +230,8 @@ public:
     bool AnyReadFailed() const { return fileReader.failed; }
 
     static constexpr int kIoBuffer = 32768;
-    // The file's size when it was opened; -1 when unknown.
-    int64_t Bytes() const { return bytes; }
-    // Where its header says its content ends (StatedContentBytes); -1 when it says nothing.
-    int64_t StatedBytes() const { return statedBytes; }
+    // What the file was when this demuxer opened it.
+    const std::shared_ptr<const FileFacts>& Facts() const { return facts; }
     // The lengths the libraries found are none (Ogg links joined end to end, an AVI written
     // while streaming): its length is measured from the start.
     bool LengthsUnstated() const { return lengthsUnstated; }
@@ -237,9 +246,8 @@ private:
     friend bool FailedInMovieBox(const AvDemuxer& opened);
 
     Input input;
-    int64_t bytes = -1;
+    std::shared_ptr<const FileFacts> facts;
     int64_t headerFailedFrom = -1; // where the earliest read of the header that failed began
-    int64_t statedBytes = -1;
     bool lengthsUnstated = false;
     MemoryReader reader;
     FileReader fileReader;
@@ -360,21 +368,67 @@ enum class ReadStep : uint8_t {
     Unreadable, // the file could not be read on (read error, cut short) before its streams' end
 };
 
+// Whether reading that stopped met the end of the file's streams, or why the file could not be
+// read on: JudgeEnd's answer, kept with a failure (StreamDecoding::why).
+enum class ReadingEnd : uint8_t {
+    Ended,         // the streams in use were read to their end
+    Replaced,      // the file was written over in place since it was opened
+    ReadError,     // a read of the file failed
+    Stuck,         // the demuxer could not get past what it found
+    Shrunk,        // the file is shorter than when the movie opened it
+    IndexPastEnd,  // its index lists packets past its end
+    ShortOfStated, // its content ends short of what its header states, past a writer's rounding
+    PacketCut,     // the file ends inside a packet: part of a frame or block is there
+};
+const char* ReadingEndName(ReadingEnd end);
+
+// How much a whole file's header may over-state its content past the delay and padding the file
+// states itself (an MP3's encoder tag): writers count a few frames more (an MP3 frame count that
+// takes in its tag's frame and the encoder's, up to ten seen; a FLAC total rounded up to its
+// block) or a few bytes more (a data size with a pad byte or a chunk meant to follow, up to a
+// hundred seen). The decoders of the libraries read such files whole. A cut that loses no more
+// than this, at a frame's edge, cannot be told from such a file and reads as whole; one that
+// ends inside a frame or block is a cut whatever it loses.
+struct Overstatement {
+    int64_t frames; // of a codec whose frames are all of one length (MP3, AAC); else one frame
+    int64_t bytes;  // past a whole block
+};
+constexpr Overstatement kWriterOverstatement{12, 256};
+
+// What the reading saw where it stopped, for JudgeEnd: times in microseconds.
+struct EndSeen {
+    bool replaced = false;     // the file was written over in place since it was opened
+    bool readToEnds = false;   // every stream in use reached the end the file lists for it
+    bool readError = false;    // a read of the file failed
+    bool stuck = false;        // the demuxer did not get past what it could not read
+    int64_t size = -1;         // the file's size now; -1 when unknown
+    int64_t indexEnd = -1;     // where the last packet the index of a stream in use lists ends
+    bool packetCut = false;    // the last packet holds part of a frame or block
+    int64_t missing = 0;       // how much less there is than the header states
+    int64_t overstatement = 0; // how much less a whole file may hold (kWriterOverstatement)
+};
+// The one decision whether reading met the end of the file's streams or the file could not be
+// read on, and why. What follows the streams' last packets is no part of them (tags after the
+// last block of a sound file): nothing there fails them.
+ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen);
+
 // A stream in use: its decoder, and how far its packets have come.
 struct StreamDecoding {
     int stream = -1;
     AVCodecContext* codec = nullptr;
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's
     int64_t lastEnd = AV_NOPTS_VALUE;  // where the last packet read of it ends
+    int64_t lastByte = -1;             // where in the file the packets read end; -1: unknown
     bool skipNothingNext = false;      // the next packet follows a seek into the middle
-    // The file's size when the movie was opened (-1: unknown): a file that ends before it was
-    // cut short after.
-    int64_t bytes = -1;
-    // What the file's header states (TakeStatedLength): content that ends short of it was cut.
-    int64_t statedBytes = -1;
-    int64_t statedEnd = AV_NOPTS_VALUE;
-    int64_t statedSlack = 0;
+    // What the file was when the movie opened it (TakeStatedLength); none: nothing is known.
+    std::shared_ptr<const FileFacts> facts = nullptr;
+    int64_t statedEnd = AV_NOPTS_VALUE;  // StatedEnd's
     int64_t decodedEnd = AV_NOPTS_VALUE; // where the last sound frame decoded of it ends
+    int64_t longestFrame = 0;            // the most samples a sound frame decoded of it held
+    int64_t trimmed = 0;       // the samples the file says its decoder drops (delay and padding)
+    bool damagedAtEnd = false; // the last frame refused came as the reading met the file's end
+    // Why the file could not be read on, once ReadFrame said so; Ended until then.
+    ReadingEnd why = ReadingEnd::Ended;
     // Where in the file the last packet sent of it starts and ends, where the packet of the last
     // frame decoded ended (-1: unknown), and the frames passed over as damaged before the frame
     // decoded last (DroppedSoundFrames).
@@ -390,6 +444,10 @@ struct StreamDecoding {
 // file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
 // last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
+// Whether a Matroska or WebM file of `size` bytes, `head` its first bytes, ends inside one of its
+// segment's elements (a cluster cut in its last block), walking them with `read(at, bytes)`.
+bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
+                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
@@ -403,19 +461,17 @@ void ForgetLengths(AVFormatContext* context);
 // Where the stream ends in its time base as the header of a sound file states it: a FLAC's
 // sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
-// How far short of StatedEnd a whole file's stream may end by the rounding of its count, in its
-// time base.
-int64_t StatedSlack(const AVFormatContext* context, const AVStream* stream);
-// Gives a reader the stated lengths the movie found on opening the file, in time base `base`.
+// Gives a reader what the movie found on opening the file, the stated end in time base `base`.
 void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base);
-// Whether the file's bytes end short of where its header says its content ends, for a stream in
-// use: it was cut, though it was cut before it was opened.
-bool ShortOfStatedLength(const AVFormatContext* context, std::span<const StreamDecoding> streams);
-// Notes where the sound frame just decoded for `reading` ends.
+// Notes where the sound frame just decoded for `reading` ends, and how long it is.
 void NoteDecoded(StreamDecoding& reading, const AVFrame* frame);
-// Whether the sound decoded of a stream in use, read to its end, ends clearly short of the length
-// the header states: the file was cut, though in its last frame.
-bool DecodedShortOfStatedLength(std::span<const StreamDecoding> streams);
+// Notes the samples the packet says its decoder drops (AV_PKT_DATA_SKIP_SAMPLES).
+void NoteTrimmed(StreamDecoding& reading, const AVPacket* packet);
+// How much less the file holds than its header states, and how much less a whole file may hold,
+// in microseconds, into `seen`: its bytes against StatedContentBytes, and the sound decoded of
+// each stream in use (once read to its end, `decoded`) against StatedEnd.
+void SeeShortfall(const AVFormatContext* context, std::span<const StreamDecoding> streams,
+                  bool decoded, EndSeen* seen);
 
 // `value` from one time base to another, rounded to the nearest; the limits stay limits.
 int64_t Rescale(int64_t value, AVRational from, AVRational to);

@@ -68,6 +68,54 @@ ReadStep FileReadFailed(const AVFormatContext* context, int read, int64_t before
     return avio_tell(io) > before ? ReadStep::Damaged : ReadStep::Unreadable;
 }
 
+const char* ReadingEndName(ReadingEnd end) {
+    switch (end) {
+    case ReadingEnd::Ended:
+        return "ended";
+    case ReadingEnd::Replaced:
+        return "replaced";
+    case ReadingEnd::ReadError:
+        return "read error";
+    case ReadingEnd::Stuck:
+        return "stuck";
+    case ReadingEnd::Shrunk:
+        return "shrunk";
+    case ReadingEnd::IndexPastEnd:
+        return "index past the end";
+    case ReadingEnd::ShortOfStated:
+        return "short of what its header states";
+    case ReadingEnd::PacketCut:
+        return "packet cut";
+    }
+    return "?";
+}
+
+ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
+    // What follows in a file written over since it was opened is another file's, its end too.
+    if (seen.replaced) {
+        return ReadingEnd::Replaced;
+    }
+    if (seen.readToEnds) {
+        return ReadingEnd::Ended;
+    }
+    if (seen.readError) {
+        return ReadingEnd::ReadError;
+    }
+    if (seen.stuck) {
+        return ReadingEnd::Stuck;
+    }
+    if (seen.size >= 0 && seen.size < facts.bytes) {
+        return ReadingEnd::Shrunk;
+    }
+    if (seen.size >= 0 && seen.indexEnd > seen.size) {
+        return ReadingEnd::IndexPastEnd;
+    }
+    if (seen.packetCut) {
+        return ReadingEnd::PacketCut;
+    }
+    return seen.missing > seen.overstatement ? ReadingEnd::ShortOfStated : ReadingEnd::Ended;
+}
+
 namespace {
 
 // Where the packet ends in its stream's time base; AV_NOPTS_VALUE without a time stamp.
@@ -86,45 +134,112 @@ bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
     });
 }
 
-// Whether the file is shorter than when the movie opened it.
-bool Shrunk(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
-    const int64_t size = context->pb ? avio_size(context->pb) : -1;
-    return size >= 0 && std::any_of(streams.begin(), streams.end(),
-                                    [size](const StreamDecoding& s) { return s.bytes > size; });
-}
-
-// Whether the file was cut short, as its bytes end: it is shorter than when the movie was
-// opened, or the index of a stream in use lists packets past its end.
-bool CutShort(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
-    if (Shrunk(context, streams)) {
-        return true;
-    }
-    const int64_t size = avio_size(context->pb);
+// Where the last packet the index of a stream in use lists ends; -1 for none.
+int64_t IndexEnd(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    int64_t end = -1;
     for (const StreamDecoding& s : streams) {
         AVStream* stream = context->streams[s.stream];
         const int entries = avformat_index_get_entries_count(stream);
-        const AVIndexEntry* last =
-            entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
-        if (size >= 0 && last && last->pos + last->size > size) {
-            return true;
+        if (const AVIndexEntry* last =
+                entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr) {
+            end = std::max(end, last->pos + last->size);
         }
     }
-    return false;
+    return end;
 }
 
-// What a failed read means; `before`: where the reading stood when it began. What follows the
-// streams' last packets is no part of them (tags after the last block of a sound file), so
-// nothing there fails them; before that a read error is a failure, a file cut short cannot go
-// on, a demuxer that got past what it could not read met damage, and one that did not get past
-// it cannot go on.
-ReadStep StepAfterFailedRead(const AVFormatContext* context, int read, int64_t before,
-                             std::span<const StreamDecoding> streams) {
-    if (ReadToTheirEnds(streams)) {
-        return ReadStep::End;
+const FileFacts& FactsOf(std::span<const StreamDecoding> streams) {
+    static const FileFacts kNothingKnown;
+    return !streams.empty() && streams.front().facts ? *streams.front().facts : kNothingKnown;
+}
+
+// What the reading sees of the file where it stands.
+EndSeen SeeEnd(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    EndSeen seen;
+    seen.replaced = HeldFileChanged(context);
+    seen.readToEnds = ReadToTheirEnds(streams);
+    seen.size = context->pb ? avio_size(context->pb) : -1;
+    seen.indexEnd = IndexEnd(context, streams);
+    SeeShortfall(context, streams, false, &seen);
+    return seen;
+}
+
+// Whether a stream in use, `stream`, has a length the file lists or states.
+bool LengthKnown(std::span<const StreamDecoding> streams, int stream) {
+    const auto in = std::find_if(streams.begin(), streams.end(),
+                                 [stream](const StreamDecoding& s) { return s.stream == stream; });
+    return in != streams.end() &&
+           (in->knownEnd != AV_NOPTS_VALUE || FactsOf(streams).statedBytes >= 0);
+}
+
+// Whether the file holds bytes past the last packet read of each stream in use: a last frame
+// the demuxer could not make whole and dropped.
+bool BytesLeftOver(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    return size >= 0 &&
+           std::all_of(streams.begin(), streams.end(), [size](const StreamDecoding& s) {
+               return s.lastByte >= 0 && s.lastByte < size;
+           });
+}
+
+// Sound coded in blocks of block_align bytes each (PCM, ADPCM, GSM): a packet of whole blocks is
+// whole whatever its size.
+bool CodedInBlocks(const AVCodecParameters* p) {
+    return p->codec_id >= AV_CODEC_ID_FIRST_AUDIO &&
+           (p->codec_id < AV_CODEC_ID_AMR_NB || p->codec_id == AV_CODEC_ID_GSM_MS);
+}
+
+// Whether the packet, handed over as the reading met the end of the file, holds part of a frame
+// or block of a stream in use: sound in blocks that ends inside one, or another packet the
+// demuxer could not read whole. Where no header states the stream's length (sound written while
+// streaming), the last block as the writer left it ends the file.
+bool PartOfFrame(const AVFormatContext* context, const AVPacket* packet,
+                 std::span<const StreamDecoding> streams) {
+    if (!LengthKnown(streams, packet->stream_index)) {
+        return false;
     }
+    const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
+    if (CodedInBlocks(p)) {
+        return p->block_align > 0 && packet->size % p->block_align != 0;
+    }
+    return packet->flags & AV_PKT_FLAG_CORRUPT;
+}
+
+// Why the file cannot be read on past a failed read, or Ended; `before`: where the reading stood
+// when it began. A demuxer that got past what it could not read met damage (`*damaged`).
+ReadingEnd JudgeFailedRead(const AVFormatContext* context, int read, int64_t before,
+                           std::span<const StreamDecoding> streams, bool* damaged) {
     const ReadStep step = FileReadFailed(context, read, before);
-    const bool cut = CutShort(context, streams) || ShortOfStatedLength(context, streams);
-    return step == ReadStep::End && cut ? ReadStep::Unreadable : step;
+    *damaged = step == ReadStep::Damaged && !ReadToTheirEnds(streams);
+    if (*damaged) {
+        return ReadingEnd::Ended;
+    }
+    EndSeen seen = SeeEnd(context, streams);
+    const bool ioFailed = !context->pb || context->pb->error < 0;
+    seen.readError = step == ReadStep::Unreadable && ioFailed;
+    seen.stuck = step == ReadStep::Unreadable && !ioFailed;
+    // The demuxer drops a last block it could not read whole without a word.
+    seen.packetCut = FactsOf(streams).endsInsideElement;
+    return JudgeEnd(FactsOf(streams), seen);
+}
+
+// Why the file cannot be read on past a packet handed over as the reading met its end, or Ended.
+ReadingEnd JudgePacketAtEnd(const AVFormatContext* context, const AVPacket* packet,
+                            std::span<const StreamDecoding> streams) {
+    if (!context->pb || !avio_feof(context->pb)) {
+        return ReadingEnd::Ended;
+    }
+    // Seen with the packet read: it may be the last the streams hold, unless the demuxer could
+    // not read it whole.
+    const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
+    std::vector<StreamDecoding> read(streams.begin(), streams.end());
+    for (StreamDecoding& s : read) {
+        s.lastEnd = s.stream == packet->stream_index && whole ? PacketEnd(packet) : s.lastEnd;
+    }
+    EndSeen seen = SeeEnd(context, read);
+    seen.readError = context->pb->error < 0;
+    seen.packetCut = PartOfFrame(context, packet, read);
+    return JudgeEnd(FactsOf(read), seen);
 }
 
 } // namespace
@@ -144,12 +259,13 @@ bool FailurePastStreams(const AvDemuxer& opened) {
     const auto reader =
         AvDemuxer::OpenTelling(opened.Source(), nullptr, AvDemuxer::Probe::Header, &headerFailed);
     PacketPtr packet(av_packet_alloc());
-    if (!reader || !packet || reader->Context()->nb_streams != known->nb_streams) {
+    if (!reader || !packet || !SameStreams(known, reader->Context())) {
         return false;
     }
     std::vector<StreamDecoding> streams;
     for (unsigned i = 0; i < known->nb_streams; ++i) {
         streams.push_back({int(i), nullptr, KnownEnd(known, known->streams[i])});
+        streams.back().facts = opened.Facts();
         if (streams.back().knownEnd == AV_NOPTS_VALUE) {
             return false;
         }
@@ -159,11 +275,12 @@ bool FailurePastStreams(const AvDemuxer& opened) {
         const int64_t before = avio_tell(context->pb);
         const int read = av_read_frame(context, packet.get());
         if (read < 0) {
-            const ReadStep step = StepAfterFailedRead(context, read, before, streams);
-            if (step == ReadStep::Damaged) {
+            bool damaged = false;
+            const ReadingEnd end = JudgeFailedRead(context, read, before, streams, &damaged);
+            if (damaged) {
                 continue;
             }
-            return step == ReadStep::End;
+            return end == ReadingEnd::Ended;
         }
         if (unsigned(packet->stream_index) >= streams.size()) {
             av_packet_unref(packet.get());
@@ -180,39 +297,6 @@ bool FailurePastStreams(const AvDemuxer& opened) {
 }
 
 namespace {
-
-// A packet the demuxer could not read whole as the file ended: the file was cut in it. Where
-// the streams in use were read to their ends it is no part of them.
-bool CutPacket(const AVFormatContext* context, const AVPacket* packet,
-               std::span<const StreamDecoding> streams) {
-    if (!(packet->flags & AV_PKT_FLAG_CORRUPT) || !context->pb || !avio_feof(context->pb) ||
-        ReadToTheirEnds(streams)) {
-        return false;
-    }
-    if (CutShort(context, streams) || ShortOfStatedLength(context, streams)) {
-        return true;
-    }
-    const auto in = std::find_if(streams.begin(), streams.end(), [packet](const StreamDecoding& s) {
-        return s.stream == packet->stream_index;
-    });
-    // Where no header states the stream's length (sound written while streaming), the file ends
-    // where its bytes do, the last block as the writer left it: what is there is the movie.
-    if (in == streams.end() || in->knownEnd == AV_NOPTS_VALUE) {
-        return false;
-    }
-    // Plain samples are read in blocks of any size: a short last block of whole samples is
-    // no cut (a length stated past it is ShortOfStatedLength's).
-    const AVCodecID codec = context->streams[packet->stream_index]->codecpar->codec_id;
-    return codec < AV_CODEC_ID_FIRST_AUDIO || codec >= AV_CODEC_ID_ADPCM_IMA_QT;
-}
-
-// A packet handed over once the reading met the end of a file cut since it was opened: the
-// demuxer or its parser may have made it of what was left (a sound file's last frame, a
-// transport stream's last packet) without a word.
-bool ReadIntoCut(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
-    return context->pb && avio_feof(context->pb) && !ReadToTheirEnds(streams) &&
-           Shrunk(context, streams);
-}
 
 // A packet after a seek into the middle says its decoder skips nothing unless it tells its own.
 void SkipNothing(AVPacket* packet) {
@@ -232,16 +316,51 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
             continue;
         }
         s.lastEnd = PacketEnd(packet);
+        s.lastByte =
+            packet->pos >= 0 ? std::max(s.lastByte, packet->pos + packet->size) : s.lastByte;
         s.sentAt = packet->pos;
         s.sentBytesEnd = packet->pos >= 0 ? packet->pos + packet->size : -1;
         if (std::exchange(s.skipNothingNext, false)) {
             SkipNothing(packet);
         }
+        NoteTrimmed(s, packet);
         const int sent = avcodec_send_packet(s.codec, packet);
         *which = i;
         return sent >= 0 || sent == AVERROR(EAGAIN);
     }
     return true;
+}
+
+// Sends what of a packet the file was cut in is whole, false when nothing: the whole blocks of
+// sound coded in blocks; nothing of a packet the demuxer could not read whole, of one read from
+// a file cut since it was opened (the demuxer may have made it of what was left), or of one a read
+// error broke off (the reading stops at once).
+bool SendWholePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
+                   AVPacket* packet, ReadingEnd why, size_t* which) {
+    const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
+    if (why == ReadingEnd::Shrunk || why == ReadingEnd::ReadError) {
+        return false;
+    }
+    if (CodedInBlocks(p) && p->block_align > 0) {
+        packet->size -= packet->size % p->block_align;
+    } else if (why == ReadingEnd::PacketCut) {
+        return false;
+    }
+    return packet->size > 0 && SendPacket(streams, packet, which);
+}
+
+// The file cannot be read on for `why`: the decoders give what they hold (`drain`), then the
+// reading says so.
+void Fail(std::span<StreamDecoding> streams, ReadingEnd why, const AVFormatContext* context,
+          bool drain = true) {
+    av_log(const_cast<AVFormatContext*>(context), AV_LOG_DEBUG, "cannot read on: %s\n",
+           ReadingEndName(why));
+    for (StreamDecoding& s : streams) {
+        s.why = why;
+        if (drain) {
+            (void)avcodec_send_packet(s.codec, nullptr);
+        }
+    }
 }
 
 } // namespace
@@ -269,20 +388,48 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
                 return ReadStep::Frame;
             }
             if (received != AVERROR(EAGAIN)) {
+                // A decoder that refuses a frame late (one of several threads) may be refusing
+                // the frame the file ends in.
+                streams[i].damagedAtEnd = context->pb && avio_feof(context->pb);
                 return ReadStep::Damaged;
             }
             ended = false;
         }
+        const ReadingEnd failed = streams.empty() ? ReadingEnd::Ended : streams.front().why;
         // A decoder that wants more after the end was sent has nothing more to give.
-        if (ended || inputEnded) {
-            return DecodedShortOfStatedLength(streams) ? ReadStep::Unreadable : ReadStep::End;
+        if (ended || inputEnded || failed != ReadingEnd::Ended) {
+            if (failed != ReadingEnd::Ended) {
+                return ReadStep::Unreadable;
+            }
+            EndSeen seen;
+            SeeShortfall(context, streams, true, &seen);
+            seen.packetCut = seen.missing > 0 &&
+                             (BytesLeftOver(context, streams) ||
+                              std::any_of(streams.begin(), streams.end(),
+                                          [](const StreamDecoding& s) { return s.damagedAtEnd; }));
+            const ReadingEnd end = JudgeEnd(FactsOf(streams), seen);
+            if (end == ReadingEnd::Ended) {
+                return ReadStep::End;
+            }
+            Fail(streams, end, context);
+            return ReadStep::Unreadable;
         }
         const int64_t before = context->pb ? avio_tell(context->pb) : 0;
         const int read = av_read_frame(context, packet);
         if (read < 0) {
-            const ReadStep step = StepAfterFailedRead(context, read, before, streams);
-            if (step != ReadStep::End) {
-                return step;
+            bool damaged = false;
+            const ReadingEnd end = JudgeFailedRead(context, read, before, streams, &damaged);
+            if (damaged) {
+                return ReadStep::Damaged;
+            }
+            // A read error stops the reading at once; a file cut gives what its decoders hold.
+            if (end == ReadingEnd::ReadError || end == ReadingEnd::Stuck) {
+                Fail(streams, end, context, false);
+                return ReadStep::Unreadable;
+            }
+            if (end != ReadingEnd::Ended) {
+                Fail(streams, end, context);
+                continue;
             }
             for (const StreamDecoding& s : streams) {
                 (void)avcodec_send_packet(s.codec, nullptr);
@@ -290,12 +437,24 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             inputEnded = true;
             continue;
         }
-        if (CutPacket(context, packet, streams) || ReadIntoCut(context, streams)) {
+        if (const ReadingEnd end = JudgePacketAtEnd(context, packet, streams);
+            end != ReadingEnd::Ended) {
+            const bool sent = SendWholePart(context, streams, packet, end, which);
             av_packet_unref(packet);
-            return ReadStep::Unreadable;
+            Fail(streams, end, context, sent);
+            if (!sent) {
+                return ReadStep::Unreadable;
+            }
+            continue;
         }
+        const int stream = packet->stream_index;
         const bool taken = SendPacket(streams, packet, which);
         av_packet_unref(packet);
+        // The frame the file ends in, refused, was cut where a length is known.
+        if (!taken && context->pb && avio_feof(context->pb) && LengthKnown(streams, stream)) {
+            Fail(streams, ReadingEnd::PacketCut, context);
+            continue;
+        }
         if (!taken) {
             return ReadStep::Damaged;
         }
@@ -310,9 +469,12 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
     which = which ? which : &ignored;
     for (int64_t damaged = 0; damaged < kDamagedInARow; ++damaged) {
         const ReadStep step = ReadOne(context, streams, packet, frame, which);
+        if (step == ReadStep::End && HeldFileChanged(context)) {
+            Fail(streams, ReadingEnd::Replaced, context, false);
+            return ReadStep::Unreadable;
+        }
         if (step != ReadStep::Damaged && step != ReadStep::Frame) {
-            // What follows in a file written over since it was opened is another file's.
-            return step == ReadStep::End && HeldFileChanged(context) ? ReadStep::Unreadable : step;
+            return step;
         }
         // Sound frames the demuxer passed over as damaged count as ones refused.
         damaged += step == ReadStep::Frame ? streams[*which].droppedBefore : 0;

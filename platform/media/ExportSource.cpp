@@ -36,7 +36,6 @@ bool ExportSource::Open(const std::string& path, bool video, bool sound) {
         if (stream->decoder) {
             const AVStream* in = input_->streams[stream->index];
             reading_.push_back({stream->index, stream->decoder.get(), KnownEnd(input_, in)});
-            reading_.back().bytes = demuxer_->Bytes();
             TakeStatedLength(reading_.back(), demuxer_->Parameters(stream->index), in->time_base);
         }
     }

@@ -325,6 +325,8 @@ void Forget(AvVideoState& v) {
     v.haveCurrent = v.haveAhead = v.exhausted = false;
     v.stuck = 0;
     v.reading.lastEnd = AV_NOPTS_VALUE;
+    v.reading.why = ReadingEnd::Ended;
+    v.reading.damagedAtEnd = false;
 }
 
 // Sends the demuxer to `target` and forgets what was decoded. A target before the first time
@@ -376,7 +378,6 @@ std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track) {
         return nullptr;
     }
     state->reading = {track, state->codec.get(), KnownEnd(context, stream)};
-    state->reading.bytes = opened.Bytes();
     TakeStatedLength(state->reading, opened.Parameters(track), stream->time_base);
     return state;
 }
@@ -599,7 +600,6 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                       known.knownEnd == AV_NOPTS_VALUE
                           ? AV_NOPTS_VALUE
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
-    state->reading.bytes = known.bytes;
     TakeStatedLength(state->reading, known, base);
     state->gaps.Start(base, SoundStampsMadeUp(context));
     return state;

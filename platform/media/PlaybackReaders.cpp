@@ -33,7 +33,6 @@ bool StreamReader::OpenAtFirstPacket() {
                                  ? AV_NOPTS_VALUE
                                  : av_rescale_q(known->knownEnd, known->timeBase, timeBase);
     reading = {stream, codec.get(), knownEnd};
-    reading.bytes = known->bytes;
     TakeStatedLength(reading, *known, timeBase);
     atFirstPacket = codec != nullptr;
     return atFirstPacket;
@@ -54,6 +53,8 @@ void StreamReader::Seek(int64_t micros) {
     (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec.get());
     atFirstPacket = false;
+    reading.why = ReadingEnd::Ended;
+    reading.damagedAtEnd = false;
     // A packet that tells how many samples to skip sets the decoder's count; the first after
     // a seek into the middle says none unless it tells its own.
     reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;

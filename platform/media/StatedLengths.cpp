@@ -107,27 +107,43 @@ bool Vint(std::span<const uint8_t> head, size_t at, bool keepMarker, uint64_t* v
     return true;
 }
 
+// An EBML element's header at `at`: its id, where its body begins and how long it is; false
+// when it does not fit.
+struct EbmlHeader {
+    uint64_t id = 0;
+    uint64_t body = 0;
+    uint64_t size = 0;
+    bool unknown = false; // its size is left unknown
+};
+
+bool EbmlHeaderAt(std::span<const uint8_t> bytes, size_t at, EbmlHeader* header) {
+    size_t idLength = 0;
+    size_t sizeLength = 0;
+    bool unknown = false;
+    if (!Vint(bytes, at, true, &header->id, &idLength, &unknown) ||
+        !Vint(bytes, at + idLength, false, &header->size, &sizeLength, &header->unknown) ||
+        header->size > uint64_t(INT64_MAX / 2)) {
+        return false;
+    }
+    header->body = at + idLength + sizeLength;
+    return true;
+}
+
 // The end of a Matroska or WebM file's first segment.
 int64_t MatroskaEnd(std::span<const uint8_t> head) {
     constexpr uint64_t kEbml = 0x1A45DFA3;
     constexpr uint64_t kSegment = 0x18538067;
     size_t at = 0;
     for (int element = 0; element < 2; ++element) {
-        uint64_t id = 0;
-        uint64_t size = 0;
-        size_t idLength = 0;
-        size_t sizeLength = 0;
-        bool unknown = false;
-        if (!Vint(head, at, true, &id, &idLength, &unknown) ||
-            !Vint(head, at + idLength, false, &size, &sizeLength, &unknown) ||
-            id != (element == 0 ? kEbml : kSegment) || unknown || size > uint64_t(INT64_MAX / 2)) {
+        EbmlHeader header;
+        if (!EbmlHeaderAt(head, at, &header) || header.id != (element == 0 ? kEbml : kSegment) ||
+            header.unknown) {
             return -1;
         }
-        const uint64_t body = at + idLength + sizeLength;
         if (element == 1) {
-            return int64_t(body + size);
+            return int64_t(header.body + header.size);
         }
-        at = size_t(body + size);
+        at = size_t(header.body + header.size);
     }
     return -1;
 }
@@ -174,6 +190,34 @@ int64_t StatedContentBytes(std::span<const uint8_t> head) {
         }
     }
     return -1;
+}
+
+bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
+                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read) {
+    constexpr size_t kLongestHeader = 12; // a four-byte id and an eight-byte size
+    EbmlHeader ebml;
+    EbmlHeader segment;
+    if (MatroskaEnd(head) < 0 || !EbmlHeaderAt(head, 0, &ebml) ||
+        !EbmlHeaderAt(head, size_t(ebml.body + ebml.size), &segment)) {
+        return false;
+    }
+    for (int64_t at = int64_t(segment.body); at < size;) {
+        const std::vector<uint8_t> bytes = read(at, kLongestHeader);
+        EbmlHeader header;
+        if (!EbmlHeaderAt(bytes, 0, &header)) {
+            // A header the file ends in (none read: a read error, which the reading meets).
+            return !bytes.empty() && bytes.size() < kLongestHeader;
+        }
+        // A cluster a live writer left unsized ends where the next begins: no walking past it.
+        if (header.unknown) {
+            return false;
+        }
+        at += int64_t(header.body + header.size);
+        if (at > size) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
@@ -230,30 +274,11 @@ int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
     return KnownEnd(context, stream);
 }
 
-int64_t StatedSlack(const AVFormatContext* context, const AVStream* stream) {
-    // An MP3's frame count may or may not count the frame that holds it, and its decoder trims
-    // the encoder's delay and padding, up to two frames together.
-    const AVCodecParameters* p = stream->codecpar;
-    if (FormatIs(context, "mp3") && p->sample_rate > 0) {
-        const int frame = p->frame_size > 0 ? p->frame_size : 1152;
-        return Rescale(int64_t(frame) * 3, {1, p->sample_rate}, stream->time_base) + 1;
-    }
-    return 1;
-}
-
 void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base) {
-    reading.statedBytes = known.statedBytes;
-    const bool stated = known.statedEnd != AV_NOPTS_VALUE;
-    reading.statedEnd =
-        stated ? av_rescale_q(known.statedEnd, known.timeBase, base) : AV_NOPTS_VALUE;
-    reading.statedSlack = stated ? av_rescale_q(known.statedSlack, known.timeBase, base) + 1 : 0;
-}
-
-bool ShortOfStatedLength(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
-    const int64_t size = context->pb ? avio_size(context->pb) : -1;
-    return size >= 0 &&
-           std::any_of(streams.begin(), streams.end(),
-                       [size](const StreamDecoding& s) { return s.statedBytes > size; });
+    reading.facts = known.facts;
+    reading.statedEnd = known.statedEnd != AV_NOPTS_VALUE
+                            ? av_rescale_q(known.statedEnd, known.timeBase, base)
+                            : AV_NOPTS_VALUE;
 }
 
 void NoteDecoded(StreamDecoding& reading, const AVFrame* frame) {
@@ -267,13 +292,86 @@ void NoteDecoded(StreamDecoding& reading, const AVFrame* frame) {
         at + Rescale(frame->nb_samples, {1, frame->sample_rate}, codec->pkt_timebase);
     reading.decodedEnd =
         reading.decodedEnd == AV_NOPTS_VALUE ? end : std::max(reading.decodedEnd, end);
+    reading.longestFrame = std::max<int64_t>(reading.longestFrame, frame->nb_samples);
 }
 
-bool DecodedShortOfStatedLength(std::span<const StreamDecoding> streams) {
-    return std::any_of(streams.begin(), streams.end(), [](const StreamDecoding& s) {
-        return s.statedEnd != AV_NOPTS_VALUE &&
-               (s.decodedEnd == AV_NOPTS_VALUE || s.decodedEnd + s.statedSlack < s.statedEnd);
-    });
+void NoteTrimmed(StreamDecoding& reading, const AVPacket* packet) {
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (skip && size >= 8) {
+        reading.trimmed += int64_t(Little32(skip)) + int64_t(Little32(skip + 4));
+    }
+}
+
+namespace {
+
+constexpr int64_t kMicros = 1000000;
+
+// The file's bytes against the bytes its header states, at the rate the file holds its content.
+void SeeBytesShort(const AVFormatContext* context, const FileFacts& facts, int64_t size,
+                   std::span<const StreamDecoding> streams, EndSeen* seen) {
+    if (facts.statedBytes < 0 || size < 0 || size >= facts.statedBytes) {
+        return;
+    }
+    int64_t block = 0;
+    for (const StreamDecoding& s : streams) {
+        block = std::max<int64_t>(block, context->streams[s.stream]->codecpar->block_align);
+    }
+    const int64_t lost = facts.statedBytes - size;
+    const int64_t allowed = kWriterOverstatement.bytes + block;
+    // Without a rate, only the bytes themselves tell.
+    const int64_t rate = context->bit_rate / 8;
+    if (rate <= 0) {
+        seen->missing = std::max(seen->missing, lost > allowed ? INT64_MAX / 2 : 0);
+        return;
+    }
+    seen->missing = std::max(seen->missing, av_rescale(lost, kMicros, rate));
+    seen->overstatement = std::max(seen->overstatement, av_rescale(allowed, kMicros, rate));
+    // What the packets read lack of the length the container lists: a frame lost in a file that
+    // lost a few bytes of its last frame.
+    for (const StreamDecoding& s : streams) {
+        if (s.knownEnd != AV_NOPTS_VALUE && s.lastEnd != AV_NOPTS_VALUE && s.lastEnd < s.knownEnd) {
+            const AVRational base = context->streams[s.stream]->time_base;
+            seen->missing =
+                std::max(seen->missing, Rescale(s.knownEnd - s.lastEnd, base, {1, int(kMicros)}));
+        }
+    }
+}
+
+// The sound decoded of a stream against the end its header states.
+void SeeDecodedShort(const AVFormatContext* context, const StreamDecoding& s, EndSeen* seen) {
+    const AVStream* stream = context->streams[s.stream];
+    const int rate = stream->codecpar->sample_rate;
+    if (s.statedEnd == AV_NOPTS_VALUE || rate <= 0) {
+        return;
+    }
+    const AVRational base = s.codec ? s.codec->pkt_timebase : stream->time_base;
+    if (s.decodedEnd == AV_NOPTS_VALUE || base.num <= 0) {
+        seen->missing = INT64_MAX / 2;
+        return;
+    }
+    const int frame = stream->codecpar->frame_size;
+    const int64_t samples =
+        s.trimmed + (frame > 0 ? kWriterOverstatement.frames * frame : s.longestFrame);
+    const int64_t missing = Rescale(s.statedEnd - s.decodedEnd, base, {1, int(kMicros)});
+    seen->missing = std::max(seen->missing, missing);
+    seen->overstatement =
+        std::max(seen->overstatement, Rescale(samples, {1, rate}, {1, int(kMicros)}) + 1);
+}
+
+} // namespace
+
+void SeeShortfall(const AVFormatContext* context, std::span<const StreamDecoding> streams,
+                  bool decoded, EndSeen* seen) {
+    if (streams.empty() || !streams.front().facts) {
+        return;
+    }
+    SeeBytesShort(context, *streams.front().facts, seen->size, streams, seen);
+    for (const StreamDecoding& s : streams) {
+        if (decoded) {
+            SeeDecodedShort(context, s, seen);
+        }
+    }
 }
 
 } // namespace zr::media

@@ -202,7 +202,7 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     }
     AVFormatContext* context = reader->Context();
     const int64_t size = context->pb ? avio_size(context->pb) : -1;
-    if (context->nb_streams != known->nb_streams || size <= 0) {
+    if (!SameStreams(known, context) || size <= 0) {
         return true;
     }
     // Only the time stamps the container holds: a raw stream's packets after a byte seek would
@@ -227,7 +227,7 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
         if (!scanner) {
             return false;
         }
-        if (scanner->Context()->nb_streams != known->nb_streams) {
+        if (!SameStreams(known, scanner->Context())) {
             return true;
         }
         times = ReadPacketTimes(scanner->Context(), known, 0, kScanBytes);

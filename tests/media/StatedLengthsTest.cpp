@@ -88,10 +88,76 @@ size_t ChunkSizeAt(const std::string& bytes, const std::string& tag) {
     return std::string::npos;
 }
 
+uint32_t Little32(const std::string& bytes, size_t at) {
+    return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
 void DataSizeZero(std::string& bytes) {
     const size_t at = ChunkSizeAt(bytes, "data");
     if (at != std::string::npos) {
         PutLittle32(bytes, at, 0);
+    }
+}
+
+// The data chunk's size stated `extra` bytes longer than the data there.
+template <uint32_t extra> void DataSizePlus(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "data");
+    if (at != std::string::npos) {
+        PutLittle32(bytes, at, Little32(bytes, at) + extra);
+    }
+}
+
+// The data size a streaming writer leaves (0 or all ones), the `fact` chunk's count kept.
+template <uint32_t size> void DataSizeStreamed(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "data");
+    if (at != std::string::npos && ChunkSizeAt(bytes, "fact") != std::string::npos) {
+        PutLittle32(bytes, at, size);
+    }
+}
+
+uint64_t Big(const std::string& bytes, size_t at, int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+    }
+    return value;
+}
+
+void PutBig(std::string& bytes, size_t at, int count, uint64_t value) {
+    for (int i = count - 1; i >= 0; --i, value >>= 8) {
+        bytes[at + size_t(i)] = char(uint8_t(value));
+    }
+}
+
+// A CAF's data chunk stated 100 bytes longer.
+void CafDataPlus100(std::string& bytes) {
+    const size_t at = bytes.find("data", 8);
+    if (at != std::string::npos) {
+        PutBig(bytes, at + 4, 8, Big(bytes, at + 4, 8) + 100);
+    }
+}
+
+// A FLAC's total sample count (the low 32 of its 36 bits) stated 4,096 samples longer.
+void FlacTotalPlus4096(std::string& bytes) {
+    constexpr size_t kTotalLow = 8 + 14;
+    PutBig(bytes, kTotalLow, 4, Big(bytes, kTotalLow, 4) + 4096);
+}
+
+// An MP3's Xing or Info frame count stated `extra` frames more.
+template <uint32_t extra> void XingFramesPlus(std::string& bytes) {
+    size_t at = bytes.find("Xing");
+    at = at == std::string::npos ? bytes.find("Info") : at;
+    if (at != std::string::npos && (Big(bytes, at + 4, 4) & 1)) {
+        PutBig(bytes, at + 8, 4, Big(bytes, at + 8, 4) + extra);
+    }
+}
+
+// A Matroska segment (its size written in eight bytes) stated `extra` bytes longer.
+template <uint64_t extra> void SegmentPlus(std::string& bytes) {
+    const size_t at = bytes.find("\x18\x53\x80\x67");
+    if (at != std::string::npos && uint8_t(bytes[at + 4]) == 0x01) {
+        PutBig(bytes, at + 5, 7, Big(bytes, at + 5, 7) + extra);
     }
 }
 
@@ -242,6 +308,43 @@ const WholeCase kWholeCases[] = {
     {{"zeros-after.mkv",
       Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}}), false,
       FourKibOfZeros}},
+    // Headers that state a little more than a whole file holds, as writers round or over-count:
+    // a data size a byte, two, a 24-bit block or 100 bytes long, a FLAC's total a block long, an
+    // MP3's frame count 3 or 10 frames long, a Matroska segment 5 or 100 bytes long.
+    {{"plus-1.wav", Joined({Tone(44100, 1.5), {"-ac", "2", "-c:a", "pcm_s16le"}}), false,
+      DataSizePlus<1>}},
+    {{"plus-2.wav", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16le"}}), false, DataSizePlus<2>}},
+    {{"plus-100.wav", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16le"}}), false, DataSizePlus<100>}},
+    {{"plus-block-24.wav", Joined({Tone(22050, 1.5), {"-ac", "2", "-c:a", "pcm_s24le"}}), false,
+      DataSizePlus<6>}},
+    {{"plus-1-8bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}}), false, DataSizePlus<1>}},
+    {{"plus-100.caf", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16le"}}), false, CafDataPlus100}},
+    {{"plus-block.flac", Joined({Tone(44100, 1.5), {"-c:a", "flac"}}), false, FlacTotalPlus4096}},
+    {{"plus-3-frames.mp3", Joined({Tone(44100, 1.5), {"-c:a", "libmp3lame"}}), false,
+      XingFramesPlus<3>}},
+    {{"plus-10-frames.mp3", Joined({Tone(44100, 1.5), {"-c:a", "libmp3lame", "-q:a", "4"}}), false,
+      XingFramesPlus<10>}},
+    {{"plus-10-frames-mpeg2.mp3", Joined({Tone(16000, 1.5), {"-c:a", "libmp3lame"}}), false,
+      XingFramesPlus<10>}},
+    {{"plus-5.mkv", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}}),
+      false, SegmentPlus<5>}},
+    {{"plus-100.mkv", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}}),
+      false, SegmentPlus<100>}},
+    // MP3s at the MPEG-2 and 2.5 rates with the encoder's tag: the decoder trims its delay and
+    // padding, most of two frames.
+    {{"mpeg2-22050.mp3", Joined({Tone(22050, 1.5), {"-c:a", "libmp3lame"}})}},
+    {{"mpeg2-24000.mp3", Joined({Tone(24000, 1.5), {"-c:a", "libmp3lame"}})}},
+    {{"mpeg2-16000.mp3", Joined({Tone(16000, 1.5), {"-c:a", "libmp3lame"}})}},
+    {{"mpeg25-11025.mp3", Joined({Tone(11025, 1.5), {"-c:a", "libmp3lame"}})}},
+    {{"mpeg25-12000.mp3", Joined({Tone(12000, 1.5), {"-c:a", "libmp3lame"}})}},
+    {{"mpeg25-8000.mp3", Joined({Tone(8000, 1.5), {"-c:a", "libmp3lame"}})}},
+    // Written while streaming, the sample count of the `fact` chunk kept.
+    {{"ima-streamed-fact.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizeStreamed<0xFFFFFFFFu>}},
+    {{"ima-size-zero-fact.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizeStreamed<0>}},
+    {{"gsm-streamed-fact.wav", Joined({Tone(8000, 1.5), {"-c:a", "libgsm_ms"}}), false,
+      DataSizeStreamed<0xFFFFFFFFu>}},
     // Two Ogg links joined end to end.
     {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink}},
     // 31 pictures at 29.97 a second in a BD transport stream.
@@ -285,11 +388,15 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     ASSERT_TRUE(movie && movie->av) << "does not open";
     // No file here holds six seconds: a placeholder a streaming writer left is no length.
     EXPECT_LT(double(movie->duration) / movie->timeScale, 6.0) << "duration";
-    // A sound file lasts as long as its sound, give or take a coded frame's padding.
+    // A sound file lasts as long as its sound, give or take a coded frame's padding, or as long
+    // as its header states.
     if (want.pictures == 0) {
-        EXPECT_NEAR(double(want.soundFrames) / want.soundRate,
-                    double(movie->duration) / movie->timeScale, 0.05)
-            << "duration";
+        const double seconds = double(movie->duration) / movie->timeScale;
+        const double decoded = double(want.soundFrames) / want.soundRate;
+        EXPECT_TRUE(std::abs(seconds - decoded) < 0.05 ||
+                    std::abs(seconds - want.soundStated) < 0.05)
+            << "duration " << seconds << " s, decoded " << decoded << " s, stated "
+            << want.soundStated << " s";
     }
     if (want.soundFrames > 0) {
         int64_t frames = 0;

@@ -1,0 +1,101 @@
+// The one decision of whether reading met the end of a file's streams or the file could not be
+// read on: each reason, in the order it is decided, and the allowance for a header that states a
+// little more than a whole file holds, both ways.
+
+#include "platform/media/AvInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace zr::media {
+namespace {
+
+struct EndCase {
+    const char* name;
+    EndSeen seen;
+    ReadingEnd want;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A file of 10,000 bytes when it was opened, whose header states 10,000.
+constexpr FileFacts kOpened{10000, 10000};
+
+EndSeen Seen(int64_t size) {
+    EndSeen seen;
+    seen.size = size;
+    return seen;
+}
+
+EndSeen With(EndSeen seen, void (*change)(EndSeen&)) {
+    change(seen);
+    return seen;
+}
+
+const EndCase kCases[] = {
+    {"intact", Seen(10000), ReadingEnd::Ended},
+    // A file written over is not trusted to have ended, though its streams seem read through.
+    {"replaced", With(Seen(10000), [](EndSeen& s) { s.replaced = s.readToEnds = true; }),
+     ReadingEnd::Replaced},
+    {"read error", With(Seen(10000), [](EndSeen& s) { s.readError = true; }),
+     ReadingEnd::ReadError},
+    {"stuck", With(Seen(10000), [](EndSeen& s) { s.stuck = true; }), ReadingEnd::Stuck},
+    {"shrunk", Seen(9999), ReadingEnd::Shrunk},
+    {"index past the end", With(Seen(10000), [](EndSeen& s) { s.indexEnd = 10001; }),
+     ReadingEnd::IndexPastEnd},
+    {"packet cut", With(Seen(10000), [](EndSeen& s) { s.packetCut = true; }),
+     ReadingEnd::PacketCut},
+    // The allowance both ways: missing as much as a whole file may lack, and a microsecond more.
+    {"over-stated within the allowance",
+     With(Seen(10000),
+          [](EndSeen& s) {
+              s.missing = 5000;
+              s.overstatement = 5000;
+          }),
+     ReadingEnd::Ended},
+    {"short past the allowance",
+     With(Seen(10000),
+          [](EndSeen& s) {
+              s.missing = 5001;
+              s.overstatement = 5000;
+          }),
+     ReadingEnd::ShortOfStated},
+    // What follows the streams' last packets is no part of them.
+    {"failure after the streams' ends",
+     With(Seen(9000),
+          [](EndSeen& s) {
+              s.readToEnds = true;
+              s.readError = true;
+              s.packetCut = true;
+          }),
+     ReadingEnd::Ended},
+    // A read error is told before the size it left.
+    {"read error in a shrunk file", With(Seen(9000), [](EndSeen& s) { s.readError = true; }),
+     ReadingEnd::ReadError},
+    {"size unknown", Seen(-1), ReadingEnd::Ended},
+};
+
+class ReadingEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ReadingEnds, AreDecidedWithTheirReason) {
+    const EndCase& c = GetParam();
+    EXPECT_EQ(ReadingEndName(c.want), std::string(ReadingEndName(JudgeEnd(kOpened, c.seen))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadingEnds, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 ch = std::isalnum(uint8_t(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
+
+} // namespace
+} // namespace zr::media
