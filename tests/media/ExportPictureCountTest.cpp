@@ -102,19 +102,9 @@ std::string Key() {
 }
 
 fs::path Made(const char* name) {
-    static const test::MadeFiles made =
-        test::madeOnce("export-picture-counts", Key(), [](const fs::path& folder, bool& whole) {
-            std::vector<std::string> names;
-            for (const CountCase& c : Cases()) {
-                if (Make(folder, c)) {
-                    names.push_back(c.name);
-                } else {
-                    ADD_FAILURE() << "could not make " << c.name;
-                    whole = false;
-                }
-            }
-            return names;
-        });
+    static const test::MadeFiles made = test::madeEach(
+        "export-picture-counts", Key(), Cases(),
+        [](const CountCase& c) { return std::string(c.name); }, Make);
     return made.folder / name;
 }
 

@@ -139,19 +139,10 @@ bool Make(const Fixture& fixture, const fs::path& path) {
 }
 
 fs::path FixturePath(const std::string& name) {
-    static const test::MadeFiles made =
-        test::madeOnce("movie-file-faults", Key(), [](const fs::path& folder, bool& whole) {
-            std::vector<std::string> names;
-            for (const Fixture& fixture : Fixtures()) {
-                if (Make(fixture, folder / fixture.name)) {
-                    names.push_back(fixture.name);
-                } else {
-                    ADD_FAILURE() << "ffmpeg could not make " << fixture.name;
-                    whole = false;
-                }
-            }
-            return names;
-        });
+    static const test::MadeFiles made = test::madeEach(
+        "movie-file-faults", Key(), Fixtures(),
+        [](const Fixture& f) { return std::string(f.name); },
+        [](const fs::path& folder, const Fixture& f) { return Make(f, folder / f.name); });
     return made.folder / name;
 }
 

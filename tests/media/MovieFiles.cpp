@@ -83,20 +83,13 @@ std::string RecipesKey() {
 
 // The files take a process start of ffmpeg each: made once per build folder, not per test.
 const test::MadeFiles& Made() {
-    static const test::MadeFiles made = test::madeOnce(
-        "movie-files", RecipesKey(), [](const std::filesystem::path& folder, bool& whole) {
-            std::vector<std::string> names;
-            for (const auto& recipe : Recipes()) {
-                auto arguments = recipe.arguments;
-                arguments.push_back((folder / recipe.file.name).string());
-                if (test::runFfmpeg(arguments)) {
-                    names.push_back(recipe.file.name);
-                } else {
-                    ADD_FAILURE() << "ffmpeg could not make " << recipe.file.name;
-                    whole = false;
-                }
-            }
-            return names;
+    static const test::MadeFiles made = test::madeEach(
+        "movie-files", RecipesKey(), Recipes(),
+        [](const auto& recipe) { return std::string(recipe.file.name); },
+        [](const std::filesystem::path& folder, const auto& recipe) {
+            auto arguments = recipe.arguments;
+            arguments.push_back((folder / recipe.file.name).string());
+            return test::runFfmpeg(arguments);
         });
     return made;
 }

@@ -156,19 +156,8 @@ std::string Key() {
 
 // The files take a process start of ffmpeg or two each: made once per build folder.
 fs::path Made(const char* name) {
-    static const test::MadeFiles made =
-        test::madeOnce("sound-gaps", Key(), [](const fs::path& folder, bool& whole) {
-            std::vector<std::string> names;
-            for (const GapCase& c : Cases()) {
-                if (Make(folder, c)) {
-                    names.push_back(c.name);
-                } else {
-                    ADD_FAILURE() << "could not make " << c.name;
-                    whole = false;
-                }
-            }
-            return names;
-        });
+    static const test::MadeFiles made = test::madeEach(
+        "sound-gaps", Key(), Cases(), [](const GapCase& c) { return std::string(c.name); }, Make);
     return made.folder / name;
 }
 

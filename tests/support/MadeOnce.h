@@ -6,6 +6,8 @@
 // process that made it reads it from a folder of its own until it ends (so its failures are made
 // and reported once), and every other process makes the set again and reports its own failures.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,5 +27,25 @@ using MakeFiles =
 
 // The files made by `make` for `name`, made again when `key` (a hash of how they are made) changes.
 MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make);
+
+// As madeOnce, one file a case: `make(folder, case)` writes the file `nameOf(case)` names and
+// answers whether it could; one it could not is a failure of the test that asked for the set.
+template <typename Cases, typename NameOf, typename Make>
+MadeFiles madeEach(const std::string& name, const std::string& key, const Cases& cases,
+                   NameOf nameOf, Make make) {
+    return madeOnce(name, key, [&](const std::filesystem::path& folder, bool& whole) {
+        std::vector<std::string> names;
+        for (const auto& c : cases) {
+            const std::string file = nameOf(c);
+            if (make(folder, c)) {
+                names.push_back(file);
+            } else {
+                ADD_FAILURE() << "could not make " << file;
+                whole = false;
+            }
+        }
+        return names;
+    });
+}
 
 } // namespace zr::test
