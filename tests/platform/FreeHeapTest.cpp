@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -41,6 +43,14 @@ struct FreedHeap {
     std::size_t size;
     bool elsewhere; // made and freed on a thread of its own, which has a heap of its own
 };
+
+std::string Name(const FreedHeap& heap) {
+    return std::to_string(heap.size) + (heap.elsewhere ? "OnAnotherThread" : "");
+}
+
+void PrintTo(const FreedHeap& heap, std::ostream* out) {
+    *out << Name(heap);
+}
 
 class FreeHeapTest : public testing::TestWithParam<FreedHeap> {};
 
@@ -82,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FreeHeapTest,
                                          FreedHeap{4000, false}, FreedHeap{200, true},
                                          FreedHeap{4000, true}),
                          [](const testing::TestParamInfo<FreedHeap>& info) {
-                             return std::to_string(info.param.size) +
-                                    (info.param.elsewhere ? "OnAnotherThread" : "");
+                             return Name(info.param);
                          });
 
 long PageFaults() {
