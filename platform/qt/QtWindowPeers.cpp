@@ -9,6 +9,10 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include <functional>
+#include <span>
+#include <vector>
+
 namespace zr::qt {
 
 namespace {
@@ -59,15 +63,53 @@ ModelShape ShapeOf(tb::WindowRef w) {
     return shape;
 }
 
-// On an X server, a shape of more rectangles than the budget is coarsened (see X11Shape.h): a
-// mask's straight from the mask, without its full region.
-tb::Region ShapeForWindowSystem(const ModelShape& shape) {
+// Banded rectangles, top down, handed to a visitor band by band.
+using ShapeBands = std::function<void(const tb::BandVisitor&)>;
+
+// A region of banded rectangles moved down by `dy`, made a few bands at a time: each chunk lies
+// below the rectangles before it, so QRegion appends it in place. The region's own list is then
+// the only block as large as the shape: no list of the whole shape is made first.
+QRegion QRegionOfBands(const ShapeBands& bands, int dy) {
+    constexpr size_t kChunk = 4096;
+    std::vector<QRect> chunk;
+    chunk.reserve(kChunk);
+    QRegion region;
+    const auto flush = [&] {
+        QRegion part;
+        part.setRects(chunk.data(), int(chunk.size()));
+        region += part;
+        chunk.clear();
+    };
+    bands([&](std::span<const tb::Rect> band) {
+        for (const tb::Rect& r : band)
+            chunk.emplace_back(r.left, r.top + dy, r.Width(), r.Height());
+        if (chunk.size() >= kChunk)
+            flush();
+    });
+    if (!chunk.empty())
+        flush();
+    return region;
+}
+
+QRegion QRegionOf(const tb::Region& shape, int dy) {
+    return QRegionOfBands([&](const tb::BandVisitor& visit) { shape.VisitBands(visit); }, dy);
+}
+
+// The shape the native window takes, below the bar. On an X server, a shape of more rectangles
+// than the budget is coarsened (see X11Shape.h). A mask's shape is made straight from the mask,
+// without its region.
+QRegion ShapeForWindowSystem(const ModelShape& shape, int bar) {
     auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!native || !native->connection())
-        return shape.mask.IsEmpty() ? shape.region : shape.mask.ToRegion(shape.maskTo);
-    const size_t budget = x11::ShapeRectangleBudget(native->connection());
-    return shape.mask.IsEmpty() ? x11::CoarsenShape(shape.region, budget)
-                                : x11::CoarsenShape(shape.mask, shape.maskTo, budget);
+    if (native && native->connection()) {
+        const size_t budget = x11::ShapeRectangleBudget(native->connection());
+        return QRegionOf(shape.mask.IsEmpty() ? x11::CoarsenShape(shape.region, budget)
+                                              : x11::CoarsenShape(shape.mask, shape.maskTo, budget),
+                         bar);
+    }
+    if (shape.mask.IsEmpty())
+        return QRegionOf(shape.region, bar);
+    return QRegionOfBands(
+        [&](const tb::BandVisitor& visit) { shape.mask.VisitBands(shape.maskTo, visit); }, bar);
 }
 
 // The mask is made again only when the shape, the bar above it or the native window changed:
@@ -79,10 +121,10 @@ void MirrorShape(WindowWidget* peer, tb::WindowRef w, int bar) {
     if (shape == peer->shownShape && bar == peer->shownShapeBar &&
         peer->windowHandle() == peer->shapedWindow)
         return;
-    const tb::Region shown = ShapeForWindowSystem(shape);
+    const QRegion shown = ShapeForWindowSystem(shape, bar);
     peer->shownShape = std::move(shape);
     peer->shownShapeBar = bar;
-    if (shown.IsEmpty()) {
+    if (shown.isEmpty()) {
         if (QWindow* window = peer->windowHandle())
             window->setMask(QRegion());
         peer->shapedWindow = peer->windowHandle();
@@ -90,14 +132,7 @@ void MirrorShape(WindowWidget* peer, tb::WindowRef w, int bar) {
     }
     // The native window takes its mask before it is first shown.
     peer->winId();
-    // The banded rectangles are in the order and form QRegion keeps.
-    std::vector<QRect> parts;
-    parts.reserve(shown.Rects().size());
-    for (const tb::Rect& part : shown.Rects())
-        parts.emplace_back(part.left, part.top + bar, part.Width(), part.Height());
-    QRegion mask;
-    mask.setRects(parts.data(), int(parts.size()));
-    peer->windowHandle()->setMask(mask);
+    peer->windowHandle()->setMask(shown);
     peer->shapedWindow = peer->windowHandle();
 }
 
