@@ -8,6 +8,7 @@
 #include "platform/qt/QtPointer.h"
 #include "platform/qt/QtPortPicture.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/QtStyle.h"
 #include "platform/qt/QtWindowPeers.h"
 #include "platform/qt/QtWindowWidget.h"
 #include "platform/qt/X11Display.h"
@@ -308,6 +309,7 @@ bool StartQtBackend(int& argc, char** argv) {
     setlocale(LC_NUMERIC, "C");
     // Closing the last window does not end the program: the model decides when it quits.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    InstallQtStyle();
     g_presenter = new Presenter;
     tb::SetBackend(g_presenter);
     InstallQtServices();

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -911,6 +912,40 @@ TEST_F(QtBackendTest, MenuBarSitsAboveTheContentWhetherSetBeforeOrAfterShowing) 
     tb::WindowRef dialog = NewWindow(tb::kMovableModalWindowClass);
     Pump();
     EXPECT_EQ(WindowPeer(dialog)->findChild<QMenuBar*>(), nullptr);
+}
+
+// Menus wider than the window go behind the bar's overflow button, which shows the style's own
+// icon, made only once the button is there to show it.
+TEST_F(QtBackendTest, MenusPastTheWindowsWidthShowTheStylesOverflowButton) {
+    tb::WindowRef w = NewWindow();
+    for (int i = 0; i < 12; ++i) {
+        tb::MenuRef menu = tb::NewMenu(int16_t(1000 + i), "Menu number " + std::to_string(i));
+        tb::AppendMenuItemText(menu, "Item", 0, 0, nullptr);
+        tb::InsertMenu(menu, 0);
+    }
+    Pump();
+    QWidget* peer = WindowPeer(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(peer));
+    auto* bar = peer->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QToolButton* overflow = nullptr;
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->isVisible())
+            overflow = button;
+    }
+    ASSERT_NE(overflow, nullptr) << "the menus did not overflow the bar";
+
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QIcon expected =
+        style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const QIcon shown = overflow->icon();
+    const QSize size = overflow->iconSize();
+    EXPECT_EQ(shown.actualSize(size), expected.actualSize(size));
+    EXPECT_EQ(shown.availableSizes(), expected.availableSizes());
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
+        EXPECT_EQ(shown.pixmap(size, mode).toImage(), expected.pixmap(size, mode).toImage())
+            << int(mode);
 }
 
 // A pop-up button's menu is in no bar: filling it (a drop list's strings, one by one) keeps every
