@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     zr::fuzz::MovieInput input;
     input.reading = zr::fuzz::Reading::File;
-    input.file = file;
+    input.file.assign(file.begin(), file.end());
     media::MovieExportOptions options;
     options.video = false;
     options.soundRate = data[5] & 8 ? 48000 : 8000;
