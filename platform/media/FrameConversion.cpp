@@ -11,8 +11,21 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace zr::media {
+
+namespace {
+
+// A frame's colour field as its number: decoders copy a file's colour description into it
+// unchecked, so it may name no member, and reading it as the enum would be undefined.
+template <typename Enum> int Numbered(const Enum& field) {
+    std::underlying_type_t<Enum> value;
+    std::memcpy(&value, &field, sizeof value);
+    return int(value);
+}
+
+} // namespace
 
 bool ScalerRows::Reserve(size_t rowLength, int height) {
     if (height <= 0 || rowLength == 0 || rowLength > size_t(INT32_MAX) - 2 * kAlign) {
@@ -51,10 +64,11 @@ void UseFrameColours(SwsContext* scaler, const AVFrame* frame) {
                                  &contrast, &saturation) < 0) {
         return; // no YUV input
     }
-    const int space =
-        frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(frame->colorspace);
+    // The scaler takes a space it does not know for its default.
+    const int colorspace = Numbered(frame->colorspace);
+    const int space = colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : colorspace;
     const int* table = sws_getCoefficients(space);
-    const bool full = frame->color_range == AVCOL_RANGE_JPEG || inFull;
+    const bool full = Numbered(frame->color_range) == AVCOL_RANGE_JPEG || inFull;
     (void)sws_setColorspaceDetails(scaler, table, full, outTable, outFull, brightness, contrast,
                                    saturation);
 }

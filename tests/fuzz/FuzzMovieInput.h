@@ -3,11 +3,16 @@
 //   [0] the port's width, [1] its height (Side: 1 to 128 one by one, then up to 3,969),
 //   [2] how the file is read (Reading, modulo 4); bit 2, whether its fault strikes late (once
 //       the readers have read some of it); bits 3 and 4, what is written over the file in place
-//       after its fault (Afterwards, modulo 3); bits 5 and 6, when (Moment),
-//   [3..4] the cut point, big-endian, in 65536ths of the file.
+//       after its fault (Afterwards, modulo 3); bits 5 and 6, when (Moment); bit 7, whether
+//       three more leading bytes follow,
+//   [3..4] the cut point, big-endian, in 65536ths of the file,
+//   [5] bits 0 and 1, when a cut or failing reads strike (CutWhen, modulo 3), bits 2 to 7, which
+//       of the lengths the file states is stated otherwise (FuzzStatedSizes.h, modulo their
+//       count), [6] and [7] how (Restated's `how` and `step`).
 // The port is kept under a number of pixels, its height giving way, so each input stays cheap.
 
 #include "FuzzScratch.h"
+#include "FuzzStatedSizes.h"
 #include "platform/media/MovieExport.h"
 #include "tests/support/FailingReads.h"
 
@@ -22,6 +27,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zr::fuzz {
 
@@ -35,6 +41,11 @@ enum class Afterwards { Nothing, Rewritten, Restored };
 // When, as the movie's readers go: before the first frame and sound read after the fault, before
 // the sound reads, or before it plays.
 enum class Moment { BeforeFrames, BeforeSound, BeforePlaying };
+// When the cut or the failing reads strike: once the file is open (or late, Reading's bit 2);
+// before it is opened; or, for a cut, at the first read that reaches the cut point, whoever reads
+// (opening, measuring, a reader's thread), and for failing reads, while it opens only, working
+// again after.
+enum class CutWhen { Open, BeforeOpen, AtRead };
 
 struct MovieInput {
     int width = 1;
@@ -43,18 +54,39 @@ struct MovieInput {
     bool late = false;
     Afterwards afterwards = Afterwards::Nothing;
     Moment moment = Moment::BeforeFrames;
+    CutWhen cutWhen = CutWhen::Open;
     int64_t cutAt = 0; // a byte of the file
-    std::span<const uint8_t> file;
+    std::vector<uint8_t> file;
+
+    // The bytes there when the movie is opened.
+    std::span<const uint8_t> Opened() const {
+        const bool cut = cutWhen == CutWhen::BeforeOpen &&
+                         (reading == Reading::Bytes || reading == Reading::CutFile);
+        return std::span(file).first(cut ? size_t(cutAt) : file.size());
+    }
 };
 
 constexpr size_t kMovieInputHead = 5;
+constexpr size_t kMovieInputMore = 3;
+
+// States one of the file's lengths otherwise, as the three further leading bytes say.
+inline void Restate(const uint8_t* more, std::vector<uint8_t>& file) {
+    const std::vector<StatedSize> sizes = StatedSizesOf(file);
+    if (sizes.empty()) {
+        return;
+    }
+    const StatedSize& size = sizes[(more[0] >> 2) % sizes.size()];
+    size.Write(file, Restated(size.Read(file), size.Most(), more[1], int8_t(more[2])));
+}
 
 inline int PortSide(uint8_t pick) {
     return pick < 128 ? 1 + pick : 1 + (pick - 127) * 31;
 }
 
 inline std::optional<MovieInput> ReadMovieInput(const uint8_t* data, size_t size, long maxPixels) {
-    if (size < kMovieInputHead) {
+    const bool more = size > 2 && (data[2] & 0x80);
+    const size_t head = kMovieInputHead + (more ? kMovieInputMore : 0);
+    if (size < head) {
         return std::nullopt;
     }
     MovieInput input;
@@ -64,22 +96,28 @@ inline std::optional<MovieInput> ReadMovieInput(const uint8_t* data, size_t size
     input.late = data[2] & 4;
     input.afterwards = Afterwards((data[2] >> 3 & 3) % 3);
     input.moment = Moment((data[2] >> 5 & 3) % 3);
-    input.file = {data + kMovieInputHead, size - kMovieInputHead};
+    input.file.assign(data + head, data + size);
     input.cutAt = int64_t(input.file.size()) * (data[3] << 8 | data[4]) / 65536;
+    if (more) {
+        input.cutWhen = CutWhen(data[kMovieInputHead] % 4 % 3);
+        Restate(data + kMovieInputHead, input.file);
+    }
     return input;
 }
 
 // Writes the input's file to `file`, last written an hour ago: whatever the file system's clock
 // tick, a write over it since moves its time.
 inline void WriteAged(const ScratchFile& file, const MovieInput& input) {
-    file.Write(input.file.data(), input.file.size());
+    const std::span<const uint8_t> bytes = input.Opened();
+    file.Write(bytes.data(), bytes.size());
     std::error_code error;
     std::filesystem::last_write_time(
         file.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), error);
 }
 
-// The file's fault, struck once it is open: cut short at the cut point, or its reads failing from
-// there on until this ends; and what is written over it after (Afterwards).
+// The file's fault, struck once it is open (or before, as CutWhen says): cut short at the cut
+// point, or its reads failing from there on until this ends; and what is written over it after
+// (Afterwards).
 class FileFault {
 public:
     FileFault(std::string path, const MovieInput& input) : path_(std::move(path)), input_(input) {}
@@ -103,11 +141,35 @@ public:
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
 
+    // Before the file is opened: its reads failing from the cut point, or the cut armed for the
+    // first read that reaches it (a cut before the opening was written so: MovieInput::Opened).
+    void BeforeOpen() {
+        if (input_.cutWhen == CutWhen::Open) {
+            return;
+        }
+        if (input_.reading == Reading::FailingFile) {
+            failing_.emplace(path_, input_.cutAt);
+        } else if (input_.reading == Reading::CutFile && input_.cutWhen == CutWhen::AtRead) {
+            cutting_.emplace(path_, input_.cutAt, [path = path_, at = input_.cutAt] {
+                std::error_code error;
+                std::filesystem::resize_file(path, uint64_t(at), error);
+            });
+        }
+    }
+
+    // Once the file is open: the fault, or, reads having failed while it opened, their end.
     void Strike() {
         if (struck_) {
             return;
         }
         struck_ = true;
+        if (input_.cutWhen == CutWhen::AtRead && input_.reading == Reading::FailingFile) {
+            failing_.reset();
+            return;
+        }
+        if (input_.cutWhen != CutWhen::Open) {
+            return;
+        }
         if (input_.reading == Reading::CutFile) {
             std::error_code error;
             std::filesystem::resize_file(path_, uint64_t(input_.cutAt), error);
@@ -122,6 +184,7 @@ private:
     bool struck_ = false;
     bool changed_ = false;
     std::optional<zr::test::FailingReads> failing_;
+    std::optional<zr::test::ChangeOnRead> cutting_;
 };
 
 // A private folder for export outputs, so that what an export leaves behind can be seen.
@@ -180,8 +243,12 @@ inline media::ExportStatus ExportChecked(const MovieInput& input,
     // An export reads no memory: there, reads fail from the cut point before it opens the file,
     // since a small file is read whole while it opens.
     MovieInput failing = input;
-    failing.reading = input.reading == Reading::Bytes ? Reading::FailingFile : input.reading;
+    if (input.reading == Reading::Bytes) {
+        failing.reading = Reading::FailingFile;
+        failing.cutWhen = CutWhen::Open;
+    }
     FileFault fault(source.path(), failing);
+    fault.BeforeOpen();
     if (input.reading == Reading::Bytes) {
         fault.Strike();
     }

@@ -1,5 +1,6 @@
-// Movie and sound files, in memory or as a file that is cut short or fails to read once open,
-// before or after the first reads, and that is written over in place (by other bytes, or its own
+// Movie and sound files, in memory or as a file that is cut short or fails to read before it is
+// opened, at the first read of the cut point, once open or after the first reads, whose stated
+// lengths may be stated otherwise, and that is written over in place (by other bytes, or its own
 // again) at a moment the input picks (FuzzMovieInput.h): opening, describing, a frame and a
 // stretch of sound, the whole file played through the decoder thread (picture and sound) to its
 // end, each frame drawn into a port of the size the input's leading bytes pick (extreme ones among
@@ -107,11 +108,13 @@ void Export(const zr::fuzz::MovieInput& input) {
 }
 
 std::unique_ptr<media::AvMovie> Open(const zr::fuzz::MovieInput& input,
-                                     const zr::fuzz::ScratchFile& file) {
+                                     const zr::fuzz::ScratchFile& file,
+                                     zr::fuzz::FileFault& fault) {
     if (input.reading == zr::fuzz::Reading::Bytes) {
-        return media::AvMovie::OpenBytes(input.file);
+        return media::AvMovie::OpenBytes(input.Opened());
     }
     zr::fuzz::WriteAged(file, input);
+    fault.BeforeOpen();
     return media::AvMovie::OpenFile(file.path());
 }
 
@@ -143,12 +146,12 @@ void ChangeAt(zr::fuzz::Moment moment, const zr::fuzz::MovieInput& input,
 // Every reader of the movie, its file failing and written over as the input says once it is open.
 void ReadMovie(const zr::fuzz::MovieInput& input) {
     static const zr::fuzz::ScratchFile file("zr-fuzz-movie-");
-    auto movie = Open(input, file);
+    zr::fuzz::FileFault fault(file.path(), input);
+    auto movie = Open(input, file, fault);
     if (!movie) {
         return;
     }
     // Late, the still reader and the sound read have begun before the fault, and go on after.
-    zr::fuzz::FileFault fault(file.path(), input);
     media::StillImage frame;
     if (input.late) {
         (void)movie->FrameAt(0, &frame);

@@ -1,6 +1,8 @@
 // PCM WAVs whose header states any rate, as the input picks it: the leading bytes are the rate
 // (32 bits, little-endian, as the header holds it), the channel count (1 to 8) and the sample
-// format (8, 16, 24 or 32 bits, or float), the rest the samples. The sound read at a device's rate
+// format (8, 16, 24 or 32 bits, or float; with bit 7, eight more leading bytes follow: the head of
+// a movie input (FuzzMovieInput.h) that states the WAV's lengths otherwise and cuts it, fails its
+// reads or writes it over), the rest the samples. The sound read at a device's rate
 // and at the file's own, the player's sound and the export each convert at whatever ratio of
 // rates that makes, and give no more than was asked for; run with -malloc_limit_mb to see that no
 // conversion sizes its memory by the ratio.
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +28,7 @@ namespace {
 namespace media = zr::media;
 
 constexpr size_t kHead = 6;
+constexpr size_t kMovieHead = zr::fuzz::kMovieInputHead + zr::fuzz::kMovieInputMore;
 
 void PutLittle(std::string& bytes, uint32_t value, int size) {
     for (int i = 0; i < size; ++i) {
@@ -31,18 +36,17 @@ void PutLittle(std::string& bytes, uint32_t value, int size) {
     }
 }
 
-std::string Wav(const uint8_t* data, size_t size) {
+std::string Wav(const uint8_t* data, std::span<const uint8_t> samples) {
     const uint32_t rate = data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24;
     const uint32_t channels = 1 + data[4] % 8;
     const struct {
         uint16_t tag;
         uint16_t bits;
     } formats[] = {{1, 8}, {1, 16}, {1, 24}, {1, 32}, {3, 32}};
-    const auto& format = formats[data[5] % 5];
+    const auto& format = formats[(data[5] & 0x7f) % 5];
     const uint32_t block = channels * format.bits / 8;
-    const auto samples = uint32_t(size - kHead);
     std::string bytes = "RIFF";
-    PutLittle(bytes, 36 + samples, 4);
+    PutLittle(bytes, 36 + uint32_t(samples.size()), 4);
     bytes += "WAVEfmt ";
     PutLittle(bytes, 16, 4);
     PutLittle(bytes, format.tag, 2);
@@ -52,9 +56,29 @@ std::string Wav(const uint8_t* data, size_t size) {
     PutLittle(bytes, block, 2);
     PutLittle(bytes, format.bits, 2);
     bytes += "data";
-    PutLittle(bytes, samples, 4);
-    bytes.append(reinterpret_cast<const char*>(data + kHead), samples);
+    PutLittle(bytes, uint32_t(samples.size()), 4);
+    bytes.append(samples.begin(), samples.end());
     return bytes;
+}
+
+// The WAV as a movie input: read whole, or as the further leading bytes say.
+std::optional<zr::fuzz::MovieInput> WavInput(const uint8_t* data, size_t size) {
+    const bool more = data[5] & 0x80;
+    const size_t head = kHead + (more ? kMovieHead : 0);
+    if (size < head) {
+        return std::nullopt;
+    }
+    const std::string wav = Wav(data, {data + head, size - head});
+    if (!more) {
+        zr::fuzz::MovieInput input;
+        input.reading = zr::fuzz::Reading::File;
+        input.file.assign(wav.begin(), wav.end());
+        return input;
+    }
+    std::vector<uint8_t> bytes(data + kHead, data + head);
+    bytes[2] |= 0x80;
+    bytes.insert(bytes.end(), wav.begin(), wav.end());
+    return zr::fuzz::ReadMovieInput(bytes.data(), bytes.size(), 1);
 }
 
 // Sound is never more than was asked for.
@@ -101,20 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHead || size > (1 << 16)) {
         return 0;
     }
-    const std::string wav = Wav(data, size);
-    const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(wav.data()), wav.size());
-    if (auto movie = media::AvMovie::OpenBytes(file)) {
+    const auto input = WavInput(data, size);
+    if (!input) {
+        return 0;
+    }
+    if (auto movie = media::AvMovie::OpenBytes(input->Opened())) {
         ReadSound(*movie, 0, 2000, 44100, 2);
         ReadSound(*movie, 0, 2000, 0, 0);
         ReadSound(*movie, 100000, 2000, 8000, 1);
         Play(*movie);
     }
-    zr::fuzz::MovieInput input;
-    input.reading = zr::fuzz::Reading::File;
-    input.file = file;
     media::MovieExportOptions options;
     options.video = false;
     options.soundRate = data[5] & 8 ? 48000 : 8000;
-    (void)zr::fuzz::ExportChecked(input, options, 40);
+    (void)zr::fuzz::ExportChecked(*input, options, 40);
     return 0;
 }
