@@ -112,6 +112,9 @@ private:
     // Adds bytes to the block; dropped when no file is open. Most go in at once; the rest take
     // the way that passes full blocks on.
     void Append(std::string_view bytes) {
+        if (bytes.empty()) {
+            return; // an empty view may have no data to copy from
+        }
         if (bytes.size() <= kBlockSize - used && block) {
             std::memcpy(block.get() + used, bytes.data(), bytes.size());
             used += bytes.size();
