@@ -3,6 +3,7 @@
 #include "foundation/ZR_Base64.h"
 #include "foundation/ZR_Files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -14,10 +15,6 @@ namespace {
 constexpr char kHeader[] = "<xml version=\"1.0\">\n";
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" ?>\n";
 constexpr char kTrailer[] = "\n</xml>\n";
-
-// What the block grows to before it goes to the file: large enough that writing costs few
-// system calls, small beside any document that needs more than one.
-constexpr size_t kBlockSize = size_t(1) << 20;
 
 // The escaped form of a byte that is not written as it is: markup characters and line ends as
 // references, bytes of 0x80 and above as references to the byte's value. Empty for the others.
@@ -86,23 +83,25 @@ CZR_XmlWriter::~CZR_XmlWriter() {
 }
 
 void CZR_XmlWriter::Reset() {
-    std::string().swap(block);
+    block.reset();
+    used = 0;
     fileOpen = false;
     failed = false;
 }
 
-void CZR_XmlWriter::Append(std::string_view bytes) {
-    if (!open) {
+void CZR_XmlWriter::AppendInParts(std::string_view bytes) {
+    if (!block) {
         return;
     }
-    block.append(bytes);
-    if (block.size() >= kBlockSize) {
-        Flush();
+    while (!bytes.empty()) {
+        if (used == kBlockSize) {
+            Flush();
+        }
+        const size_t part = std::min(bytes.size(), kBlockSize - used);
+        std::memcpy(block.get() + used, bytes.data(), part);
+        used += part;
+        bytes.remove_prefix(part);
     }
-}
-
-void CZR_XmlWriter::Append(char c) {
-    Append(std::string_view(&c, 1));
 }
 
 void CZR_XmlWriter::Flush() {
@@ -113,8 +112,8 @@ void CZR_XmlWriter::Flush() {
         fileOpen = file.Open(xmlPath, &info, replace);
         failed = !fileOpen;
     }
-    failed = failed || !file.Write(block.data(), block.size());
-    block.clear();
+    failed = failed || !file.Write(block.get(), used);
+    used = 0;
 }
 
 bool CZR_XmlWriter::Open(const CZR_Path& path, const CZR_XmlWriterOptions& options,
@@ -129,7 +128,7 @@ bool CZR_XmlWriter::Open(const CZR_Path& path, const CZR_XmlWriterOptions& optio
     Reset();
     open = CanSaveAt(xmlPath, replace);
     if (open) {
-        block.reserve(kBlockSize);
+        block.reset(new char[kBlockSize]);
         if (writeHeader) {
             Append(xmlDeclaration ? kDeclaration : kHeader);
         }
@@ -148,13 +147,6 @@ bool CZR_XmlWriter::Close() {
     const bool saved = fileOpen && file.Commit() && !failed;
     Reset();
     return saved;
-}
-
-CZR_XmlWriter& CZR_XmlWriter::WriteText(const char* text) {
-    if (text) {
-        Append(std::string_view(text));
-    }
-    return *this;
 }
 
 void CZR_XmlWriter::WriteEscaped(const char* text) {

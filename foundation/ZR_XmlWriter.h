@@ -5,6 +5,8 @@
 #include "platform/files/FileTypes.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -41,7 +43,17 @@ public:
     // nothing open to save.
     bool Close();
 
-    CZR_XmlWriter& WriteText(const char* text);
+    // Inline, so that the length of a literal is known where it is written.
+    CZR_XmlWriter& WriteText(const char* text) {
+        if (text) {
+            Append(std::string_view(text));
+        }
+        return *this;
+    }
+    CZR_XmlWriter& WriteText(std::string_view text) {
+        Append(text);
+        return *this;
+    }
     void WriteEscaped(const char* text);
     void WritePath(const CZR_Path& path);
     CZR_XmlWriter& WritePath(const CZR_Path* path);
@@ -93,15 +105,33 @@ private:
         CZR_XmlWriter& writer_;
     };
 
-    // Adds bytes to the block; dropped when no file is open.
-    void Append(std::string_view bytes);
-    void Append(char c);
+    // What the block holds before it goes to the file: large enough that writing costs few
+    // system calls, small beside any document that needs more than one.
+    static constexpr size_t kBlockSize = size_t(1) << 20;
+
+    // Adds bytes to the block; dropped when no file is open. Most go in at once; the rest take
+    // the way that passes full blocks on.
+    void Append(std::string_view bytes) {
+        if (bytes.empty()) {
+            return; // an empty view may have no data to copy from
+        }
+        if (bytes.size() <= kBlockSize - used && block) {
+            std::memcpy(block.get() + used, bytes.data(), bytes.size());
+            used += bytes.size();
+            return;
+        }
+        AppendInParts(bytes);
+    }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
+    void AppendInParts(std::string_view bytes);
     template <class Integer> CZR_XmlWriter& AppendInteger(Integer value);
     // Passes the block on to the temporary file, which the first block opens; a failure sticks.
     void Flush();
     void Reset();
 
-    std::string block;
+    // Held only while a file is open.
+    std::unique_ptr<char[]> block;
+    size_t used = 0;
     CZR_AtomicFileWriter file;
     bool fileOpen = false;
     bool failed = false;

@@ -51,7 +51,7 @@ void WriteULong(CZR_XmlWriter& writer, const char* name, uint32_t value) {
 void WriteWord(CZR_XmlWriter& writer, const char* name, const ZR_SettingsWords& words,
                int64_t value) {
     OpenAttribute(writer, name);
-    writer.WriteText(std::string(words.WordOf(value)).c_str());
+    writer.WriteText(words.WordOf(value));
     CloseAttribute(writer);
 }
 

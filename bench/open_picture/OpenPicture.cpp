@@ -5,6 +5,8 @@
 //                                     pictures are: PNG and JPEG decoded straight into its rows
 //   zr_open_picture movie-image FILE  CZR_Movie::OpenFile, then the frame as a 24-bit image
 //   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
+//   zr_open_picture movie-mask FILE   CZR_Movie::OpenFile, then the window mask an opaque
+//                                     picture gives (GetDarkMask, as masks are read)
 //   zr_open_picture movie-play FILE   the whole movie played through the engine, each frame drawn
 //                                     into a 32-bit world as soon as it is decoded, counted
 //                                     against the frames ffprobe decodes (a run of its own)
@@ -71,6 +73,16 @@ bool MoviePlay(const char* path, int* width, int* height) {
     return played.Complete() && movie->playStop == zr::media::MovieStop::None;
 }
 
+bool MovieMask(const char* path, int* width, int* height) {
+    CZR_Movie movie;
+    tb::PixelMask mask;
+    if (!movie.OpenFile(path) || !movie.GetDarkMask(&mask)) {
+        return false;
+    }
+    movie.GetSize(width, height);
+    return true;
+}
+
 bool JpegImage(const char* path, int* width, int* height) {
     CZR_JpegImage image;
     if (!image.Load(path)) {
@@ -98,7 +110,8 @@ bool PictureWorld(const char* path, int* width, int* height) {
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: %s jpeg-image|picture-world|movie-image|movie-world|movie-play FILE\n",
+                     "usage: %s jpeg-image|picture-world|movie-image|movie-world|movie-mask|"
+                     "movie-play FILE\n",
                      argv[0]);
         return 2;
     }
@@ -114,6 +127,8 @@ int main(int argc, char** argv) {
         opened = MovieImage(argv[2], &width, &height);
     } else if (std::strcmp(mode, "movie-world") == 0) {
         opened = MovieWorld(argv[2], &width, &height);
+    } else if (std::strcmp(mode, "movie-mask") == 0) {
+        opened = MovieMask(argv[2], &width, &height);
     } else if (std::strcmp(mode, "movie-play") == 0) {
         opened = MoviePlay(argv[2], &width, &height);
     } else {

@@ -90,6 +90,10 @@ OSErr syncFolder(const std::string& folder) {
     return fsync(fd.get()) == 0 || errno == EINVAL ? noErr : ZR_OSErrFromErrno(errno);
 }
 
+// How much written data a large save lets gather before it starts writing it out, so that the
+// sync at the commit waits for the last stretch only rather than for the whole file.
+constexpr off_t kWritebackStep = off_t(8) << 20;
+
 } // namespace
 
 struct ZR_FSAtomicWriter::Save {
@@ -100,8 +104,11 @@ struct ZR_FSAtomicWriter::Save {
     OSType type = 0;
     OSType creator = 0;
     TempFile temp;
+    off_t unsyncedFrom = 0; // where the data not yet sent to the disk starts
+    off_t unsynced = 0;
 
     OSErr open(const char* path);
+    void wrote(size_t size);
     OSErr commit();
 };
 
@@ -128,6 +135,17 @@ OSErr ZR_FSAtomicWriter::Save::open(const char* path) {
     // A new file gets the mode any new file gets; a replaced one keeps its own, and its data is
     // never readable by more users while it is written than afterwards.
     return temp.create(parentOf(target), exists ? 0600 : 0666);
+}
+
+void ZR_FSAtomicWriter::Save::wrote(size_t size) {
+    unsynced += off_t(size);
+    if (unsynced < kWritebackStep) {
+        return;
+    }
+    // Only starts the writing; its failures are the commit's sync's to report.
+    (void)sync_file_range(temp.fd(), unsyncedFrom, unsynced, SYNC_FILE_RANGE_WRITE);
+    unsyncedFrom += unsynced;
+    unsynced = 0;
 }
 
 OSErr ZR_FSAtomicWriter::Save::commit() {
@@ -193,6 +211,9 @@ OSErr ZR_FSAtomicWriter::Write(const void* bytes, size_t size) {
     if (failed_ == noErr) {
         failed_ = writeBytes(save_->temp.fd(), save_->target, bytes, size);
     }
+    if (failed_ == noErr) {
+        save_->wrote(size);
+    }
     return failed_;
 }
 
@@ -202,6 +223,11 @@ OSErr ZR_FSAtomicWriter::Seek(int64_t position) {
     }
     if (failed_ == noErr && lseek(save_->temp.fd(), off_t(position), SEEK_SET) < 0) {
         failed_ = ZR_OSErrFromErrno(errno);
+    }
+    if (failed_ == noErr) {
+        // What was written before the seek is left to the commit's sync.
+        save_->unsyncedFrom = off_t(position);
+        save_->unsynced = 0;
     }
     return failed_;
 }

@@ -106,7 +106,10 @@ struct WorldRows {
     PictureRows Rows() {
         PictureRows rows;
         rows.start = [this](int width, int height) {
-            if (tb::NewGWorld(world.Out(), 32, tb::MakeRect(0, 0, width, height)) != tb::noErr) {
+            // The decoders write every row before the world is handed on; a failed decode
+            // disposes of it.
+            if (tb::NewGWorldUnerased(world.Out(), 32, tb::MakeRect(0, 0, width, height)) !=
+                tb::noErr) {
                 return false;
             }
             base = tb::GetPixBaseAddr(*world.Out());
@@ -253,6 +256,8 @@ FileBytes::FileBytes(std::span<const uint8_t> bytes) : FileBytes(ForOverwrite(by
 FileBytes FileBytes::ForOverwrite(size_t size) {
     FileBytes out;
     out.bytes_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+    // A large file's bytes take a few large pages rather than a fault for each small one.
+    cf::AdviseHugePages(out.bytes_.get(), size);
     out.size_ = size;
     return out;
 }

@@ -97,7 +97,7 @@ Region FrameOf(const Rect& r, Point pen) {
     return inner.IsEmpty() ? outer : outer.Subtract(Region(inner));
 }
 
-uint64_t MakePort(uint64_t window, const Rect& bounds) {
+uint64_t MakePort(uint64_t window, const Rect& bounds, bool erase = true) {
     auto p = std::make_unique<PortObj>();
     p->id = NewId();
     p->window = window;
@@ -107,7 +107,7 @@ uint64_t MakePort(uint64_t window, const Rect& bounds) {
     p->originV = bounds.top;
     if (!p->pixels.Resize(size_t(p->width) * size_t(p->height) * 4))
         p->width = p->height = 0;
-    if (!p->pixels.empty())
+    if (erase && !p->pixels.empty())
         std::memset(p->pixels.data(), 0xFF, p->pixels.size());
     uint64_t id = p->id;
     S().ports[id] = std::move(p);
@@ -188,13 +188,25 @@ void ResizePort(uint64_t portId, int width, int height) {
 
 } // namespace detail
 
-OSStatus NewGWorld(GWorldPtr* out, int16_t depth, const Rect& bounds) {
+namespace {
+
+OSStatus MakeGWorld(GWorldPtr* out, int16_t depth, const Rect& bounds, bool erase) {
     if (!out)
         return paramErr;
     if ((depth != 32 && depth != 0) || bounds.IsEmpty())
         return paramErr;
-    *out = GWorldPtr(MakePort(0, bounds));
+    *out = GWorldPtr(MakePort(0, bounds, erase));
     return noErr;
+}
+
+} // namespace
+
+OSStatus NewGWorld(GWorldPtr* out, int16_t depth, const Rect& bounds) {
+    return MakeGWorld(out, depth, bounds, true);
+}
+
+OSStatus NewGWorldUnerased(GWorldPtr* out, int16_t depth, const Rect& bounds) {
+    return MakeGWorld(out, depth, bounds, false);
 }
 
 OSStatus UpdateGWorld(GWorldPtr* world, int16_t depth, const Rect& bounds) {

@@ -37,6 +37,9 @@ constexpr int32_t yellowColor = 69;
 // Offscreen worlds: 32 bits per pixel; other depths are refused. A new world is erased to white
 // with a black foreground and a white background colour.
 OSStatus NewGWorld(GWorldPtr* out, int16_t depth, const Rect& bounds);
+// The same world without the erase, its pixels undefined: for a caller that writes every pixel
+// before anything reads the world (a decoder filling it row by row).
+OSStatus NewGWorldUnerased(GWorldPtr* out, int16_t depth, const Rect& bounds);
 OSStatus UpdateGWorld(GWorldPtr* world, int16_t depth, const Rect& bounds);
 void DisposeGWorld(GWorldPtr world);
 bool IsValidPort(GrafPtr port);

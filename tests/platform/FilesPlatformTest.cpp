@@ -432,6 +432,30 @@ TEST_F(FileManagerTest, AtomicWriterSeeksToPatchEarlierBytes) {
     EXPECT_EQ(unopened.Seek(0), paramErr);
 }
 
+// A file of many megabytes, sent to the disk in stretches while it is written, comes out whole,
+// and a seek back into a stretch already sent still patches it.
+TEST_F(FileManagerTest, AtomicWriterLargeFileIsWholeAfterSeekingBack) {
+    const std::string target = path(dir.path() / "large.bin");
+    std::string expected;
+    ZR_FSAtomicWriter writer;
+    ASSERT_EQ(writer.Open(target.c_str(), 0, 0, false), noErr);
+    for (int i = 0; i < 20; ++i) {
+        const std::string part((size_t(1) << 20) + 3, char('a' + i));
+        ASSERT_EQ(writer.Write(part.data(), part.size()), noErr);
+        expected += part;
+    }
+    ASSERT_EQ(writer.Seek(7), noErr);
+    ASSERT_EQ(writer.Write("HEAD", 4), noErr);
+    expected.replace(7, 4, "HEAD");
+    ASSERT_EQ(writer.Seek(int64_t(expected.size())), noErr);
+    ASSERT_EQ(writer.Write("tail", 4), noErr);
+    expected += "tail";
+    ASSERT_EQ(writer.Commit(), noErr);
+    EXPECT_TRUE(readFile(target) == expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left";
+}
+
 // Every change of the process-wide file mode mask in this program is counted here (this
 // definition stands in for the C library's), so a test can tell that saving makes none: while
 // the mask is changed, files that other threads make get the wrong modes.
