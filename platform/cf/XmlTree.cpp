@@ -422,23 +422,21 @@ void XmlAttributeList::const_iterator::Read(const char* at) {
         *this = const_iterator();
         return;
     }
-    const char* name = at;
-    while (IsNameChar(*at)) {
-        ++at;
+    // Neither names nor white space hold "=" or quotes.
+    const auto* equals = static_cast<const char*>(std::memchr(at, '=', Left(at)));
+    const char* nameEnd = equals;
+    while (IsSpace(nameEnd[-1])) {
+        --nameEnd;
     }
-    const std::string_view nameView(name, static_cast<size_t>(at - name));
-    while (*at != '=') {
-        ++at;
+    const char* open = equals + 1;
+    while (IsSpace(*open)) {
+        ++open;
     }
-    ++at;
-    while (IsSpace(*at)) {
-        ++at;
-    }
-    const char quote = *at++;
-    const char* value = at;
-    at = static_cast<const char*>(std::memchr(at, quote, static_cast<size_t>(close_ - at)));
-    pair_ = {nameView, std::string_view(value, static_cast<size_t>(at - value))};
-    next_ = at + 1;
+    const char* value = open + 1;
+    const auto* end = static_cast<const char*>(std::memchr(value, *open, Left(value)));
+    pair_ = {std::string_view(at, static_cast<size_t>(nameEnd - at)),
+             std::string_view(value, static_cast<size_t>(end - value))};
+    next_ = end + 1;
 }
 
 XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name) const {
