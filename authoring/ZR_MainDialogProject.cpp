@@ -144,6 +144,10 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         return false;
     }
     CZR_WaitCursor busy;
+    // The open project's rows are made again from it should the file not be read; dropped and
+    // given back first, their memory is not held beside the new file's bytes and tree.
+    windowListPane.DropRows();
+    zr::cf::ReturnFreeHeap();
     // What the open project leaves free is given back once the new one is in.
     const zr::cf::HeapGiveBack giveBack;
     // The windows and their rows in the panes take about twice the file's size of small blocks.
@@ -160,6 +164,9 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
     };
     const std::optional<ZR_ProjectReadStatus> status =
         ReadProjectFile(path, project, dropOpenProject);
+    // A file that is not read leaves the open project as it was, its rows shown again.
+    if (status != ZR_ProjectReadStatus::kRead)
+        RefreshPanes();
     if (!status) {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
         return false;

@@ -98,6 +98,10 @@ void CZR_WindowListPane::Refresh() {
     SelectRow(host->GetProject().IndexOfData(current));
 }
 
+void CZR_WindowListPane::DropRows() {
+    list.DeleteAllItems();
+}
+
 void CZR_WindowListPane::RefillKeepSelection() {
     const int row = list.GetSelectedItem();
     RefillList();

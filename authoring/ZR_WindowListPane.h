@@ -24,6 +24,8 @@ public:
     void Resize(int dx, int dy);
     void Refresh();
     void RefillKeepSelection();
+    // Empties the list until the next Refresh, which shows the project again.
+    void DropRows();
     void SelectData(CZR_VistrobeData* data);
     [[nodiscard]] bool CommitName();
 

@@ -216,16 +216,20 @@ bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
     CZR_XmlAttributes attributes;
     if (element.GetAttributes(attributes)) {
         X::AttributeReader reader(attributes);
+        ReadWindowFields(reader, *this);
+        // Asked for in the order the writer leaves them after the fields, so that each is found
+        // at the first look.
+        std::string movie;
+        const bool hasMovie = reader.Find("swf", movie) && !movie.empty();
         std::string text;
         if (reader.Find("window_mask", text)) {
             window_mask = AbsolutePath(text);
         }
-        ReadWindowFields(reader, *this);
         // Bound after the stored size, so that a window of the movie's size takes the size of
         // the movie as it is now. An unreadable movie is dropped; no movie at all is not looked
         // for on disk.
-        if (reader.Find("swf", text) && !text.empty()) {
-            SetSwf(AbsolutePath(text));
+        if (hasMovie) {
+            SetSwf(AbsolutePath(movie));
         }
     }
     CZR_XmlNodeList children;

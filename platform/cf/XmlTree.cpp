@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace zr::cf {
 
@@ -44,8 +45,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // What the parser sizes its arrays by, and whether the text holds a NUL; counted in one pass in
 // blocks that the compiler turns into vector instructions.
 struct Census {
-    size_t marks = 0;  // "<": every node but a text has one
-    size_t equals = 0; // "=": every attribute has one
+    size_t marks = 0; // "<": every node but a text has one
     bool nul = false;
 };
 
@@ -57,20 +57,16 @@ Census Count(std::string_view text) {
     size_t i = 0;
     for (; i + kBlock <= size; i += kBlock) {
         unsigned char marks = 0;
-        unsigned char equals = 0;
         unsigned char nul = 0;
         for (size_t k = 0; k < kBlock; ++k) {
             marks += bytes[i + k] == '<';
-            equals += bytes[i + k] == '=';
             nul |= bytes[i + k] == 0;
         }
         census.marks += marks;
-        census.equals += equals;
         census.nul = census.nul || nul != 0;
     }
     for (; i < size; ++i) {
         census.marks += bytes[i] == '<';
-        census.equals += bytes[i] == '=';
         census.nul = census.nul || bytes[i] == 0;
     }
     return census;
@@ -103,7 +99,6 @@ public:
         }
         tree_.reset(new XmlTree);
         // Growing by copies would touch twice the memory the tree ends up in.
-        tree_->attributes_.reserve(census.equals);
         tree_->nodes_.reserve(census.marks + 1);
         parents_.reserve(census.marks + 1);
         open_.push_back(NewNode(XmlNodeKind::Document, {}));
@@ -115,14 +110,6 @@ public:
     }
 
 private:
-    // Elements whose attributes start at `first` in the shared array; views are made once the
-    // array has stopped growing.
-    struct AttributeRun {
-        size_t node;
-        size_t first;
-        size_t count;
-    };
-
     size_t NewNode(XmlNodeKind kind, std::string_view string) {
         const size_t index = tree_->nodes_.size();
         XmlTreeNode& node = tree_->nodes_.emplace_back();
@@ -132,7 +119,7 @@ private:
         return index;
     }
 
-    // Points every node at its children and its attributes. Nodes were made in document order,
+    // Points every node at its children. Nodes were made in document order,
     // so placing each after its parent's earlier children keeps that order.
     void Link() {
         auto& nodes = tree_->nodes_;
@@ -152,16 +139,6 @@ private:
         for (size_t i = 1; i < nodes.size(); ++i) {
             links[next[parents_[i]]++] = &nodes[i];
         }
-        for (const AttributeRun& run : runs_) {
-            nodes[run.node].attributes.text_ = in_.data();
-            nodes[run.node].attributes.first_ = tree_->attributes_.data() + run.first;
-            nodes[run.node].attributes.count_ = run.count;
-        }
-    }
-
-    // Where a view into the text starts; the text is shorter than 4 GiB.
-    std::uint32_t Offset(std::string_view part) const {
-        return static_cast<std::uint32_t>(part.data() - in_.data());
     }
 
     bool AtTopLevel() const { return open_.size() == 1; }
@@ -333,14 +310,16 @@ private:
         }
         rootSeen_ = true;
         const size_t element = NewNode(XmlNodeKind::Element, name);
-        const size_t first = tree_->attributes_.size();
+        const char* tag = in_.data() + pos_;
+        names_.clear();
         while (true) {
             const size_t before = pos_;
             SkipSpace();
             if (StartsWith("/>") || StartsWith(">")) {
+                const char* close = in_.data() + pos_;
                 const bool empty = in_[pos_] == '/';
                 pos_ += empty ? 2 : 1;
-                if (!KeepAttributes(element, first)) {
+                if (!KeepAttributes(element, tag, close)) {
                     return false;
                 }
                 if (!empty) {
@@ -355,47 +334,41 @@ private:
         }
     }
 
-    // Keeps the element's attributes in document order; a name given twice fails the text. Names
-    // are told apart by a small table of their hashes, so that only names of equal hash are
-    // compared.
-    bool KeepAttributes(size_t element, size_t first) {
-        const auto& all = tree_->attributes_;
-        const size_t count = all.size() - first;
-        if (count == 0) {
-            return true;
-        }
-        if (count > 1 && !NamesDiffer(first, count)) {
+    // Points the element at its attributes, read again from `tag` when asked for; a name given
+    // twice fails the text.
+    bool KeepAttributes(size_t element, const char* tag, const char* close) {
+        if (names_.size() > 1 && !NamesDiffer()) {
             return false;
         }
-        runs_.push_back({element, first, count});
+        XmlAttributeList& attributes = tree_->nodes_[element].attributes;
+        attributes.tag_ = tag;
+        attributes.length_ = static_cast<std::uint32_t>(close - tag);
+        attributes.count_ = static_cast<std::uint32_t>(names_.size());
         return true;
     }
 
-    bool NamesDiffer(size_t first, size_t count) {
-        const auto& all = tree_->attributes_;
+    // Names are told apart by a small table of their hashes, so that only names of equal hash
+    // are compared.
+    bool NamesDiffer() {
         size_t slots = 16;
-        while (slots < 2 * count) {
+        while (slots < 2 * names_.size()) {
             slots *= 2;
         }
-        // Each slot holds an attribute's index plus one; 0 is free.
+        // Each slot holds a name's index plus one; 0 is free.
         table_.assign(slots, 0);
-        for (size_t i = first; i < first + count; ++i) {
-            const std::string_view name = NameOf(all[i]);
+        for (size_t i = 0; i < names_.size(); ++i) {
+            const std::string_view name = names_[i];
             for (size_t slot = NameHash(name) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
                 if (table_[slot] == 0) {
                     table_[slot] = i + 1;
                     break;
                 }
-                if (NameOf(all[table_[slot] - 1]) == name) {
+                if (names_[table_[slot] - 1] == name) {
                     return false;
                 }
             }
         }
         return true;
-    }
-
-    std::string_view NameOf(const XmlAttributeSpan& a) const {
-        return in_.substr(a.name, a.nameLength);
     }
 
     bool ReadAttribute() {
@@ -422,8 +395,7 @@ private:
         if (value.find('<') != std::string_view::npos) {
             return false;
         }
-        tree_->attributes_.push_back({Offset(name), static_cast<std::uint32_t>(name.size()),
-                                      Offset(value), static_cast<std::uint32_t>(value.size())});
+        names_.push_back(name);
         return true;
     }
 
@@ -433,11 +405,39 @@ private:
     // Indices into the tree's nodes: the open elements, innermost last, and each node's parent.
     std::vector<size_t> open_;
     std::vector<size_t> parents_;
-    std::vector<AttributeRun> runs_;
+    // The names of the element being read, to find one given twice.
+    std::vector<std::string_view> names_;
     std::vector<size_t> table_;
     bool rootSeen_ = false;
     bool doctypeSeen_ = false;
 };
+
+// The tag was checked whole by the parse: every attribute is a name, "=" and a quoted value, and
+// white space alone stands between the last one and the close, so the reads below stay inside it.
+void XmlAttributeList::const_iterator::Read(const char* at) {
+    while (at != close_ && IsSpace(*at)) {
+        ++at;
+    }
+    if (at == close_) {
+        *this = const_iterator();
+        return;
+    }
+    // Neither names nor white space hold "=" or quotes.
+    const auto* equals = static_cast<const char*>(std::memchr(at, '=', Left(at)));
+    const char* nameEnd = equals;
+    while (IsSpace(nameEnd[-1])) {
+        --nameEnd;
+    }
+    const char* open = equals + 1;
+    while (IsSpace(*open)) {
+        ++open;
+    }
+    const char* value = open + 1;
+    const auto* end = static_cast<const char*>(std::memchr(value, *open, Left(value)));
+    pair_ = {std::string_view(at, static_cast<size_t>(nameEnd - at)),
+             std::string_view(value, static_cast<size_t>(end - value))};
+    next_ = end + 1;
+}
 
 XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name) const {
     std::size_t from = 0;
@@ -446,22 +446,22 @@ XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name) c
 
 XmlAttributeList::const_iterator XmlAttributeList::find(std::string_view name,
                                                         std::size_t& from) const {
-    const auto matches = [&](std::size_t i) {
-        const XmlAttributeSpan& a = first_[i];
-        return a.nameLength == name.size() &&
-               std::string_view(text_ + a.name, a.nameLength) == name;
+    if (count_ == 0) {
+        return end();
+    }
+    const char* start = tag_ + from;
+    const auto found = [&](const_iterator it) {
+        from = static_cast<std::size_t>(it.next_ - tag_);
+        return it;
     };
-    const std::size_t start = from < count_ ? from : 0;
-    for (std::size_t i = start; i < count_; ++i) {
-        if (matches(i)) {
-            from = i + 1;
-            return const_iterator(text_, first_ + i);
+    for (const_iterator it(start, Close()); it != end(); ++it) {
+        if (it->first == name) {
+            return found(it);
         }
     }
-    for (std::size_t i = 0; i < start; ++i) {
-        if (matches(i)) {
-            from = i + 1;
-            return const_iterator(text_, first_ + i);
+    for (const_iterator it(tag_, Close()); it != end() && it->first.data() < start; ++it) {
+        if (it->first == name) {
+            return found(it);
         }
     }
     return end();

@@ -15,74 +15,71 @@ namespace zr::cf {
 
 enum class XmlNodeKind { Document, Element, Text, CDataSection, Comment, ProcessingInstruction };
 
-// Where one attribute's name and value lie in the parsed text: offsets and lengths, half the
-// size of two views, since a large project holds hundreds of thousands of them.
-struct XmlAttributeSpan {
-    std::uint32_t name = 0;
-    std::uint32_t nameLength = 0;
-    std::uint32_t value = 0;
-    std::uint32_t valueLength = 0;
-};
-
-// An element's attributes, name to the characters between the quotes, in document order; a view
-// into one array the whole tree shares, so an attribute costs no allocation of its own.
+// An element's attributes, name to the characters between the quotes, in document order; read
+// on demand from the start tag, which the parse has already checked, so that the tree keeps
+// nothing per attribute (a large project holds millions of them).
 class XmlAttributeList {
 public:
     using value_type = std::pair<std::string_view, std::string_view>;
 
-    // Gives each attribute as a pair of views made on the spot.
+    // Gives each attribute as a pair of views into the tag.
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = XmlAttributeList::value_type;
         using difference_type = std::ptrdiff_t;
-        using reference = value_type;
-        struct pointer {
-            value_type pair;
-            const value_type* operator->() const { return &pair; }
-        };
+        using reference = const value_type&;
+        using pointer = const value_type*;
 
         const_iterator() = default;
-        value_type operator*() const {
-            return {std::string_view(text_ + span_->name, span_->nameLength),
-                    std::string_view(text_ + span_->value, span_->valueLength)};
-        }
-        pointer operator->() const { return {**this}; }
+        reference operator*() const { return pair_; }
+        pointer operator->() const { return &pair_; }
         const_iterator& operator++() {
-            ++span_;
+            Read(next_);
             return *this;
         }
         const_iterator operator++(int) {
             const_iterator before = *this;
-            ++span_;
+            Read(next_);
             return before;
         }
-        bool operator==(const const_iterator& other) const { return span_ == other.span_; }
+        bool operator==(const const_iterator& other) const {
+            return pair_.first.data() == other.pair_.first.data();
+        }
 
     private:
         friend class XmlAttributeList;
-        const_iterator(const char* text, const XmlAttributeSpan* span) : text_(text), span_(span) {}
-        const char* text_ = nullptr;
-        const XmlAttributeSpan* span_ = nullptr;
+        const_iterator(const char* at, const char* close) : close_(close) { Read(at); }
+        // The attribute at `at` (white space before it allowed), or the end at the tag's close.
+        void Read(const char* at);
+        std::size_t Left(const char* at) const { return static_cast<std::size_t>(close_ - at); }
+
+        value_type pair_;
+        const char* next_ = nullptr;
+        const char* close_ = nullptr;
     };
 
-    const_iterator begin() const { return {text_, first_}; }
-    const_iterator end() const { return {text_, first_ + count_}; }
+    const_iterator begin() const { return count_ == 0 ? end() : const_iterator(tag_, Close()); }
+    const_iterator end() const { return {}; }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     // The attribute of that name, or end().
     const_iterator find(std::string_view name) const;
-    // The same, looking from the attribute at `from` on and then from the first; `from` becomes
-    // the place after the one found, so that names asked for in document order are each found
-    // at the first look.
+    // The same, looking from the place `from` (0, or what an earlier find of this list left) on
+    // and then from the first; `from` becomes the place after the one found, so that names asked
+    // for in document order are each found at the first look.
     const_iterator find(std::string_view name, std::size_t& from) const;
     std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
 
 private:
     friend class XmlTreeParser;
-    const char* text_ = nullptr;
-    const XmlAttributeSpan* first_ = nullptr;
-    std::size_t count_ = 0;
+    const char* Close() const { return tag_ + length_; }
+
+    // Where the element's name ends in its start tag, and how far from there the tag's closing
+    // "/>" or ">" stands; the text is shorter than 4 GiB.
+    const char* tag_ = nullptr;
+    std::uint32_t length_ = 0;
+    std::uint32_t count_ = 0;
 };
 
 // One node of a parsed XML text. Its strings are views into the parsed bytes; entity and
@@ -120,10 +117,9 @@ private:
     XmlTree() = default;
 
     // Every node of the tree in document order, the document first; flat so that no depth of
-    // nesting recurses. The attributes and the child links of all nodes are held the same way,
-    // so a tree costs a few allocations however many nodes it has.
+    // nesting recurses. The child links of all nodes are held the same way, so a tree costs a
+    // few allocations however many nodes it has.
     std::vector<XmlTreeNode, BulkAllocator<XmlTreeNode>> nodes_;
-    std::vector<XmlAttributeSpan, BulkAllocator<XmlAttributeSpan>> attributes_;
     std::vector<const XmlTreeNode*, BulkAllocator<const XmlTreeNode*>> children_;
 };
 

@@ -60,6 +60,39 @@ TEST(XmlTreeTest, ControlAndHighBytesAndLooseReferencesPassUnchanged) {
     EXPECT_EQ(Root(*tree).children[0]->string, value);
 }
 
+// Attributes are read back from the tag as written: white space around "=" and before the close,
+// either quote holding the other, and ">" or "/" inside a value.
+TEST(XmlTreeTest, AttributesReadBackFromEveryWayOfWritingATag) {
+    struct Case {
+        const char* text;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"<e/>", ""},
+        {"<e />", ""},
+        {"<e\n\t>x</e>", ""},
+        {"<e a='1'/>", "a=1;"},
+        {"<e a = \"1\"\n\tb\t=\r\n'2' >x</e>", "a=1;b=2;"},
+        {"<e q='say \"hi\"' d=\"it's\"/>", "q=say \"hi\";d=it's;"},
+        {"<e gt='a>b' slash=\"/>\" end='/'/>", "gt=a>b;slash=/>;end=/;"},
+        {"<e empty='' x:y.z-w='v'\t/>", "empty=;x:y.z-w=v;"},
+    };
+    for (const Case& c : cases) {
+        const auto tree = XmlTree::Parse(c.text);
+        ASSERT_TRUE(tree) << c.text;
+        const XmlTreeNode& root = Root(*tree);
+        std::string listed;
+        std::size_t count = 0;
+        for (const auto& [name, value] : root.attributes) {
+            listed += std::string(name) + "=" + std::string(value) + ";";
+            ++count;
+        }
+        EXPECT_EQ(listed, c.listed) << c.text;
+        EXPECT_EQ(root.attributes.size(), count) << c.text;
+        EXPECT_EQ(root.attributes.begin() == root.attributes.end(), count == 0) << c.text;
+    }
+}
+
 TEST(XmlTreeTest, TextAroundMarkupKeepsItsWhitespace) {
     const auto tree = XmlTree::Parse("<a> x <b/>\n\t<c/>y </a>");
     ASSERT_TRUE(tree);
@@ -250,13 +283,22 @@ TEST(XmlTreeTest, ManyAttributesAreFoundByNameAndListedInDocumentOrder) {
         for (int i = 29; i >= 0; --i) {
             const auto found = node.attributes.find("window_" + std::to_string(i), from);
             ASSERT_NE(found, node.attributes.end());
-            EXPECT_EQ(from, static_cast<std::size_t>(30 - i));
+            EXPECT_EQ(found->second, std::to_string(window * 100 + i));
+            if (i > 0) {
+                EXPECT_EQ(std::next(found),
+                          node.attributes.find("window_" + std::to_string(i - 1)));
+            }
         }
+        const std::size_t afterLast = from;
+        EXPECT_EQ(node.attributes.find("w", from)->second, std::to_string(window));
         EXPECT_EQ(node.attributes.find("window_29", from)->second,
                   std::to_string(window * 100 + 29));
-        EXPECT_EQ(from, 1u);
+        EXPECT_LT(from, afterLast);
+        const std::size_t afterFirst = from;
         EXPECT_EQ(node.attributes.find("none", from), node.attributes.end());
-        EXPECT_EQ(from, 1u);
+        EXPECT_EQ(from, afterFirst);
+        EXPECT_EQ(node.attributes.find("window_28", from)->second,
+                  std::to_string(window * 100 + 28));
         ASSERT_EQ(node.children.size(), 1u);
         EXPECT_EQ(Attribute(*node.children[0], "n"), std::to_string(window));
     }

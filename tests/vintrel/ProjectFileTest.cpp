@@ -221,6 +221,11 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
     ASSERT_TRUE(main.OpenProject(CZR_Path(Path("Valid.vntl"))));
     ASSERT_TRUE(EditTitle("Work in progress"));
     const std::string title = Title();
+    auto& list =
+        *reinterpret_cast<CZR_ControlListView*>(tb::GetControlReference(Control("lvFl", 2200)));
+    const int rows = list.GetItemCount();
+    ASSERT_GT(rows, 0);
+    const int selected = list.GetSelectedItem();
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = Path(std::string("bad-") + c.name + ".vntl");
@@ -242,6 +247,9 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
         EXPECT_EQ(Title(), title);
         EXPECT_TRUE(main.GetUndoList().CanUndo());
         EXPECT_TRUE(main.IsModified());
+        // Its windows are still listed, the same row selected.
+        EXPECT_EQ(list.GetItemCount(), rows);
+        EXPECT_EQ(list.GetSelectedItem(), selected);
     }
     // A folder is not a project file either.
     harness.AnswerAlert(tb::kAlertStdAlertOKButton);

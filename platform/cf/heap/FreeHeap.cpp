@@ -126,6 +126,12 @@ HeapGiveBack::~HeapGiveBack() {
     }
 }
 
+void ReturnFreeHeap() noexcept {
+    if (!kHeapSanitized) {
+        (void)malloc_trim(0);
+    }
+}
+
 void HoldHeapForBurst() noexcept {
     void* volatile mapped = std::malloc(kThresholdBlock);
     std::free(mapped);
@@ -154,6 +160,7 @@ void ReuseLazilyFreedHeap() noexcept {
 
 HeapGiveBack::HeapGiveBack() noexcept = default;
 HeapGiveBack::~HeapGiveBack() = default;
+void ReturnFreeHeap() noexcept {}
 
 #endif
 

@@ -29,6 +29,11 @@ private:
     bool keptTop_ = false;
 };
 
+// Gives the whole free pages of every thread's heap back to the system at once, not lazily, so
+// that heap freed just before a large read does not add to the memory the read takes. A no-op
+// under the address sanitizer or without the GNU C library.
+void ReturnFreeHeap() noexcept;
+
 // For HeapBurst: frees one mapped block of 30 MiB, which raises the library's thresholds (blocks
 // under 30 MiB then come from the heap), and keeps the heap's top until ReleaseHeapAfterBurst.
 void HoldHeapForBurst() noexcept;
