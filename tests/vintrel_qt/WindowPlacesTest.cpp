@@ -176,14 +176,16 @@ TEST_P(MovieSizedWindow, IsBuiltAtTheSizeOfTheMovieAsItIsNow) {
             "window_height=\"400\" >\n<more_files>\n</more_files>\n<sub_data>\n</sub_data>\n"
             "</vistrobe>\n</vistrobe_datalist>\n</vintrel>\n</xml>\n"));
     const std::string replacement = zr::test::PlainMovie(6, 0, 11000, 0, 8000, 0x0C00);
-    if (!replacedWhileOpen)
+    if (!replacedWhileOpen) {
         ASSERT_TRUE(zr::test::writeFile(movie, replacement));
+    }
 
     Launch(desktop, {project.string()});
     const std::string main = desktop.findWindow("Vintrel: " + project.string());
     ASSERT_FALSE(main.empty()) << "the project did not open";
-    if (replacedWhileOpen)
+    if (replacedWhileOpen) {
         ASSERT_TRUE(zr::test::writeFile(movie, replacement));
+    }
     desktop.run("xdotool windowactivate --sync " + main + " key ctrl+b");
     const fs::path settingsFile = dir.path() / "Sized.app" / "Contents" / "Resources" / "vs.dat";
     ASSERT_TRUE(XDesktop::waitFor([&] { return fs::exists(settingsFile); }))
