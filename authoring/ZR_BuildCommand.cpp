@@ -171,6 +171,9 @@ std::string ZR_BuildReport(const CZR_VistrobeDataList& project, const ZR_TargetF
 bool CZR_MainDialog::Build() {
     if (!CommitPaneEdits())
         return false;
+    // A movie file replaced since it was bound builds, and shows, at the size it has now.
+    project.RefreshMovieSizes();
+    settingsWindow.SetData(project.current_data);
     const ZR_TargetFlags enabled = ZR_GetEnabledTargets(project);
     if (std::none_of(enabled.begin(), enabled.end(), [](bool on) { return on; })) {
         ZR_ErrorBoxFromIds(window, 10000, 3004);

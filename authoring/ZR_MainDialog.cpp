@@ -319,6 +319,9 @@ void CZR_MainDialog::Redo() {
 
 void CZR_MainDialog::SelectWindowData(CZR_VistrobeData* data) {
     project.SetCurrentData(data);
+    // Its movie file may have been replaced since it was bound; the panes show the size it has.
+    if (data)
+        (void)data->RefreshMovieSize();
     settingsWindow.SetData(data);
 }
 

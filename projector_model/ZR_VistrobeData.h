@@ -87,6 +87,10 @@ public:
     // Binds a movie: checks it is a readable SWF movie, takes its frame size as the native size
     // and re-applies the window size mode. False, with the record untouched, when it is not.
     virtual bool SetSwf(const CZR_Path& path);
+    // Reads the bound movie's frame size again, as its file may have been replaced since, and
+    // re-applies the window size mode. False, with the record untouched, when there is no movie
+    // or it no longer reads. Counts the changes it makes.
+    bool RefreshMovieSize();
 
     // Every member back to its default; deletes the sub-windows. Counts no change.
     void SetDefaults();

@@ -104,6 +104,8 @@ public:
     bool SetCurrentDataIndex(int32_t index);
     int32_t IndexOfData(const CZR_VistrobeData* data) const;
     CZR_VistrobeData* FindWindowByName(const char* name) const;
+    // RefreshMovieSize of every window, reading each movie file once.
+    void RefreshMovieSizes();
 
     // The windows, outputs and current window, copied (counts no change).
     [[nodiscard]] CZR_ProjectCopy Copy() const;

@@ -5,6 +5,7 @@
 #include "foundation/ZR_Files.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace swftk {
 
@@ -15,6 +16,131 @@ void CZR_SwfBitBuffer::Clear() {
     pendingByte = 0;
     pendingBits = 0;
     byteCount = 0;
+    expected = {};
+    checkAt = SIZE_MAX;
+    checked = 0;
+    differing.clear();
+    checkFailed = false;
+}
+
+namespace {
+
+// More runs that differ than splices will set: the write is not the bytes checked.
+constexpr std::size_t kDifferingRunsMax = 64;
+
+} // namespace
+
+void CZR_SwfBitBuffer::CheckAgainst(std::span<const std::uint8_t> bytes) {
+    Clear();
+    expected = bytes;
+    checkAt = kSwfCheckedRunMax;
+}
+
+bool CZR_SwfBitBuffer::MatchesChecked() {
+    Align();
+    CompareCompleted();
+    return !checkFailed && differing.empty() && checked == expected.size();
+}
+
+void CZR_SwfBitBuffer::CompareCompleted() {
+    Compare(data, checked);
+    checked += data.size();
+    data.clear();
+}
+
+// Notes the runs of `bytes`, written at `at`, that differ from the bytes expected there.
+void CZR_SwfBitBuffer::Compare(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (checkFailed) {
+        return;
+    }
+    if (at > expected.size() || expected.size() - at < bytes.size()) {
+        checkFailed = true;
+        return;
+    }
+    auto ours = bytes.begin();
+    auto theirs = expected.begin() + static_cast<std::ptrdiff_t>(at);
+    while (ours != bytes.end()) {
+        std::tie(ours, theirs) = std::mismatch(ours, bytes.end(), theirs);
+        if (ours == bytes.end()) {
+            break;
+        }
+        const std::size_t first = at + static_cast<std::size_t>(ours - bytes.begin());
+        while (ours != bytes.end() && *ours != *theirs) {
+            ++ours;
+            ++theirs;
+        }
+        const std::size_t end = at + static_cast<std::size_t>(ours - bytes.begin());
+        if (!differing.empty() && differing.back().second == first) {
+            differing.back().second = end;
+        } else if (differing.size() < kDifferingRunsMax) {
+            differing.emplace_back(first, end);
+        } else {
+            checkFailed = true;
+            return;
+        }
+    }
+}
+
+std::size_t CZR_SwfBitBuffer::AppendUnset(std::size_t count) {
+    Align();
+    const std::size_t at = byteCount;
+    if (checkAt == SIZE_MAX) {
+        data.resize(data.size() + count);
+        byteCount += count;
+        return at;
+    }
+    // Not compared: they differ, unless a splice sets them.
+    CompareCompleted();
+    if (differing.size() == kDifferingRunsMax) {
+        checkFailed = true;
+    } else if (count != 0) {
+        differing.emplace_back(checked, checked + count);
+    }
+    checked += count;
+    byteCount += count;
+    return at;
+}
+
+void CZR_SwfBitBuffer::AppendChecked(const std::uint8_t* bytes, std::size_t count) {
+    if (count < kSwfCheckedRunMax) {
+        data.insert(data.end(), bytes, bytes + count);
+        byteCount += count;
+        CompareCompleted();
+        return;
+    }
+    // A large block is compared where it lies, never copied.
+    CompareCompleted();
+    Compare(std::span(bytes, count), checked);
+    checked += count;
+    byteCount += count;
+}
+
+void CZR_SwfBitBuffer::SpliceChecked(std::size_t at, std::size_t count,
+                                     std::span<const std::uint8_t> bytes) {
+    CompareCompleted();
+    count = std::min(count, checked - at);
+    if (count != bytes.size()) {
+        checkFailed = true;
+        byteCount = byteCount - count + bytes.size();
+        return;
+    }
+    // What differed there is replaced; what differed around it stays.
+    const std::size_t end = at + count;
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    for (const auto& [first, last] : differing) {
+        if (last <= at || first >= end) {
+            kept.emplace_back(first, last);
+            continue;
+        }
+        if (first < at) {
+            kept.emplace_back(first, at);
+        }
+        if (last > end) {
+            kept.emplace_back(end, last);
+        }
+    }
+    differing = std::move(kept);
+    Compare(bytes, at);
 }
 
 void CZR_SwfBitBuffer::Adopt(std::vector<std::uint8_t> bytes) {
@@ -30,6 +156,8 @@ std::vector<std::uint8_t> CZR_SwfBitBuffer::TakeData() {
 }
 
 void CZR_SwfBitBuffer::Reserve(std::size_t bytes) {
+    // A checking buffer holds one run at a time, whatever the writer expects to write.
+    bytes = std::min(bytes, checkAt);
     bytes = bytes > pieceBytes ? bytes - pieceBytes : 0;
     // Grow geometrically so that writers reserving exact sizes in a loop stay linear; an empty
     // run copies nothing, so it takes what is asked.
@@ -106,7 +234,7 @@ bool CZR_SwfBitBuffer::SaveAtomically(const CZR_Path& path, const ZR_FILEINFO* i
 
 void CZR_SwfBitBuffer::AppendShared(std::shared_ptr<const void> holder,
                                     std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kSwfSharedPieceMin) {
+    if (bytes.size() < kSwfSharedPieceMin || checkAt != SIZE_MAX) {
         AppendRaw(bytes.data(), bytes.size());
         return;
     }
@@ -125,6 +253,10 @@ void CZR_SwfBitBuffer::AppendShared(std::shared_ptr<const void> holder,
 void CZR_SwfBitBuffer::Splice(std::size_t at, std::size_t count,
                               std::span<const std::uint8_t> bytes) {
     Align();
+    if (at < checked) {
+        SpliceChecked(at, count, bytes);
+        return;
+    }
     if (at < byteCount - data.size()) {
         (void)GetData();
     }
@@ -162,6 +294,9 @@ void CZR_SwfBitBuffer::FlushFullByte() {
         ++byteCount;
         pendingByte = 0;
         pendingBits = 0;
+        if (data.size() >= checkAt) {
+            CompareCompleted();
+        }
     }
 }
 
@@ -190,6 +325,10 @@ void CZR_SwfBitBuffer::Align() {
 
 void CZR_SwfBitBuffer::AppendRaw(const std::uint8_t* bytes, std::size_t count) {
     Align();
+    if (data.size() + count >= checkAt) {
+        AppendChecked(bytes, count);
+        return;
+    }
     data.insert(data.end(), bytes, bytes + count);
     byteCount += count;
 }

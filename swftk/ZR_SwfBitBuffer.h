@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CZR_Path;
@@ -18,6 +19,9 @@ class CZR_SwfObj;
 // The smallest block AppendShared refers to rather than copies: below it a piece of its own
 // costs more than the copy.
 inline constexpr std::size_t kSwfSharedPieceMin = 4096;
+
+// The bytes a checking buffer (CheckAgainst) holds at most before it compares them.
+inline constexpr std::size_t kSwfCheckedRunMax = 4096;
 
 // Growable output buffer for SWF records: bit fields most significant bit first, integers
 // little-endian. A byte filled by bit writes stays pending until the next write or Align.
@@ -69,6 +73,9 @@ public:
     void AppendBitsN(CZR_SwfBitBuffer& other, std::uint64_t bitCount);
     // Moves every byte of the list into the buffer; the list is empty afterwards.
     void AppendByteList(std::list<std::uint8_t>& bytes);
+    // Appends `count` zero bytes that a Splice sets once what follows them is written, and
+    // answers where they start (aligned first).
+    std::size_t AppendUnset(std::size_t count);
     // The string's bytes without a terminating NUL.
     void WriteString(const std::string& text);
 
@@ -83,6 +90,13 @@ public:
     // Lets those bytes go while the counts go on, for a checker that compares each record's bytes
     // as they come and so never holds them all.
     void DropCompleted() { data.clear(); }
+    // Empties the buffer, then compares what is written with `bytes` as it comes and lets it go
+    // in runs of kSwfCheckedRunMax, so that checking a large write never holds it whole. A splice
+    // over bytes let go is compared in their place; one that changes their size ends the match.
+    // Bytes appended unset match once a splice sets them to what is expected there.
+    void CheckAgainst(std::span<const std::uint8_t> bytes);
+    // Aligns, then answers whether everything written since CheckAgainst is its bytes, all of them.
+    [[nodiscard]] bool MatchesChecked();
     // Bits written into the pending byte, 0 when the buffer is aligned.
     int GetPendingBits() const { return pendingBits; }
     // Replaces the `count` completed bytes from position `at` (a GetByteCount taken aligned) by
@@ -106,6 +120,11 @@ private:
 
     void FlushFullByte();
     void AppendRaw(const std::uint8_t* bytes, std::size_t count);
+    // A checking buffer's append, compare and splice.
+    void AppendChecked(const std::uint8_t* bytes, std::size_t count);
+    void CompareCompleted();
+    void Compare(std::span<const std::uint8_t> bytes, std::size_t at);
+    void SpliceChecked(std::size_t at, std::size_t count, std::span<const std::uint8_t> bytes);
     // Appends the other buffer's pieces (not its `data`), the aligned case of AppendBuffer.
     void AppendPiecesOf(const CZR_SwfBitBuffer& other);
     // The completed bytes as one new run.
@@ -120,6 +139,15 @@ private:
     // The completed bytes before `data`.
     std::vector<Piece> pieces;
     std::size_t pieceBytes = 0;
+
+    // Checking: `data` is compared once it reaches checkAt bytes (never, when not checking). The
+    // first `checked` bytes were compared and let go; the runs [first, end) of them that differed
+    // may still be spliced over. A checking buffer holds no pieces.
+    std::span<const std::uint8_t> expected;
+    std::size_t checkAt = SIZE_MAX;
+    std::size_t checked = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> differing;
+    bool checkFailed = false;
 };
 
 // Writes an optional owned record; 0 without writing when there is none.

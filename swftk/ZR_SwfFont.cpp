@@ -94,9 +94,8 @@ std::int64_t CZR_SwfDefineFont::Write(CZR_SwfBitBuffer& buffer) {
     // The glyphs are written in place after their table, which is set once they are.
     const std::size_t at = OpenRecord(buffer);
     buffer.WriteUI16(GetCharacterId());
-    const std::size_t tableAt = buffer.GetByteCount();
     std::vector<std::uint8_t> table(std::max<std::size_t>(2 * glyphs.size(), 2), 0);
-    buffer.AppendBytes(table);
+    const std::size_t tableAt = buffer.AppendUnset(table.size());
     const std::size_t glyphsAt = buffer.GetByteCount();
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const auto offset =
@@ -309,9 +308,11 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
     buffer.WriteUI8(languageCode);
     WriteName(buffer, WithId(fontName, uniqueName, GetCharacterId()), terminatedName);
     buffer.WriteUI16(static_cast<std::uint16_t>(count));
-    const std::size_t tableAt = buffer.GetByteCount();
-    const std::vector<std::uint8_t> narrowTable(static_cast<std::size_t>(entries * 2), 0);
-    buffer.AppendBytes(narrowTable);
+    // Until the glyphs' size is known the table takes the width it was read with: a font written
+    // back as read then never moves what follows it.
+    const std::uint64_t readWidth = (flags & kSwfFontWideOffsets) != 0 ? 4 : 2;
+    const auto placeholder = static_cast<std::size_t>(entries * readWidth);
+    const std::size_t tableAt = buffer.AppendUnset(placeholder);
     const std::size_t glyphsAt = buffer.GetByteCount();
     offsets.clear();
     for (const auto& glyph : glyphs) {
@@ -342,7 +343,7 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
     if (withTableOffset) {
         putOffset(entries * size + total);
     }
-    buffer.Splice(tableAt, narrowTable.size(), table);
+    buffer.Splice(tableAt, placeholder, table);
 
     for (std::uint16_t code : outputCodes) {
         if (wideCodes) {

@@ -362,8 +362,7 @@ std::int64_t CZR_SwfDefineMorphShape::Write(CZR_SwfBitBuffer& buffer) {
     (startBounds ? *startBounds : emptyRect).Write(buffer);
     buffer.Align();
     (endBounds ? *endBounds : emptyRect).Write(buffer);
-    buffer.WriteUI32(0);
-    const std::size_t offsetAt = buffer.GetByteCount();
+    const std::size_t offsetAt = buffer.AppendUnset(4) + 4;
 
     CZR_SwfMorphFillStyleArray noFills;
     CZR_SwfMorphLineStyleArray noLines;

@@ -40,11 +40,7 @@ constexpr std::size_t kLongHeader = 6;
 } // namespace
 
 std::size_t CZR_SwfTag::OpenRecord(CZR_SwfBitBuffer& buffer) const {
-    buffer.Align();
-    const std::size_t at = buffer.GetByteCount();
-    const std::uint8_t room[kLongHeader] = {};
-    buffer.AppendBytes(room, kLongHeader);
-    return at;
+    return buffer.AppendUnset(kLongHeader);
 }
 
 void CZR_SwfTag::CloseRecord(CZR_SwfBitBuffer& buffer, std::size_t at, bool forceLong) const {

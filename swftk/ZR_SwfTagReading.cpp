@@ -114,8 +114,8 @@ struct RecordBytes {
 
 // How the list keeps a record, asked before its body is parsed (`parsed` false) and after. Its
 // bytes stand for the tag only while the movie noted no damage, the record lies whole within the
-// data and the list's 32-bit offsets reach it. A tag is parsed, and a trial write held beside it,
-// only where keeping its bytes may pay: up to kSwfKeptRecordMax, or of any size for the tags that
+// data and the list's 32-bit offsets reach it. A tag is parsed, and written in trial, only where
+// keeping its bytes may pay: up to kSwfKeptRecordMax, or of any size for the tags that
 // outgrow their records, unless the parse already found a part the tag writes otherwise.
 Keeping HowToKeep(const CZR_SwfTag& tag, bool parsed, bool damaged, const RecordBytes& record) {
     if (damaged || record.end > record.bytes.size() ||
@@ -162,6 +162,29 @@ std::size_t RewrittenSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, 
     return std::equal(writtenBody, written.end(), body) ? written.size() : 0;
 }
 
+// Whether the tag writes the record bytes[start, end) back byte for byte: compared as it is
+// written, so a big record's write is never held beside its parse.
+bool WritesBackAsRead(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, std::uint64_t start,
+                      std::uint64_t end, std::uint8_t version) {
+    const CZR_SwfPlacementRangesKept ranges;
+    CZR_SwfBitBuffer check(version);
+    check.CheckAgainst(bytes.subspan(start, static_cast<std::size_t>(end - start)));
+    tag.Write(check);
+    return check.MatchesChecked();
+}
+
+// The size of the record the tag writes back as read, 0 when it writes anything else. A record
+// over kSwfKeptRecordMax takes a long header either way, so it is compared as it is written.
+std::size_t KeptSize(CZR_SwfTag& tag, std::span<const std::uint8_t> bytes, std::uint64_t start,
+                     std::uint64_t end, CZR_SwfBitBuffer& trial) {
+    if (end - start <= kSwfKeptRecordMax) {
+        return RewrittenSize(tag, bytes, start, end, trial);
+    }
+    return WritesBackAsRead(tag, bytes, start, end, trial.version)
+               ? static_cast<std::size_t>(end - start)
+               : 0;
+}
+
 } // namespace
 
 int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuffer& trial) {
@@ -186,11 +209,7 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
         tags.push_back(std::move(tag));
         return code;
     }
-    const std::size_t size = RewrittenSize(*tag, source.Bytes(), start, record.end, trial);
-    if (record.end - start > kSwfKeptRecordMax) {
-        // A big record's trial write is not held beside the records read after it.
-        trial = CZR_SwfBitBuffer(trial.version);
-    }
+    const std::size_t size = KeptSize(*tag, source.Bytes(), start, record.end, trial);
     if (size != 0) {
         tags.KeepRecord(start, static_cast<std::uint32_t>(size));
         return code;

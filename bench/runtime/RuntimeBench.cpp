@@ -2,15 +2,13 @@
 // projector program until the plug-in has painted its first frame, with a plain window and with
 // masked windows of large masks.
 
+#include "bench/support/MaskedBundle.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/qt/X11Shape.h"
 #include "platform/toolbox/Region.h"
-#include "projector_model/ZR_VistrobeData.h"
-#include "projector_model/ZR_VistrobeDataList.h"
 #include "runtime/ZR_ScriptObjects.h"
 #include "runtime/ZR_Vistrobe.h"
 #include "runtime/ZR_VistrobeWindow.h"
-#include "tests/support/MaskPictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,36 +133,8 @@ BENCHMARK(BM_WindowSetSize)->ArgName("side")->Arg(2048)->Arg(8192)->Unit(benchma
 // rectangles.
 constexpr int kMaskSide = 2048;
 
-enum class Mask { None, Disc, Ring, RowStripes, ColumnStripes, Checker, Checker2, Checker8, Noise };
-
-bool Dark(Mask mask, int x, int y, int side = kMaskSide) {
-    const double dx = x + 0.5 - side / 2.0;
-    const double dy = y + 0.5 - side / 2.0;
-    const double r2 = dx * dx + dy * dy;
-    const double outer = side * (1000.0 / kMaskSide);
-    const double inner = side * (600.0 / kMaskSide);
-    switch (mask) {
-    case Mask::Disc:
-        return r2 <= outer * outer;
-    case Mask::Ring:
-        return r2 <= outer * outer && r2 >= inner * inner;
-    case Mask::RowStripes:
-        return (y / 2) % 2 == 0;
-    case Mask::ColumnStripes:
-        return (x / 2) % 2 == 0;
-    case Mask::Checker:
-        return (x + y) % 2 == 0;
-    case Mask::Checker2:
-        return (x / 2 + y / 2) % 2 == 0;
-    case Mask::Checker8:
-        return (x / 8 + y / 8) % 2 == 0;
-    case Mask::Noise:
-        return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u) >> 29 < 3;
-    case Mask::None:
-        break;
-    }
-    return false;
-}
+using zr::bench::Dark;
+using zr::bench::Mask;
 
 // The shape of a masked window from its mask: at the picture's size and at a smaller window's.
 zr::tb::PixelMask MaskPixels(Mask mask) {
@@ -172,7 +142,8 @@ zr::tb::PixelMask MaskPixels(Mask mask) {
     std::vector<uint64_t> words(perRow * kMaskSide);
     for (int y = 0; y < kMaskSide; ++y) {
         for (int x = 0; x < kMaskSide; ++x)
-            words[size_t(y) * perRow + size_t(x) / 64] |= uint64_t(Dark(mask, x, y)) << (x % 64);
+            words[size_t(y) * perRow + size_t(x) / 64] |= uint64_t(Dark(mask, x, y, kMaskSide))
+                                                          << (x % 64);
     }
     return zr::tb::PixelMask(kMaskSide, kMaskSide, std::move(words));
 }
@@ -253,7 +224,10 @@ void RunToFirstFrame(benchmark::State& state, const fs::path& root, const fs::pa
 void BM_StartToFirstFrame(benchmark::State& state) {
     Bundle bundle;
     const fs::path app = bundle.root / "Sample.app";
-    fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
+    if (!zr::bench::CopySample(ZR_SAMPLE_APP, app)) {
+        state.SkipWithError("the sample could not be copied");
+        return;
+    }
     RunToFirstFrame(state, bundle.root, app);
 }
 BENCHMARK(BM_StartToFirstFrame)
@@ -268,24 +242,8 @@ void BM_StartMaskedWindow(benchmark::State& state) {
     const int side = int(state.range(1));
     Bundle bundle;
     const fs::path app = bundle.root / "Sample.app";
-    fs::copy(ZR_SAMPLE_APP, app, fs::copy_options::recursive);
-    const fs::path resources = app / "Contents/Resources";
-    CZR_VistrobeDataList project;
-    CZR_VistrobeData& main = *project.main_data;
-    main.window_title = "Masked";
-    main.window_width = side;
-    main.window_height = side;
-    main.swf = CZR_Path("sample.swf");
-    if (mask != Mask::None) {
-        // Where a built projector keeps its masks.
-        fs::create_directories(resources / "_mask_");
-        zr::test::writeMaskPicture(resources / "_mask_/mask.png", side,
-                                   [mask, side](int x, int y) { return Dark(mask, x, y, side); });
-        main.window_type = CZR_VistrobeData::kTypeMask;
-        main.window_mask = CZR_Path("mask.png");
-    }
-    if (!project.WriteRuntimeSettings(CZR_Path((resources / "vs.dat").string()))) {
-        state.SkipWithError("the settings could not be written");
+    if (!zr::bench::MakeMaskedBundle(ZR_SAMPLE_APP, app, side, mask)) {
+        state.SkipWithError("the masked sample could not be made");
         return;
     }
     RunToFirstFrame(state, bundle.root, app);

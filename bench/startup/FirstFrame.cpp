@@ -9,9 +9,9 @@
 //                                           (each window's "what":6 record), then ends it
 // Both the projector and the peer run through `run`, so the two figures carry the same cost.
 
+#include "bench/support/MaskedBundle.h"
 #include "projector_model/ZR_VistrobeData.h"
 #include "projector_model/ZR_VistrobeDataList.h"
-#include "tests/support/MaskPictures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -29,28 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CopySample(const fs::path& dest) {
-    std::error_code error;
-    fs::remove_all(dest, error);
-    fs::copy(ZR_SAMPLE_APP, dest, fs::copy_options::recursive, error);
-    if (error) {
-        std::fprintf(stderr, "zr_first_frame: cannot copy the sample: %s\n",
-                     error.message().c_str());
-    }
-    return !error;
-}
-
-int WriteSettings(CZR_VistrobeDataList& project, const fs::path& dest) {
-    const fs::path settings = dest / "Contents/Resources/vs.dat";
-    if (!project.WriteRuntimeSettings(CZR_Path(settings.string()))) {
-        std::fprintf(stderr, "zr_first_frame: cannot write %s\n", settings.c_str());
-        return 1;
-    }
-    return 0;
-}
-
 int MakeBundle(const fs::path& dest, int count) {
-    if (!CopySample(dest)) {
+    if (!zr::bench::CopySample(ZR_SAMPLE_APP, dest)) {
         return 1;
     }
     CZR_VistrobeDataList project;
@@ -67,41 +48,30 @@ int MakeBundle(const fs::path& dest, int count) {
         sub->window_is_visible = true;
         sub->swf = CZR_Path("sample.swf");
     }
-    return WriteSettings(project, dest);
+    return zr::bench::WriteSettings(project, dest) ? 0 : 1;
 }
 
-// The dark pixels of a mask picture: as the runtime benchmark's checkerboard and noise.
-bool Dark(const std::string& kind, int x, int y) {
-    if (kind == "checker") {
-        return (x + y) % 2 == 0;
+std::optional<zr::bench::Mask> MaskNamed(const std::string& kind) {
+    using zr::bench::Mask;
+    if (kind == "plain") {
+        return Mask::None;
     }
-    return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u) >> 29 < 3;
+    if (kind == "checker") {
+        return Mask::Checker;
+    }
+    if (kind == "noise") {
+        return Mask::Noise;
+    }
+    return std::nullopt;
 }
 
 int MakeMaskedBundle(const fs::path& dest, int side, const std::string& kind) {
-    if (kind != "plain" && kind != "checker" && kind != "noise") {
+    const std::optional<zr::bench::Mask> mask = MaskNamed(kind);
+    if (!mask) {
         std::fprintf(stderr, "zr_first_frame: unknown mask %s\n", kind.c_str());
         return 2;
     }
-    if (!CopySample(dest)) {
-        return 1;
-    }
-    CZR_VistrobeDataList project;
-    CZR_VistrobeData& main = *project.main_data;
-    main.window_title = "Masked";
-    main.window_width = side;
-    main.window_height = side;
-    main.swf = CZR_Path("sample.swf");
-    if (kind != "plain") {
-        // Where a built projector keeps its masks.
-        const fs::path masks = dest / "Contents/Resources/_mask_";
-        fs::create_directories(masks);
-        zr::test::writeMaskPicture(masks / "mask.png", side,
-                                   [&kind](int x, int y) { return Dark(kind, x, y); });
-        main.window_type = CZR_VistrobeData::kTypeMask;
-        main.window_mask = CZR_Path("mask.png");
-    }
-    return WriteSettings(project, dest);
+    return zr::bench::MakeMaskedBundle(ZR_SAMPLE_APP, dest, side, *mask) ? 0 : 1;
 }
 
 int Paints(const fs::path& log) {

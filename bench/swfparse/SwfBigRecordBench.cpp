@@ -116,8 +116,9 @@ Movie WideMorph(const std::string& name, std::size_t size) {
     return Finished(name, movie);
 }
 
-// A DefineFont2 of `glyphs` glyphs with narrow codes, which a movie of version 6 on writes wide.
-Movie NarrowCodeFont(const std::string& name, int glyphs) {
+// A DefineFont2 of `glyphs` glyphs written at `version`: at 5 its codes are narrow, which the
+// movie (of version 8) writes wide; at 8 it writes back as read.
+Movie Font(const std::string& name, int glyphs, std::uint8_t version) {
     CZR_SwfDefineFont2 font("Big", 1, kSwfFontHasLayout);
     for (int g = 0; g < glyphs; ++g) {
         auto glyph = std::make_unique<CZR_SwfShape>();
@@ -133,7 +134,7 @@ Movie NarrowCodeFont(const std::string& name, int glyphs) {
         font.advances.push_back(static_cast<std::int16_t>(500 + g));
         font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
     }
-    CZR_SwfBitBuffer movie(5);
+    CZR_SwfBitBuffer movie(version);
     font.Write(movie);
     return Finished(name, movie);
 }
@@ -162,9 +163,9 @@ void BM_BigRecordReadPeak(benchmark::State& state, const Movie* movie) {
 
 const std::vector<Movie>& BigRecordMovies() {
     static const std::vector<Movie> movies = {
-        WideShape("wide-shape-24k", 24000),  WideShape("wide-shape-400k", 400000),
-        WideMorph("wide-morph-24k", 24000),  WideMorph("wide-morph-400k", 400000),
-        NarrowCodeFont("narrow-font", 2600),
+        WideShape("wide-shape-24k", 24000), WideShape("wide-shape-400k", 400000),
+        WideMorph("wide-morph-24k", 24000), WideMorph("wide-morph-400k", 400000),
+        Font("narrow-font", 2600, 5),       Font("font", 2600, 8),
     };
     return movies;
 }

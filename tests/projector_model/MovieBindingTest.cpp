@@ -208,4 +208,66 @@ TEST_F(MovieBinding, CompressedMoviesBindWithoutWritingFiles) {
     EXPECT_EQ(listing(), before);
 }
 
+// Movies replaced after they were bound: each window takes its movie's size as it is now where it
+// follows the movie, keeps its own size where it does not, and stays as it was where the file no
+// longer reads.
+TEST_F(MovieBinding, ReplacedMoviesAreMeasuredAgain) {
+    const CZR_Path shared = Movie("shared.swf", 8000, 8000, false);
+    const CZR_Path gone = Movie("gone.swf", 8000, 8000, false);
+    const CZR_Path spoilt = Movie("spoilt.swf", 8000, 8000, true);
+    CZR_VistrobeDataList project;
+    D& main = *project.main_data;
+    ASSERT_TRUE(main.SetSwf(shared));
+    D& custom = *main.AddSubWindow();
+    custom.window_size = D::kSizeCustom;
+    ASSERT_TRUE(custom.SetSwf(shared));
+    D& nested = *main.AddSubWindow()->AddSubWindow();
+    ASSERT_TRUE(nested.SetSwf(shared));
+    D& missing = *main.AddSubWindow();
+    ASSERT_TRUE(missing.SetSwf(gone));
+    D& damaged = *main.AddSubWindow();
+    ASSERT_TRUE(damaged.SetSwf(spoilt));
+    D& none = *main.AddSubWindow();
+    const int32_t noneWidth = none.window_width;
+
+    Movie("shared.swf", 11000, 8000, true);
+    std::filesystem::remove(dir.path() / "gone.swf");
+    File("spoilt.swf", "CWS" + std::string(20, '\x7f'));
+    D::ResetChangeCount();
+    project.RefreshMovieSizes();
+
+    const struct {
+        const char* name;
+        const D& window;
+        int32_t nativeWidth, width, height;
+    } rows[] = {
+        {"main", main, 550, 550, 400},       {"custom size", custom, 550, 320, 240},
+        {"nested", nested, 550, 550, 400},   {"file gone", missing, 400, 400, 400},
+        {"damaged", damaged, 400, 400, 400}, {"no movie", none, 0, noneWidth, none.window_height},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.nativeWidth > 0) {
+            EXPECT_EQ(row.window.native_width, row.nativeWidth);
+        }
+        EXPECT_EQ(row.window.window_width, row.width);
+        EXPECT_EQ(row.window.window_height, row.height);
+    }
+    EXPECT_EQ(main.swf.text, shared.text);
+    EXPECT_EQ(D::GetChangeCount(false), 2); // the widths of main and nested
+
+    // One window alone, as the panes ask.
+    Movie("shared.swf", 4000, 2000, false);
+    EXPECT_TRUE(custom.RefreshMovieSize());
+    EXPECT_EQ(custom.native_width, 200);
+    EXPECT_EQ(custom.window_width, 320);
+    EXPECT_TRUE(nested.RefreshMovieSize());
+    EXPECT_EQ(nested.window_width, 200);
+    EXPECT_EQ(nested.window_height, 100);
+    EXPECT_EQ(main.window_width, 550) << "only the window asked";
+    EXPECT_FALSE(missing.RefreshMovieSize());
+    EXPECT_FALSE(none.RefreshMovieSize());
+    EXPECT_EQ(none.window_width, noneWidth);
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 using swftk::CZR_SwfBitBuffer;
@@ -390,4 +392,99 @@ TEST(SwfBitBuffer, SpliceReplacesEarlierBytesWhereverTheyLie) {
     dropped.Splice(1, 1, Bytes({9}));
     EXPECT_EQ(dropped.GetByteCount(), 5u);
     EXPECT_EQ(Block(dropped.Completed().begin(), dropped.Completed().end()), Bytes({4, 5}));
+}
+
+// A checking buffer compares a write with the bytes it should give as the write comes: small
+// writes and bit fields, large blocks and blocks shared, each placed across the runs it lets go,
+// and splices over bytes let go long before (a record's header and a table set last).
+TEST(SwfBitBuffer, CheckingComparesAWriteWithoutHoldingIt) {
+    constexpr std::size_t kSize = 5 * swftk::kSwfCheckedRunMax + 123;
+    const Block body = Pattern(kSize);
+    const auto shared = std::make_shared<const Block>(body);
+    const std::size_t tableAt = kSize / 2;
+    using Write = std::function<void(CZR_SwfBitBuffer&)>;
+    // The body written byte by byte and bit field by bit field, its first 6 bytes and 4 bytes
+    // from tableAt left unset and set at the end (when given).
+    const auto inPlace = [&](std::optional<Block> header, std::optional<Block> table) {
+        return [&body, tableAt, header, table](CZR_SwfBitBuffer& out) {
+            EXPECT_EQ(out.AppendUnset(6), 0u);
+            for (std::size_t i = 6; i < body.size(); ++i) {
+                if (i == tableAt) {
+                    EXPECT_EQ(out.AppendUnset(4), tableAt);
+                    i += 3;
+                } else if (i % 3 == 0) {
+                    out.WriteUI8(body[i]);
+                } else {
+                    out.WriteBits(body[i] >> 3, 5);
+                    out.WriteBits(body[i] & 7, 3);
+                }
+            }
+            if (table) {
+                out.Splice(tableAt, 4, *table);
+            }
+            if (header) {
+                out.Splice(0, 6, *header);
+            }
+        };
+    };
+    const Block header(body.begin(), body.begin() + 6);
+    const Block table(body.begin() + tableAt, body.begin() + tableAt + 4);
+    Block otherTable = table;
+    otherTable[3] ^= 1;
+    Block changed = body;
+    changed[kSize - 10] ^= 0x80;
+    const struct {
+        const char* name;
+        Write write;
+        bool matches;
+    } rows[] = {
+        {"the same bytes, set in place", inPlace(header, table), true},
+        {"a table set otherwise", inPlace(header, otherTable), false},
+        {"a header set to zeros", inPlace(Block(6, 0), table), false},
+        {"a table never set", inPlace(header, std::nullopt), false},
+        {"a splice that moves what follows",
+         [&](CZR_SwfBitBuffer& out) {
+             out.AppendBytes(Block(4, 0));
+             out.AppendBytes(body.data() + 6, body.size() - 6);
+             out.Splice(0, 4, header);
+         },
+         false},
+        {"one large block", [&](CZR_SwfBitBuffer& out) { out.AppendBytes(body); }, true},
+        {"a block shared after small writes",
+         [&](CZR_SwfBitBuffer& out) {
+             out.WriteUI16(std::uint16_t(body[0] | body[1] << 8));
+             out.AppendShared(shared, std::span(*shared).subspan(2));
+         },
+         true},
+        {"one byte changed near the end", [&](CZR_SwfBitBuffer& out) { out.AppendBytes(changed); },
+         false},
+        {"one byte short",
+         [&](CZR_SwfBitBuffer& out) { out.AppendBytes(body.data(), body.size() - 1); }, false},
+        {"one byte more",
+         [&](CZR_SwfBitBuffer& out) {
+             out.AppendBytes(body);
+             out.WriteBits(1, 1);
+         },
+         false},
+        {"nothing", [](CZR_SwfBitBuffer&) {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CZR_SwfBitBuffer buffer;
+        buffer.AppendBytes(Bytes({1, 2, 3}));
+        buffer.CheckAgainst(body);
+        buffer.Reserve(kSize);
+        row.write(buffer);
+        EXPECT_LE(buffer.GetData().capacity(), 2 * swftk::kSwfCheckedRunMax);
+        EXPECT_EQ(buffer.MatchesChecked(), row.matches);
+        EXPECT_FALSE(Refers(buffer, *shared));
+    }
+
+    // Cleared, the buffer writes and keeps as before.
+    CZR_SwfBitBuffer buffer;
+    buffer.CheckAgainst(body);
+    buffer.AppendBytes(body);
+    buffer.Clear();
+    buffer.AppendBytes(body);
+    EXPECT_EQ(buffer.GetData(), body);
 }

@@ -713,9 +713,9 @@ std::unique_ptr<CZR_SwfShape> Glyph(int edges) {
     return glyph;
 }
 
-Bytes LargeFont2() {
+Bytes LargeFont2(int glyphs) {
     CZR_SwfDefineFont2 font("Large", 3, kSwfFontWideCodes);
-    for (int g = 0; g < 600; ++g) {
+    for (int g = 0; g < glyphs; ++g) {
         font.glyphs.push_back(Glyph(8));
         font.outputCodes.push_back(static_cast<std::uint16_t>(0x100 + g));
     }
@@ -762,7 +762,8 @@ TEST(SwfTagList, ShapesAndFontsOfAnySizeStayTheirRecords) {
         {"shape", shape, true, true},
         {"morph shape", LargeMorph(), true, true},
         {"font", LargeFont(), true, true},
-        {"font 2", LargeFont2(), true, true},
+        {"font 2", LargeFont2(600), true, true},
+        {"font 2 of 32-bit offsets", LargeFont2(3000), true, true},
         {"shape with a byte after it", padded, false, false},
         {"text", LargeText(), false, true},
     };

@@ -15,6 +15,7 @@
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Menus.h"
 #include "projector_model/ZR_VistrobeDataList.h"
+#include "tests/support/PlainMovie.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemView>
@@ -1468,6 +1469,53 @@ INSTANTIATE_TEST_SUITE_P(Ways, OpenedProjectTest,
                                                          2},
                                            OpenedProject{"ByCtrlOSelectingTheLast", false, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A movie file replaced by one of another size while its project is open: choosing its window
+// again shows the new size, in the Files pane's facts and in the Window pane's greyed fields.
+TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {
+    const fs::path movie = dir.path() / "show.swf";
+    ASSERT_TRUE(test::writeFile(movie, test::PlainMovie(6, 0, 8000, 0, 8000, 0x0C00)));
+    const std::string file = (dir.path() / "sized.vntl").string();
+    CZR_VistrobeDataList project;
+    ASSERT_TRUE(project.main_data->SetSwf(CZR_Path(movie.string())));
+    project.AddSubWindow()->SetWindowName("Hall");
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file), CZR_XmlWriterOptions(), true) &&
+                ZR_WriteProjectRoot(writer, project) && writer.Close());
+
+    const auto shows = [](const char* width, const char* height) {
+        return TextOf("sWid", kFilesPane) == width && TextOf("sHei", kFilesPane) == height &&
+               TextOf("eWid", kWindowPane) == width && TextOf("eHei", kWindowPane) == height;
+    };
+    Script s;
+    s.Step(
+        "the project open at the movie's size",
+        [shows] {
+            return RowCount("lvFl", kWindowsPane) == 2 && !Modal<QWidget>() &&
+                   MadeActive(MainWindow()) && shows("400", "400");
+        },
+        [movie] {
+            EXPECT_FALSE(Enabled("eWid", kWindowPane));
+            ASSERT_TRUE(test::writeFile(movie, test::PlainMovie(6, 0, 11000, 0, 8000, 0x0C00)));
+            ClickAt(WindowsList(), RowPoint("lvFl", kWindowsPane, 1));
+        });
+    s.Step(
+        "the other window", [] { return ModelSelectedRow() == 1; },
+        [] { ClickAt(WindowsList(), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Expect(
+        "the movie's new size", [shows] { return shows("550", "400"); },
+        [] {
+            EXPECT_FALSE(Enabled("eWid", kWindowPane));
+            EXPECT_FALSE(Enabled("eHei", kWindowPane));
+        });
+    QuitFromTheMainWindow(s);
+
+    std::string path = file;
+    char* argv[] = {g_name, path.data(), nullptr};
+    s.Start();
+    EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
 
 } // namespace
 } // namespace zr::vintrel_qt_test

@@ -150,9 +150,13 @@ TEST_F(WindowPlaces, WindowsPlacedOffASmallerScreenComeBackOnIt) {
     }
 }
 
-// A project made from a 400 x 400 movie whose file became 550 x 400: opened and built, the
-// window of the movie's size is the movie's new size in the projector's settings.
-TEST_F(WindowPlaces, AWindowOfTheMovieSizeIsBuiltAtTheSizeOfTheMovieAsItIsNow) {
+// A project made from a 400 x 400 movie whose file became 550 x 400, before the project was
+// opened or while it is open: built, the window of the movie's size is the movie's new size in
+// the projector's settings.
+class MovieSizedWindow : public WindowPlaces, public testing::WithParamInterface<bool> {};
+
+TEST_P(MovieSizedWindow, IsBuiltAtTheSizeOfTheMovieAsItIsNow) {
+    const bool replacedWhileOpen = GetParam();
     XDesktop desktop;
     ASSERT_TRUE(desktop.ready()) << "Xvfb or openbox did not start";
     const fs::path movie = dir.path() / "show.swf";
@@ -171,11 +175,17 @@ TEST_F(WindowPlaces, AWindowOfTheMovieSizeIsBuiltAtTheSizeOfTheMovieAsItIsNow) {
             "\" window_name=\"MainWindow\" window_size=\"swf_size\" window_width=\"400\" "
             "window_height=\"400\" >\n<more_files>\n</more_files>\n<sub_data>\n</sub_data>\n"
             "</vistrobe>\n</vistrobe_datalist>\n</vintrel>\n</xml>\n"));
-    ASSERT_TRUE(zr::test::writeFile(movie, zr::test::PlainMovie(6, 0, 11000, 0, 8000, 0x0C00)));
+    const std::string replacement = zr::test::PlainMovie(6, 0, 11000, 0, 8000, 0x0C00);
+    if (!replacedWhileOpen) {
+        ASSERT_TRUE(zr::test::writeFile(movie, replacement));
+    }
 
     Launch(desktop, {project.string()});
     const std::string main = desktop.findWindow("Vintrel: " + project.string());
     ASSERT_FALSE(main.empty()) << "the project did not open";
+    if (replacedWhileOpen) {
+        ASSERT_TRUE(zr::test::writeFile(movie, replacement));
+    }
     desktop.run("xdotool windowactivate --sync " + main + " key ctrl+b");
     const fs::path settingsFile = dir.path() / "Sized.app" / "Contents" / "Resources" / "vs.dat";
     ASSERT_TRUE(XDesktop::waitFor([&] { return fs::exists(settingsFile); }))
@@ -186,5 +196,10 @@ TEST_F(WindowPlaces, AWindowOfTheMovieSizeIsBuiltAtTheSizeOfTheMovieAsItIsNow) {
     EXPECT_NE(text.str().find("window_width=\"550\""), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("window_height=\"400\""), std::string::npos) << text.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Replaced, MovieSizedWindow, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WhileOpen" : "BeforeOpen";
+                         });
 
 } // namespace
