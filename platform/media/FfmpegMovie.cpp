@@ -672,9 +672,9 @@ bool PutHeld(AvSoundState& s) {
 
 bool DecodeSound(AvSoundState& s) {
     // Sound after what could not be converted, after damage that went on, or after the file
-    // could not be read on, would be read past a gap (or be another file's, written back since):
-    // only a read from an earlier point starts again.
-    if (s.unconverted || s.damaged || s.unreadable) {
+    // could not be read on (once the conversion gave what it held), would be read past a gap (or
+    // be another file's, written back since): only a read from an earlier point starts again.
+    if (s.unconverted) {
         return false;
     }
     if (s.gaps.Due() > 0) {
@@ -700,10 +700,8 @@ bool DecodeSound(AvSoundState& s) {
                                         s.packet.get(), s.frame.get());
         s.unreadable = step == ReadStep::Unreadable;
         s.damaged = step == ReadStep::Damaged;
-        if (s.unreadable || s.damaged) {
-            return false;
-        }
         if (step != ReadStep::Frame) {
+            // What the conversion holds comes before the end or the failure.
             s.flushed = true;
             s.unconverted = !s.converter.Put(nullptr);
             if (s.unconverted) {

@@ -147,10 +147,12 @@ struct FfmpegPlayback::Shared : AudioSource {
     bool videoDone = false;
     bool soundDone = false;
     MovieStop failure = MovieStop::None;
-    int64_t failMicros = INT64_MAX; // the movie time at which the first stream failed
-    int64_t videoReached = 0;       // where the pictures queued since the last seek end
-    int64_t soundFrom = 0;   // the movie time the sound decoded since the last seek starts at
-    int64_t soundFrames = 0; // and its sample frames
+    // The movie time past which neither stream plays: where a stream met damage, or where a
+    // movie that failed was sent.
+    int64_t failMicros = INT64_MAX;
+    int64_t videoReached = 0; // where the pictures queued since the last seek end
+    int64_t soundFrom = 0;    // the movie time the sound decoded since the last seek starts at
+    int64_t soundFrames = 0;  // and its sample frames
     std::deque<std::unique_ptr<DecodedFrame>> queue;
     std::vector<int16_t> ring; // sound waiting for the device, a circle of fixed size
     size_t ringStart = 0;
@@ -201,18 +203,30 @@ struct FfmpegPlayback::Shared : AudioSource {
     }
 
     // Under the mutex: a stream that failed at `micros` decodes no more (its caller marks it
-    // done); the other plays on up to there, so the movie stops where the file failed, not
-    // where the slower stream happened to be. The first reason stands.
+    // done). Where the file could not be read on, the other plays all it reads as well: its own
+    // reader meets the same end of what is there, at its own time. Damage stops the movie where
+    // it is: the other plays on up to there, not to where the slower stream happened to be. The
+    // first reason stands.
     void FailLocked(MovieStop reason, int64_t micros) {
         if (failure == MovieStop::None) {
             failure = reason;
         }
+        if (reason != MovieStop::FileUnreadable) {
+            CutOffLocked(micros);
+        }
+        wake.notify_all();
+    }
+    // Under the mutex: neither stream plays past `micros`.
+    void CutOffLocked(int64_t micros) {
         failMicros = std::min(failMicros, micros);
         while (!queue.empty() && queue.back()->micros >= failMicros) {
             queue.pop_back();
         }
         EndPastFailureLocked();
-        wake.notify_all();
+    }
+    // Under the mutex: both streams have decoded all they will.
+    bool StreamsDoneLocked() const {
+        return (videoStream < 0 || videoDone) && (soundStream < 0 || !soundWanted || soundDone);
     }
     // Under the mutex: a stream that has reached the failure's time is done.
     void EndPastFailureLocked() {
@@ -346,7 +360,7 @@ bool FfmpegPlayback::Shared::WorkSound(SoundReader* sound, std::vector<int16_t>*
 void FfmpegPlayback::Shared::TakeDecodedSound(std::vector<int16_t>* pending) {
     const auto channels = int64_t(std::max(format.channels, 1));
     int64_t frames = int64_t(pending->size()) / channels;
-    if (failure != MovieStop::None) {
+    if (failMicros != INT64_MAX) {
         const int64_t room =
             av_rescale(failMicros - soundFrom, std::max(format.rate, 1), 1000000) - soundFrames;
         frames = std::clamp<int64_t>(room, 0, frames);
@@ -574,13 +588,19 @@ bool FfmpegPlayback::SoundClock(int64_t* micros) const {
 MovieStop FfmpegPlayback::Failure() const {
     const Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
-    if (s.failure == MovieStop::None || !s.queue.empty()) {
+    // A stream slower than the one that failed may still give frames from before the failure.
+    if (s.failure == MovieStop::None || !s.queue.empty() || !s.StreamsDoneLocked()) {
         return MovieStop::None;
     }
-    // The movie plays up to where the file failed, by its clock: a picture that comes later
-    // than that would be late anyway. The last good frame shows its time out.
+    // The movie plays up to where what was decoded ends, or where damage cut it off, by its
+    // clock: a picture that comes later than that would be late anyway. The last good frame
+    // shows its time out.
+    const int64_t decoded = std::max(s.videoStream >= 0 ? s.videoReached : INT64_MIN,
+                                     s.soundWanted ? s.SoundReached() : INT64_MIN);
     const int64_t shownUntil = current_ ? current_->micros + s.frameMicros : INT64_MIN;
-    return s.dueMicros.load() < std::max(shownUntil, s.failMicros) ? MovieStop::None : s.failure;
+    return s.dueMicros.load() < std::max(shownUntil, std::min(decoded, s.failMicros))
+               ? MovieStop::None
+               : s.failure;
 }
 
 MovieStop FfmpegPlayback::FailureMet() const {
@@ -591,9 +611,7 @@ MovieStop FfmpegPlayback::FailureMet() const {
 bool FfmpegPlayback::Drained() const {
     const Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
-    const bool video = s.videoStream < 0 || s.videoDone;
-    const bool sound = s.soundStream < 0 || !s.soundWanted || s.soundDone;
-    return video && sound && s.queue.empty() && s.ringCount == 0;
+    return s.StreamsDoneLocked() && s.queue.empty() && s.ringCount == 0;
 }
 
 size_t FfmpegPlayback::WaitingFrames() const {

@@ -9,8 +9,9 @@
 // (Movies.h).
 //
 // Memory stays bounded: at most kQueueFrames frames wait, and at most kSoundAheadMicros of sound.
-// Damaged packets are skipped; where a stream cannot go on, the other plays on to that time and
-// the movie stops there with the reason.
+// Damaged packets are skipped; where the file cannot be read on, each stream plays all it read;
+// where a stream's damage goes on, the other plays on to that time; the movie stops there with
+// the reason.
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/AvMovie.h"
@@ -58,9 +59,10 @@ public:
     virtual void SetVolume(int16_t volume) = 0;
     // True while the device plays the movie's sound, with the movie time it has reached.
     [[nodiscard]] virtual bool SoundClock(int64_t* micros) const = 0;
-    // Why the decoding ended early, once the movie has played up to where the first stream
-    // failed (the other plays on to there) and every frame decoded before has shown for its
-    // time; None while it goes on or when it reached the end of the file.
+    // Why the decoding ended early, once both streams gave all they will and the movie has
+    // played all they decoded (where the file could not be read on) or up to where damage
+    // stopped a stream (the other plays on to there), every frame shown for its time; None while
+    // it goes on or when it reached the end of the file.
     virtual MovieStop Failure() const = 0;
     // Why the decoding ended early, as soon as a stream failed, before the movie has played up
     // to there.

@@ -209,6 +209,7 @@ void SoundReader::Seek(int64_t micros) {
     held = false;
     av_frame_unref(reader.frame.get());
     flushed = false;
+    ended = PlayStep::End;
     seekMicros = micros;
     dropFrames = 0;
 }
@@ -231,14 +232,13 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
             return PlayStep::Frame;
         }
         if (flushed) {
-            return PlayStep::End;
+            return ended;
         }
         const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
-        if (step == PlayStep::Error) {
-            return step;
-        }
-        if (step == PlayStep::End) {
+        if (step != PlayStep::Frame) {
+            // What the conversion holds plays before the end or the failure is told.
             flushed = true;
+            ended = step;
             dropFrames = 0;
             if (!converter.Put(nullptr)) {
                 return Fail();

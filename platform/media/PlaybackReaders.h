@@ -115,7 +115,8 @@ struct SoundReader {
     int64_t seekMicros = 0;
     int64_t dropFrames = 0; // sample frames still to drop before the time sought
     bool flushed = false;
-    bool held = false; // the reader's frame waits for the silence of the gap before it
+    PlayStep ended = PlayStep::End; // once flushed: how the reading ended
+    bool held = false;              // the reader's frame waits for the silence of the gap before it
 
     bool Open(const Input& input, int index, const StreamParameters& known,
               const std::atomic<bool>* stop);
