@@ -447,6 +447,11 @@ const Recipe kStated[] = {
              Tone(48000, 2),
              {"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus"}})},
     {"movie.avi", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
+    // As common writers make AVIs: MPEG-4 pictures, MP3 sound, an idx1 index at the end.
+    {"mpeg4-mp3.avi",
+     Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
+    // A compressed AIFF: IMA ADPCM in blocks of 34 bytes a channel.
+    {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -463,24 +468,32 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WholeFiles, ::testing::ValuesIn(WholeCases()),
                              return test::CaseName(info.index, info.param.recipe.name);
                          });
 
-enum class Cut { Half, LastFrame };
+// Where a file is cut: at a share of its bytes, or inside its last packet.
+struct Cut {
+    int percent; // 0: in the last packet
+};
 
 struct CutCase {
     Recipe recipe;
     Cut cut;
 };
 
+std::string CutName(const CutCase& c) {
+    return std::string(c.recipe.name) +
+           (c.cut.percent > 0 ? "_at_" + std::to_string(c.cut.percent) : std::string("_last_frame"));
+}
+
 void PrintTo(const CutCase& c, std::ostream* out) {
-    *out << c.recipe.name << (c.cut == Cut::Half ? " cut to half" : " cut in its last frame");
+    *out << CutName(c);
 }
 
 std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const Recipe& recipe : kStated) {
-        for (const Cut cut : {Cut::Half, Cut::LastFrame}) {
+        for (const Cut cut : {Cut{50}, Cut{90}, Cut{99}, Cut{0}}) {
             // Half an MP3 frame lost is within the rounding of its frame count, and its decoder
             // fills the frame in: ffmpeg decodes as much as from the whole file.
-            if (cut == Cut::LastFrame && std::string(recipe.name).ends_with(".mp3")) {
+            if (cut.percent == 0 && std::string(recipe.name).ends_with(".mp3")) {
                 continue;
             }
             cases.push_back({recipe, cut});
@@ -518,8 +531,8 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     ASSERT_FALSE(intact.empty());
     const Counted whole = Count(intact);
     const std::string bytes = test::readFile(intact);
-    size_t keep = bytes.size() / 2;
-    if (c.cut == Cut::LastFrame) {
+    size_t keep = bytes.size() * size_t(c.cut.percent) / 100;
+    if (c.cut.percent == 0) {
         const auto [pos, size] = LastPacket(intact);
         ASSERT_GT(pos, 0);
         keep = size_t(pos + size / 2);
@@ -550,11 +563,83 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases()),
                          [](const ::testing::TestParamInfo<CutCase>& info) {
-                             return test::CaseName(
-                                 info.index,
-                                 std::string(info.param.recipe.name) +
-                                     (info.param.cut == Cut::Half ? "_half" : "_last_frame"));
+                             return test::CaseName(info.index, CutName(info.param));
                          });
+
+// A 16-bit mono WAV of 2,240 frames whose data chunk states 100,000 bytes.
+void DataSize100000(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "data");
+    if (at != std::string::npos) {
+        PutLittle32(bytes, at, 100000);
+    }
+}
+
+// A sound file and the bytes of it kept (0: all): every reader gives exactly the sample frames
+// ffmpeg decodes from those bytes; whole or not, as its header states.
+struct ExactCase {
+    Recipe recipe;
+    int64_t cutBy = 0; // bytes taken off its end
+    int percent = 100; // of its bytes kept, then
+    bool whole = false;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) {
+    *out << c.recipe.name << " cut by " << c.cutBy << " to " << c.percent << " %";
+}
+
+const Recipe kPcmPlus1Long = {
+    "plus-1-long.wav",
+    Joined({Source("sine=frequency=440:sample_rate=44100:duration=13,atrim=end_sample=541184"),
+            {"-ac", "2", "-c:a", "pcm_s16le"}}),
+    false, DataSizePlus<1>};
+const Recipe kIma = {"ima-exact.wav", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_wav"}})};
+const Recipe kPcm100000 = {
+    "states-100000.wav",
+    Joined({Source("sine=frequency=440:sample_rate=22050:duration=1,atrim=end_sample=2240"),
+            {"-c:a", "pcm_s16le"}}),
+    false, DataSize100000};
+const Recipe kEightBit = {"eight-bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}})};
+
+const ExactCase kExactCases[] = {
+    {kPcmPlus1Long, 0, 100, true},
+    {kIma, 0, 50}, {kIma, 0, 90}, {kIma, 0, 99}, {kIma, 1}, {kIma, 200},
+    {kPcm100000},
+    // A byte lost at a sample's edge is within what writers over-state: it reads as whole.
+    {kEightBit, 1, 100, true}, {kEightBit, 0, 50},
+};
+
+class ExactFrames : public StatedLengths, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactFrames, EveryReaderGivesWhatTheBytesDecodeTo) {
+    const ExactCase& c = GetParam();
+    const std::string made = Made(c.recipe);
+    ASSERT_FALSE(made.empty());
+    std::string bytes = test::readFile(made);
+    bytes.resize(bytes.size() * size_t(c.percent) / 100 - size_t(c.cutBy));
+    const std::string path = (folder.path() / c.recipe.name).string();
+    ASSERT_TRUE(test::writeFile(path, bytes));
+    const Counted there = Count(path);
+    ASSERT_GT(there.soundFrames, 0);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av) << "does not open";
+    int64_t frames = 0;
+    EXPECT_EQ(c.whole, ReadAllSound(*movie->av, there.soundRate, &frames)) << "ReadSound";
+    EXPECT_EQ(there.soundFrames, frames) << "ReadSound";
+    ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+    EXPECT_EQ(c.whole ? media::MovieStop::None : media::MovieStop::FileUnreadable,
+              movie->playStop);
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    if (!c.whole) {
+        EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+        return;
+    }
+    ASSERT_EQ(ExportStatus::Done, Export(path, out));
+    EXPECT_EQ(there.soundFrames, Count(out).soundFrames) << "exported sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, ExactFrames, ::testing::ValuesIn(kExactCases), test::CaseNamer{});
 
 class LastFrameUnreadable : public StatedLengths, public ::testing::WithParamInterface<Recipe> {};
 
