@@ -95,7 +95,9 @@ ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
     if (seen.replaced) {
         return ReadingEnd::Replaced;
     }
-    if (seen.readToEnds) {
+    // A file that ends inside an element its structure states whole was cut, whatever lengths
+    // its streams list: a demuxer that lost the index takes them from what is there.
+    if (seen.readToEnds && !facts.endsInsideElement) {
         return ReadingEnd::Ended;
     }
     if (seen.readError) {
@@ -110,7 +112,7 @@ ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
     if (seen.size >= 0 && seen.indexEnd > seen.size) {
         return ReadingEnd::IndexPastEnd;
     }
-    if (seen.packetCut) {
+    if (seen.packetCut || facts.endsInsideElement) {
         return ReadingEnd::PacketCut;
     }
     return seen.missing > seen.overstatement ? ReadingEnd::ShortOfStated : ReadingEnd::Ended;
@@ -241,8 +243,6 @@ ReadingEnd JudgeFailedRead(const AVFormatContext* context, int read, int64_t bef
     const bool ioFailed = !context->pb || context->pb->error < 0;
     seen.readError = step == ReadStep::Unreadable && ioFailed;
     seen.stuck = step == ReadStep::Unreadable && !ioFailed;
-    // The demuxer drops a last block it could not read whole without a word.
-    seen.packetCut = FactsOf(streams).endsInsideElement;
     return JudgeEnd(FactsOf(streams), seen);
 }
 

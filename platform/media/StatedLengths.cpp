@@ -192,8 +192,12 @@ int64_t StatedContentBytes(std::span<const uint8_t> head) {
     return -1;
 }
 
-bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
-                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read) {
+namespace {
+
+using ReadAt = std::function<std::vector<uint8_t>(int64_t, size_t)>;
+
+// Whether a Matroska or WebM file ends inside one of its segment's elements.
+bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
     constexpr size_t kLongestHeader = 12; // a four-byte id and an eight-byte size
     EbmlHeader ebml;
     EbmlHeader segment;
@@ -218,6 +222,35 @@ bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
         }
     }
     return false;
+}
+
+// Whether an AVI ends inside one of its RIFF form's chunks (its header list, its 'movi' list, its
+// idx1 index). The demuxer takes the streams' lengths from what it finds when the index is lost.
+bool AviEndsInsideChunk(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    constexpr size_t kChunkHeader = 8;
+    if (head.size() < 12 || !Tagged(head, 0, "RIFF") || !Tagged(head, 8, "AVI ")) {
+        return false;
+    }
+    for (int64_t at = 12; at < size;) {
+        const std::vector<uint8_t> bytes = read(at, kChunkHeader);
+        if (bytes.size() < kChunkHeader) {
+            // A header the file ends in (none read: a read error, which the reading meets).
+            return !bytes.empty();
+        }
+        // A writer may leave out the pad byte after the last chunk.
+        at += int64_t(kChunkHeader) + Little32(bytes.data() + 4);
+        if (at > size) {
+            return true;
+        }
+        at += at & 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool EndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    return MatroskaEndsInsideElement(head, size, read) || AviEndsInsideChunk(head, size, read);
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
