@@ -454,6 +454,9 @@ bool EndsInsideElement(std::span<const uint8_t> head, int64_t size,
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
 // take from its last page is then the last link's alone.
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt);
+// How many bytes the MPEG audio frame (layer I, II or III) whose header `bytes` begin with
+// holds, as its header states; -1 where they begin with no header or a free bit rate.
+int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
 // Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
 // counts of its header are placeholders too. `head`: its first 12 bytes.
 bool AviStreamed(std::span<const uint8_t> head);

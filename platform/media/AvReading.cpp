@@ -215,7 +215,8 @@ bool CodedInBlocks(const AVCodecParameters* p) {
 }
 
 // Whether the packet, handed over as the reading met the end of the file, holds part of a frame
-// or block of a stream in use: sound in blocks that ends inside one, or another packet the
+// or block of a stream in use: sound in blocks that ends inside one, an MPEG audio frame shorter
+// than its header states (its parser hands over what the file ends in), or another packet the
 // demuxer could not read whole. Where no header states the stream's length (sound written while
 // streaming), the last block as the writer left it ends the file.
 bool PartOfFrame(const AVFormatContext* context, const AVPacket* packet,
@@ -226,6 +227,13 @@ bool PartOfFrame(const AVFormatContext* context, const AVPacket* packet,
     const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
     if (CodedInBlocks(p)) {
         return p->block_align > 0 && packet->size % p->block_align != 0;
+    }
+    if (p->codec_id == AV_CODEC_ID_MP1 || p->codec_id == AV_CODEC_ID_MP2 ||
+        p->codec_id == AV_CODEC_ID_MP3) {
+        const std::span<const uint8_t> bytes(packet->data, size_t(packet->size));
+        if (packet->size < MpegAudioFrameBytes(bytes)) {
+            return true;
+        }
     }
     return packet->flags & AV_PKT_FLAG_CORRUPT;
 }

@@ -491,11 +491,6 @@ std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const Recipe& recipe : kStated) {
         for (const Cut cut : {Cut{50}, Cut{90}, Cut{99}, Cut{0}}) {
-            // Half an MP3 frame lost is within the rounding of its frame count, and its decoder
-            // fills the frame in: ffmpeg decodes as much as from the whole file.
-            if (cut.percent == 0 && std::string(recipe.name).ends_with(".mp3")) {
-                continue;
-            }
             cases.push_back({recipe, cut});
         }
     }
