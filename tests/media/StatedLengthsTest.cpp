@@ -1,8 +1,9 @@
 // Files as the world makes them (sound written while streaming, bytes after the end, chained Ogg,
 // M2TS, a variable frame rate, edit lists) open, play, give their sound and export whole with
 // every picture, against ffprobe's and ffmpeg's counts; files whose own header states their
-// length, cut before they were opened (at half, and in their last frame), are cut for every
-// reader: each gives what is there and says the rest could not be read.
+// length, cut before they were opened (at 50, 90 and 99 % of their bytes, and in their last
+// frame), are cut for every reader: each gives what is there, exactly the sample frames ffmpeg
+// decodes from the bytes there, and says the rest could not be read.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -448,8 +449,7 @@ const Recipe kStated[] = {
              {"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus"}})},
     {"movie.avi", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
     // As common writers make AVIs: MPEG-4 pictures, MP3 sound, an idx1 index at the end.
-    {"mpeg4-mp3.avi",
-     Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
+    {"mpeg4-mp3.avi", Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
     // A compressed AIFF: IMA ADPCM in blocks of 34 bytes a channel.
     {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
 };
@@ -479,19 +479,40 @@ struct CutCase {
 };
 
 std::string CutName(const CutCase& c) {
-    return std::string(c.recipe.name) +
-           (c.cut.percent > 0 ? "_at_" + std::to_string(c.cut.percent) : std::string("_last_frame"));
+    return std::string(c.recipe.name) + (c.cut.percent > 0 ? "_at_" + std::to_string(c.cut.percent)
+                                                           : std::string("_last_frame"));
 }
 
 void PrintTo(const CutCase& c, std::ostream* out) {
     *out << CutName(c);
 }
 
+constexpr Cut kCuts[] = {{50}, {90}, {99}, {0}};
+
 std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const Recipe& recipe : kStated) {
-        for (const Cut cut : {Cut{50}, Cut{90}, Cut{99}, Cut{0}}) {
+        for (const Cut cut : kCuts) {
             cases.push_back({recipe, cut});
+        }
+    }
+    return cases;
+}
+
+// The intact shapes above whose header states their length, each cut the same ways. (Files
+// written while streaming, chained Ogg and transport streams state none: a cut at a packet's
+// edge leaves a whole file.)
+std::vector<CutCase> ShapeCutCases() {
+    std::vector<CutCase> cases;
+    for (const WholeCase& c : kWholeCases) {
+        const std::string name = c.recipe.name;
+        if (name.find("streamed") != std::string::npos ||
+            name.find("size-zero") != std::string::npos || name.ends_with(".ts") ||
+            name.ends_with(".m2ts") || name.ends_with(".ogg")) {
+            continue;
+        }
+        for (const Cut cut : kCuts) {
+            cases.push_back({c.recipe, cut});
         }
     }
     return cases;
@@ -560,6 +581,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases())
                          [](const ::testing::TestParamInfo<CutCase>& info) {
                              return test::CaseName(info.index, CutName(info.param));
                          });
+INSTANTIATE_TEST_SUITE_P(Shapes, CutBeforeOpen, ::testing::ValuesIn(ShapeCutCases()),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                             return test::CaseName(info.index, CutName(info.param));
+                         });
 
 // A 16-bit mono WAV of 2,240 frames whose data chunk states 100,000 bytes.
 void DataSize100000(std::string& bytes) {
@@ -596,11 +621,18 @@ const Recipe kPcm100000 = {
 const Recipe kEightBit = {"eight-bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}})};
 
 const ExactCase kExactCases[] = {
+    // 541,184 stereo frames, the data size a byte long: the last packet holds an odd byte.
     {kPcmPlus1Long, 0, 100, true},
-    {kIma, 0, 50}, {kIma, 0, 90}, {kIma, 0, 99}, {kIma, 1}, {kIma, 200},
+    // IMA ADPCM cut at block edges and inside blocks: the cut block's samples are there too.
+    {kIma, 0, 50},
+    {kIma, 0, 90},
+    {kIma, 0, 99},
+    {kIma, 1},
+    {kIma, 200},
     {kPcm100000},
     // A byte lost at a sample's edge is within what writers over-state: it reads as whole.
-    {kEightBit, 1, 100, true}, {kEightBit, 0, 50},
+    {kEightBit, 1, 100, true},
+    {kEightBit, 0, 50},
 };
 
 class ExactFrames : public StatedLengths, public ::testing::WithParamInterface<ExactCase> {};
@@ -622,8 +654,7 @@ TEST_P(ExactFrames, EveryReaderGivesWhatTheBytesDecodeTo) {
     EXPECT_EQ(c.whole, ReadAllSound(*movie->av, there.soundRate, &frames)) << "ReadSound";
     EXPECT_EQ(there.soundFrames, frames) << "ReadSound";
     ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
-    EXPECT_EQ(c.whole ? media::MovieStop::None : media::MovieStop::FileUnreadable,
-              movie->playStop);
+    EXPECT_EQ(c.whole ? media::MovieStop::None : media::MovieStop::FileUnreadable, movie->playStop);
     movie.reset();
     const std::string out = (folder.path() / "export.mov").string();
     if (!c.whole) {
