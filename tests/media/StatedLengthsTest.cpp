@@ -501,17 +501,22 @@ std::vector<CutCase> CutCases() {
 
 // The intact shapes above whose header states their length, each cut the same ways. (Files
 // written while streaming, chained Ogg and transport streams state none: a cut at a packet's
-// edge leaves a whole file.)
+// edge leaves a whole file. Zeros after the end are no content: a file cut in them is whole.)
 std::vector<CutCase> ShapeCutCases() {
     std::vector<CutCase> cases;
     for (const WholeCase& c : kWholeCases) {
         const std::string name = c.recipe.name;
         if (name.find("streamed") != std::string::npos ||
             name.find("size-zero") != std::string::npos || name.ends_with(".ts") ||
-            name.ends_with(".m2ts") || name.ends_with(".ogg")) {
+            name.ends_with(".m2ts") || name.ends_with(".ogg") || name.starts_with("zeros-after")) {
             continue;
         }
         for (const Cut cut : kCuts) {
+            // 1 % of 12,000 bytes of 8-bit sound lost at a sample's edge is within what writers
+            // over-state: it reads as whole.
+            if (name == "plus-1-8bit.wav" && cut.percent == 99) {
+                continue;
+            }
             cases.push_back({c.recipe, cut});
         }
     }
