@@ -120,15 +120,15 @@ ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
 
 namespace {
 
-// Whether the reading stands at the end of the file: the input met its end, and every byte it
-// buffered was read (a small file is buffered whole before its first packet is read).
+// Whether the reading stands at the end of the file: a read failed, or the input met its end and
+// every byte it buffered was read (a small file is buffered whole before its first packet is read).
 bool AtFileEnd(const AVFormatContext* context) {
     AVIOContext* io = context->pb;
     if (!io || !avio_feof(io)) {
         return false;
     }
     const int64_t size = avio_size(io);
-    return size < 0 || avio_tell(io) >= size;
+    return io->error < 0 || size < 0 || avio_tell(io) >= size;
 }
 
 // Whether the packet, read as the reading met the end of the file, is the last the file holds:
@@ -139,8 +139,8 @@ bool LastInFile(const AVFormatContext* context, const AVPacket* packet) {
         return false;
     }
     const int64_t size = avio_size(context->pb);
-    return packet->pos < 0 || size < 0 || packet->pos + packet->size >= size ||
-           (packet->flags & AV_PKT_FLAG_CORRUPT);
+    return context->pb->error < 0 || packet->pos < 0 || size < 0 ||
+           packet->pos + packet->size >= size || (packet->flags & AV_PKT_FLAG_CORRUPT);
 }
 
 // Where the packet ends in its stream's time base; AV_NOPTS_VALUE without a time stamp.
