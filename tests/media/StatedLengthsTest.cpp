@@ -565,8 +565,10 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     const Counted there = Count(path);
     ASSERT_TRUE(there.pictures <= whole.pictures && there.soundFrames <= whole.soundFrames);
 
+    // A file cut before the index it ends with (an MP4's moov) is no movie at all.
     auto movie = media::NewMovieFromFile(path);
-    if (movie && movie->av) {
+    const bool opens = movie && movie->av;
+    if (opens) {
         if (whole.soundFrames > 0) {
             int64_t frames = 0;
             EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
@@ -578,7 +580,7 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     }
     movie.reset();
     const std::string out = (folder.path() / "export.mov").string();
-    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_EQ(opens ? ExportStatus::ReadFailed : ExportStatus::SourceUnreadable, Export(path, out));
     EXPECT_FALSE(fs::exists(out));
 }
 
