@@ -170,11 +170,11 @@ int64_t ReadStatedBytes(const Input& input) {
 
 // Whether the input, shorter than its header states, ends inside an element: cut, not a header
 // over-stating a little what follows its last whole element.
-bool EndsInsideElement(const Input& input, const FileFacts& facts) {
+bool FileEndsInsideElement(const Input& input, const FileFacts& facts) {
     if (facts.bytes < 0 || facts.statedBytes <= facts.bytes) {
         return false;
     }
-    return MatroskaEndsInsideElement(
+    return EndsInsideElement(
         ReadRange(input, 0, kHeadBytes), facts.bytes,
         [&input](int64_t at, size_t size) { return ReadRange(input, at, size); });
 }
@@ -436,7 +436,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     FileFacts facts;
     facts.bytes = raw->pb ? avio_size(raw->pb) : -1;
     facts.statedBytes = ReadStatedBytes(input);
-    facts.endsInsideElement = EndsInsideElement(input, facts);
+    facts.endsInsideElement = FileEndsInsideElement(input, facts);
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);

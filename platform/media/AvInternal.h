@@ -444,15 +444,19 @@ struct StreamDecoding {
 // file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
 // last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
-// Whether a Matroska or WebM file of `size` bytes, `head` its first bytes, ends inside one of its
-// segment's elements (a cluster cut in its last block), walking them with `read(at, bytes)`.
-bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
-                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
+// Whether a file of `size` bytes, `head` its first bytes, ends inside an element its structure
+// states whole: one of a Matroska or WebM segment's elements (a cluster cut in its last block),
+// one of an AVI's chunks; walking them with `read(at, bytes)`.
+bool EndsInsideElement(std::span<const uint8_t> head, int64_t size,
+                       const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
 // take from its last page is then the last link's alone.
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt);
+// How many bytes the MPEG audio frame (layer I, II or III) whose header `bytes` begin with
+// holds, as its header states; -1 where they begin with no header or a free bit rate.
+int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
 // Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
 // counts of its header are placeholders too. `head`: its first 12 bytes.
 bool AviStreamed(std::span<const uint8_t> head);

@@ -95,7 +95,9 @@ ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
     if (seen.replaced) {
         return ReadingEnd::Replaced;
     }
-    if (seen.readToEnds) {
+    // A file that ends inside an element its structure states whole was cut, whatever lengths
+    // its streams list: a demuxer that lost the index takes them from what is there.
+    if (seen.readToEnds && !facts.endsInsideElement) {
         return ReadingEnd::Ended;
     }
     if (seen.readError) {
@@ -110,13 +112,36 @@ ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
     if (seen.size >= 0 && seen.indexEnd > seen.size) {
         return ReadingEnd::IndexPastEnd;
     }
-    if (seen.packetCut) {
+    if (seen.packetCut || facts.endsInsideElement) {
         return ReadingEnd::PacketCut;
     }
     return seen.missing > seen.overstatement ? ReadingEnd::ShortOfStated : ReadingEnd::Ended;
 }
 
 namespace {
+
+// Whether the reading stands at the end of the file: a read failed, or the input met its end and
+// every byte it buffered was read (a small file is buffered whole before its first packet is read).
+bool AtFileEnd(const AVFormatContext* context) {
+    AVIOContext* io = context->pb;
+    if (!io || !avio_feof(io)) {
+        return false;
+    }
+    const int64_t size = avio_size(io);
+    return io->error < 0 || size < 0 || avio_tell(io) >= size;
+}
+
+// Whether the packet, read as the reading met the end of the file, is the last the file holds:
+// it ends where the file ends, or the demuxer could not read it whole. (Packets the probing of
+// streams read ahead come after the input met the end.)
+bool LastInFile(const AVFormatContext* context, const AVPacket* packet) {
+    if (!AtFileEnd(context)) {
+        return false;
+    }
+    const int64_t size = avio_size(context->pb);
+    return context->pb->error < 0 || packet->pos < 0 || size < 0 ||
+           packet->pos + packet->size >= size || (packet->flags & AV_PKT_FLAG_CORRUPT);
+}
 
 // Where the packet ends in its stream's time base; AV_NOPTS_VALUE without a time stamp.
 int64_t PacketEnd(const AVPacket* packet) {
@@ -190,7 +215,8 @@ bool CodedInBlocks(const AVCodecParameters* p) {
 }
 
 // Whether the packet, handed over as the reading met the end of the file, holds part of a frame
-// or block of a stream in use: sound in blocks that ends inside one, or another packet the
+// or block of a stream in use: sound in blocks that ends inside one, an MPEG audio frame shorter
+// than its header states (its parser hands over what the file ends in), or another packet the
 // demuxer could not read whole. Where no header states the stream's length (sound written while
 // streaming), the last block as the writer left it ends the file.
 bool PartOfFrame(const AVFormatContext* context, const AVPacket* packet,
@@ -201,6 +227,13 @@ bool PartOfFrame(const AVFormatContext* context, const AVPacket* packet,
     const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
     if (CodedInBlocks(p)) {
         return p->block_align > 0 && packet->size % p->block_align != 0;
+    }
+    if (p->codec_id == AV_CODEC_ID_MP1 || p->codec_id == AV_CODEC_ID_MP2 ||
+        p->codec_id == AV_CODEC_ID_MP3) {
+        const std::span<const uint8_t> bytes(packet->data, size_t(packet->size));
+        if (packet->size < MpegAudioFrameBytes(bytes)) {
+            return true;
+        }
     }
     return packet->flags & AV_PKT_FLAG_CORRUPT;
 }
@@ -218,15 +251,13 @@ ReadingEnd JudgeFailedRead(const AVFormatContext* context, int read, int64_t bef
     const bool ioFailed = !context->pb || context->pb->error < 0;
     seen.readError = step == ReadStep::Unreadable && ioFailed;
     seen.stuck = step == ReadStep::Unreadable && !ioFailed;
-    // The demuxer drops a last block it could not read whole without a word.
-    seen.packetCut = FactsOf(streams).endsInsideElement;
     return JudgeEnd(FactsOf(streams), seen);
 }
 
 // Why the file cannot be read on past a packet handed over as the reading met its end, or Ended.
 ReadingEnd JudgePacketAtEnd(const AVFormatContext* context, const AVPacket* packet,
                             std::span<const StreamDecoding> streams) {
-    if (!context->pb || !avio_feof(context->pb)) {
+    if (!LastInFile(context, packet)) {
         return ReadingEnd::Ended;
     }
     // Seen with the packet read: it may be the last the streams hold, unless the demuxer could
@@ -331,19 +362,21 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
     return true;
 }
 
-// Sends what of a packet the file was cut in is whole, false when nothing: the whole blocks of
-// sound coded in blocks; nothing of a packet the demuxer could not read whole, of one read from
-// a file cut since it was opened (the demuxer may have made it of what was left), or of one a read
-// error broke off (the reading stops at once).
-bool SendWholePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
-                   AVPacket* packet, ReadingEnd why, size_t* which) {
+// Whether the reading stopped where the file changed since it was opened or a read broke off:
+// the packet read there may be made of what is no longer the file's.
+bool Changed(ReadingEnd why) {
+    return why == ReadingEnd::Shrunk || why == ReadingEnd::Replaced || why == ReadingEnd::ReadError;
+}
+
+// Sends what of a packet the file was cut in can be decoded, false when nothing: sound coded in
+// blocks as it is (its decoder gives what the blocks there hold, a cut one's samples too); nothing
+// of another packet the demuxer could not read whole, of one read from a file changed since it was
+// opened (the demuxer may have made it of what was left), or of one a read error broke off (the
+// reading stops at once).
+bool SendDecodablePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
+                       AVPacket* packet, ReadingEnd why, size_t* which) {
     const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
-    if (why == ReadingEnd::Shrunk || why == ReadingEnd::ReadError) {
-        return false;
-    }
-    if (CodedInBlocks(p) && p->block_align > 0) {
-        packet->size -= packet->size % p->block_align;
-    } else if (why == ReadingEnd::PacketCut) {
+    if (Changed(why) || (why == ReadingEnd::PacketCut && !CodedInBlocks(p))) {
         return false;
     }
     return packet->size > 0 && SendPacket(streams, packet, which);
@@ -390,7 +423,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             if (received != AVERROR(EAGAIN)) {
                 // A decoder that refuses a frame late (one of several threads) may be refusing
                 // the frame the file ends in.
-                streams[i].damagedAtEnd = context->pb && avio_feof(context->pb);
+                streams[i].damagedAtEnd = AtFileEnd(context);
                 return ReadStep::Damaged;
             }
             ended = false;
@@ -439,19 +472,22 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
         }
         if (const ReadingEnd end = JudgePacketAtEnd(context, packet, streams);
             end != ReadingEnd::Ended) {
-            const bool sent = SendWholePart(context, streams, packet, end, which);
+            const bool sent = SendDecodablePart(context, streams, packet, end, which);
             av_packet_unref(packet);
-            Fail(streams, end, context, sent);
-            if (!sent) {
+            // What the decoders hold of the packets before it is the file's, unless it changed.
+            const bool drain = sent || !Changed(end);
+            Fail(streams, end, context, drain);
+            if (!drain) {
                 return ReadStep::Unreadable;
             }
             continue;
         }
         const int stream = packet->stream_index;
+        const bool last = LastInFile(context, packet);
         const bool taken = SendPacket(streams, packet, which);
         av_packet_unref(packet);
         // The frame the file ends in, refused, was cut where a length is known.
-        if (!taken && context->pb && avio_feof(context->pb) && LengthKnown(streams, stream)) {
+        if (!taken && last && LengthKnown(streams, stream)) {
             Fail(streams, ReadingEnd::PacketCut, context);
             continue;
         }

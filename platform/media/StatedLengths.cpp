@@ -192,8 +192,12 @@ int64_t StatedContentBytes(std::span<const uint8_t> head) {
     return -1;
 }
 
-bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
-                               const std::function<std::vector<uint8_t>(int64_t, size_t)>& read) {
+namespace {
+
+using ReadAt = std::function<std::vector<uint8_t>(int64_t, size_t)>;
+
+// Whether a Matroska or WebM file ends inside one of its segment's elements.
+bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
     constexpr size_t kLongestHeader = 12; // a four-byte id and an eight-byte size
     EbmlHeader ebml;
     EbmlHeader segment;
@@ -218,6 +222,35 @@ bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size,
         }
     }
     return false;
+}
+
+// Whether an AVI ends inside one of its RIFF form's chunks (its header list, its 'movi' list, its
+// idx1 index). The demuxer takes the streams' lengths from what it finds when the index is lost.
+bool AviEndsInsideChunk(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    constexpr size_t kChunkHeader = 8;
+    if (head.size() < 12 || !Tagged(head, 0, "RIFF") || !Tagged(head, 8, "AVI ")) {
+        return false;
+    }
+    for (int64_t at = 12; at < size;) {
+        const std::vector<uint8_t> bytes = read(at, kChunkHeader);
+        if (bytes.size() < kChunkHeader) {
+            // A header the file ends in (none read: a read error, which the reading meets).
+            return !bytes.empty();
+        }
+        // A writer may leave out the pad byte after the last chunk.
+        at += int64_t(kChunkHeader) + Little32(bytes.data() + 4);
+        if (at > size) {
+            return true;
+        }
+        at += at & 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool EndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    return MatroskaEndsInsideElement(head, size, read) || AviEndsInsideChunk(head, size, read);
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
@@ -252,6 +285,38 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
         lastSerial = page.serial;
     }
     return found && std::find(serials.begin(), serials.end(), lastSerial) == serials.end();
+}
+
+int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes) {
+    // Kilobits a second by bit-rate index: MPEG-1 layers I, II, III, then MPEG-2 and 2.5 layer I,
+    // then layers II and III.
+    static constexpr int kRates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    };
+    static constexpr int kSampleRates[3] = {44100, 48000, 32000};
+    if (bytes.size() < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) {
+        return -1;
+    }
+    const int version = (bytes[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = 4 - ((bytes[1] >> 1) & 3);
+    const int rateIndex = bytes[2] >> 4;
+    const int sampleIndex = (bytes[2] >> 2) & 3;
+    if (version == 1 || layer == 4 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3) {
+        return -1;
+    }
+    const bool first = version == 3;
+    const int table = first ? layer - 1 : (layer == 1 ? 3 : 4);
+    const int64_t bitRate = int64_t(kRates[table][rateIndex]) * 1000;
+    const int64_t sampleRate = kSampleRates[sampleIndex] >> (first ? 0 : version == 2 ? 1 : 2);
+    const int64_t padding = (bytes[2] >> 1) & 1;
+    if (layer == 1) {
+        return (12 * bitRate / sampleRate + padding) * 4;
+    }
+    return (layer == 3 && !first ? 72 : 144) * bitRate / sampleRate + padding;
 }
 
 bool AviStreamed(std::span<const uint8_t> head) {

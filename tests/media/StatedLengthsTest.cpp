@@ -1,8 +1,9 @@
 // Files as the world makes them (sound written while streaming, bytes after the end, chained Ogg,
 // M2TS, a variable frame rate, edit lists) open, play, give their sound and export whole with
 // every picture, against ffprobe's and ffmpeg's counts; files whose own header states their
-// length, cut before they were opened (at half, and in their last frame), are cut for every
-// reader: each gives what is there and says the rest could not be read.
+// length, cut before they were opened (at 50, 90 and 99 % of their bytes, and in their last
+// frame), are cut for every reader: each gives what is there, exactly the sample frames ffmpeg
+// decodes from the bytes there, and says the rest could not be read.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -447,6 +448,10 @@ const Recipe kStated[] = {
              Tone(48000, 2),
              {"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus"}})},
     {"movie.avi", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
+    // As common writers make AVIs: MPEG-4 pictures, MP3 sound, an idx1 index at the end.
+    {"mpeg4-mp3.avi", Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
+    // A compressed AIFF: IMA ADPCM in blocks of 34 bytes a channel.
+    {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -463,27 +468,56 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WholeFiles, ::testing::ValuesIn(WholeCases()),
                              return test::CaseName(info.index, info.param.recipe.name);
                          });
 
-enum class Cut { Half, LastFrame };
+// Where a file is cut: at a share of its bytes, or inside its last packet.
+struct Cut {
+    int percent; // 0: in the last packet
+};
 
 struct CutCase {
     Recipe recipe;
     Cut cut;
 };
 
-void PrintTo(const CutCase& c, std::ostream* out) {
-    *out << c.recipe.name << (c.cut == Cut::Half ? " cut to half" : " cut in its last frame");
+std::string CutName(const CutCase& c) {
+    return std::string(c.recipe.name) + (c.cut.percent > 0 ? "_at_" + std::to_string(c.cut.percent)
+                                                           : std::string("_last_frame"));
 }
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << CutName(c);
+}
+
+constexpr Cut kCuts[] = {{50}, {90}, {99}, {0}};
 
 std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const Recipe& recipe : kStated) {
-        for (const Cut cut : {Cut::Half, Cut::LastFrame}) {
-            // Half an MP3 frame lost is within the rounding of its frame count, and its decoder
-            // fills the frame in: ffmpeg decodes as much as from the whole file.
-            if (cut == Cut::LastFrame && std::string(recipe.name).ends_with(".mp3")) {
+        for (const Cut cut : kCuts) {
+            cases.push_back({recipe, cut});
+        }
+    }
+    return cases;
+}
+
+// The intact shapes above whose header states their length, each cut the same ways. (Files
+// written while streaming, chained Ogg and transport streams state none: a cut at a packet's
+// edge leaves a whole file. Zeros after the end are no content: a file cut in them is whole.)
+std::vector<CutCase> ShapeCutCases() {
+    std::vector<CutCase> cases;
+    for (const WholeCase& c : kWholeCases) {
+        const std::string name = c.recipe.name;
+        if (name.find("streamed") != std::string::npos ||
+            name.find("size-zero") != std::string::npos || name.ends_with(".ts") ||
+            name.ends_with(".m2ts") || name.ends_with(".ogg") || name.starts_with("zeros-after")) {
+            continue;
+        }
+        for (const Cut cut : kCuts) {
+            // 1 % of 12,000 bytes of 8-bit sound lost at a sample's edge is within what writers
+            // over-state: it reads as whole.
+            if (name == "plus-1-8bit.wav" && cut.percent == 99) {
                 continue;
             }
-            cases.push_back({recipe, cut});
+            cases.push_back({c.recipe, cut});
         }
     }
     return cases;
@@ -518,8 +552,8 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     ASSERT_FALSE(intact.empty());
     const Counted whole = Count(intact);
     const std::string bytes = test::readFile(intact);
-    size_t keep = bytes.size() / 2;
-    if (c.cut == Cut::LastFrame) {
+    size_t keep = bytes.size() * size_t(c.cut.percent) / 100;
+    if (c.cut.percent == 0) {
         const auto [pos, size] = LastPacket(intact);
         ASSERT_GT(pos, 0);
         keep = size_t(pos + size / 2);
@@ -531,8 +565,10 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     const Counted there = Count(path);
     ASSERT_TRUE(there.pictures <= whole.pictures && there.soundFrames <= whole.soundFrames);
 
+    // A file cut before the index it ends with (an MP4's moov) is no movie at all.
     auto movie = media::NewMovieFromFile(path);
-    if (movie && movie->av) {
+    const bool opens = movie && movie->av;
+    if (opens) {
         if (whole.soundFrames > 0) {
             int64_t frames = 0;
             EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
@@ -544,17 +580,99 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     }
     movie.reset();
     const std::string out = (folder.path() / "export.mov").string();
-    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_EQ(opens ? ExportStatus::ReadFailed : ExportStatus::SourceUnreadable, Export(path, out));
     EXPECT_FALSE(fs::exists(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases()),
                          [](const ::testing::TestParamInfo<CutCase>& info) {
-                             return test::CaseName(
-                                 info.index,
-                                 std::string(info.param.recipe.name) +
-                                     (info.param.cut == Cut::Half ? "_half" : "_last_frame"));
+                             return test::CaseName(info.index, CutName(info.param));
                          });
+INSTANTIATE_TEST_SUITE_P(Shapes, CutBeforeOpen, ::testing::ValuesIn(ShapeCutCases()),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                             return test::CaseName(info.index, CutName(info.param));
+                         });
+
+// A 16-bit mono WAV of 2,240 frames whose data chunk states 100,000 bytes.
+void DataSize100000(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "data");
+    if (at != std::string::npos) {
+        PutLittle32(bytes, at, 100000);
+    }
+}
+
+// A sound file and the bytes of it kept (0: all): every reader gives exactly the sample frames
+// ffmpeg decodes from those bytes; whole or not, as its header states.
+struct ExactCase {
+    Recipe recipe;
+    int64_t cutBy = 0; // bytes taken off its end
+    int percent = 100; // of its bytes kept, then
+    bool whole = false;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) {
+    *out << c.recipe.name << " cut by " << c.cutBy << " to " << c.percent << " %";
+}
+
+const Recipe kPcmPlus1Long = {
+    "plus-1-long.wav",
+    Joined({Source("sine=frequency=440:sample_rate=44100:duration=13,atrim=end_sample=541184"),
+            {"-ac", "2", "-c:a", "pcm_s16le"}}),
+    false, DataSizePlus<1>};
+const Recipe kIma = {"ima-exact.wav", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_wav"}})};
+const Recipe kPcm100000 = {
+    "states-100000.wav",
+    Joined({Source("sine=frequency=440:sample_rate=22050:duration=1,atrim=end_sample=2240"),
+            {"-c:a", "pcm_s16le"}}),
+    false, DataSize100000};
+const Recipe kEightBit = {"eight-bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}})};
+
+const ExactCase kExactCases[] = {
+    // 541,184 stereo frames, the data size a byte long: the last packet holds an odd byte.
+    {kPcmPlus1Long, 0, 100, true},
+    // IMA ADPCM cut at block edges and inside blocks: the cut block's samples are there too.
+    {kIma, 0, 50},
+    {kIma, 0, 90},
+    {kIma, 0, 99},
+    {kIma, 1},
+    {kIma, 200},
+    {kPcm100000},
+    // A byte lost at a sample's edge is within what writers over-state: it reads as whole.
+    {kEightBit, 1, 100, true},
+    {kEightBit, 0, 50},
+};
+
+class ExactFrames : public StatedLengths, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactFrames, EveryReaderGivesWhatTheBytesDecodeTo) {
+    const ExactCase& c = GetParam();
+    const std::string made = Made(c.recipe);
+    ASSERT_FALSE(made.empty());
+    std::string bytes = test::readFile(made);
+    bytes.resize(bytes.size() * size_t(c.percent) / 100 - size_t(c.cutBy));
+    const std::string path = (folder.path() / c.recipe.name).string();
+    ASSERT_TRUE(test::writeFile(path, bytes));
+    const Counted there = Count(path);
+    ASSERT_GT(there.soundFrames, 0);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av) << "does not open";
+    int64_t frames = 0;
+    EXPECT_EQ(c.whole, ReadAllSound(*movie->av, there.soundRate, &frames)) << "ReadSound";
+    EXPECT_EQ(there.soundFrames, frames) << "ReadSound";
+    ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+    EXPECT_EQ(c.whole ? media::MovieStop::None : media::MovieStop::FileUnreadable, movie->playStop);
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    if (!c.whole) {
+        EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+        return;
+    }
+    ASSERT_EQ(ExportStatus::Done, Export(path, out));
+    EXPECT_EQ(there.soundFrames, Count(out).soundFrames) << "exported sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, ExactFrames, ::testing::ValuesIn(kExactCases), test::CaseNamer{});
 
 class LastFrameUnreadable : public StatedLengths, public ::testing::WithParamInterface<Recipe> {};
 

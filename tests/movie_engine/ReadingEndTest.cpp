@@ -14,18 +14,21 @@
 namespace zr::media {
 namespace {
 
+// A file of 10,000 bytes when it was opened, whose header states 10,000.
+constexpr FileFacts kOpened{10000, 10000};
+// One of 9,000 whose header states 10,000, ending inside an element its structure states whole.
+constexpr FileFacts kCutInElement{9000, 10000, true};
+
 struct EndCase {
     const char* name;
     EndSeen seen;
     ReadingEnd want;
+    FileFacts facts = kOpened;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) {
     *out << c.name;
 }
-
-// A file of 10,000 bytes when it was opened, whose header states 10,000.
-constexpr FileFacts kOpened{10000, 10000};
 
 EndSeen Seen(int64_t size) {
     EndSeen seen;
@@ -79,13 +82,19 @@ const EndCase kCases[] = {
     {"read error in a shrunk file", With(Seen(9000), [](EndSeen& s) { s.readError = true; }),
      ReadingEnd::ReadError},
     {"size unknown", Seen(-1), ReadingEnd::Ended},
+    // Streams read to the lengths a demuxer took from what is there (an AVI without its index).
+    {"cut inside an element", With(Seen(9000), [](EndSeen& s) { s.readToEnds = true; }),
+     ReadingEnd::PacketCut, kCutInElement},
+    {"read error in a file cut inside an element",
+     With(Seen(9000), [](EndSeen& s) { s.readError = true; }), ReadingEnd::ReadError,
+     kCutInElement},
 };
 
 class ReadingEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ReadingEnds, AreDecidedWithTheirReason) {
     const EndCase& c = GetParam();
-    EXPECT_EQ(ReadingEndName(c.want), std::string(ReadingEndName(JudgeEnd(kOpened, c.seen))));
+    EXPECT_EQ(ReadingEndName(c.want), std::string(ReadingEndName(JudgeEnd(c.facts, c.seen))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadingEnds, ::testing::ValuesIn(kCases),
