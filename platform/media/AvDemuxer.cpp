@@ -1,9 +1,12 @@
 // Opening a movie's bytes: the file held open, the readers the libraries read it through, and
 // the demuxer over them, restricted to demuxers that read only the file named.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
+
 #include "platform/media/AvMovie.h"
+#include "platform/media/AvReading.h"
 #include "platform/media/FileHead.h"
+#include "platform/media/StatedLengths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -360,23 +363,6 @@ int64_t FileReader::Seek(void* opaque, int64_t offset, int whence) {
     }
     self->position = at;
     return at;
-}
-
-bool UseCustomIo(AVFormatContext* context, std::unique_ptr<AVIOContext, AvioFree>& io, int size,
-                 void* opaque, int (*read)(void*, uint8_t*, int),
-                 int (*write)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
-    auto* buffer = static_cast<uint8_t*>(av_malloc(size_t(size)));
-    AVIOContext* made =
-        buffer ? avio_alloc_context(buffer, size, write ? 1 : 0, opaque, read, write, seek)
-               : nullptr;
-    if (!made) {
-        av_free(buffer);
-        return false;
-    }
-    io.reset(made);
-    context->pb = made;
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    return true;
 }
 
 std::unique_ptr<AvDemuxer> AvDemuxer::Open(const Input& input, const std::atomic<bool>* stop,

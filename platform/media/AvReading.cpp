@@ -2,9 +2,12 @@
 // exporter and the measuring of lengths): decoders, the end of a file told from damage and from a
 // file that cannot be read on, the streams a movie shows and plays, and how frames are timed.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvReading.h"
+
+#include "platform/media/AvDemuxer.h"
 #include "platform/media/AvMovie.h"
 #include "platform/media/SoundGaps.h"
+#include "platform/media/StatedLengths.h"
 #include "platform/media/StillImage.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // engine only.
 
 #include "platform/files/FileManager.h"
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvHandles.h"
 #include "platform/media/MovieExport.h"
 
 #include <cstdint>

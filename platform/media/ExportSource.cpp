@@ -2,7 +2,9 @@
 
 #include "platform/media/MovieExport.h"
 #include "platform/media/SoundGaps.h"
+#include "platform/media/StatedLengths.h"
 #include "platform/media/StillImage.h"
+#include "platform/media/StreamDurations.h"
 
 #include <algorithm>
 #include <utility>

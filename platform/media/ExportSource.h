@@ -4,7 +4,9 @@
 // takes them, its length and the times of its pictures by the readers' rules, read through by
 // the one reading rule. Inside the movie engine only.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
+#include "platform/media/AvReading.h"
+#include "platform/media/FrameConversion.h"
 
 #include <functional>
 #include <memory>

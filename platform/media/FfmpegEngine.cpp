@@ -3,7 +3,7 @@
 
 #include "platform/media/MovieEngineTable.h"
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
 #include "platform/media/FfmpegExport.h"
 #include "platform/media/FfmpegMovie.h"
 #include "platform/media/FfmpegPlayback.h"

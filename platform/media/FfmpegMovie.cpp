@@ -1,9 +1,13 @@
 #include "platform/media/FfmpegMovie.h"
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
+#include "platform/media/AvReading.h"
 #include "platform/media/FileHead.h"
+#include "platform/media/FrameConversion.h"
 #include "platform/media/SoundConverter.h"
 #include "platform/media/SoundGaps.h"
+#include "platform/media/StatedLengths.h"
+#include "platform/media/StreamDurations.h"
 
 #include <algorithm>
 #include <cstring>

@@ -37,7 +37,7 @@ public:
     [[nodiscard]] bool ReadSound(int64_t first, int64_t count, int rate, int channels,
                                  std::vector<int16_t>* out) override;
 
-    // The opened container, for a second reader of the same bytes (AvInternal.h).
+    // The opened container, for a second reader of the same bytes (AvDemuxer.h).
     const AvDemuxer& Demuxer() const;
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/media/FfmpegPlayback.h"
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
+#include "platform/media/AvReading.h"
+#include "platform/media/FrameConversion.h"
 #include "platform/media/PlaybackReaders.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 #include "platform/media/FileIdentity.h"
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
 
 namespace zr::media {
 

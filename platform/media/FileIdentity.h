@@ -27,7 +27,7 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// Whether the context reads a held file (AvInternal.h) that is no longer the one it was when the
+// Whether the context reads a held file (AvDemuxer.h) that is no longer the one it was when the
 // movie opened it (HeldFile::Changed): what it has not read yet may be another file's.
 bool HeldFileChanged(const AVFormatContext* context);
 

@@ -1,7 +1,8 @@
 // Decoded frames made into pictures: scaled in passes the scaler handles, into padded aligned
 // rows, turned and mirrored as the display matrix says.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/FrameConversion.h"
+
 #include "platform/media/StillImage.h"
 
 extern "C" {

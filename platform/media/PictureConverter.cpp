@@ -1,5 +1,6 @@
 #include "platform/media/PictureConverter.h"
 
+#include "platform/media/FrameConversion.h"
 #include "platform/media/StillImage.h"
 
 extern "C" {

@@ -4,7 +4,7 @@
 // turned upright, into buffers that come back to a pool once encoded. Inside the movie engine
 // only.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvHandles.h"
 
 #include <memory>
 #include <vector>

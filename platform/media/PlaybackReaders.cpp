@@ -1,5 +1,7 @@
 #include "platform/media/PlaybackReaders.h"
 
+#include "platform/media/StatedLengths.h"
+
 #include <algorithm>
 #include <utility>
 

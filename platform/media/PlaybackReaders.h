@@ -4,7 +4,8 @@
 // with its own opened copy of the file, timing and seeking as the still reader does.
 
 #include "platform/media/AudioOutput.h"
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvDemuxer.h"
+#include "platform/media/AvReading.h"
 #include "platform/media/MovieStop.h"
 #include "platform/media/SoundConverter.h"
 #include "platform/media/SoundGaps.h"

@@ -1,5 +1,7 @@
 #include "platform/media/SoundConverter.h"
 
+#include "platform/media/AvReading.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }

@@ -4,7 +4,7 @@
 // a movie's sound (the sound read, the player and the export), so that all three give the same
 // samples. Inside the movie engine only.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvHandles.h"
 
 #include <cstdint>
 #include <vector>

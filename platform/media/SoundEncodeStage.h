@@ -4,7 +4,7 @@
 // channels and encoded as PCM, at its time stamps (a gap between them is silence), cut at the
 // length the file states for the stream. Inside the movie engine only.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvHandles.h"
 #include "platform/media/ExportMuxer.h"
 #include "platform/media/ExportSource.h"
 #include "platform/media/MovieExport.h"

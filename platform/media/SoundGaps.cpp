@@ -1,5 +1,7 @@
 #include "platform/media/SoundGaps.h"
 
+#include "platform/media/AvDemuxer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>

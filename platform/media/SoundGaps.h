@@ -5,7 +5,7 @@
 // over as damaged, a recording that paused) is heard as silence of its length and the sound after
 // it never moves earlier against the pictures. Inside the movie engine only.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvReading.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,9 @@
 // CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, an
 // MP3's Xing or VBRI frame count). A file whose content ends clearly short of them was cut.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/StatedLengths.h"
+
+#include "platform/media/AvDemuxer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,10 @@
 // How long a movie's streams last: as the file states it, else measured from the time stamps of
 // its packets, read by the one reading rule.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/StreamDurations.h"
+
+#include "platform/media/AvDemuxer.h"
+#include "platform/media/AvReading.h"
 
 #include <algorithm>
 

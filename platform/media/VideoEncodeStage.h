@@ -4,7 +4,7 @@
 // frame from its own time up to the next picture's, the last one for its own span. Inside the
 // movie engine only.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvHandles.h"
 #include "platform/media/ExportMuxer.h"
 #include "platform/media/ExportSource.h"
 #include "platform/media/MovieExport.h"

@@ -2,7 +2,7 @@
 // names no colour space or range the libraries know (decoders copy it unchecked) converts as an
 // untagged frame does.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/FrameConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // read on: each reason, in the order it is decided, and the allowance for a header that states a
 // little more than a whole file holds, both ways.
 
-#include "platform/media/AvInternal.h"
+#include "platform/media/AvReading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// The lengths a file's own header states, in bytes or in time, and what a reader notes to hold its
+// content against them (StatedLengths.cpp). For the engine's own sources only.
+
+#include "platform/media/AvHandles.h"
+#include "platform/media/AvReading.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace zr::media {
+
+struct StreamParameters;
+
+// Big-endian numbers of the boxes and chunks a file's header is read from.
+inline uint32_t Big32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+inline uint64_t Big64(const uint8_t* p) {
+    return uint64_t(Big32(p)) << 32 | Big32(p + 4);
+}
+
+// Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's or
+// CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment. -1 where it states none: the
+// sizes writers leave while streaming (0, all ones), other formats, or a header past `head`, the
+// file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
+// last frame are a frame's damage, which its decoder fills in.)
+int64_t StatedContentBytes(std::span<const uint8_t> head);
+// Whether a file of `size` bytes, `head` its first bytes, ends inside an element its structure
+// states whole: one of a Matroska or WebM segment's elements (a cluster cut in its last block),
+// one of an AVI's chunks; walking them with `read(at, bytes)`.
+bool EndsInsideElement(std::span<const uint8_t> head, int64_t size,
+                       const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
+// Whether an Ogg file holds links one after another (files joined end to end): a stream begins
+// after the pages the file opens with, or its last page is of a stream it did not open with.
+// `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
+// take from its last page is then the last link's alone.
+bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt);
+// How many bytes the MPEG audio frame (layer I, II or III) whose header `bytes` begin with
+// holds, as its header states; -1 where they begin with no header or a free bit rate.
+int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
+// Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
+// counts of its header are placeholders too. `head`: its first 12 bytes.
+bool AviStreamed(std::span<const uint8_t> head);
+// Forgets the durations and frame counts the libraries found: the file states none.
+void ForgetLengths(AVFormatContext* context);
+// Where the stream ends in its time base as the header of a sound file states it: a FLAC's
+// sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
+int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
+// Gives a reader what the movie found on opening the file, the stated end in time base `base`.
+void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base);
+// Notes where the sound frame just decoded for `reading` ends, and how long it is.
+void NoteDecoded(StreamDecoding& reading, const AVFrame* frame);
+// Notes the samples the packet says its decoder drops (AV_PKT_DATA_SKIP_SAMPLES).
+void NoteTrimmed(StreamDecoding& reading, const AVPacket* packet);
+// How much less the file holds than its header states, and how much less a whole file may hold,
+// in microseconds, into `seen`: its bytes against StatedContentBytes, and the sound decoded of
+// each stream in use (once read to its end, `decoded`) against StatedEnd.
+void SeeShortfall(const AVFormatContext* context, std::span<const StreamDecoding> streams,
+                  bool decoded, EndSeen* seen);
+
+} // namespace zr::media
