@@ -124,7 +124,7 @@ struct MemoryReader {
 
     static int Read(void* opaque, uint8_t* buffer, int size) {
         auto* self = static_cast<MemoryReader*>(opaque);
-        const size_t left = self->bytes->size() - self->position;
+        const size_t left = self->bytes->size() - std::min(self->position, self->bytes->size());
         const size_t count = std::min(left, size_t(std::max(size, 0)));
         if (count == 0) {
             return AVERROR_EOF;
@@ -153,7 +153,7 @@ struct MemoryReader {
         default:
             return -1;
         }
-        if (at < 0 || at > size) {
+        if (at < 0) { // past the end is allowed, as in a file: the next read meets its end
             return -1;
         }
         self->position = size_t(at);
@@ -462,8 +462,8 @@ int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
 bool AviStreamed(std::span<const uint8_t> head);
 // Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
-// Where the stream ends in its time base as the header of a sound file states it: a FLAC's
-// sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
+// Where the stream ends in its time base as the header of a sound file states it: a FLAC's, WAV's
+// or AIFF's sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
 // Gives a reader what the movie found on opening the file, the stated end in time base `base`.
 void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base);
