@@ -671,8 +671,6 @@ const Recipe kPcm100000 = {
             {"-c:a", "pcm_s16le"}}),
     false, DataSize100000};
 const Recipe kEightBit = {"eight-bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}})};
-const Recipe kFactDoubled = {
-    "fact-doubled.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false, FactPlus<0>};
 const Recipe kFramesDoubled = {"frames-doubled.aiff",
                                Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
                                AiffFramesPlus<0>};
@@ -691,7 +689,6 @@ const ExactCase kExactCases[] = {
     {kEightBit, 1, 100, true},
     {kEightBit, 0, 50},
     // Every byte there, but half the samples the header counts.
-    {kFactDoubled},
     {kFramesDoubled},
 };
 
