@@ -63,7 +63,7 @@ struct MemoryReader {
 
     static int Read(void* opaque, uint8_t* buffer, int size) {
         auto* self = static_cast<MemoryReader*>(opaque);
-        const size_t left = self->bytes->size() - self->position;
+        const size_t left = self->bytes->size() - std::min(self->position, self->bytes->size());
         const size_t count = std::min(left, size_t(std::max(size, 0)));
         if (count == 0) {
             return AVERROR_EOF;
@@ -92,7 +92,7 @@ struct MemoryReader {
         default:
             return -1;
         }
-        if (at < 0 || at > size) {
+        if (at < 0) { // past the end is allowed, as in a file: the next read meets its end
             return -1;
         }
         self->position = size_t(at);

@@ -1,6 +1,7 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
 // CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, an
-// MP3's Xing or VBRI frame count). A file whose content ends clearly short of them was cut.
+// AIFF's frame count, an MP3's Xing or VBRI frame count). A file whose
+// content ends clearly short of them was cut.
 
 #include "platform/media/StatedLengths.h"
 
@@ -335,7 +336,9 @@ void ForgetLengths(AVFormatContext* context) {
 }
 
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
-    if (!(FormatIs(context, "flac") || FormatIs(context, "mp3")) || !LengthsStated(context)) {
+    const bool counted =
+        FormatIs(context, "flac") || FormatIs(context, "mp3") || FormatIs(context, "aiff");
+    if (!counted || !LengthsStated(context)) {
         return AV_NOPTS_VALUE;
     }
     return KnownEnd(context, stream);

@@ -47,8 +47,8 @@ int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
 bool AviStreamed(std::span<const uint8_t> head);
 // Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
-// Where the stream ends in its time base as the header of a sound file states it: a FLAC's
-// sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
+// Where the stream ends in its time base as the header of a sound file states it: a FLAC's or
+// AIFF's sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
 // Gives a reader what the movie found on opening the file, the stated end in time base `base`.
 void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base);

@@ -131,6 +131,44 @@ void PutBig(std::string& bytes, size_t at, int count, uint64_t value) {
     }
 }
 
+// The body of an AIFF's chunk, or npos.
+size_t AiffChunkAt(const std::string& bytes, const std::string& tag) {
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint64_t size = Big(bytes, at + 4, 4);
+        if (bytes.compare(at, 4, tag) == 0) {
+            return at + 8;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return std::string::npos;
+}
+
+// An AIFF's frame count stated `extra` frames more, or doubled when `extra` is 0.
+template <uint32_t extra> void AiffFramesPlus(std::string& bytes) {
+    const size_t at = AiffChunkAt(bytes, "COMM");
+    if (at != std::string::npos) {
+        const uint64_t frames = Big(bytes, at + 2, 4);
+        PutBig(bytes, at + 2, 4, frames + (extra > 0 ? extra : frames));
+    }
+}
+
+// A WAV's `fact` sample count stated `extra` samples more, or doubled when `extra` is 0.
+template <uint32_t extra> void FactPlus(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "fact");
+    if (at != std::string::npos) {
+        const uint32_t samples = Little32(bytes, at + 4);
+        PutLittle32(bytes, at + 4, samples + (extra > 0 ? extra : samples));
+    }
+}
+
+// An AIFF whose sound data's offset points past the end of the file.
+void SoundDataPastEnd(std::string& bytes) {
+    const size_t at = AiffChunkAt(bytes, "SSND");
+    if (at != std::string::npos) {
+        PutBig(bytes, at, 4, bytes.size());
+    }
+}
+
 // A CAF's data chunk stated 100 bytes longer.
 void CafDataPlus100(std::string& bytes) {
     const size_t at = bytes.find("data", 8);
@@ -346,6 +384,11 @@ const WholeCase kWholeCases[] = {
       DataSizeStreamed<0>}},
     {{"gsm-streamed-fact.wav", Joined({Tone(8000, 1.5), {"-c:a", "libgsm_ms"}}), false,
       DataSizeStreamed<0xFFFFFFFFu>}},
+    // Sample counts a little over what decodes: a WAV's `fact` count, an AIFF's frame count.
+    {{"fact-plus-100.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      FactPlus<100>}},
+    {{"frames-plus-1.aiff", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
+      AiffFramesPlus<1>}},
     // Two Ogg links joined end to end.
     {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink}},
     // 31 pictures at 29.97 a second in a BD transport stream.
@@ -506,8 +549,10 @@ std::vector<CutCase> ShapeCutCases() {
     std::vector<CutCase> cases;
     for (const WholeCase& c : kWholeCases) {
         const std::string name = c.recipe.name;
-        if (name.find("streamed") != std::string::npos ||
-            name.find("size-zero") != std::string::npos || name.ends_with(".ts") ||
+        // A WAV written while streaming that kept its `fact` count states its length in samples.
+        const bool counted = name.ends_with("-fact.wav");
+        if ((name.find("streamed") != std::string::npos && !counted) ||
+            (name.find("size-zero") != std::string::npos && !counted) || name.ends_with(".ts") ||
             name.ends_with(".m2ts") || name.ends_with(".ogg") || name.starts_with("zeros-after")) {
             continue;
         }
@@ -626,6 +671,9 @@ const Recipe kPcm100000 = {
             {"-c:a", "pcm_s16le"}}),
     false, DataSize100000};
 const Recipe kEightBit = {"eight-bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}})};
+const Recipe kFramesDoubled = {"frames-doubled.aiff",
+                               Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
+                               AiffFramesPlus<0>};
 
 const ExactCase kExactCases[] = {
     // 541,184 stereo frames, the data size a byte long: the last packet holds an odd byte.
@@ -640,6 +688,8 @@ const ExactCase kExactCases[] = {
     // A byte lost at a sample's edge is within what writers over-state: it reads as whole.
     {kEightBit, 1, 100, true},
     {kEightBit, 0, 50},
+    // Every byte there, but half the samples the header counts.
+    {kFramesDoubled},
 };
 
 class ExactFrames : public StatedLengths, public ::testing::WithParamInterface<ExactCase> {};
@@ -673,6 +723,34 @@ TEST_P(ExactFrames, EveryReaderGivesWhatTheBytesDecodeTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, ExactFrames, ::testing::ValuesIn(kExactCases), test::CaseNamer{});
+
+// An AIFF stating 160 frames whose sound data's offset points past the end of the file holds none
+// of them: read from the file or from memory, no sample is given and the file is not whole.
+TEST_F(StatedLengths, SoundDataPastTheEndIsNoSound) {
+    const Recipe recipe = {
+        "data-past-end.aiff",
+        Joined({Source("sine=frequency=440:sample_rate=22050:duration=1,atrim=end_sample=160"),
+                {"-c:a", "pcm_s16be"}}),
+        false, SoundDataPastEnd};
+    const std::string path = Made(recipe);
+    ASSERT_FALSE(path.empty());
+    const std::string bytes = test::readFile(path);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "from memory" : "from the file");
+        auto movie = inMemory ? media::NewMovieFromBytes({data, bytes.size()})
+                              : media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie && movie->av) << "does not open";
+        int64_t frames = 0;
+        EXPECT_FALSE(ReadAllSound(*movie->av, 22050, &frames)) << "ReadSound";
+        EXPECT_EQ(0, frames) << "ReadSound";
+        ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+        EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+    }
+    const std::string out = (folder.path() / "export.mov").string();
+    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_FALSE(fs::exists(out));
+}
 
 class LastFrameUnreadable : public StatedLengths, public ::testing::WithParamInterface<Recipe> {};
 

@@ -69,6 +69,14 @@ const EndCase kCases[] = {
               s.overstatement = 5000;
           }),
      ReadingEnd::ShortOfStated},
+    // A header that counts samples of which none decode: every byte is there, the sound is not.
+    {"nothing decoded of a stated count",
+     With(Seen(10000),
+          [](EndSeen& s) {
+              s.missing = INT64_MAX / 2;
+              s.overstatement = 46440;
+          }),
+     ReadingEnd::ShortOfStated},
     // What follows the streams' last packets is no part of them.
     {"failure after the streams' ends",
      With(Seen(9000),
