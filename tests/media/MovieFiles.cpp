@@ -167,6 +167,29 @@ std::vector<std::pair<long, long>> PacketPlaces(const std::string& path, const c
     return where;
 }
 
+std::pair<int64_t, int64_t> LastPacket(const std::string& path) {
+    const std::string listed =
+        test::ffprobeOutput({"-of", "csv=p=0", "-show_entries", "packet=pos,size", path});
+    int64_t pos = -1;
+    int64_t size = 0;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+        // "size,pos": lines of side data or without a place are no packet's.
+        char* end = nullptr;
+        const int64_t bytes = std::strtoll(line.c_str(), &end, 10);
+        if (end == line.c_str() || *end != ',') {
+            continue;
+        }
+        const char* from = end + 1;
+        const int64_t at = std::strtoll(from, &end, 10);
+        if (end != from && at > pos) {
+            pos = at;
+            size = bytes;
+        }
+    }
+    return {pos, size};
+}
+
 std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {
     const std::string path = ScratchPath(name);
     EXPECT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i",

@@ -3,6 +3,7 @@
 // Movie and sound files made by the ffmpeg program from its test pattern and tone sources (once per
 // build folder, by tests/support/MadeOnce.h), and what ffprobe reports about them.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +27,8 @@ std::string ScratchPath(const std::string& name);
 
 // Where the packets of the file's streams of a type ("v", "a") lie: position and size each.
 std::vector<std::pair<long, long>> PacketPlaces(const std::string& path, const char* stream);
+// Where the file's last packet (of any stream) starts and how long it is; -1 and 0 for none.
+std::pair<int64_t, int64_t> LastPacket(const std::string& path);
 
 // An MJPEG movie of 10 frames a second, `seconds` long, in the scratch folder, whose frames from
 // the 16th on, `damaged` of them, are overwritten with zeros.

@@ -568,27 +568,6 @@ std::vector<CutCase> ShapeCutCases() {
     return cases;
 }
 
-// Where the file's last packet (of any stream) starts and how long it is.
-std::pair<int64_t, int64_t> LastPacket(const std::string& path) {
-    const std::string listed =
-        test::ffprobeOutput({"-of", "csv=p=0", "-show_entries", "packet=pos,size", path});
-    int64_t pos = -1;
-    int64_t size = 0;
-    std::istringstream lines(listed);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos || line.substr(comma + 1) == "N/A") {
-            continue;
-        }
-        const int64_t at = std::stoll(line.substr(comma + 1));
-        if (at > pos) {
-            pos = at;
-            size = std::stoll(line.substr(0, comma));
-        }
-    }
-    return {pos, size};
-}
-
 class CutBeforeOpen : public StatedLengths, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
