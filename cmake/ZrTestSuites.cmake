@@ -1,9 +1,23 @@
 # Run by CTest before the tests: one test per GoogleTest suite of a test program, named
 # <folder>:<suite>. A sanitized program's start costs most of a second, so one process per test
 # case would be most of the run. Suites named in `split` (slow ones, whose cases gain from
-# running side by side) get one test per case instead, named <folder>:<suite>.<case>. The
-# program's list is kept beside it until the program or this registration changes. A name in
-# `split` that matches no suite (a suite renamed or removed) is warned of on every run.
+# running side by side) run in up to `zr_split_shards` shards instead, named
+# <folder>:<suite>/<shard>: as many processes as a large machine runs at once, not one per case
+# (which a machine of two processors pays for in starts). The program's list is kept beside it
+# until the program or this registration changes. A name in `split` that matches no suite (a suite
+# renamed or removed) is warned of on every run.
+set(zr_split_shards 8)
+# A split suite's entry, "<suite>/shards=<n>": no more shards than it has cases.
+macro(zr_end_split_suite entries splitting suite cases)
+  if(${splitting})
+    set(shards ${zr_split_shards})
+    if(${cases} LESS shards)
+      set(shards ${cases})
+    endif()
+    list(APPEND ${entries} "${suite}/shards=${shards}")
+  endif()
+endmacro()
+
 function(zr_add_suite_tests program prefix dir split)
   if(NOT EXISTS "${program}")
     add_test("${prefix}:NOT_BUILT" "${prefix}:NOT_BUILT")
@@ -26,10 +40,14 @@ function(zr_add_suite_tests program prefix dir split)
     set(entries)
     set(unmatched ${split})
     set(splitting OFF)
+    set(suite "")
+    set(cases 0)
     foreach(line IN LISTS lines)
       # Suite lines start in the first column and end their name with a dot; cases are indented.
       if(line MATCHES "^([^ #][^ ]*)\\.")
+        zr_end_split_suite(entries "${splitting}" "${suite}" ${cases})
         set(suite "${CMAKE_MATCH_1}")
+        set(cases 0)
         list(REMOVE_ITEM unmatched "${suite}")
         list(FIND split "${suite}" found)
         if(found GREATER -1)
@@ -39,9 +57,10 @@ function(zr_add_suite_tests program prefix dir split)
           list(APPEND entries "${suite}")
         endif()
       elseif(splitting AND line MATCHES "^  ([^ ]+)")
-        list(APPEND entries "${suite}.${CMAKE_MATCH_1}")
+        math(EXPR cases "${cases} + 1")
       endif()
     endforeach()
+    zr_end_split_suite(entries "${splitting}" "${suite}" ${cases})
     file(WRITE "${unmatched_file}" "${unmatched}")
     file(WRITE "${kept}" "${entries}")
   endif()
@@ -51,12 +70,22 @@ function(zr_add_suite_tests program prefix dir split)
   endforeach()
   file(READ "${kept}" entries)
   foreach(entry IN LISTS entries)
-    if(entry MATCHES "\\.")
-      set(filter "${entry}")
+    if(entry MATCHES "^(.*)/shards=([0-9]+)$")
+      zr_add_shard_tests("${program}" "${prefix}" "${dir}" "${CMAKE_MATCH_1}" ${CMAKE_MATCH_2})
     else()
-      set(filter "${entry}.*")
+      add_test("${prefix}:${entry}" "${program}" "--gtest_filter=${entry}.*")
+      set_tests_properties("${prefix}:${entry}" PROPERTIES WORKING_DIRECTORY "${dir}")
     endif()
-    add_test("${prefix}:${entry}" "${program}" "--gtest_filter=${filter}")
-    set_tests_properties("${prefix}:${entry}" PROPERTIES WORKING_DIRECTORY "${dir}")
+  endforeach()
+endfunction()
+
+# One test per shard of a suite, each running every shards-th case (GoogleTest's own sharding).
+function(zr_add_shard_tests program prefix dir suite shards)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name "${prefix}:${suite}/${index}")
+    add_test("${name}" "${program}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${dir}" ENVIRONMENT
+                         "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()

@@ -23,12 +23,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tsan}
 
 bash "$root/scripts/setup.sh"
-# The movie engine module links the sanitizer's runtime too, since it is linked with
-# --no-undefined.
-cmake -S "$root" -B "$build" -G Ninja -DZR_BENCHMARKS=OFF -DZR_FUZZ_REPLAY=OFF \
+# Clang, as for the other sanitizer pass: it builds the tree in less than half GCC's time.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DZR_BENCHMARKS=OFF -DZR_FUZZ_REPLAY=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   >/dev/null
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target \
   zr_thread_tests zr_media_thread_tests zr_net_tests zr_update_check_tests zr_url_request_tests

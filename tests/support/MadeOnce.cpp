@@ -118,8 +118,14 @@ MadeFiles MadePrivately(const std::string& name, const MakeFiles& make) {
 
 } // namespace
 
+std::filesystem::path testCacheRoot() {
+    const char* shared = std::getenv("ZR_TEST_CACHE");
+    return shared != nullptr && *shared != '\0' ? std::filesystem::path(shared)
+                                                 : std::filesystem::path(ZR_TEST_CACHE_ROOT);
+}
+
 MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make) {
-    const std::filesystem::path root = ZR_TEST_CACHE_ROOT;
+    const std::filesystem::path root = testCacheRoot();
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
     const FileLock lock(root / (name + ".lock"));

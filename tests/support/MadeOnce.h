@@ -25,6 +25,10 @@ struct MadeFiles {
 using MakeFiles =
     std::function<std::vector<std::string>(const std::filesystem::path& folder, bool& whole)>;
 
+// The folder the sets are kept in: ZR_TEST_CACHE when set, so several build folders of one
+// checkout (the sanitizer passes of CI) make each set once; else the build folder's own.
+std::filesystem::path testCacheRoot();
+
 // The files made by `make` for `name`, made again when `key` (a hash of how they are made) changes.
 MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make);
 

@@ -1,10 +1,16 @@
 #include "tests/support/MediaTools.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MadeOnce.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace zr::test {
 
@@ -23,6 +29,60 @@ std::vector<std::string> command(const std::string& program,
     return args;
 }
 
+// Two independent 64-bit hashes (FNV-1a and the standard library's) of a text, in hex.
+std::string HashHex(const std::string& text) {
+    uint64_t fnv = 14695981039346656037ull;
+    for (const unsigned char c : text) {
+        fnv = (fnv ^ c) * 1099511628211ull;
+    }
+    char hex[34];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(fnv),
+                  static_cast<unsigned long long>(std::hash<std::string>{}(text)));
+    return hex;
+}
+
+// What identifies a run of a tool: its arguments, each file it names by its content, and the
+// program itself (a new release of the tools answers afresh).
+std::string RunKey(const std::vector<std::string>& command) {
+    std::string key;
+    std::error_code ec;
+    const auto program = std::filesystem::path("/usr/bin") / command.front();
+    key += std::to_string(std::filesystem::file_size(program, ec)) + ':' +
+           std::to_string(std::filesystem::last_write_time(program, ec).time_since_epoch().count());
+    for (const std::string& argument : command) {
+        key += '\0';
+        if (std::filesystem::is_regular_file(argument, ec)) {
+            key += "file:" + HashHex(readFile(argument));
+        } else {
+            key += argument;
+        }
+    }
+    return HashHex(key);
+}
+
+// ffprobe and ffmpeg each take about half a second of processor time to start (they load some
+// two hundred libraries), most of a movie test's time. What they print about the same bytes is
+// kept beside the files made once, so every test program and sanitizer pass asks only once.
+std::string CachedOutput(const std::vector<std::string>& command) {
+    const auto folder = testCacheRoot() / "tool-output";
+    const auto kept = folder / RunKey(command);
+    std::error_code ec;
+    if (std::filesystem::exists(kept, ec)) {
+        return readFile(kept);
+    }
+    std::string output = toolOutput(command, kLimit);
+    if (output.empty()) {
+        return output; // a failure is asked again: it may have been the machine's
+    }
+    std::filesystem::create_directories(folder, ec);
+    const auto partial = kept.string() + ".partial-" + std::to_string(::getpid());
+    if (writeFile(partial, output)) {
+        std::filesystem::rename(partial, kept, ec);
+    }
+    std::filesystem::remove(partial, ec);
+    return output;
+}
+
 } // namespace
 
 bool runFfmpeg(const std::vector<std::string>& arguments) {
@@ -30,11 +90,15 @@ bool runFfmpeg(const std::vector<std::string>& arguments) {
 }
 
 std::string ffmpegOutput(const std::vector<std::string>& arguments) {
-    return toolOutput(command("ffmpeg", arguments), kLimit);
+    // Only what goes to standard output is kept: a run that also writes a file must run.
+    if (arguments.empty() || arguments.back() != "-") {
+        return toolOutput(command("ffmpeg", arguments), kLimit);
+    }
+    return CachedOutput(command("ffmpeg", arguments));
 }
 
 std::string ffprobeOutput(const std::vector<std::string>& arguments) {
-    return toolOutput(command("ffprobe", arguments), kLimit);
+    return CachedOutput(command("ffprobe", arguments));
 }
 
 std::map<std::string, std::string> probeEntries(const std::string& probed) {
