@@ -61,7 +61,9 @@ class FreeHeapTest : public testing::TestWithParam<FreedHeap> {};
 TEST_P(FreeHeapTest, FreedPagesBetweenBlocksInUseAreGivenBack) {
     if (zr::cf::kHeapSanitized)
         GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back";
-    const auto [size, elsewhere] = GetParam();
+    // Named, not bound: lambdas below use them.
+    const std::size_t size = GetParam().size;
+    const bool elsewhere = GetParam().elsewhere;
     const std::size_t count = 64 * kMiB / size;
     Blocks blocks;
     std::unique_ptr<char[]> last;

@@ -313,7 +313,9 @@ std::vector<RecordCase> RecordRoundTripCases() {
         {"empty", ""},
         {"blanks", "  "},
     };
-    for (const auto& [name, text] : texts) {
+    for (const auto& entry : texts) {
+        const std::string& name = entry.first;
+        const std::string text = entry.second;
         cases.push_back({"title " + name, [text](D& d) { d.window_title = text; }});
         cases.push_back({"name " + name, [text](D& d) { d.window_name = text; }});
     }

@@ -121,7 +121,7 @@ MadeFiles MadePrivately(const std::string& name, const MakeFiles& make) {
 std::filesystem::path testCacheRoot() {
     const char* shared = std::getenv("ZR_TEST_CACHE");
     return shared != nullptr && *shared != '\0' ? std::filesystem::path(shared)
-                                                 : std::filesystem::path(ZR_TEST_CACHE_ROOT);
+                                                : std::filesystem::path(ZR_TEST_CACHE_ROOT);
 }
 
 MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make) {
