@@ -142,6 +142,8 @@ TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
         "<a><w z='1' y='2' x='3' y='4'></w></a>",
         "<a b='1'c='2'/>",
         "<a b='<'/>",
+        "<a b='x><c/>'/>",
+        "<a><c/><d b='1' e='</d>'/></a>",
         "<a b='1/>",
         "<a b=\"1'/>",
         "<1a/>",
@@ -173,6 +175,18 @@ TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
         EXPECT_FALSE(XmlTree::Parse(many)) << twice;
         EXPECT_TRUE(XmlTree::Parse(many.replace(many.rfind(" n"), 2, " m"))) << twice;
     }
+    // Names seen in earlier elements, the larger ones first, are no repeat; a name given twice
+    // in a later, smaller element still is.
+    std::string later = "<a>";
+    for (const int count : {40, 3, 40, 2}) {
+        later += "<w";
+        for (int i = 0; i < count; ++i) {
+            later += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        }
+        later += "/>";
+    }
+    EXPECT_TRUE(XmlTree::Parse(later + "</a>"));
+    EXPECT_FALSE(XmlTree::Parse(later + "<w n1='1' n0='0' n1='2'/></a>"));
 }
 
 TEST(XmlTreeTest, EveryTruncationFailsWithoutReadingPastTheEnd) {
