@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -98,6 +99,33 @@ std::uint64_t NameHash(std::string_view name) {
     const std::uint64_t hash =
         (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ name.size();
     return hash ^ (hash >> 29);
+}
+
+// Where a name that the parse has checked ends: at the first white space or "=" (every byte below
+// "!" in a checked tag is white space), which comes before the tag's close. Eight bytes are looked
+// at a time while the tag has that many left: a project's names are mostly longer.
+const char* NameEnd(const char* at, const char* close) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+        while (close - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t equals = word ^ (kOnes * '=');
+            // The lowest byte marked is the first that is "=" or below "!"; marks above it may be
+            // borrows, and bytes of 0x80 and up are never marked.
+            const std::uint64_t marks =
+                (((equals - kOnes) & ~equals) | ((word - kOnes * '!') & ~word)) & kHighs;
+            if (marks != 0) {
+                return at + (std::countr_zero(marks) >> 3);
+            }
+            at += 8;
+        }
+    }
+    while (static_cast<unsigned char>(*at) > ' ' && *at != '=') {
+        ++at;
+    }
+    return at;
 }
 
 } // namespace
@@ -452,10 +480,7 @@ void XmlAttributeList::const_iterator::Read(const char* at) {
         *this = const_iterator();
         return;
     }
-    const char* nameEnd = at;
-    while (Is(*nameEnd, kNameChar)) {
-        ++nameEnd;
-    }
+    const char* nameEnd = NameEnd(at, close_);
     // Only white space and "=" stand between the name and the opening quote.
     const char* open = nameEnd;
     while (*open != '"' && *open != '\'') {

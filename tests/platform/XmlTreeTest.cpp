@@ -76,6 +76,13 @@ TEST(XmlTreeTest, AttributesReadBackFromEveryWayOfWritingATag) {
         {"<e q='say \"hi\"' d=\"it's\"/>", "q=say \"hi\";d=it's;"},
         {"<e gt='a>b' slash=\"/>\" end='/'/>", "gt=a>b;slash=/>;end=/;"},
         {"<e empty='' x:y.z-w='v'\t/>", "empty=;x:y.z-w=v;"},
+        // Names of every length around eight bytes, ended by "=" or by white space of each kind,
+        // and names of bytes above 0x7F.
+        {"<e abcdefg='1' abcdefgh ='2' abcdefghi\t='3' abcdefghijklmnop\n=\n'4' "
+         "abcdefghijklmnopq\r\n= '5'/>",
+         "abcdefg=1;abcdefgh=2;abcdefghi=3;abcdefghijklmnop=4;abcdefghijklmnopq=5;"},
+        {"<e \xC3\xA9t\xC3\xA9_\xE2\x82\xAC_long_name='=' n\xC3\xA9='a=b'/>",
+         "\xC3\xA9t\xC3\xA9_\xE2\x82\xAC_long_name==;n\xC3\xA9=a=b;"},
     };
     for (const Case& c : cases) {
         const auto tree = XmlTree::Parse(c.text);
