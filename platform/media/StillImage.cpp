@@ -1,7 +1,6 @@
 #include "platform/media/StillImage.h"
 
 #include "platform/cf/heap/HugePages.h"
-#include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -284,12 +283,16 @@ bool ReadImageFileBytes(const std::string& path, FileBytes* out) {
     return true;
 }
 
-bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows) {
-    uint8_t head[8] = {};
-    const int64_t got = ReadFileHead(path, head);
-    FileBytes bytes;
-    return got > 0 && SniffImageFormat({head, size_t(got)}) == ImageFormat::Png &&
-           ReadImageFileBytes(path, &bytes) && DecodeOpaquePngRows(bytes, rows);
+bool ReadOpaqueFileRows(const std::string& path, const OpaqueRows& rows) {
+    ImageFormat format = ImageFormat::Unknown;
+    const FileHolder file = OpenImageStream(path, &format);
+    if (!file) {
+        return false;
+    }
+    if (format == ImageFormat::Png) {
+        return ReadOpaquePngRows(file.get(), rows);
+    }
+    return format == ImageFormat::Jpeg && ReadJpegRgbRows(file.get(), rows);
 }
 
 bool LoadStillImageFile(const std::string& path, StillImage* out, StillChannels channels) {

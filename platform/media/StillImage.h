@@ -92,16 +92,17 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 
 // An opaque picture a row at a time, for readers that keep no whole picture: `start` gets the
 // size first and may refuse it, then `row` each row top down as tight RGB (3 bytes a pixel; the
-// buffer is reused for the next row). PNG only, and only pictures without alpha that are not
-// interlaced: false for anything else, at once, and for damaged files, after any rows read
-// before the damage.
+// buffer is reused for the next row). PNG pictures without alpha that are not interlaced, and
+// (from a file) JPEG: false for anything else, at once, and for damaged files, after any rows
+// read before the damage.
 struct OpaqueRows {
     std::function<bool(int width, int height)> start;
     std::function<void(const uint8_t* rgb)> row;
 };
 [[nodiscard]] bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows);
-// The same for a file; a file that is no PNG is refused from its first bytes.
-[[nodiscard]] bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows);
+// The same for a PNG or JPEG file, read as it decodes; any other file is refused from its first
+// bytes.
+[[nodiscard]] bool ReadOpaqueFileRows(const std::string& path, const OpaqueRows& rows);
 
 // The picture in a new 32-bit world of its size (A,R,G,B, straight alpha), the same pixels and
 // the same failures as DecodeStillImage. PNG and JPEG decode row by row straight into the
