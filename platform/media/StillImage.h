@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zr::media {
@@ -75,6 +76,39 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
                                       StillChannels channels = StillChannels::Rgba);
 // A JPEG file decoded as it is read (DecodeJpeg's pixels and failures), never held whole.
 [[nodiscard]] bool LoadJpegFile(const std::string& path, StillImage* out, bool rgb);
+// A JPEG file decoded straight from the file and then held open, to decode again later without
+// keeping its bytes: a file renamed or removed since reads as it was, one written over in place
+// is refused rather than read as another picture.
+class HeldJpegFile {
+public:
+    HeldJpegFile() = default;
+    ~HeldJpegFile();
+    HeldJpegFile(HeldJpegFile&& other) noexcept;
+    HeldJpegFile& operator=(HeldJpegFile&& other) noexcept;
+    HeldJpegFile(const HeldJpegFile&) = delete;
+    HeldJpegFile& operator=(const HeldJpegFile&) = delete;
+
+    // LoadJpegFile's pixels and failures; the file is held only when it decoded.
+    [[nodiscard]] bool Load(const std::string& path, StillImage* out, bool rgb);
+    // The held file decoded again; false without one, or once it has been written over.
+    [[nodiscard]] bool Decode(StillImage* out, bool rgb) const;
+    bool IsHeld() const { return fd_ >= 0; }
+
+private:
+    // Which file it is and how it stood when opened: its size and last write.
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int64_t size = -1;
+        int64_t seconds = 0;
+        int64_t nanos = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    bool Unchanged() const;
+
+    int fd_ = -1;
+    Stamp stamp_;
+};
 // The whole file, refused beyond kMaxImageFileBytes.
 [[nodiscard]] bool ReadImageFileBytes(const std::string& path, FileBytes* out);
 
