@@ -1,9 +1,10 @@
 // Files as the world makes them (sound written while streaming, bytes after the end, chained Ogg,
 // M2TS, a variable frame rate, edit lists) open, play, give their sound and export whole with
 // every picture, against ffprobe's and ffmpeg's counts; files whose own header states their
-// length, cut before they were opened (at 50, 90 and 99 % of their bytes, and in their last
-// frame), are cut for every reader: each gives what is there, exactly the sample frames ffmpeg
-// decodes from the bytes there, and says the rest could not be read.
+// length, or whose packets and pages state their ends, cut before they were opened (at 50, 90 and
+// 99 % of their bytes, and in their last frame), are cut for every reader: each gives what is
+// there, exactly the sample frames ffmpeg decodes from the bytes there, and says the rest could not
+// be read.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -395,8 +396,6 @@ const WholeCase kWholeCases[] = {
       AiffFramesPlus<1>}},
     // Two Ogg links joined end to end.
     {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink<44100>}},
-    {{"chained-two-rates.ogg", Joined({Tone(44100, 1), {"-c:a", "libvorbis"}}), false,
-      SecondLink<22050>}},
     // 31 pictures at 29.97 a second in a BD transport stream.
     {{"thirty-one.m2ts", Joined({Source("testsrc=size=64x48:rate=30000/1001,trim=end_frame=31"),
                                  Tone(48000, 1.03),
@@ -548,10 +547,15 @@ std::vector<CutCase> CutCases() {
     return cases;
 }
 
-// The intact shapes above, each cut the same ways, but files written while streaming: they state
-// no length, and one cut at a packet's edge is a whole file. Transport streams, Ogg and files
-// with zeros after them state none of their whole either, but their packets and pages state
-// their own ends, which the cuts here break.
+// Ogg links at two rates joined end to end.
+const Recipe kChainedTwoRates = {"chained-two-rates.ogg",
+                                 Joined({Tone(44100, 1), {"-c:a", "libvorbis"}}), false,
+                                 SecondLink<22050>};
+
+// The intact shapes above and links at two rates, each cut the same ways, but files written while
+// streaming: they state no length, and one cut at a packet's edge is a whole file. Transport
+// streams, Ogg and files with zeros after them state none of their whole either, but their packets
+// and pages state their own ends, which the cuts here break.
 std::vector<CutCase> ShapeCutCases() {
     std::vector<CutCase> cases;
     for (const WholeCase& c : kWholeCases) {
@@ -573,6 +577,9 @@ std::vector<CutCase> ShapeCutCases() {
             }
             cases.push_back({c.recipe, cut});
         }
+    }
+    for (const Cut cut : kCuts) {
+        cases.push_back({kChainedTwoRates, cut});
     }
     return cases;
 }
