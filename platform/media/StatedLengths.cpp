@@ -283,17 +283,17 @@ bool TsGridOf(std::span<const uint8_t> head, TsGrid* grid) {
     return false;
 }
 
-// Whether a PES packet that starts in `bytes` (a stretch of whole transport packets, the first
-// sync byte at `first`, the last at `last`) states a length its packets there do not hold. Only
+// Whether a PES packet that starts in `bytes` (a stretch of whole transport packets from its
+// start, the last one's sync byte at `last`) states a length its packets there do not hold. Only
 // the bytes of a PES packet whose start is there are counted; a length of 0 states none (video).
-bool TsPesRunsPast(std::span<const uint8_t> bytes, const TsGrid& grid, size_t first, size_t last) {
+bool TsPesRunsPast(std::span<const uint8_t> bytes, const TsGrid& grid, size_t last) {
     struct Pes {
         uint16_t pid;
         size_t stated;
         size_t held;
     };
     std::vector<Pes> open;
-    for (size_t at = first; at <= last; at += grid.period) {
+    for (size_t at = 0; at <= last; at += grid.period) {
         const uint8_t* packet = bytes.data() + at;
         const auto pid = uint16_t((packet[1] & 0x1F) << 8 | packet[2]);
         const bool starts = packet[1] & 0x40;
@@ -352,7 +352,7 @@ bool TsEndsInsidePacket(std::span<const uint8_t> head, int64_t size, const ReadA
         if (at + kTsPacket > bytes.size()) {
             return true;
         }
-        return TsPesRunsPast(bytes, grid, 0, at);
+        return TsPesRunsPast(bytes, grid, at);
     }
     return false;
 }
