@@ -147,27 +147,46 @@ bool ValueReferencesAreText(std::string_view value) {
     return ReferencesAreText(stripped);
 }
 
+// The same for every value of one tag.
+bool ValuesResolveToText(const zr::cf::XmlAttributeList& attributes) {
+    for (const auto& [name, value] : attributes) {
+        if (!ValueReferencesAreText(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether every reference that the reader resolves in the document's texts and values stands for
 // text: a reference to a NUL would cut what it is in, and one to no character makes the file as
 // damaged as that character written raw. Comments and processing instructions are notes, not
 // read: what they hold refuses nothing.
 bool ResolvesToText(const zr::cf::XmlTree& tree, std::string_view bytes) {
-    if (bytes.find("&#x") == std::string_view::npos) {
-        return true;
-    }
     using zr::cf::XmlNodeKind;
+    // Only a text or a tag that holds a "&#x" is looked into: the next one in the file is kept at
+    // hand, and whatever ends before it is passed by.
+    size_t next = bytes.find("&#x");
     for (const zr::cf::XmlTreeNode& node : tree.Nodes()) {
-        if (node.kind == XmlNodeKind::Text || node.kind == XmlNodeKind::CDataSection) {
-            if (!ReferencesAreText(node.string)) {
-                return false;
-            }
+        if (next == std::string_view::npos) {
+            return true;
+        }
+        const bool text = node.kind == XmlNodeKind::Text || node.kind == XmlNodeKind::CDataSection;
+        if (!text && !node.IsElement()) {
             continue;
         }
-        for (const auto& [name, value] : node.attributes) {
-            if (!ValueReferencesAreText(value)) {
-                return false;
-            }
+        const std::string_view span = text ? node.string : node.attributes.text();
+        const auto start = static_cast<size_t>(span.data() - bytes.data());
+        const size_t end = start + span.size();
+        if (next < start) {
+            next = bytes.find("&#x", start);
         }
+        if (next >= end) {
+            continue;
+        }
+        if (text ? !ReferencesAreText(node.string) : !ValuesResolveToText(node.attributes)) {
+            return false;
+        }
+        next = bytes.find("&#x", end);
     }
     return true;
 }
@@ -576,14 +595,21 @@ bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
     if (found == attributes->end()) {
         return false;
     }
-    // The same steps as GetText on an attribute: the value up to a NUL, line feeds dropped,
-    // references resolved, and what a resolved NUL ends cut off.
+    // The same steps as GetText on an attribute: line feeds dropped, references resolved, and
+    // what a resolved NUL ends cut off. The tree holds no NUL as written. Most values are a few
+    // bytes, so one look at each byte finds what needs doing.
     const std::string_view value = found->second;
-    text.assign(value.substr(0, value.find('\0')));
-    if (text.find('\n') != std::string::npos) {
+    text.assign(value);
+    bool lineFeed = false;
+    bool reference = false;
+    for (const char c : value) {
+        lineFeed |= c == '\n';
+        reference |= c == '&';
+    }
+    if (lineFeed) {
         std::erase(text, '\n');
     }
-    if (text.find('&') != std::string::npos) {
+    if (reference) {
         DecodeInPlace(text.data());
         text.resize(std::strlen(text.c_str()));
     }

@@ -27,8 +27,8 @@ public:
     tb::GWorldPtr world{};
 };
 
-// An opaque PNG goes a row at a time into its mask, without a whole decoded picture.
-std::unique_ptr<ZR_MaskRecord> MaskOfOpaquePng(const std::string& path) {
+// An opaque PNG or a JPEG goes a row at a time into its mask, without a whole decoded picture.
+std::unique_ptr<ZR_MaskRecord> MaskOfOpaquePicture(const std::string& path) {
     std::optional<tb::RgbMaskRows> rows;
     zr::media::OpaqueRows reader;
     reader.start = [&](int width, int height) {
@@ -36,7 +36,7 @@ std::unique_ptr<ZR_MaskRecord> MaskOfOpaquePng(const std::string& path) {
         return true;
     };
     reader.row = [&](const uint8_t* rgb) { rows->Add(rgb); };
-    if (!zr::media::ReadOpaquePngFileRows(path, reader)) {
+    if (!zr::media::ReadOpaqueFileRows(path, reader)) {
         return nullptr;
     }
     auto mask = std::make_unique<ZR_MaskRecord>();
@@ -51,7 +51,7 @@ std::unique_ptr<ZR_MaskRecord> ZR_MaskRegionFromFile(const CZR_Path& path) {
     if (path.text.empty()) {
         return nullptr;
     }
-    if (auto mask = MaskOfOpaquePng(path.text)) {
+    if (auto mask = MaskOfOpaquePicture(path.text)) {
         return mask;
     }
     CZR_Movie movie;

@@ -234,6 +234,8 @@ int CZR_ControlListView::InsertItem(const _ZR_LVITEM* item) {
     if (!item || !tb::IsValidControlHandle(control))
         return -1;
     auto row = std::make_unique<ZR_LVROW>();
+    // A large project adds a row per window: growing the cells one by one would allocate twice.
+    row->cells.reserve(std::max<size_t>(columns.size(), 1));
     auto first = std::make_unique<ZR_LVCELL>();
     if ((item->flags & kZR_LVIF_TEXT) && item->text)
         first->text = item->text;

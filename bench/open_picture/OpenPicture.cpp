@@ -5,8 +5,8 @@
 //                                     pictures are: PNG and JPEG decoded straight into its rows
 //   zr_open_picture movie-image FILE  CZR_Movie::OpenFile, then the frame as a 24-bit image
 //   zr_open_picture movie-world FILE  CZR_Movie::OpenFile, then drawn into a 32-bit world
-//   zr_open_picture movie-mask FILE   CZR_Movie::OpenFile, then the window mask an opaque
-//                                     picture gives (GetDarkMask, as masks are read)
+//   zr_open_picture movie-mask FILE   the window mask as the projector reads it
+//                                     (ZR_MaskRegionFromFile)
 //   zr_open_picture movie-play FILE   the whole movie played through the engine, each frame drawn
 //                                     into a 32-bit world as soon as it is decoded, counted
 //                                     against the frames ffprobe decodes (a run of its own)
@@ -17,6 +17,7 @@
 #include "media/ZR_BmpImage.h"
 #include "media/ZR_Movie.h"
 #include "platform/media/StillImage.h"
+#include "runtime/ZR_MaskRegion.h"
 
 #include <cstdio>
 #include <cstring>
@@ -74,12 +75,12 @@ bool MoviePlay(const char* path, int* width, int* height) {
 }
 
 bool MovieMask(const char* path, int* width, int* height) {
-    CZR_Movie movie;
-    tb::PixelMask mask;
-    if (!movie.OpenFile(path) || !movie.GetDarkMask(&mask)) {
+    const auto mask = ZR_MaskRegionFromFile(CZR_Path(path));
+    if (!mask) {
         return false;
     }
-    movie.GetSize(width, height);
+    *width = mask->frame.Width();
+    *height = mask->frame.Height();
     return true;
 }
 

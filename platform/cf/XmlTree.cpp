@@ -1,6 +1,8 @@
 #include "platform/cf/XmlTree.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -8,17 +10,28 @@ namespace zr::cf {
 
 namespace {
 
+// What each byte can be in markup, looked up once per byte rather than by a chain of tests.
+enum : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+
+constexpr auto kByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        classes[c] = static_cast<unsigned char>((space ? kSpace : 0) | (start ? kNameStart : 0) |
+                                                (name ? kNameChar : 0));
+    }
+    return classes;
+}();
+
+bool Is(char c, unsigned char what) {
+    return (kByteClasses[static_cast<unsigned char>(c)] & what) != 0;
+}
+
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool IsNameStart(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
-}
-
-bool IsNameChar(char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return Is(c, kSpace);
 }
 
 bool IsBlank(std::string_view text) {
@@ -72,13 +85,47 @@ Census Count(std::string_view text) {
     return census;
 }
 
-// A name's hash for telling an element's attribute names apart.
-std::uint32_t NameHash(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+// A name's hash for telling an element's attribute names apart: from its length and its first
+// and last eight bytes, which tell most names apart at a few instructions whatever their length.
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (name.size() >= 8) {
+        std::memcpy(&head, name.data(), 8);
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+        std::memcpy(&head, name.data(), name.size());
     }
-    return hash;
+    const std::uint64_t hash =
+        (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ name.size();
+    return hash ^ (hash >> 29);
+}
+
+// Where a name that the parse has checked ends: at the first white space or "=" (every byte below
+// "!" in a checked tag is white space), which comes before the tag's close. Eight bytes are looked
+// at a time while the tag has that many left: a project's names are mostly longer.
+const char* NameEnd(const char* at, const char* close) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+        while (close - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t equals = word ^ (kOnes * '=');
+            // The lowest byte marked is the first that is "=" or below "!"; marks above it may be
+            // borrows, and bytes of 0x80 and up are never marked.
+            const std::uint64_t marks =
+                (((equals - kOnes) & ~equals) | ((word - kOnes * '!') & ~word)) & kHighs;
+            if (marks != 0) {
+                return at + (std::countr_zero(marks) >> 3);
+            }
+            at += 8;
+        }
+    }
+    while (static_cast<unsigned char>(*at) > ' ' && *at != '=') {
+        ++at;
+    }
+    return at;
 }
 
 } // namespace
@@ -163,10 +210,10 @@ private:
 
     bool ReadName(std::string_view& name) {
         const size_t start = pos_;
-        if (pos_ >= in_.size() || !IsNameStart(in_[pos_])) {
+        if (pos_ >= in_.size() || !Is(in_[pos_], kNameStart)) {
             return false;
         }
-        while (pos_ < in_.size() && IsNameChar(in_[pos_])) {
+        while (pos_ < in_.size() && Is(in_[pos_], kNameChar)) {
             ++pos_;
         }
         name = in_.substr(start, pos_ - start);
@@ -312,12 +359,15 @@ private:
         const size_t element = NewNode(XmlNodeKind::Element, name);
         const char* tag = in_.data() + pos_;
         names_.clear();
+        // No value may hold a "<", and nothing else in a tag can: a closing quote past the next
+        // one is a fault, so each value is looked for up to there and never checked again.
+        nextMark_ = std::min(in_.find('<', pos_), in_.size());
         while (true) {
             const size_t before = pos_;
             SkipSpace();
-            if (StartsWith("/>") || StartsWith(">")) {
+            const bool empty = StartsWith("/>");
+            if (empty || StartsWith(">")) {
                 const char* close = in_.data() + pos_;
-                const bool empty = in_[pos_] == '/';
                 pos_ += empty ? 2 : 1;
                 if (!KeepAttributes(element, tag, close)) {
                     return false;
@@ -348,22 +398,26 @@ private:
     }
 
     // Names are told apart by a small table of their hashes, so that only names of equal hash
-    // are compared.
+    // are compared. A slot is taken only when it carries the element's stamp, so the table is
+    // cleared only when it grows, not for every element.
     bool NamesDiffer() {
-        size_t slots = 16;
+        size_t slots = std::max<size_t>(table_.size(), 16);
         while (slots < 2 * names_.size()) {
             slots *= 2;
         }
-        // Each slot holds a name's index plus one; 0 is free.
-        table_.assign(slots, 0);
+        if (slots != table_.size() || ++stamp_ == 0) {
+            table_.assign(slots, Slot{});
+            stamp_ = 1;
+        }
         for (size_t i = 0; i < names_.size(); ++i) {
             const std::string_view name = names_[i];
             for (size_t slot = NameHash(name) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-                if (table_[slot] == 0) {
-                    table_[slot] = i + 1;
+                Slot& entry = table_[slot];
+                if (entry.stamp != stamp_) {
+                    entry = {stamp_, static_cast<std::uint32_t>(i)};
                     break;
                 }
-                if (names_[table_[slot] - 1] == name) {
+                if (names_[entry.name] == name) {
                     return false;
                 }
             }
@@ -386,15 +440,12 @@ private:
             return false;
         }
         const char quote = in_[pos_++];
-        const size_t end = in_.find(quote, pos_);
-        if (end == std::string_view::npos) {
+        const auto* end = static_cast<const char*>(
+            std::memchr(in_.data() + pos_, quote, nextMark_ - std::min(pos_, nextMark_)));
+        if (!end) {
             return false;
         }
-        const std::string_view value = in_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        if (value.find('<') != std::string_view::npos) {
-            return false;
-        }
+        pos_ = static_cast<size_t>(end - in_.data()) + 1;
         names_.push_back(name);
         return true;
     }
@@ -407,7 +458,14 @@ private:
     std::vector<size_t> parents_;
     // The names of the element being read, to find one given twice.
     std::vector<std::string_view> names_;
-    std::vector<size_t> table_;
+    // Where the first "<" after the current start tag's name stands, or the text's end.
+    size_t nextMark_ = 0;
+    struct Slot {
+        std::uint32_t stamp = 0;
+        std::uint32_t name = 0;
+    };
+    std::vector<Slot> table_;
+    std::uint32_t stamp_ = 0;
     bool rootSeen_ = false;
     bool doctypeSeen_ = false;
 };
@@ -422,14 +480,10 @@ void XmlAttributeList::const_iterator::Read(const char* at) {
         *this = const_iterator();
         return;
     }
-    // Neither names nor white space hold "=" or quotes.
-    const auto* equals = static_cast<const char*>(std::memchr(at, '=', Left(at)));
-    const char* nameEnd = equals;
-    while (IsSpace(nameEnd[-1])) {
-        --nameEnd;
-    }
-    const char* open = equals + 1;
-    while (IsSpace(*open)) {
+    const char* nameEnd = NameEnd(at, close_);
+    // Only white space and "=" stand between the name and the opening quote.
+    const char* open = nameEnd;
+    while (*open != '"' && *open != '\'') {
         ++open;
     }
     const char* value = open + 1;

@@ -70,6 +70,9 @@ public:
     // for in document order are each found at the first look.
     const_iterator find(std::string_view name, std::size_t& from) const;
     std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
+    // The start tag's characters that hold the attributes: from the end of the element's name up
+    // to the tag's closing "/>" or ">".
+    std::string_view text() const { return {tag_, length_}; }
 
 private:
     friend class XmlTreeParser;

@@ -166,20 +166,20 @@ std::vector<uint8_t> ReadRange(const Input& input, int64_t at, size_t size) {
     return bytes;
 }
 
-// Where the header of the input says its content ends (StatedContentBytes).
-int64_t ReadStatedBytes(const Input& input) {
-    return StatedContentBytes(ReadRange(input, 0, kHeadBytes));
-}
-
-// Whether the input, shorter than its header states, ends inside an element: cut, not a header
-// over-stating a little what follows its last whole element.
-bool FileEndsInsideElement(const Input& input, const FileFacts& facts) {
-    if (facts.bytes < 0 || facts.statedBytes <= facts.bytes) {
+// Whether the input ends inside an element its structure states whole: one of its header's, when
+// it is shorter than its header states (cut, not a header over-stating a little what follows its
+// last whole element), or a packet or page of a file that states no length.
+// `head`: its first bytes.
+bool FileEndsInsideElement(const Input& input, std::span<const uint8_t> head,
+                           const FileFacts& facts) {
+    if (facts.bytes < 0) {
         return false;
     }
-    return EndsInsideElement(
-        ReadRange(input, 0, kHeadBytes), facts.bytes,
-        [&input](int64_t at, size_t size) { return ReadRange(input, at, size); });
+    const auto read = [&input](int64_t at, size_t size) { return ReadRange(input, at, size); };
+    if (facts.statedBytes > facts.bytes) {
+        return EndsInsideElement(head, facts.bytes, read);
+    }
+    return EndsInsidePacketOrPage(head, facts.bytes, read);
 }
 
 // Whether the input, of `size` bytes, states no length the libraries can take: Ogg links joined
@@ -421,8 +421,9 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     demuxer->context.reset(raw);
     FileFacts facts;
     facts.bytes = raw->pb ? avio_size(raw->pb) : -1;
-    facts.statedBytes = ReadStatedBytes(input);
-    facts.endsInsideElement = FileEndsInsideElement(input, facts);
+    const std::vector<uint8_t> head = ReadRange(input, 0, kHeadBytes);
+    facts.statedBytes = StatedContentBytes(head);
+    facts.endsInsideElement = FileEndsInsideElement(input, head, facts);
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);

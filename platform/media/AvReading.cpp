@@ -38,6 +38,11 @@ AVCodecContext* OpenDecoder(const AVCodecParameters* parameters, AVRational time
     return context.release();
 }
 
+bool CodedInBlocks(const AVCodecParameters* p) {
+    return p->codec_id >= AV_CODEC_ID_FIRST_AUDIO &&
+           (p->codec_id < AV_CODEC_ID_AMR_NB || p->codec_id == AV_CODEC_ID_GSM_MS);
+}
+
 bool DurationGuessed(const AVFormatContext* context) {
     return context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 }
@@ -208,13 +213,6 @@ bool BytesLeftOver(const AVFormatContext* context, std::span<const StreamDecodin
            std::all_of(streams.begin(), streams.end(), [size](const StreamDecoding& s) {
                return s.lastByte >= 0 && s.lastByte < size;
            });
-}
-
-// Sound coded in blocks of block_align bytes each (PCM, ADPCM, GSM): a packet of whole blocks is
-// whole whatever its size.
-bool CodedInBlocks(const AVCodecParameters* p) {
-    return p->codec_id >= AV_CODEC_ID_FIRST_AUDIO &&
-           (p->codec_id < AV_CODEC_ID_AMR_NB || p->codec_id == AV_CODEC_ID_GSM_MS);
 }
 
 // Whether the packet, handed over as the reading met the end of the file, holds part of a frame

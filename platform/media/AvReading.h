@@ -18,9 +18,12 @@ constexpr int kMaxSampleRate = 768000;
 // What the file was when the movie first opened it, held once and shared by every reader of it:
 // what the reading rule (JudgeEnd) holds a file it reads on against.
 struct FileFacts {
-    int64_t bytes = -1;             // its size; -1 when unknown
-    int64_t statedBytes = -1;       // where its header says its content ends (StatedContentBytes)
-    bool endsInsideElement = false; // it ends inside an element its structure states whole
+    int64_t bytes = -1;       // its size; -1 when unknown
+    int64_t statedBytes = -1; // where its header says its content ends (StatedContentBytes)
+    // It ends inside an element its structure states whole (a Matroska or AVI element, a
+    // transport stream's packet or PES packet, an Ogg page), or an Ogg stream without its last
+    // page.
+    bool endsInsideElement = false;
     // What identifies the file held belongs here too.
 };
 
@@ -80,8 +83,10 @@ const char* ReadingEndName(ReadingEnd end);
 // than this, at a frame's edge, cannot be told from such a file and reads as whole; one that
 // ends inside a frame or block is a cut whatever it loses.
 struct Overstatement {
-    int64_t frames; // of a codec whose frames are all of one length (MP3, AAC); else one frame
-    int64_t bytes;  // past a whole block
+    // Of a codec whose frames are all of one length (MP3, AAC); else one frame, as of sound coded
+    // in blocks, whose count a writer takes from the blocks it wrote (a WAV's `fact`).
+    int64_t frames;
+    int64_t bytes; // past a whole block
 };
 constexpr Overstatement kWriterOverstatement{12, 256};
 
@@ -130,6 +135,10 @@ struct StreamDecoding {
 
 // `value` from one time base to another, rounded to the nearest; the limits stay limits.
 int64_t Rescale(int64_t value, AVRational from, AVRational to);
+
+// Sound coded in blocks of block_align bytes each (PCM, ADPCM, GSM): a packet of whole blocks is
+// whole whatever its size.
+bool CodedInBlocks(const AVCodecParameters* p);
 
 // Whether the file's duration is the libraries' guess from its bit rate, which is no duration:
 // it is wrong for every stream whose rate varies (a raw MPEG video of 4 s opens as 39 ms).

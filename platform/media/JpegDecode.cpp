@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 // The library's headers need stdio first.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -80,9 +81,51 @@ private:
     JpegErrors errors_;
 };
 
-// Runs under the recovery point; owns nothing. The source is set on `info` already.
-bool Run(jpeg_decompress_struct* info, JpegErrors* errors, const PictureRows& rows,
-         J_COLOR_SPACE space) {
+// Rows written where the caller's PictureRows say, up to 16 a call.
+class PlacedRows {
+public:
+    explicit PlacedRows(const PictureRows& rows) : rows_(rows) {}
+    bool Start(int width, int height) { return rows_.start(width, height); }
+    JDIMENSION Read(jpeg_decompress_struct* info) {
+        JSAMPROW at[16];
+        const JDIMENSION first = info->output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            at[i] = rows_.row(first + i);
+        }
+        return jpeg_read_scanlines(info, at, count);
+    }
+
+private:
+    const PictureRows& rows_;
+};
+
+// Rows handed to the caller one at a time through one reused row.
+class PassedRows {
+public:
+    explicit PassedRows(const OpaqueRows& rows) : rows_(rows) {}
+    bool Start(int width, int height) {
+        row_.resize(size_t(width) * 3);
+        return rows_.start(width, height);
+    }
+    JDIMENSION Read(jpeg_decompress_struct* info) {
+        JSAMPROW at = row_.data();
+        const JDIMENSION read = jpeg_read_scanlines(info, &at, 1);
+        if (read == 1) {
+            rows_.row(at);
+        }
+        return read;
+    }
+
+private:
+    const OpaqueRows& rows_;
+    std::vector<uint8_t> row_;
+};
+
+// Runs under the recovery point; owns nothing (the sink lives in the caller's frame). The source
+// is set on `info` already.
+template <class Sink>
+bool Run(jpeg_decompress_struct* info, JpegErrors* errors, Sink* sink, J_COLOR_SPACE space) {
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK || errors->ranOut) {
         return false;
     }
@@ -92,17 +135,11 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, const PictureRows& ro
     }
     info->out_color_space = space;
     jpeg_start_decompress(info);
-    if (!rows.start(int(info->output_width), int(info->output_height))) {
+    if (!sink->Start(int(info->output_width), int(info->output_height))) {
         return false;
     }
-    JSAMPROW at[16];
     while (info->output_scanline < info->output_height && !errors->cutShort) {
-        JDIMENSION first = info->output_scanline;
-        JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i) {
-            at[i] = rows.row(first + i);
-        }
-        if (jpeg_read_scanlines(info, at, count) == 0) {
+        if (sink->Read(info) == 0) {
             return false;
         }
     }
@@ -116,8 +153,8 @@ bool Run(jpeg_decompress_struct* info, JpegErrors* errors, const PictureRows& ro
 }
 
 // Sets the source under the recovery point, then decodes.
-template <class Source>
-bool Decode(const Source& source, const PictureRows& rows, J_COLOR_SPACE space) {
+template <class Source, class Sink>
+bool Decode(const Source& source, Sink* sink, J_COLOR_SPACE space) {
     Decompressor decompressor;
     jpeg_decompress_struct* info = decompressor.info();
     JpegErrors* errors = decompressor.errors();
@@ -127,7 +164,13 @@ bool Decode(const Source& source, const PictureRows& rows, J_COLOR_SPACE space) 
     jpeg_create_decompress(info);
     info->mem->max_memory_to_use = 512L * 1024 * 1024;
     source(info);
-    return Run(info, errors, rows, space);
+    return Run(info, errors, sink, space);
+}
+
+template <class Source>
+bool Decode(const Source& source, const PictureRows& rows, J_COLOR_SPACE space) {
+    PlacedRows sink(rows);
+    return Decode(source, &sink, space);
 }
 
 // Rows of `out`, allocated once the header gives the size; RGB or RGBA (always opaque).
@@ -164,6 +207,15 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, StillImage* out, bool rgb) {
 bool ReadJpeg(std::FILE* file, StillImage* out, bool rgb) {
     return DecodeStill([file](jpeg_decompress_struct* info) { jpeg_stdio_src(info, file); }, out,
                        rgb);
+}
+
+bool ReadJpegRgbRows(std::FILE* file, const OpaqueRows& rows) {
+    if (!rows.start || !rows.row) {
+        return false;
+    }
+    PassedRows sink(rows);
+    return Decode([file](jpeg_decompress_struct* info) { jpeg_stdio_src(info, file); }, &sink,
+                  JCS_RGB);
 }
 
 bool DecodeJpegArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows) {

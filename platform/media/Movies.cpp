@@ -220,6 +220,15 @@ std::unique_ptr<Movie> StillMovie(FileBytes bytes) {
     return movie;
 }
 
+std::unique_ptr<Movie> StillJpegMovie(const std::string& path) {
+    auto movie = std::make_unique<Movie>();
+    if (!movie->jpegFile.Load(path, &movie->frame, true)) {
+        return nullptr;
+    }
+    movie->box = tb::MakeRect(0, 0, movie->frame.width, movie->frame.height);
+    return movie;
+}
+
 std::unique_ptr<Movie> FileMovie(std::unique_ptr<AvMovie> av) {
     if (!av) {
         return nullptr;
@@ -242,8 +251,12 @@ std::unique_ptr<Movie> NewMovieFromFile(const std::string& path) {
     if (got < 0) {
         return nullptr;
     }
-    if (SniffImageFormat({head, size_t(got)}) == ImageFormat::Unknown) {
+    const ImageFormat format = SniffImageFormat({head, size_t(got)});
+    if (format == ImageFormat::Unknown) {
         return FileMovie(AvMovie::OpenFile(path));
+    }
+    if (format == ImageFormat::Jpeg) {
+        return StillJpegMovie(path);
     }
     FileBytes bytes;
     if (!ReadImageFileBytes(path, &bytes)) {
@@ -273,8 +286,12 @@ std::unique_ptr<Movie> NewMovieFromBytes(std::span<const uint8_t> bytes) {
 
 bool EnsureMovieFrame(Movie& movie) {
     if (!movie.av) {
-        return movie.frame.pixels ||
-               DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
+        if (movie.frame.pixels) {
+            return true;
+        }
+        return movie.jpegFile.IsHeld()
+                   ? movie.jpegFile.Decode(&movie.frame, true)
+                   : DecodeStillImage(movie.source, &movie.frame, StillChannels::RgbWhenOpaque);
     }
     if (movie.frame.pixels && movie.frameTime == movie.time) {
         return true;

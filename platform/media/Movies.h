@@ -46,11 +46,12 @@ private:
 };
 
 // The decoded frame is RGB for an opaque picture. Handing the frame over (TakeWholeFrame) keeps
-// the file's bytes (or the opened movie file), from which the frame is decoded again when it is
-// next needed.
+// the picture's bytes, the held JPEG file or the opened movie file, from which the frame is
+// decoded again when it is next needed.
 struct Movie {
     StillImage frame;
     FileBytes source;
+    HeldJpegFile jpegFile;       // a JPEG file is decoded from the file, not from bytes kept
     std::unique_ptr<AvMovie> av; // a movie or sound file; null for a still picture
     int32_t frameTime = -1;      // the movie time `frame` shows
     tb::Rect box;

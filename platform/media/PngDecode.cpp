@@ -227,4 +227,16 @@ bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows)
     });
 }
 
+bool ReadOpaquePngRows(std::FILE* file, const OpaqueRows& rows) {
+    if (!rows.start || !rows.row) {
+        return false;
+    }
+    PngJob job;
+    job.layout = Layout::RgbWhenOpaque;
+    job.file = file;
+    return ReadPng(&job, [&rows](png_structp png, png_infop info, PngJob* each) {
+        return RunRows(png, info, each, rows);
+    });
+}
+
 } // namespace zr::media

@@ -1,13 +1,15 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
-// CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, an
-// AIFF's frame count, an MP3's Xing or VBRI frame count). A file whose
-// content ends clearly short of them was cut.
+// CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, a
+// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count); and the ends
+// its packets or pages state, where it states none of its whole (a transport stream's, an
+// Ogg file's). A file whose content ends clearly short of them was cut.
 
 #include "platform/media/StatedLengths.h"
 
 #include "platform/media/AvDemuxer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -250,10 +252,194 @@ bool AviEndsInsideChunk(std::span<const uint8_t> head, int64_t size, const ReadA
     return false;
 }
 
+// MPEG transport stream packets: 188 bytes from a sync byte, each after a 4-byte time code in a
+// BD stream's 192-byte packets.
+constexpr size_t kTsPacket = 188;
+constexpr uint8_t kTsSync = 0x47;
+
+// Where the packets of a transport stream lie: a sync byte every `period` bytes from `firstSync`.
+struct TsGrid {
+    size_t period = 0;
+    size_t firstSync = 0;
+};
+
+// The packets `head`, a file's first bytes, begin with; false when they are none. As many sync
+// bytes in a row as the demuxer's own probe wants before it takes a file for a transport stream.
+bool TsGridOf(std::span<const uint8_t> head, TsGrid* grid) {
+    constexpr size_t kSyncsInARow = 5;
+    for (const size_t period : {kTsPacket, kTsPacket + 4}) {
+        for (size_t first = period - kTsPacket; first < period; ++first) {
+            size_t syncs = 0;
+            while (syncs < kSyncsInARow && first + syncs * period < head.size() &&
+                   head[first + syncs * period] == kTsSync) {
+                ++syncs;
+            }
+            if (syncs == kSyncsInARow) {
+                *grid = {period, first};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a PES packet that starts in `bytes` (a stretch of whole transport packets from its
+// start, the last one's sync byte at `last`) states a length its packets there do not hold. Only
+// the bytes of a PES packet whose start is there are counted; a length of 0 states none (video).
+bool TsPesRunsPast(std::span<const uint8_t> bytes, const TsGrid& grid, size_t last) {
+    struct Pes {
+        uint16_t pid;
+        size_t stated;
+        size_t held;
+    };
+    std::vector<Pes> open;
+    for (size_t at = 0; at <= last; at += grid.period) {
+        const uint8_t* packet = bytes.data() + at;
+        const auto pid = uint16_t((packet[1] & 0x1F) << 8 | packet[2]);
+        const bool starts = packet[1] & 0x40;
+        const int control = (packet[3] >> 4) & 3;
+        const size_t payload = control & 2 ? 5 + size_t(packet[4]) : 4;
+        if (!(control & 1) || payload >= kTsPacket) {
+            continue;
+        }
+        const uint8_t* pes = packet + payload;
+        auto found =
+            std::find_if(open.begin(), open.end(), [pid](const Pes& p) { return p.pid == pid; });
+        if (starts && payload + 6 <= kTsPacket && pes[0] == 0 && pes[1] == 0 && pes[2] == 1) {
+            const size_t length = size_t(pes[4]) << 8 | pes[5];
+            found = found == open.end() ? open.insert(open.end(), {pid, 0, 0}) : found;
+            *found = {pid, length > 0 ? 6 + length : 0, 0};
+        } else if (starts && found != open.end()) {
+            open.erase(found); // a table, or a packet of no PES
+            continue;
+        }
+        if (found != open.end()) {
+            found->held += kTsPacket - payload;
+        }
+    }
+    return std::any_of(open.begin(), open.end(),
+                       [](const Pes& p) { return p.stated > 0 && p.held < p.stated; });
+}
+
+// How much of a file's end is read for the packets or pages it ends in: more than an Ogg page's
+// most, 65,307 bytes.
+constexpr int64_t kTailBytes = 64 * 1024 + 4 * 192;
+
+// Whether a transport stream of `size` bytes ends inside its last packet, or inside a PES packet
+// whose length it states. A stream cut at a packet's edge between whole PES packets (or inside a
+// video PES, whose length a muxer leaves unstated) cannot be told from its end. Bytes after its
+// last packet (zeros a writer pads with) are no part of it.
+bool TsEndsInsidePacket(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    TsGrid grid;
+    if (!TsGridOf(head, &grid) || size <= int64_t(grid.firstSync)) {
+        return false;
+    }
+    const int64_t period = int64_t(grid.period);
+    const int64_t syncs = (size - int64_t(grid.firstSync) + period - 1) / period;
+    const int64_t firstAt =
+        int64_t(grid.firstSync) + std::max<int64_t>(syncs - kTailBytes / period, 0) * period;
+    const std::vector<uint8_t> bytes = read(firstAt, size_t(size - firstAt));
+    if (int64_t(bytes.size()) != size - firstAt) {
+        return false; // a read error, which the reading meets
+    }
+    // The last packet: a sync byte on the grid after another (a lone 0x47 among the bytes after
+    // the stream is no packet).
+    for (size_t at = size_t((syncs - 1) * period - (firstAt - int64_t(grid.firstSync)));
+         at >= grid.period; at -= grid.period) {
+        if (bytes[at] != kTsSync || bytes[at - grid.period] != kTsSync) {
+            continue;
+        }
+        if (at + kTsPacket > bytes.size()) {
+            return true;
+        }
+        return TsPesRunsPast(bytes, grid, at);
+    }
+    return false;
+}
+
+// The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros.
+uint32_t OggCrc(std::span<const uint8_t> page) {
+    static const auto kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int bit = 0; bit < 8; ++bit) {
+                r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
+            }
+            table[i] = r;
+        }
+        return table;
+    }();
+    constexpr size_t kCrcAt = 22;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < page.size(); ++i) {
+        const uint8_t byte = i >= kCrcAt && i < kCrcAt + 4 ? 0 : page[i];
+        crc = crc << 8 ^ kTable[(crc >> 24 ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+constexpr uint8_t kLastPage = 4; // the page ends a logical stream
+
+// Whether an Ogg file of `size` bytes ends inside a page, or before the page that ends each of
+// its streams. Its pages are walked through its last bytes, each taken by its CRC; bytes after
+// the last page that begin no page are no part of it.
+bool OggEndsInsidePage(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    OggPage page;
+    if (!OggPageAt(head, 0, &page)) {
+        return false;
+    }
+    const int64_t tailAt = std::max<int64_t>(size - kTailBytes, 0);
+    const std::vector<uint8_t> bytes = read(tailAt, size_t(size - tailAt));
+    if (int64_t(bytes.size()) != size - tailAt) {
+        return false; // a read error, which the reading meets
+    }
+    std::vector<std::pair<uint32_t, bool>> ended; // each stream's last page seen: ends it?
+    size_t at = 0;
+    for (bool synced = false; at < bytes.size();) {
+        // No page here, or one whose header the file ends in.
+        if (!OggPageAt(bytes, at, &page)) {
+            if (synced) {
+                break;
+            }
+            ++at;
+            continue;
+        }
+        if (page.end > bytes.size()) {
+            break;
+        }
+        // Damage, or, before the walk found its first page, bytes that only look like one.
+        if (OggCrc({bytes.data() + at, page.end - at}) != Little32(&bytes[at + 22])) {
+            at = synced ? page.end : at + 1;
+            continue;
+        }
+        synced = true;
+        const bool last = page.type & kLastPage;
+        const auto stream = std::find_if(ended.begin(), ended.end(),
+                                         [&page](const auto& s) { return s.first == page.serial; });
+        if (stream == ended.end()) {
+            ended.emplace_back(page.serial, last);
+        } else {
+            stream->second = last;
+        }
+        at = page.end;
+    }
+    // A page the file ends in, its header's first bytes too.
+    const size_t left = bytes.size() - at;
+    if (left > 0 && std::memcmp(&bytes[at], "OggS", std::min<size_t>(left, 4)) == 0) {
+        return true;
+    }
+    return std::any_of(ended.begin(), ended.end(), [](const auto& s) { return !s.second; });
+}
+
 } // namespace
 
 bool EndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
     return MatroskaEndsInsideElement(head, size, read) || AviEndsInsideChunk(head, size, read);
+}
+
+bool EndsInsidePacketOrPage(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+    return TsEndsInsidePacket(head, size, read) || OggEndsInsidePage(head, size, read);
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
@@ -336,8 +522,8 @@ void ForgetLengths(AVFormatContext* context) {
 }
 
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
-    const bool counted =
-        FormatIs(context, "flac") || FormatIs(context, "mp3") || FormatIs(context, "aiff");
+    const bool counted = FormatIs(context, "flac") || FormatIs(context, "mp3") ||
+                         FormatIs(context, "aiff") || FormatIs(context, "wav");
     if (!counted || !LengthsStated(context)) {
         return AV_NOPTS_VALUE;
     }
@@ -353,7 +539,10 @@ void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AV
 
 void NoteDecoded(StreamDecoding& reading, const AVFrame* frame) {
     const AVCodecContext* codec = reading.codec;
-    const int64_t at = frame->best_effort_timestamp;
+    // A frame without a time stamp follows the one before (the second and later blocks of a
+    // packet of several).
+    const int64_t at = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                                      : reading.decodedEnd;
     if (!codec || codec->codec_type != AVMEDIA_TYPE_AUDIO || at == AV_NOPTS_VALUE ||
         frame->sample_rate <= 0 || codec->pkt_timebase.num <= 0 || at > INT64_MAX / 4) {
         return;
@@ -421,8 +610,8 @@ void SeeDecodedShort(const AVFormatContext* context, const StreamDecoding& s, En
         return;
     }
     const int frame = stream->codecpar->frame_size;
-    const int64_t samples =
-        s.trimmed + (frame > 0 ? kWriterOverstatement.frames * frame : s.longestFrame);
+    const int64_t frames = CodedInBlocks(stream->codecpar) ? 1 : kWriterOverstatement.frames;
+    const int64_t samples = s.trimmed + (frame > 0 ? frames * frame : s.longestFrame);
     const int64_t missing = Rescale(s.statedEnd - s.decodedEnd, base, {1, int(kMicros)});
     seen->missing = std::max(seen->missing, missing);
     seen->overstatement =

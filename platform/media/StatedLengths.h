@@ -34,6 +34,12 @@ int64_t StatedContentBytes(std::span<const uint8_t> head);
 // one of an AVI's chunks; walking them with `read(at, bytes)`.
 bool EndsInsideElement(std::span<const uint8_t> head, int64_t size,
                        const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
+// Whether a file that states no length of its whole, of `size` bytes, `head` its first bytes,
+// ends inside what it states whole all the same: a transport stream's last packet or a PES packet
+// whose length it states, an Ogg page; or whether an Ogg stream ends without the page that ends
+// it. Only its last bytes are read, with `read(at, bytes)`.
+bool EndsInsidePacketOrPage(std::span<const uint8_t> head, int64_t size,
+                            const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
@@ -47,8 +53,8 @@ int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
 bool AviStreamed(std::span<const uint8_t> head);
 // Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
-// Where the stream ends in its time base as the header of a sound file states it: a FLAC's or
-// AIFF's sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
+// Where the stream ends in its time base as the header of a sound file states it: a FLAC's, WAV's
+// or AIFF's sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);
 // Gives a reader what the movie found on opening the file, the stated end in time base `base`.
 void TakeStatedLength(StreamDecoding& reading, const StreamParameters& known, AVRational base);

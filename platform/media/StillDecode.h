@@ -26,5 +26,8 @@ struct PictureRows {
 [[nodiscard]] bool ReadJpeg(std::FILE* file, StillImage* out, bool rgb);
 [[nodiscard]] bool DecodePngArgbRows(std::span<const uint8_t> bytes, const PictureRows& rows);
 [[nodiscard]] bool ReadPngArgbRows(std::FILE* file, const PictureRows& rows);
+// OpaqueRows read as they decode; the caller has checked the format.
+[[nodiscard]] bool ReadOpaquePngRows(std::FILE* file, const OpaqueRows& rows);
+[[nodiscard]] bool ReadJpegRgbRows(std::FILE* file, const OpaqueRows& rows);
 
 } // namespace zr::media

@@ -1,7 +1,6 @@
 #include "platform/media/StillImage.h"
 
 #include "platform/cf/heap/HugePages.h"
-#include "platform/media/FileHead.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -284,12 +283,16 @@ bool ReadImageFileBytes(const std::string& path, FileBytes* out) {
     return true;
 }
 
-bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows) {
-    uint8_t head[8] = {};
-    const int64_t got = ReadFileHead(path, head);
-    FileBytes bytes;
-    return got > 0 && SniffImageFormat({head, size_t(got)}) == ImageFormat::Png &&
-           ReadImageFileBytes(path, &bytes) && DecodeOpaquePngRows(bytes, rows);
+bool ReadOpaqueFileRows(const std::string& path, const OpaqueRows& rows) {
+    ImageFormat format = ImageFormat::Unknown;
+    const FileHolder file = OpenImageStream(path, &format);
+    if (!file) {
+        return false;
+    }
+    if (format == ImageFormat::Png) {
+        return ReadOpaquePngRows(file.get(), rows);
+    }
+    return format == ImageFormat::Jpeg && ReadJpegRgbRows(file.get(), rows);
 }
 
 bool LoadStillImageFile(const std::string& path, StillImage* out, StillChannels channels) {
@@ -318,6 +321,76 @@ bool LoadJpegFile(const std::string& path, StillImage* out, bool rgb) {
     ImageFormat format = ImageFormat::Unknown;
     const FileHolder file = OpenImageStream(path, &format);
     return file && format == ImageFormat::Jpeg && ReadJpeg(file.get(), out, rgb);
+}
+
+HeldJpegFile::~HeldJpegFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+HeldJpegFile::HeldJpegFile(HeldJpegFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), stamp_(other.stamp_) {}
+
+HeldJpegFile& HeldJpegFile::operator=(HeldJpegFile&& other) noexcept {
+    if (this != &other) {
+        HeldJpegFile gone(std::move(*this));
+        fd_ = std::exchange(other.fd_, -1);
+        stamp_ = other.stamp_;
+    }
+    return *this;
+}
+
+bool HeldJpegFile::Load(const std::string& path, StillImage* out, bool rgb) {
+    off_t size = 0;
+    FileDescriptor fd = OpenImageFile(path, &size);
+    struct stat status {};
+    if (fd.get() < 0 || fstat(fd.get(), &status) != 0) {
+        return false;
+    }
+    HeldJpegFile held;
+    held.fd_ = fd.Release();
+    held.stamp_ = {status.st_dev, status.st_ino, int64_t(status.st_size),
+                   int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec)};
+    if (!held.Decode(out, rgb)) {
+        return false;
+    }
+    *this = std::move(held);
+    return true;
+}
+
+bool HeldJpegFile::Unchanged() const {
+    struct stat status {};
+    return fstat(fd_, &status) == 0 &&
+           stamp_ == Stamp{status.st_dev, status.st_ino, int64_t(status.st_size),
+                           int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec)};
+}
+
+bool HeldJpegFile::Decode(StillImage* out, bool rgb) const {
+    if (fd_ < 0 || !Unchanged()) {
+        return false;
+    }
+    // Read through a copy of the descriptor, from the start; the copy goes with the stream.
+    FileDescriptor copy(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    FileHolder file(copy.get() >= 0 ? fdopen(copy.get(), "rb") : nullptr);
+    if (!file) {
+        return false;
+    }
+    (void)copy.Release();
+    (void)std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+    StillImage image;
+    uint8_t head[3] = {};
+    const bool decoded = std::fseek(file.get(), 0, SEEK_SET) == 0 &&
+                         std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
+                         SniffImageFormat(head) == ImageFormat::Jpeg &&
+                         std::fseek(file.get(), 0, SEEK_SET) == 0 &&
+                         ReadJpeg(file.get(), &image, rgb);
+    // Written over while it was read: the rows may be of two pictures.
+    if (!decoded || !Unchanged()) {
+        return false;
+    }
+    *out = std::move(image);
+    return true;
 }
 
 bool LoadStillImageWorld(const std::string& path, tb::GWorldPtr* out) {

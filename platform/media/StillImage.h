@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zr::media {
@@ -75,6 +76,39 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
                                       StillChannels channels = StillChannels::Rgba);
 // A JPEG file decoded as it is read (DecodeJpeg's pixels and failures), never held whole.
 [[nodiscard]] bool LoadJpegFile(const std::string& path, StillImage* out, bool rgb);
+// A JPEG file decoded straight from the file and then held open, to decode again later without
+// keeping its bytes: a file renamed or removed since reads as it was, one written over in place
+// is refused rather than read as another picture.
+class HeldJpegFile {
+public:
+    HeldJpegFile() = default;
+    ~HeldJpegFile();
+    HeldJpegFile(HeldJpegFile&& other) noexcept;
+    HeldJpegFile& operator=(HeldJpegFile&& other) noexcept;
+    HeldJpegFile(const HeldJpegFile&) = delete;
+    HeldJpegFile& operator=(const HeldJpegFile&) = delete;
+
+    // LoadJpegFile's pixels and failures; the file is held only when it decoded.
+    [[nodiscard]] bool Load(const std::string& path, StillImage* out, bool rgb);
+    // The held file decoded again; false without one, or once it has been written over.
+    [[nodiscard]] bool Decode(StillImage* out, bool rgb) const;
+    bool IsHeld() const { return fd_ >= 0; }
+
+private:
+    // Which file it is and how it stood when opened: its size and last write.
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int64_t size = -1;
+        int64_t seconds = 0;
+        int64_t nanos = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    bool Unchanged() const;
+
+    int fd_ = -1;
+    Stamp stamp_;
+};
 // The whole file, refused beyond kMaxImageFileBytes.
 [[nodiscard]] bool ReadImageFileBytes(const std::string& path, FileBytes* out);
 
@@ -92,16 +126,17 @@ bool ImageSizeAllowed(int64_t width, int64_t height);
 
 // An opaque picture a row at a time, for readers that keep no whole picture: `start` gets the
 // size first and may refuse it, then `row` each row top down as tight RGB (3 bytes a pixel; the
-// buffer is reused for the next row). PNG only, and only pictures without alpha that are not
-// interlaced: false for anything else, at once, and for damaged files, after any rows read
-// before the damage.
+// buffer is reused for the next row). PNG pictures without alpha that are not interlaced, and
+// (from a file) JPEG: false for anything else, at once, and for damaged files, after any rows
+// read before the damage.
 struct OpaqueRows {
     std::function<bool(int width, int height)> start;
     std::function<void(const uint8_t* rgb)> row;
 };
 [[nodiscard]] bool DecodeOpaquePngRows(std::span<const uint8_t> bytes, const OpaqueRows& rows);
-// The same for a file; a file that is no PNG is refused from its first bytes.
-[[nodiscard]] bool ReadOpaquePngFileRows(const std::string& path, const OpaqueRows& rows);
+// The same for a PNG or JPEG file, read as it decodes; any other file is refused from its first
+// bytes.
+[[nodiscard]] bool ReadOpaqueFileRows(const std::string& path, const OpaqueRows& rows);
 
 // The picture in a new 32-bit world of its size (A,R,G,B, straight alpha), the same pixels and
 // the same failures as DecodeStillImage. PNG and JPEG decode row by row straight into the

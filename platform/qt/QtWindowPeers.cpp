@@ -1,5 +1,6 @@
 #include "platform/qt/QtWindowPeers.h"
 
+#include "platform/cf/heap/HeapBurst.h"
 #include "platform/qt/QtWindowWidget.h"
 #include "platform/qt/X11Shape.h"
 #include "platform/toolbox/Windows.h"
@@ -9,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <vector>
@@ -95,6 +97,15 @@ QRegion QRegionOf(const tb::Region& shape, int dy) {
     return QRegionOfBands([&](const tb::BandVisitor& visit) { shape.VisitBands(visit); }, dy);
 }
 
+// The most a shape's rectangles take as a QRegion: a mask's shape has at most one rectangle for
+// every two pixels of a row.
+size_t MostShapeBytes(const ModelShape& shape) {
+    if (shape.mask.IsEmpty())
+        return shape.region.Rects().size() * sizeof(QRect);
+    const size_t perRow = (size_t(std::max(0, shape.maskTo.Width())) + 1) / 2;
+    return perRow * size_t(std::max(0, shape.maskTo.Height())) * sizeof(QRect);
+}
+
 // The shape the native window takes, below the bar. On an X server, a shape of more rectangles
 // than the budget is coarsened (see X11Shape.h). A mask's shape is made straight from the mask,
 // without its region.
@@ -106,6 +117,9 @@ QRegion ShapeForWindowSystem(const ModelShape& shape, int bar) {
                                               : x11::CoarsenShape(shape.mask, shape.maskTo, budget),
                          bar);
     }
+    // A shape of megabytes is made on free heap set aside for it, so that its list costs a few
+    // page faults instead of one per 4 KiB.
+    const zr::cf::HeapBurst burst(MostShapeBytes(shape));
     if (shape.mask.IsEmpty())
         return QRegionOf(shape.region, bar);
     return QRegionOfBands(

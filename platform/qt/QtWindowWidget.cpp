@@ -5,6 +5,7 @@
 #include "platform/qt/peers/QtPushButtonPeer.h"
 #include "platform/toolbox/EventLoop.h"
 #include "platform/toolbox/Input.h"
+#include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Windows.h"
 
 #include <QDragEnterEvent>
@@ -61,7 +62,14 @@ void ContentWidget::paintEvent(QPaintEvent* event) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     else
         painter.fillRect(event->rect(), QColor(c.red >> 8, c.green >> 8, c.blue >> 8));
-    const QRect part = picture_.Update(tb::GetWindowPort(window_), event->rect());
+    const tb::GrafPtr port = tb::GetWindowPort(window_);
+    if (tb::IsPortBlank(port)) {
+        // White, as its bytes would be once made.
+        const tb::Rect bounds = tb::GetPortBounds(port);
+        painter.fillRect(event->rect() & QRect(0, 0, bounds.Width(), bounds.Height()), Qt::white);
+        return;
+    }
+    const QRect part = picture_.Update(port, event->rect());
     if (!part.isEmpty())
         painter.drawImage(part.topLeft(), picture_.Image(), part);
 }

@@ -29,12 +29,27 @@ RGBColor Unpack(uint32_t argb) {
     return RGBColor{channel(argb >> 16), channel(argb >> 8), channel(argb)};
 }
 
+// A blank port's pixels made white; false when there is no memory for them.
+bool MakePixels(PortObj* p) {
+    if (!p->pixels.empty())
+        return true;
+    const size_t size = size_t(p->width) * size_t(p->height) * 4;
+    if (size == 0 || !p->pixels.Resize(size))
+        return false;
+    std::memset(p->pixels.data(), 0xFF, size);
+    return true;
+}
+
 uint32_t ReadPixel(const PortObj* p, int x, int y) {
+    if (p->pixels.empty())
+        return 0xFFFFFFFFu;
     const uint8_t* px = &p->pixels[(size_t(y) * p->width + x) * 4];
     return (uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3];
 }
 
 void WritePixel(PortObj* p, int x, int y, uint32_t argb) {
+    if (!MakePixels(p))
+        return;
     uint8_t* px = &p->pixels[(size_t(y) * p->width + x) * 4];
     px[0] = uint8_t(argb >> 24);
     px[1] = uint8_t(argb >> 16);
@@ -97,6 +112,8 @@ Region FrameOf(const Rect& r, Point pen) {
     return inner.IsEmpty() ? outer : outer.Subtract(Region(inner));
 }
 
+// A window's port is made blank: until something draws into it, its window shows white without
+// the megabytes of a white fill.
 uint64_t MakePort(uint64_t window, const Rect& bounds, bool erase = true) {
     auto p = std::make_unique<PortObj>();
     p->id = NewId();
@@ -105,10 +122,12 @@ uint64_t MakePort(uint64_t window, const Rect& bounds, bool erase = true) {
     p->height = std::max(0, bounds.Height());
     p->originH = bounds.left;
     p->originV = bounds.top;
-    if (!p->pixels.Resize(size_t(p->width) * size_t(p->height) * 4))
-        p->width = p->height = 0;
-    if (erase && !p->pixels.empty())
-        std::memset(p->pixels.data(), 0xFF, p->pixels.size());
+    if (window == 0) {
+        if (!p->pixels.Resize(size_t(p->width) * size_t(p->height) * 4))
+            p->width = p->height = 0;
+        if (erase && !p->pixels.empty())
+            std::memset(p->pixels.data(), 0xFF, p->pixels.size());
+    }
     uint64_t id = p->id;
     S().ports[id] = std::move(p);
     return id;
@@ -154,6 +173,12 @@ void ResizePort(uint64_t portId, int width, int height) {
         return;
     width = std::max(0, width);
     height = std::max(0, height);
+    if (p->pixels.empty()) {
+        // Blank stays blank: white at any size.
+        p->width = width;
+        p->height = height;
+        return;
+    }
     const size_t oldStride = size_t(p->width) * 4;
     const size_t newStride = size_t(width) * 4;
     const size_t kept = std::min(oldStride, newStride);
@@ -273,7 +298,12 @@ WindowRef GetWindowFromPort(GrafPtr port) {
 
 uint8_t* GetPixBaseAddr(GrafPtr port) {
     PortObj* p = PortById(port.Id());
-    return p && !p->pixels.empty() ? p->pixels.data() : nullptr;
+    return p && MakePixels(p) ? p->pixels.data() : nullptr;
+}
+
+bool IsPortBlank(GrafPtr port) {
+    const PortObj* p = PortById(port.Id());
+    return p && p->pixels.empty();
 }
 
 long GetPixRowBytes(GrafPtr port) {
@@ -620,7 +650,8 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
     if (!p)
         return result;
     Rect r;
-    if (!SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
+    if (!SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r) ||
+        !MakePixels(p))
         return result;
     const size_t stride = size_t(p->width) * 4;
     return DarkRegion<4, 1>(
@@ -669,7 +700,8 @@ static PixelMask DarkPixels(const uint8_t* row, size_t stride, int width, int he
 PixelMask BitMapToPixelMask(GrafPtr port, const Rect& area) {
     PortObj* p = PortById(port.Id());
     Rect r;
-    if (!p || !SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r))
+    if (!p || !SectRect(area, MakeRect(p->originH, p->originV, p->width, p->height), &r) ||
+        !MakePixels(p))
         return PixelMask();
     const size_t stride = size_t(p->width) * 4;
     return DarkPixels<4, 1>(

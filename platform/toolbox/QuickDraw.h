@@ -55,7 +55,10 @@ Rect GetPortBounds(GrafPtr port);
 WindowRef GetWindowFromPort(GrafPtr port);
 
 // Pixels.
+// The port's bytes, made white first for a blank port; null without memory for them.
 uint8_t* GetPixBaseAddr(GrafPtr port);
+// A window's port nothing has drawn into or asked the bytes of: all white, with no bytes held.
+bool IsPortBlank(GrafPtr port);
 long GetPixRowBytes(GrafPtr port);
 // 0xAARRGGBB of a pixel (local coordinates); 0 outside the port.
 uint32_t GetPixel32(GrafPtr port, int h, int v);

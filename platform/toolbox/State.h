@@ -202,7 +202,9 @@ struct PortObj : Object {
     uint64_t window = 0; // 0 for an offscreen world
     int width = 0;
     int height = 0;
-    PixelBytes pixels;   // A,R,G,B bytes per pixel, rows of 4 * width bytes
+    // A,R,G,B bytes per pixel, rows of 4 * width bytes. A window's port starts blank, white with
+    // none: they are made when something first writes to it or asks for its bytes.
+    PixelBytes pixels;
     int16_t originH = 0; // top-left coordinate of the buffer
     int16_t originV = 0;
     RGBColor fore{0, 0, 0};

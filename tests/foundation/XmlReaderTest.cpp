@@ -171,6 +171,11 @@ TEST_F(XmlReaderTest, OnlyTextsAndValuesAreChecked) {
         {"text after a comment", "<xml><t><!-- c -->&#x00;</t></xml>", false},
         {"text and a comment", "<xml><!-- note -->x&#x00;y</xml>", false},
         {"value beside a comment", "<xml><!-- note --><t a=\"&#xffff;\"/></xml>", false},
+        {"value after sound ones", "<xml a=\"&#x41;\"><t b=\"x\"/><u c=\"&#x00;\"/></xml>", false},
+        {"value after a sound text", "<xml><t>&#x41;</t><u c=\"&#xd800;\"/></xml>", false},
+        {"text after a sound value", "<xml><t a=\"&#x41;\">x</t><u>&#x00;</u></xml>", false},
+        {"comment between sound ones",
+         "<xml a=\"&#x41;\"><!-- &#x00; --><t b=\"&#x42;\">&#x43;</t></xml>", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

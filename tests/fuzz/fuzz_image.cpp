@@ -1,9 +1,11 @@
 // The still-image loader on any bytes: a decode either fails or gives a buffer of its size, a
-// picture decoded into a world fails with it or holds its pixels, an opaque PNG read a row at a
-// time gives the rows of the whole decode, and only a GIF can be an animation.
+// picture decoded into a world fails with it or holds its pixels, an opaque PNG (from bytes or a
+// file) or a JPEG (from a file) read a row at a time gives the rows of the whole decode, and
+// only a GIF can be an animation.
 
 #include "platform/media/StillImage.h"
 #include "platform/toolbox/QuickDraw.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,7 +22,9 @@ void Check(bool condition) {
     }
 }
 
-void CheckRows(const uint8_t* data, size_t size) {
+// The rows `read` gives are the rows of the whole decode; a JPEG (always opaque) gives them
+// exactly when the whole decode opens.
+template <class Read> void CheckRows(const uint8_t* data, size_t size, bool jpegToo, Read read) {
     std::vector<uint8_t> rows;
     size_t rowBytes = 0;
     zr::media::OpaqueRows reader;
@@ -30,13 +34,17 @@ void CheckRows(const uint8_t* data, size_t size) {
         return true;
     };
     reader.row = [&](const uint8_t* rgb) { rows.insert(rows.end(), rgb, rgb + rowBytes); };
-    if (!zr::media::DecodeOpaquePngRows({data, size}, reader)) {
+    const bool given = read(reader);
+    zr::media::StillImage whole;
+    const bool decoded =
+        zr::media::DecodeStillImage({data, size}, &whole, zr::media::StillChannels::RgbWhenOpaque);
+    if (jpegToo && zr::media::SniffImageFormat({data, size}) == zr::media::ImageFormat::Jpeg) {
+        Check(given == decoded);
+    }
+    if (!given) {
         return;
     }
-    zr::media::StillImage whole;
-    Check(
-        zr::media::DecodeStillImage({data, size}, &whole, zr::media::StillChannels::RgbWhenOpaque));
-    Check(whole.channels == 3 && whole.Size() == rows.size());
+    Check(decoded && whole.channels == 3 && whole.Size() == rows.size());
     Check(std::equal(rows.begin(), rows.end(), whole.pixels.get()));
 }
 
@@ -86,7 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               zr::media::ImageSizeAllowed(image.width, image.height));
     }
     CheckWorld(data, size, decoded ? &image : nullptr);
-    CheckRows(data, size);
+    CheckRows(data, size, false, [data, size](const zr::media::OpaqueRows& reader) {
+        return zr::media::DecodeOpaquePngRows({data, size}, reader);
+    });
+    static const zr::fuzz::ScratchFile scratch("zr_fuzz_image_");
+    scratch.Write(data, size);
+    CheckRows(data, size, true, [](const zr::media::OpaqueRows& reader) {
+        return zr::media::ReadOpaqueFileRows(scratch.path(), reader);
+    });
     Check(!zr::media::GifIsAnimated({data, size}) ||
           zr::media::SniffImageFormat({data, size}) == zr::media::ImageFormat::Gif);
     return 0;

@@ -213,16 +213,7 @@ protected:
     ExportStatus CheckExport(const std::string& path, const Decoded& want, bool sound,
                              const std::function<void()>& strike) {
         const fs::path out = folder.path() / "export.mov";
-        fs::remove(out);
-        media::MovieExportOptions options;
-        options.soundChannels = 1;
-        bool struck = false;
-        const auto status = media::ExportMovie(path, out.string(), options, false, [&](double) {
-            if (!std::exchange(struck, true)) {
-                strike();
-            }
-            return true;
-        });
+        const auto status = ExportWithStrike(path, out.string(), strike);
         if (status != ExportStatus::Done) {
             EXPECT_FALSE(fs::exists(out));
             return status;

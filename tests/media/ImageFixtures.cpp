@@ -149,6 +149,36 @@ Bytes WithoutJpegEnd(Bytes jpeg) {
     return jpeg;
 }
 
+// Where the entropy-coded data of a JPEG's first scan starts.
+std::ptrdiff_t JpegScanStart(const Bytes& jpeg) {
+    for (size_t i = 2; i + 3 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            return std::ptrdiff_t(i + 2 + ((size_t(jpeg[i + 2]) << 8) | jpeg[i + 3]));
+        }
+    }
+    return std::ptrdiff_t(jpeg.size());
+}
+
+// The frame header stating `count` components.
+Bytes WithJpegFrameComponents(Bytes jpeg, uint8_t count) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 9] = count;
+            break;
+        }
+    }
+    return jpeg;
+}
+
+// A marker no decoder knows halfway through the first scan's data.
+Bytes WithMarkerInScan(Bytes jpeg) {
+    const auto start = size_t(JpegScanStart(jpeg));
+    const size_t at = start + (jpeg.size() - start) / 2;
+    jpeg[at] = 0xFF;
+    jpeg[at + 1] = 0x28;
+    return jpeg;
+}
+
 Bytes WithoutLastRowPadding(Bytes bmp, int width, int bits) {
     const size_t row = (size_t(width) * bits + 7) / 8;
     const size_t stride = (size_t(width) * bits + 31) / 32 * 4;

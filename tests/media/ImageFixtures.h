@@ -3,6 +3,7 @@
 // Small pictures and writers that encode them in every format and variant the loader reads,
 // made with the image libraries or by hand, so no opaque binary is committed.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,6 +80,13 @@ std::optional<Bytes> EncodeTiledTiff(const Picture& picture, int tileWidth, int 
 // without its end-of-image marker; a BMP without its last row's padding.
 Bytes WithoutJpegEnd(Bytes jpeg);
 Bytes WithoutLastRowPadding(Bytes bmp, int width, int bits);
+
+// JPEG damage: where the entropy-coded data of the first scan starts (cut there, the file is its
+// headers alone), a frame header stating `count` components, and a marker no decoder knows
+// halfway through the first scan's data.
+std::ptrdiff_t JpegScanStart(const Bytes& jpeg);
+Bytes WithJpegFrameComponents(Bytes jpeg, uint8_t count);
+Bytes WithMarkerInScan(Bytes jpeg);
 
 std::string ToString(const Bytes& bytes);
 Bytes FromString(const std::string& text);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <utility>
 
 namespace zr::media_test {
 
@@ -204,6 +205,20 @@ std::string DamagedMovie(const std::string& name, int seconds, size_t damaged) {
         file.write(zeros.data(), std::streamsize(zeros.size()));
     }
     return path;
+}
+
+media::ExportStatus ExportWithStrike(const std::string& path, const std::string& out,
+                                     const std::function<void()>& strike) {
+    std::filesystem::remove(out);
+    media::MovieExportOptions options;
+    options.soundChannels = 1;
+    bool struck = false;
+    return media::ExportMovie(path, out, options, false, [&](double) {
+        if (!std::exchange(struck, true)) {
+            strike();
+        }
+        return true;
+    });
 }
 
 } // namespace zr::media_test

@@ -1,9 +1,13 @@
 #pragma once
 
 // Movie and sound files made by the ffmpeg program from its test pattern and tone sources (once per
-// build folder, by tests/support/MadeOnce.h), and what ffprobe reports about them.
+// build folder, by tests/support/MadeOnce.h), what ffprobe reports about them, and an export that
+// cuts or damages its source once it has opened it.
+
+#include "platform/media/MovieExport.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -42,5 +46,10 @@ std::map<std::string, std::string> Probe(const std::string& path, const std::str
 // npos when the stream has none of its own (PCM in AVI). Decoders give the padding of a coded
 // sound's last frame (AAC, MP3) past it, which is no part of the sound.
 size_t ProbedSoundBytes(const std::string& path);
+
+// Exports the file to `out` with its sound mono; `strike` runs once the export has opened the
+// source (at its first report of progress), to cut or damage the file under it.
+media::ExportStatus ExportWithStrike(const std::string& path, const std::string& out,
+                                     const std::function<void()>& strike);
 
 } // namespace zr::media_test

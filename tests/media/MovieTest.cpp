@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+
 namespace zr::media_test {
 namespace {
 
@@ -127,6 +130,89 @@ TEST(Movie, FilesThatAreNoStillImagesDoNotOpen) {
     EXPECT_FALSE(movie.Start(true));
     EXPECT_FALSE(movie.IsDone());
 }
+
+// A damaged JPEG fails when it is opened, not when it is first drawn.
+TEST(Movie, DamagedJpegFilesDoNotOpen) {
+    Files files;
+    const Bytes jpeg = *EncodeJpeg(Gradient(37, 29, false), false, false);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"bare start", Bytes{0xFF, 0xD8, 0xFF}},
+        {"cut after its header", Bytes(jpeg.begin(), jpeg.begin() + JpegScanStart(jpeg))},
+        {"cut inside its scan",
+         Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 3 / 4))},
+        {"frame header of no components", WithJpegFrameComponents(jpeg, 0)},
+        {"unknown marker inside its scan", WithMarkerInScan(jpeg)},
+        {"CMYK", CmykJpeg()},
+    };
+    for (const auto& c : cases) {
+        CZR_Movie movie;
+        EXPECT_FALSE(movie.OpenFile(files.Put("damaged.jpg", c.bytes).c_str())) << c.name;
+        EXPECT_FALSE(movie.IsOpen()) << c.name;
+    }
+}
+
+enum class Afterwards { Kept, Removed, RenamedOver, WrittenOverInPlace };
+
+struct AfterwardsCase {
+    const char* name;
+    Afterwards change;
+    bool decodesAgain;
+};
+
+void PrintTo(const AfterwardsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JpegDecodedAgain : public ::testing::TestWithParam<AfterwardsCase> {};
+
+// A JPEG's frame handed to an image is decoded again from the file the movie holds: as it was
+// when opened, whatever became of its name, and never as another picture written over it.
+TEST_P(JpegDecodedAgain, FromTheFileAsItWasOpened) {
+    Files files;
+    const std::string path = files.Put("picture.jpg", *EncodeJpeg(Cross(), false, false));
+    const Bytes other = *EncodeJpeg(Gradient(37, 29, false), false, false);
+    CZR_Movie movie;
+    ASSERT_TRUE(movie.OpenFile(path.c_str()));
+    CZR_Image first;
+    ASSERT_TRUE(movie.GetFrameImage(0, &first, nullptr, 24));
+    switch (GetParam().change) {
+    case Afterwards::Kept:
+        break;
+    case Afterwards::Removed:
+        ASSERT_EQ(0, std::remove(path.c_str()));
+        break;
+    case Afterwards::RenamedOver:
+        ASSERT_EQ(0, std::rename(files.Put("other.jpg", other).c_str(), path.c_str()));
+        break;
+    case Afterwards::WrittenOverInPlace:
+        ASSERT_TRUE(zr::test::writeFile(path, ToString(other)));
+        break;
+    }
+    CZR_Image second;
+    ASSERT_EQ(GetParam().decodesAgain, movie.GetFrameImage(0, &second, nullptr, 24));
+    if (GetParam().decodesAgain) {
+        EXPECT_EQ(Bytes(first.pixels, first.pixels + first.size),
+                  Bytes(second.pixels, second.pixels + second.size));
+    }
+    int width = 0;
+    int height = 0;
+    movie.GetSize(&width, &height);
+    EXPECT_EQ(first.width, width);
+    EXPECT_EQ(first.height, height);
+}
+
+const AfterwardsCase kAfterwardsCases[] = {
+    {"kept", Afterwards::Kept, true},
+    {"removed", Afterwards::Removed, true},
+    {"renamedOver", Afterwards::RenamedOver, true},
+    {"writtenOverInPlace", Afterwards::WrittenOverInPlace, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, JpegDecodedAgain, ::testing::ValuesIn(kAfterwardsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Movie, OpeningAgainReplacesTheMovieHeld) {
     Files files;

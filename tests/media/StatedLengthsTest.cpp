@@ -1,9 +1,10 @@
 // Files as the world makes them (sound written while streaming, bytes after the end, chained Ogg,
 // M2TS, a variable frame rate, edit lists) open, play, give their sound and export whole with
 // every picture, against ffprobe's and ffmpeg's counts; files whose own header states their
-// length, cut before they were opened (at 50, 90 and 99 % of their bytes, and in their last
-// frame), are cut for every reader: each gives what is there, exactly the sample frames ffmpeg
-// decodes from the bytes there, and says the rest could not be read.
+// length, or whose packets and pages state their ends, cut before they were opened (at 50, 90 and
+// 99 % of their bytes, and in their last frame), are cut for every reader: each gives what is
+// there, exactly the sample frames ffmpeg decodes from the bytes there, and says the rest could not
+// be read.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -205,10 +207,11 @@ void FourKibOfZeros(std::string& bytes) {
 }
 
 // A second Ogg link after the first, as `cat a.ogg b.oga` joins them: another tone, half a second
-// long, of the same rate and channels.
-void SecondLink(std::string& bytes) {
-    bytes += test::ffmpegOutput(Joined({Source("sine=frequency=660:sample_rate=44100:duration=0.5"),
-                                        {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
+// long, of the same channels at `rate`.
+template <int rate> void SecondLink(std::string& bytes) {
+    bytes += test::ffmpegOutput(
+        Joined({Source("sine=frequency=660:sample_rate=" + std::to_string(rate) + ":duration=0.5"),
+                {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
 }
 
 // Made once per build folder; empty when ffmpeg could not make it.
@@ -387,10 +390,12 @@ const WholeCase kWholeCases[] = {
     // Sample counts a little over what decodes: a WAV's `fact` count, an AIFF's frame count.
     {{"fact-plus-100.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
       FactPlus<100>}},
+    // Microsoft ADPCM, its `fact` count as its writer leaves it.
+    {{"ms-adpcm.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ms"}})}},
     {{"frames-plus-1.aiff", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
       AiffFramesPlus<1>}},
     // Two Ogg links joined end to end.
-    {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink}},
+    {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink<44100>}},
     // 31 pictures at 29.97 a second in a BD transport stream.
     {{"thirty-one.m2ts", Joined({Source("testsrc=size=64x48:rate=30000/1001,trim=end_frame=31"),
                                  Tone(48000, 1.03),
@@ -542,9 +547,15 @@ std::vector<CutCase> CutCases() {
     return cases;
 }
 
-// The intact shapes above whose header states their length, each cut the same ways. (Files
-// written while streaming, chained Ogg and transport streams state none: a cut at a packet's
-// edge leaves a whole file. Zeros after the end are no content: a file cut in them is whole.)
+// Ogg links at two rates joined end to end.
+const Recipe kChainedTwoRates = {"chained-two-rates.ogg",
+                                 Joined({Tone(44100, 1), {"-c:a", "libvorbis"}}), false,
+                                 SecondLink<22050>};
+
+// The intact shapes above and links at two rates, each cut the same ways, but files written while
+// streaming: they state no length, and one cut at a packet's edge is a whole file. Transport
+// streams, Ogg and files with zeros after them state none of their whole either, but their packets
+// and pages state their own ends, which the cuts here break.
 std::vector<CutCase> ShapeCutCases() {
     std::vector<CutCase> cases;
     for (const WholeCase& c : kWholeCases) {
@@ -552,18 +563,23 @@ std::vector<CutCase> ShapeCutCases() {
         // A WAV written while streaming that kept its `fact` count states its length in samples.
         const bool counted = name.ends_with("-fact.wav");
         if ((name.find("streamed") != std::string::npos && !counted) ||
-            (name.find("size-zero") != std::string::npos && !counted) || name.ends_with(".ts") ||
-            name.ends_with(".m2ts") || name.ends_with(".ogg") || name.starts_with("zeros-after")) {
+            (name.find("size-zero") != std::string::npos && !counted)) {
             continue;
         }
         for (const Cut cut : kCuts) {
             // 1 % of 12,000 bytes of 8-bit sound lost at a sample's edge is within what writers
-            // over-state: it reads as whole.
-            if (name == "plus-1-8bit.wav" && cut.percent == 99) {
+            // over-state: it reads as whole. Half of this BD stream ends at a packet's edge, inside
+            // a video PES packet whose length its muxer leaves unstated: all that is left is
+            // whole.
+            if ((name == "plus-1-8bit.wav" && cut.percent == 99) ||
+                (name == "thirty-one.m2ts" && cut.percent == 50)) {
                 continue;
             }
             cases.push_back({c.recipe, cut});
         }
+    }
+    for (const Cut cut : kCuts) {
+        cases.push_back({kChainedTwoRates, cut});
     }
     return cases;
 }
@@ -576,11 +592,14 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     ASSERT_FALSE(intact.empty());
     const Counted whole = Count(intact);
     const std::string bytes = test::readFile(intact);
-    size_t keep = bytes.size() * size_t(c.cut.percent) / 100;
+    // Cut in what the file holds, not in zeros after it: a file cut there is whole.
+    const size_t content = bytes.size() - (c.recipe.edit == FourKibOfZeros ? 4096 : 0);
+    size_t keep = content * size_t(c.cut.percent) / 100;
     if (c.cut.percent == 0) {
         const auto [pos, size] = LastPacket(intact);
         ASSERT_GT(pos, 0);
-        keep = size_t(pos + size / 2);
+        // A parser may take the zeros for part of the last frame.
+        keep = size_t(pos) + (std::min(size_t(pos + size), content) - size_t(pos)) / 2;
     }
     const std::string path = (folder.path() / c.recipe.name).string();
     ASSERT_TRUE(test::writeFile(path, bytes.substr(0, keep)));
@@ -650,6 +669,21 @@ const Recipe kPcm100000 = {
             {"-c:a", "pcm_s16le"}}),
     false, DataSize100000};
 const Recipe kEightBit = {"eight-bit.wav", Joined({Tone(8000, 1.5), {"-c:a", "pcm_u8"}})};
+// `fact` counts over the sound there: IMA ADPCM in blocks of 2,041 samples, GSM in frames of 320.
+const Recipe kFactDoubled = {
+    "fact-doubled.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false, FactPlus<0>};
+const Recipe kFactPlusBlock = {"fact-plus-block.wav",
+                               Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+                               FactPlus<2041>};
+const Recipe kFactPlus3Blocks = {"fact-plus-3-blocks.wav",
+                                 Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+                                 FactPlus<3 * 2041>};
+const Recipe kGsmFactPlusFrame = {"gsm-fact-plus-frame.wav",
+                                  Joined({Tone(8000, 1.5), {"-c:a", "libgsm_ms"}}), false,
+                                  FactPlus<320>};
+const Recipe kGsmFactPlus5Frames = {"gsm-fact-plus-5-frames.wav",
+                                    Joined({Tone(8000, 1.5), {"-c:a", "libgsm_ms"}}), false,
+                                    FactPlus<5 * 320>};
 const Recipe kFramesDoubled = {"frames-doubled.aiff",
                                Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
                                AiffFramesPlus<0>};
@@ -669,6 +703,13 @@ const ExactCase kExactCases[] = {
     {kEightBit, 0, 50},
     // Every byte there, but half the samples the header counts.
     {kFramesDoubled},
+    {kFactDoubled},
+    // A `fact` count over by up to a block or frame, as writers round it, is whole; by more, the
+    // sound it counts is not all there.
+    {kFactPlusBlock, 0, 100, true},
+    {kFactPlus3Blocks},
+    {kGsmFactPlusFrame, 0, 100, true},
+    {kGsmFactPlus5Frames},
 };
 
 class ExactFrames : public StatedLengths, public ::testing::WithParamInterface<ExactCase> {};

@@ -326,16 +326,24 @@ TEST(StillImage, OpaquePngRowsStopAtDamageAndAtARefusedSize) {
     const std::string jpeg = (dir.path() / "picture.png").string();
     const Bytes jpegBytes = *EncodeJpeg(Gradient(37, 29, false), false, false);
     zr::test::writeFile(jpeg, std::string(jpegBytes.begin(), jpegBytes.end()));
+    const std::string gif = (dir.path() / "picture.gif").string();
+    const Bytes gifBytes = *EncodeGif(Cross(), false);
+    zr::test::writeFile(gif, std::string(gifBytes.begin(), gifBytes.end()));
     int rows = 0;
     zr::media::OpaqueRows count;
     count.start = [](int, int) { return true; };
     count.row = [&](const uint8_t*) { ++rows; };
-    EXPECT_TRUE(zr::media::ReadOpaquePngFileRows(file, count));
-    EXPECT_EQ(29, rows);
-    for (const std::string& path : {jpeg, (dir.path() / "missing.png").string(), dir.str()}) {
-        EXPECT_FALSE(zr::media::ReadOpaquePngFileRows(path, count)) << path;
+    // Told by content, not by name.
+    for (const std::string& path : {file, jpeg}) {
+        rows = 0;
+        EXPECT_TRUE(zr::media::ReadOpaqueFileRows(path, count)) << path;
+        EXPECT_EQ(29, rows) << path;
     }
-    EXPECT_EQ(29, rows);
+    rows = 0;
+    for (const std::string& path : {gif, (dir.path() / "missing.png").string(), dir.str()}) {
+        EXPECT_FALSE(zr::media::ReadOpaqueFileRows(path, count)) << path;
+    }
+    EXPECT_EQ(0, rows);
 }
 
 TEST(StillImage, GifAndBmpCutToTheirCanvas) {

@@ -1,5 +1,6 @@
-// Pictures decoded straight into a world of their size: the pixels and the failures of the
-// whole-picture decode, from bytes and from files, whatever the format, variant or damage.
+// Pictures decoded straight into a world of their size or a row at a time: the pixels and the
+// failures of the whole-picture decode, from bytes and from files, whatever the format, variant
+// or damage.
 
 #include "ImageFixtures.h"
 
@@ -72,6 +73,26 @@ std::optional<Pixels> Decoded(const Bytes& bytes) {
     return Pixels{image.width, image.height, image.Rgba()};
 }
 
+// An opaque picture's rows one at a time from a file, with alpha 255 to compare as RGBA.
+std::optional<Pixels> RowsOfFile(const std::string& path) {
+    Pixels out;
+    zr::media::OpaqueRows rows;
+    rows.start = [&out](int width, int height) {
+        out.width = width;
+        out.height = height;
+        return true;
+    };
+    rows.row = [&out](const uint8_t* rgb) {
+        for (int x = 0; x < out.width; ++x, rgb += 3) {
+            out.rgba.insert(out.rgba.end(), {rgb[0], rgb[1], rgb[2], 255});
+        }
+    };
+    if (!zr::media::ReadOpaqueFileRows(path, rows)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 bool ReadAsItDecodes(const Bytes& bytes) {
     const auto format = zr::media::SniffImageFormat(bytes);
     return format == zr::media::ImageFormat::Png || format == zr::media::ImageFormat::Jpeg;
@@ -79,7 +100,8 @@ bool ReadAsItDecodes(const Bytes& bytes) {
 
 // The same answer from the whole-picture decode, the world from bytes and the world from a file
 // (only for the formats read from the file as they decode unless `everyFile`: the others read
-// the whole file first).
+// the whole file first). A JPEG's rows one at a time answer the same too; a PNG's where it
+// gives them at all (not for alpha or interlacing).
 class SameAnswers {
 public:
     SameAnswers() : file_((dir_.path() / "picture.bin").string()) {}
@@ -94,6 +116,10 @@ public:
         }
         ASSERT_TRUE(zr::test::writeFile(file_, ToString(bytes))) << where;
         EXPECT_EQ(decoded, WorldOfFile(file_)) << where << " from a file";
+        const std::optional<Pixels> rows = RowsOfFile(file_);
+        if (rows || zr::media::SniffImageFormat(bytes) == zr::media::ImageFormat::Jpeg) {
+            EXPECT_EQ(decoded, rows) << where << " a row at a time";
+        }
     }
     // Either both fail or both give the same picture.
     void CheckAsDecoded(const Bytes& bytes, const std::string& where, bool everyFile) {
@@ -195,6 +221,9 @@ TEST(StillWorld, RefusedAndDamagedFilesGiveNoWorld) {
         {"bare JPEG start", Bytes{0xFF, 0xD8, 0xFF}},
         {"JPEG cut inside its scan",
          Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 3 / 4))},
+        {"JPEG cut after its header", Bytes(jpeg.begin(), jpeg.begin() + JpegScanStart(jpeg))},
+        {"JPEG of no components", WithJpegFrameComponents(jpeg, 0)},
+        {"JPEG with an unknown marker inside its scan", WithMarkerInScan(jpeg)},
         {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
         {"truncated PNG", Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2))},
         {"PNG without its end chunk", Bytes(png.begin(), png.end() - 12)},

@@ -76,6 +76,13 @@ TEST(XmlTreeTest, AttributesReadBackFromEveryWayOfWritingATag) {
         {"<e q='say \"hi\"' d=\"it's\"/>", "q=say \"hi\";d=it's;"},
         {"<e gt='a>b' slash=\"/>\" end='/'/>", "gt=a>b;slash=/>;end=/;"},
         {"<e empty='' x:y.z-w='v'\t/>", "empty=;x:y.z-w=v;"},
+        // Names of every length around eight bytes, ended by "=" or by white space of each kind,
+        // and names of bytes above 0x7F.
+        {"<e abcdefg='1' abcdefgh ='2' abcdefghi\t='3' abcdefghijklmnop\n=\n'4' "
+         "abcdefghijklmnopq\r\n= '5'/>",
+         "abcdefg=1;abcdefgh=2;abcdefghi=3;abcdefghijklmnop=4;abcdefghijklmnopq=5;"},
+        {"<e \xC3\xA9t\xC3\xA9_\xE2\x82\xAC_long_name='=' n\xC3\xA9='a=b'/>",
+         "\xC3\xA9t\xC3\xA9_\xE2\x82\xAC_long_name==;n\xC3\xA9=a=b;"},
     };
     for (const Case& c : cases) {
         const auto tree = XmlTree::Parse(c.text);
@@ -142,6 +149,8 @@ TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
         "<a><w z='1' y='2' x='3' y='4'></w></a>",
         "<a b='1'c='2'/>",
         "<a b='<'/>",
+        "<a b='x><c/>'/>",
+        "<a><c/><d b='1' e='</d>'/></a>",
         "<a b='1/>",
         "<a b=\"1'/>",
         "<1a/>",
@@ -173,6 +182,18 @@ TEST(XmlTreeTest, MalformedTextsGiveNoTree) {
         EXPECT_FALSE(XmlTree::Parse(many)) << twice;
         EXPECT_TRUE(XmlTree::Parse(many.replace(many.rfind(" n"), 2, " m"))) << twice;
     }
+    // Names seen in earlier elements, the larger ones first, are no repeat; a name given twice
+    // in a later, smaller element still is.
+    std::string later = "<a>";
+    for (const int count : {40, 3, 40, 2}) {
+        later += "<w";
+        for (int i = 0; i < count; ++i) {
+            later += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        }
+        later += "/>";
+    }
+    EXPECT_TRUE(XmlTree::Parse(later + "</a>"));
+    EXPECT_FALSE(XmlTree::Parse(later + "<w n1='1' n0='0' n1='2'/></a>"));
 }
 
 TEST(XmlTreeTest, EveryTruncationFailsWithoutReadingPastTheEnd) {

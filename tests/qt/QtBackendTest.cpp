@@ -376,6 +376,25 @@ TEST_F(QtBackendTest, PortDrawingShowsInTheWindow) {
     EXPECT_EQ(QColor(shown.pixel(50, 50)), QColor(255, 255, 255));
 }
 
+// A port nothing drew into shows white over the content colour, as its bytes would, without
+// being made; drawn into, it shows its pixels.
+TEST_F(QtBackendTest, ABlankPortShowsWhiteUntilDrawnInto) {
+    tb::WindowRef w = NewWindow();
+    tb::SetWindowContentColor(w, tb::RGBColor{0, 0, 0xFFFF});
+    Pump();
+    const QImage blank = ContentPeer(w)->grab().toImage();
+    EXPECT_TRUE(tb::IsPortBlank(tb::GetWindowPort(w)));
+    EXPECT_EQ(QColor(blank.pixel(0, 0)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(blank.pixel(399, 299)), QColor(255, 255, 255));
+    tb::SetPortWindowPort(w);
+    tb::FillRect(tb::MakeRect(0, 0, 10, 10), tb::RGBColor{0xFFFF, 0, 0});
+    Pump();
+    const QImage drawn = ContentPeer(w)->grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(5, 5)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(drawn.pixel(50, 50)), QColor(255, 255, 255));
+    EXPECT_EQ(drawn.copy(20, 20, 380, 280), blank.copy(20, 20, 380, 280));
+}
+
 TEST_F(QtBackendTest, APartOfTheWindowPaintsThePortsPixelsThere) {
     tb::WindowRef w = NewWindow();
     tb::SetPortWindowPort(w);

@@ -74,6 +74,37 @@ TEST_F(MaskRegion, EveryFileFormOfAPictureGivesTheSameMask) {
     }
 }
 
+// A JPEG is read a row at a time: the mask of the picture it decodes to, and no mask at all
+// for a file cut short.
+TEST_F(MaskRegion, JpegRowsGiveTheMaskOfTheDecodedPicture) {
+    constexpr int kWidth = 61;
+    constexpr int kHeight = 37;
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            rgb.insert(rgb.end(), {(unsigned char)(x * 4), (unsigned char)(y * 7),
+                                   (unsigned char)((x + y) % 2 ? 255 : 0)});
+        }
+    }
+    const std::string file = (dir_.path() / "picture.jpg").string();
+    ASSERT_TRUE(ZR_SaveJpeg(kWidth, kHeight, rgb.data(), file.c_str()));
+    CZR_JpegImage decoded;
+    ASSERT_TRUE(decoded.Load(file.c_str()));
+    const tb::PixelMask expected = tb::RgbToPixelMask(decoded.pixels, kWidth, kHeight);
+    auto mask = ZR_MaskRegionFromFile(file.c_str());
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->frame, tb::MakeRect(0, 0, kWidth, kHeight));
+    const tb::Region region = mask->ToRegion();
+    EXPECT_EQ(region, expected.ToRegion(mask->frame));
+    EXPECT_GT(region.Area(), 0);
+    EXPECT_LT(region.Area(), kWidth * kHeight);
+
+    const std::string whole = zr::test::readFile(file);
+    const std::string cut = (dir_.path() / "cut.jpg").string();
+    zr::test::writeFile(cut, whole.substr(0, whole.size() * 2 / 3));
+    EXPECT_FALSE(ZR_MaskRegionFromFile(cut.c_str()));
+}
+
 struct GreyCase {
     const char* name;
     int level;

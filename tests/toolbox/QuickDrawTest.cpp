@@ -192,6 +192,44 @@ TEST_F(DrawTest, WindowPortsFollowTheContentSize) {
     EXPECT_FALSE(IsValidPort(port));
 }
 
+// A window's port holds no bytes until something draws into it or asks for them: it reads white
+// at any size until then, and the first drawing keeps the rest of it white.
+TEST_F(DrawTest, WindowPortsStayBlankUntilDrawnInto) {
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, 5, 4), &w);
+    GrafPtr port = GetWindowPort(w);
+    EXPECT_TRUE(IsPortBlank(port));
+    EXPECT_EQ(Picture(port), std::vector<std::string>(4, "....."));
+    SizeWindow(w, 7, 3, true);
+    EXPECT_TRUE(IsPortBlank(port));
+    EXPECT_EQ(Picture(port), std::vector<std::string>(3, "......."));
+    SetPortWindowPort(w);
+    RGBForeColor({0xFFFF, 0, 0});
+    PaintRect(MakeRect(1, 1, 2, 1));
+    EXPECT_FALSE(IsPortBlank(port));
+    EXPECT_EQ(Picture(port), (std::vector<std::string>{".......", ".rr....", "......."}));
+    SetGWorld(world);
+    DisposeWindow(w);
+}
+
+// Asked for, a blank port's bytes are white, and the port is blank no more.
+TEST_F(DrawTest, ABlankPortsBytesAreMadeWhiteWhenAskedFor) {
+    WindowRef w;
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, 3, 2), &w);
+    GrafPtr port = GetWindowPort(w);
+    EXPECT_TRUE(BitMapToRegion(port, MakeRect(0, 0, 3, 2)).IsEmpty());
+    EXPECT_FALSE(IsPortBlank(port));
+    DisposeWindow(w);
+    CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, 3, 2), &w);
+    port = GetWindowPort(w);
+    const uint8_t* bytes = GetPixBaseAddr(port);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_FALSE(IsPortBlank(port));
+    EXPECT_TRUE(std::all_of(bytes, bytes + 3 * 2 * 4, [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_FALSE(IsPortBlank(world));
+    DisposeWindow(w);
+}
+
 TEST_F(DrawTest, AResizedPortKeepsTheSharedPixelsAndFillsTheRestWhite) {
     WindowRef w;
     CreateNewWindow(kDocumentWindowClass, 0, MakeRect(10, 30, 4, 3), &w);
