@@ -342,26 +342,15 @@ int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
 
 int64_t FileReader::Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<FileReader*>(opaque);
-    int64_t at = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
         return self->file->Size();
-    case SEEK_SET:
-        at = offset;
-        break;
-    case SEEK_CUR:
-        at = self->position + offset;
-        break;
-    case SEEK_END:
-        at = self->file->Size() + offset;
-        break;
-    default:
-        return -1;
     }
-    if (at < 0) {
-        return -1;
+    const bool fromEnd = (whence & ~AVSEEK_FORCE) == SEEK_END;
+    const int64_t at = SeekTarget(offset, whence & ~AVSEEK_FORCE, self->position,
+                                  fromEnd ? self->file->Size() : -1);
+    if (at >= 0) {
+        self->position = at;
     }
-    self->position = at;
     return at;
 }
 

@@ -57,6 +57,31 @@ struct Input {
     std::shared_ptr<HeldFile> file;
 };
 
+// Where a seek of `offset` from `whence` (SEEK_SET, SEEK_CUR, SEEK_END) lands in bytes read at
+// `position` of `size` (-1: unknown): -1 before the start, where no 64-bit offset reaches, from an
+// unknown end or for another `whence`. Past the end is allowed, as in a file: the next read meets
+// its end.
+inline int64_t SeekTarget(int64_t offset, int whence, int64_t position, int64_t size) {
+    int64_t from = 0;
+    switch (whence) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        from = position;
+        break;
+    case SEEK_END:
+        from = size;
+        break;
+    default:
+        return -1;
+    }
+    int64_t at = 0;
+    if (from < 0 || __builtin_add_overflow(from, offset, &at) || at < 0) {
+        return -1;
+    }
+    return at;
+}
+
 struct MemoryReader {
     std::shared_ptr<const std::vector<uint8_t>> bytes;
     size_t position = 0;
@@ -76,26 +101,14 @@ struct MemoryReader {
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
         auto* self = static_cast<MemoryReader*>(opaque);
         const int64_t size = int64_t(self->bytes->size());
-        int64_t at = 0;
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
+        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
             return size;
-        case SEEK_SET:
-            at = offset;
-            break;
-        case SEEK_CUR:
-            at = int64_t(self->position) + offset;
-            break;
-        case SEEK_END:
-            at = size + offset;
-            break;
-        default:
-            return -1;
         }
-        if (at < 0) { // past the end is allowed, as in a file: the next read meets its end
-            return -1;
+        const int64_t at =
+            SeekTarget(offset, whence & ~AVSEEK_FORCE, int64_t(self->position), size);
+        if (at >= 0) {
+            self->position = size_t(at);
         }
-        self->position = size_t(at);
         return at;
     }
 };

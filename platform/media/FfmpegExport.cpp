@@ -48,21 +48,24 @@ public:
 
 private:
     // An encoder for each stream the source has of those asked for. The pictures tell how far
-    // the export has come; the sound only when there are none.
+    // the export has come; the sound only when there are none. With pictures, the sound still
+    // asks whether to go on, at the pictures' fraction: a gap in its time stamps may be hours of
+    // silence to write, long after the last picture.
     [[nodiscard]] bool OpenStages() {
         const ExportedSeconds exported = [this](double seconds) {
             const double duration = source_.Duration();
             return Report(duration > 0 ? seconds / duration : 0);
         };
+        const ExportedSeconds goOn = [this](double) { return Report(reported_); };
         if (source_.Video().decoder && !video_.Open(options_, exported)) {
             return false;
         }
-        return !source_.Sound().decoder ||
-               sound_.Open(options_, video_.Opened() ? nullptr : exported);
+        return !source_.Sound().decoder || sound_.Open(options_, video_.Opened() ? goOn : exported);
     }
 
     [[nodiscard]] bool Report(double fraction) {
-        return !progress_ || progress_(std::clamp(fraction, 0.0, 1.0));
+        reported_ = std::clamp(fraction, 0.0, 1.0);
+        return !progress_ || progress_(reported_);
     }
 
     // Reads the source through to its end by the readers' one rule: damage is skipped unless it
@@ -110,6 +113,7 @@ private:
 
     const MovieExportOptions& options_;
     const ExportProgress& progress_;
+    double reported_ = 0; // the fraction last reported
     ExportSource source_;
     ExportMuxer muxer_;
     VideoEncodeStage video_{source_, muxer_};

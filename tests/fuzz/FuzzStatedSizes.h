@@ -1,8 +1,9 @@
 #pragma once
 // The lengths a movie or sound file states of itself, found where its format keeps them, so a fuzz
 // input can state them otherwise than the content is: a WAV's RIFF and data chunk sizes and its
-// fact sample count, an AIFF's FORM and SSND sizes and its frame count, a CAF's data chunk size, a
-// FLAC's total samples, an MP3's Xing, Info or VBRI frame count and a Matroska segment's size.
+// fact sample count, an AVI's RIFF size and the sizes of its top-level chunks (its LIST forms, its
+// idx1 index), an AIFF's FORM and SSND sizes and its frame count, a CAF's data chunk size, a FLAC's
+// total samples, an MP3's Xing, Info or VBRI frame count and a Matroska segment's size.
 // Writers over- and under-state these, and a reader must take none of them for content.
 
 #include <cstddef>
@@ -67,6 +68,16 @@ inline void Riff(std::span<const uint8_t> file, std::vector<StatedSize>& sizes) 
         } else if (Is(file, at, "fact") && at + 12 <= file.size()) {
             sizes.push_back({at + 8, 4, false, 32});
         }
+        at += 8 + size + (size & 1);
+    }
+}
+
+// RIFF size, then the size of each chunk in the RIFF form: the header and 'movi' lists, the index.
+inline void Avi(std::span<const uint8_t> file, std::vector<StatedSize>& sizes) {
+    sizes.push_back({4, 4, false, 32});
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint64_t size = Number(file, at + 4, 4, false);
+        sizes.push_back({at + 4, 4, false, 32});
         at += 8 + size + (size & 1);
     }
 }
@@ -148,6 +159,8 @@ inline std::vector<StatedSize> StatedSizesOf(std::span<const uint8_t> file) {
     std::vector<StatedSize> sizes;
     if (stated::Is(file, 0, "RIFF") && stated::Is(file, 8, "WAVE")) {
         stated::Riff(file, sizes);
+    } else if (stated::Is(file, 0, "RIFF") && stated::Is(file, 8, "AVI ")) {
+        stated::Avi(file, sizes);
     } else if (stated::Is(file, 0, "FORM") &&
                (stated::Is(file, 8, "AIFF") || stated::Is(file, 8, "AIFC"))) {
         stated::Aiff(file, sizes);

@@ -306,6 +306,33 @@ TEST_F(MovieExportTest, CancelLeavesNoOutput) {
     EXPECT_EQ(Outputs(), std::vector<std::string>{"progress.mov"});
 }
 
+// The sound's time stamps jump an hour ahead halfway through, an hour of silence to write after
+// the last picture: the export is still asked whether to go on, at the pictures' fraction, and
+// stops when told to.
+TEST_F(MovieExportTest, ALongSoundGapCanBeCancelled) {
+    const std::string source = Out("gap.mkv");
+    ASSERT_TRUE(
+        zr::test::runFfmpeg({"-f", "lavfi", "-t", "1", "-i", "testsrc=size=32x24:rate=10", "-f",
+                             "lavfi", "-t", "1", "-i", "sine=frequency=440:sample_rate=8000", "-af",
+                             "asetpts='if(gte(T,0.5),PTS+3600/TB,PTS)'", "-c:v", "mjpeg", "-c:a",
+                             "pcm_s16le", source}));
+    MovieExportOptions options;
+    options.soundRate = 8000;
+    // Far more than the pictures and sound frames make, far fewer than the slices of silence.
+    constexpr int kMostAsked = 300;
+    std::vector<double> seen;
+    EXPECT_EQ(ExportMovie(source, Out("gap.mov"), options, false,
+                          [&](double fraction) {
+                              seen.push_back(fraction);
+                              return seen.size() < size_t(kMostAsked);
+                          }),
+              ExportStatus::Cancelled);
+    EXPECT_EQ(seen.size(), size_t(kMostAsked));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.back(), 1);
+    EXPECT_FALSE(fs::exists(Out("gap.mov")));
+}
+
 TEST_F(MovieExportTest, FailuresLeaveNoOutput) {
     const std::string swf = Out("movie.swf");
     std::ofstream(swf) << "FWS\x06 not a movie";

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,41 @@ TEST(MemoryReader, SeekPastTheEndMeetsTheEnd) {
     EXPECT_EQ(96, MemoryReader::Seek(&reader, -4, SEEK_END));
     EXPECT_EQ(4, MemoryReader::Read(&reader, buffer, 16));
     EXPECT_EQ(7, buffer[3]);
+}
+
+// Seeks no 64-bit offset reaches, from anywhere, and of no known kind: refused, the place kept.
+struct FarSeek {
+    int64_t from; // where the reader stands
+    int64_t offset;
+    int whence;
+    int64_t landed; // -1: refused
+};
+
+TEST(MemoryReader, SeeksNoOffsetReachesAreRefused) {
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
+    const FarSeek cases[] = {
+        {0, kMost, SEEK_SET, kMost},
+        {10, kMost, SEEK_CUR, -1},
+        {kMost, 1, SEEK_CUR, -1},
+        {kMost, kLeast, SEEK_CUR, -1},
+        {10, kLeast, SEEK_CUR, -1},
+        {0, kMost, SEEK_END, -1},
+        {0, kMost - 100, SEEK_END, kMost},
+        {0, kLeast, SEEK_END, -1},
+        {0, 5, SEEK_END | AVSEEK_FORCE, 105},
+        {0, 5, 42, -1},
+    };
+    for (const FarSeek& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.offset << " " << c.whence);
+        MemoryReader reader{std::make_shared<const std::vector<uint8_t>>(100, uint8_t(7))};
+        ASSERT_EQ(c.from, MemoryReader::Seek(&reader, c.from, SEEK_SET));
+        EXPECT_EQ(c.landed, MemoryReader::Seek(&reader, c.offset, c.whence));
+        const int64_t at = c.landed >= 0 ? c.landed : c.from;
+        EXPECT_EQ(size_t(at), reader.position);
+        uint8_t buffer[16] = {};
+        EXPECT_EQ(at >= 100 ? AVERROR_EOF : 16, MemoryReader::Read(&reader, buffer, 16));
+    }
 }
 
 } // namespace

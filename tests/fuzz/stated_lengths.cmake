@@ -1,0 +1,1 @@
+zr_add_fuzz_target(stated_lengths LIBS zr_platform_media_av)
