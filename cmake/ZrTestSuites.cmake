@@ -9,9 +9,10 @@
 set(zr_split_shards 8)
 # A split suite's entry, "<suite>/shards=<n>": no more shards than it has cases.
 macro(zr_end_split_suite entries splitting suite cases)
-  if(${splitting})
+  # CTest reads this with no policies set: compared as strings, not as constants.
+  if("${splitting}" STREQUAL "ON")
     set(shards ${zr_split_shards})
-    if(${cases} LESS shards)
+    if("${cases}" LESS "${shards}")
       set(shards ${cases})
     endif()
     list(APPEND ${entries} "${suite}/shards=${shards}")

@@ -1,7 +1,7 @@
 # What zr_add_suite_tests (cmake/ZrTestSuites.cmake) registers for a program's suites: a test per
 # suite, up to eight shard tests of each SPLIT suite (no more than it has cases), and a warning
 # for each SPLIT name that is no suite, also when the kept list is read again.
-cmake_minimum_required(VERSION 3.20)
+# No cmake_minimum_required: CTest reads the registration with no policies set, and so does this.
 
 function(add_test name)
   set_property(GLOBAL APPEND PROPERTY registered "${name}")
