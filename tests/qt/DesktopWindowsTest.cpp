@@ -379,8 +379,9 @@ TEST_F(X11DesktopTest, ThreeWindowsAreListedAndTheTopOneIsFoundAtAPoint) {
     const uint32_t b = client->Make(200, 150, 300, 200, "", false, "G\xE4mma");
     const uint32_t c = client->Make(300, 200, 300, 200, "Delta", false);
     const std::vector<uint32_t> ours = {a, b, c};
+    // The window manager stacks a window it maps in its own time, after placing it.
     auto windows = WaitForList([&](const auto& list) {
-        return Stacking(list, ours).size() == 3 && Placed(Find(list, a), 100, 100, 300, 200) &&
+        return Stacking(list, ours) == ours && Placed(Find(list, a), 100, 100, 300, 200) &&
                Placed(Find(list, b), 200, 150, 300, 200) &&
                Placed(Find(list, c), 300, 200, 300, 200);
     });
