@@ -4,11 +4,6 @@
 
 namespace zr::media {
 
-FileIdentity FileIdentity::Of(const struct stat& status) {
-    return {status.st_dev, status.st_ino, int64_t(status.st_size), int64_t(status.st_mtim.tv_sec),
-            int64_t(status.st_mtim.tv_nsec)};
-}
-
 bool HeldFileChanged(const AVFormatContext* context) {
     const AVIOContext* io = context->pb;
     if (!io || io->read_packet != FileReader::Read) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What tells the movie file the engine opened from one written over it in place since. Inside the
-// movie engine only.
+// What tells a file held open from one written over it in place since: the movie engine's files
+// and held still pictures.
 
 #include <cstdint>
 #include <sys/stat.h>
@@ -23,7 +23,10 @@ struct FileIdentity {
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanos = 0;
 
-    static FileIdentity Of(const struct stat& status);
+    static FileIdentity Of(const struct stat& status) {
+        return {status.st_dev, status.st_ino, int64_t(status.st_size),
+                int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec)};
+    }
     bool operator==(const FileIdentity&) const = default;
 };
 

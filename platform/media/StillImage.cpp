@@ -330,13 +330,13 @@ HeldJpegFile::~HeldJpegFile() {
 }
 
 HeldJpegFile::HeldJpegFile(HeldJpegFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), stamp_(other.stamp_) {}
+    : fd_(std::exchange(other.fd_, -1)), identity_(other.identity_) {}
 
 HeldJpegFile& HeldJpegFile::operator=(HeldJpegFile&& other) noexcept {
     if (this != &other) {
         HeldJpegFile gone(std::move(*this));
         fd_ = std::exchange(other.fd_, -1);
-        stamp_ = other.stamp_;
+        identity_ = other.identity_;
     }
     return *this;
 }
@@ -350,8 +350,7 @@ bool HeldJpegFile::Load(const std::string& path, StillImage* out, bool rgb) {
     }
     HeldJpegFile held;
     held.fd_ = fd.Release();
-    held.stamp_ = {status.st_dev, status.st_ino, int64_t(status.st_size),
-                   int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec)};
+    held.identity_ = FileIdentity::Of(status);
     if (!held.Decode(out, rgb)) {
         return false;
     }
@@ -361,9 +360,7 @@ bool HeldJpegFile::Load(const std::string& path, StillImage* out, bool rgb) {
 
 bool HeldJpegFile::Unchanged() const {
     struct stat status {};
-    return fstat(fd_, &status) == 0 &&
-           stamp_ == Stamp{status.st_dev, status.st_ino, int64_t(status.st_size),
-                           int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec)};
+    return fstat(fd_, &status) == 0 && identity_ == FileIdentity::Of(status);
 }
 
 bool HeldJpegFile::Decode(StillImage* out, bool rgb) const {

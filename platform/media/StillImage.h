@@ -5,6 +5,7 @@
 // 1 to 32 bits, run-length coded, either row order). Anything else, and any damaged file, fails.
 // Dimensions are checked against the limits below before any buffer is sized from them.
 
+#include "platform/media/FileIdentity.h"
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
@@ -95,19 +96,10 @@ public:
     bool IsHeld() const { return fd_ >= 0; }
 
 private:
-    // Which file it is and how it stood when opened: its size and last write.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        int64_t size = -1;
-        int64_t seconds = 0;
-        int64_t nanos = 0;
-        bool operator==(const Stamp&) const = default;
-    };
     bool Unchanged() const;
 
     int fd_ = -1;
-    Stamp stamp_;
+    FileIdentity identity_; // the file as it stood when opened
 };
 // The whole file, refused beyond kMaxImageFileBytes.
 [[nodiscard]] bool ReadImageFileBytes(const std::string& path, FileBytes* out);
