@@ -568,11 +568,11 @@ std::vector<CutCase> ShapeCutCases() {
         }
         for (const Cut cut : kCuts) {
             // 1 % of 12,000 bytes of 8-bit sound lost at a sample's edge is within what writers
-            // over-state: it reads as whole. Half of this BD stream ends at a packet's edge, inside
-            // a video PES packet whose length its muxer leaves unstated: all that is left is
-            // whole.
+            // over-state: it reads as whole. Half of this BD stream, and of this TS of pictures
+            // alone, ends at a packet's edge, inside a video PES packet whose length its muxer
+            // leaves unstated: all that is left is whole.
             if ((name == "plus-1-8bit.wav" && cut.percent == 99) ||
-                (name == "thirty-one.m2ts" && cut.percent == 50)) {
+                ((name == "thirty-one.m2ts" || name == "zeros-after.ts") && cut.percent == 50)) {
                 continue;
             }
             cases.push_back({c.recipe, cut});
