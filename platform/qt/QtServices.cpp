@@ -1,11 +1,11 @@
 #include "platform/qt/QtServices.h"
 
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/QtMnemonic.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/toolbox/Services.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,12 +16,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSpacerItem>
-#include <QTextBoundaryFinder>
 #include <QTreeView>
 
 #include <algorithm>
@@ -47,82 +45,16 @@ QMessageBox::Icon IconOf(tb::AlertType type) {
 // A message box is at least this wide, so that its text reads as lines rather than a column.
 constexpr int kMinMessageWidth = 400;
 
-// The widest run of the text a line may not break, as the label shows it: a path is one.
-int WidestUnbreakable(const QLabel& label) {
-    const QString text = label.text();
-    const QFontMetrics metrics = label.fontMetrics();
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    int widest = 0;
-    qsizetype start = 0;
-    while (breaks.toNextBoundary() != -1) {
-        const qsizetype end = breaks.position();
-        widest =
-            std::max(widest, metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
-        start = end;
-    }
-    return widest;
-}
-
-// Joins a run on both sides without showing: no line breaks there.
-constexpr char16_t kWordJoiner = 0x2060;
-
-// The text with each path in it (a run without spaces that holds a slash) that fits in `room`
-// made one unbreakable run, so that it goes whole onto a line of its own rather than breaking at
-// a slash; a longer one keeps its breaks.
-QString JoinFittingPaths(const QString& text, const QFontMetrics& metrics, int room) {
-    static const QRegularExpression kRun(QStringLiteral("\\S+"));
-    QString joined;
-    qsizetype done = 0;
-    for (const QRegularExpressionMatch& run : kRun.globalMatch(text)) {
-        QString word = run.captured();
-        if (word.contains(u'/') && metrics.horizontalAdvance(word) <= room) {
-            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, word);
-            QString whole;
-            qsizetype start = 0;
-            while (breaks.toNextBoundary() != -1 && breaks.position() < word.size()) {
-                whole += word.mid(start, breaks.position() - start) + QChar(kWordJoiner);
-                start = breaks.position();
-            }
-            word = whole + word.mid(start);
-        }
-        joined += text.mid(done, run.capturedStart() - done) + word;
-        done = run.capturedEnd();
-    }
-    return joined + text.mid(done);
-}
-
-// Text a person selects in the box and copies goes out as it was given, without the joiners.
-void CopyWithoutJoiners(QMessageBox& box) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
-    QObject::connect(clipboard, &QClipboard::changed, &box,
-                     [&box, clipboard](QClipboard::Mode mode) {
-                         const QString text = clipboard->text(mode);
-                         if (!text.contains(QChar(kWordJoiner)))
-                             return;
-                         for (const QLabel* label : box.findChildren<QLabel*>()) {
-                             if (label->text().contains(text)) {
-                                 clipboard->setText(QString(text).remove(QChar(kWordJoiner)), mode);
-                                 return;
-                             }
-                         }
-                     });
-}
-
 // Qt sizes a message box to its first line and wraps the rest into that width, anywhere in a
-// word. Each text gets the room of its widest unbreakable run (a path that fits is one; most of
-// the screen at most), and the box a width it reads at.
+// word. Each text shows as written with its paths whole (most of the screen is the room of a
+// line), and the box gets a width it reads at.
 void FitMessageText(QMessageBox& box) {
     const QScreen* screen = box.screen();
     const int most = screen ? screen->availableGeometry().width() * 3 / 4 : 900;
     for (QLabel* label : box.findChildren<QLabel*>()) {
-        if (label->text().isEmpty())
-            continue;
-        label->setText(JoinFittingPaths(label->text(), label->fontMetrics(), most));
-        label->setMinimumWidth(std::min(most, WidestUnbreakable(*label)));
+        if (!label->text().isEmpty())
+            ShowMessageText(*label, most);
     }
-    CopyWithoutJoiners(box);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(std::min(most, kMinMessageWidth), 0), grid->rowCount(), 0, 1,
                       grid->columnCount());

@@ -33,7 +33,9 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -603,21 +605,42 @@ TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
     EXPECT_NE(tb::RunStandardAlert(request, &item), tb::noErr);
 }
 
-// Where the label's text breaks into lines at the width it has, laid out as a word-wrapping label
-// lays it out.
+// The document a selectable label lays its text out in.
+const QTextDocument* LabelDocument(const QLabel& label) {
+    return label.findChild<QTextDocument*>();
+}
+
+// Where the lines of the label's text start, as the label lays it out, counted in the text.
 std::vector<int> LineStarts(const QLabel& label) {
-    QTextLayout layout(label.text(), label.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
     std::vector<int> starts;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label.contentsRect().width());
-        starts.push_back(line.textStart());
+    const QTextDocument* document = LabelDocument(label);
+    if (!document)
+        return starts;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            starts.push_back(block.position() + layout->lineAt(i).textStart());
     }
-    layout.endLayout();
     return starts;
+}
+
+// Whether every line of the label's text lies inside what the label shows.
+bool AllLinesShown(const QLabel& label) {
+    const QTextDocument* document = LabelDocument(label);
+    if (!document)
+        return false;
+    const QRectF shown(QPointF(0, 0), QSizeF(label.contentsRect().size()));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QRectF text(layout->position() + line.position(),
+                              QSizeF(line.naturalTextWidth(), line.height()));
+            if (!shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(text))
+                return false;
+        }
+    }
+    return true;
 }
 
 // A message box is wide enough to read, and its text breaks only where a line may break: a path
@@ -680,9 +703,14 @@ int LineOf(const std::vector<int>& starts, qsizetype index) {
 }
 
 // A path in a message box that fits on a line of its own is laid out whole, on one line, not
-// broken at a slash; one longer than any line breaks after a slash. The text reads, and is copied,
-// as given.
+// broken at a slash; one longer than any line breaks after a slash, and one longer than the
+// screen still shows whole. The text shows as written, markup characters and all, and the mouse
+// or Ctrl+A then Ctrl+C copies exactly what was given.
 TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    const QString screenLong =
+        "/srv/" + QStringLiteral("HarbourLightsPresentation/").repeated(screenWidth / 60) +
+        "a.vntl";
     const struct {
         const char* name;
         QString before, path, after;
@@ -693,47 +721,81 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
          true},
         {"first", "", "/media/usb/Harbour.app/Contents/Resources/_mask_/mask-large.png",
          " is missing or is no picture.", true},
+        {"markup characters", "The file <i>named</i> & ",
+         "/home/someone/<b>x</b>&amp;&lt;/\"lights\"/final.vntl",
+         "\ncould not be read:  it is <u>locked</u>.", true},
         {"longer than a line", "The project ",
          "/home/someone/" + QStringLiteral("Presentations/").repeated(16) + "final.vntl",
          " could not be opened.", false},
+        {"longer than the screen", "The project ", screenLong, " could not be opened.", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString given = c.before + c.path + c.after;
         std::vector<int> starts;
         QString shown;
-        QString copied;
+        QString bold;
+        QString byMouse;
+        QString byKeys;
         QRect frame;
+        bool allShown = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            box->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
             auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
             ASSERT_NE(label, nullptr);
-            shown = label->text();
+            const QTextDocument* document = LabelDocument(*label);
+            ASSERT_NE(document, nullptr);
+            shown = document->toPlainText();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().fontWeight() > QFont::Normal)
+                        bold += it.fragment().text();
             starts = LineStarts(*label);
             frame = box->frameGeometry();
-            // Selected whole by the mouse and copied.
-            const QRect text = label->contentsRect();
-            QTest::mousePress(label, Qt::LeftButton, {}, text.topLeft() + QPoint(1, 2));
-            QTest::mouseMove(label, text.bottomRight() - QPoint(1, 2));
-            QTest::mouseRelease(label, Qt::LeftButton, {}, text.bottomRight() - QPoint(1, 2));
-            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
-            copied = QGuiApplication::clipboard()->text();
+            allShown = AllLinesShown(*label);
+            // The path alone, dragged over by the mouse where it is laid out, then copied.
+            const QTextBlock block = document->findBlock(int(c.before.size()));
+            const QTextLayout* layout = block.layout();
+            const auto at = [&](qsizetype index) {
+                const int inBlock = int(index) - block.position();
+                const QTextLine line = layout->lineForTextPosition(inBlock);
+                const QPointF point = layout->position() + line.position() +
+                                      QPointF(line.cursorToX(inBlock), line.height() / 2) -
+                                      QPointF(line.position().x(), 0);
+                return label->contentsRect().topLeft() + point.toPoint();
+            };
+            const QPoint from = at(c.before.size());
+            const QPoint to = at(c.before.size() + c.path.size());
+            QTest::mousePress(label, Qt::LeftButton, {}, from);
+            QTest::mouseMove(label, to);
+            QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+            QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+            byMouse = QGuiApplication::clipboard()->text();
+            // All of it, by the keyboard, once the label has the focus.
+            QTest::mouseClick(label, Qt::LeftButton, {}, from);
+            QTest::keyClick(box->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+            byKeys = QGuiApplication::clipboard()->text();
             QTest::mouseClick(box->buttons().at(0), Qt::LeftButton);
         });
         tb::AlertRequest request;
         request.type = tb::kAlertStopAlert;
         request.title = "Error";
-        request.text = (c.before + c.path + c.after).toStdString();
+        request.text = given.toStdString();
         tb::DialogItemIndex item = tb::DialogItemIndex(0);
         EXPECT_EQ(tb::RunStandardAlert(request, &item), tb::noErr);
         EXPECT_EQ(item, tb::kAlertStdAlertOKButton);
 
         ASSERT_FALSE(starts.empty());
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
+        EXPECT_TRUE(allShown) << "a line of the text lies outside the label";
+        EXPECT_EQ(shown.toStdString(), given.toStdString());
+        EXPECT_EQ(bold.toStdString(), "");
         const qsizetype first = c.before.size();
-        const qsizetype last = shown.size() - c.after.size() - 1;
-        ASSERT_EQ(QString(shown.mid(first, last + 1 - first)).remove(QChar(0x2060)).toStdString(),
-                  c.path.toStdString());
+        const qsizetype last = first + c.path.size() - 1;
         if (c.whole) {
             EXPECT_EQ(LineOf(starts, first), LineOf(starts, last))
                 << "the path is broken over lines in \"" << shown.toStdString() << "\"";
@@ -745,9 +807,8 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
                 EXPECT_EQ(shown[start - 1], u'/') << "a line starts inside a name at " << start;
             }
         }
-        const std::string given = (c.before + c.path + c.after).toStdString();
-        EXPECT_EQ(QString(shown).remove(QChar(0x2060)).toStdString(), given);
-        EXPECT_EQ(copied.toStdString(), given) << "joiners: " << copied.count(QChar(0x2060));
+        EXPECT_EQ(byMouse.toStdString(), c.path.toStdString());
+        EXPECT_EQ(byKeys.toStdString(), given.toStdString());
     }
 }
 

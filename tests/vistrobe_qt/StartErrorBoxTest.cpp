@@ -107,7 +107,7 @@ TEST_P(StartErrorBox, NamesTheMaskAndWhyAndEndsTheRunOnOK) {
             return;
         poll.stop();
         title = box->text();
-        text = box->informativeText().remove(QChar(0x2060));
+        text = box->informativeText();
         QTest::mouseClick(box->buttons().at(0), Qt::LeftButton);
     });
     poll.start();
