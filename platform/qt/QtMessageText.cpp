@@ -111,7 +111,7 @@ public:
     }
 
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override {
-        QTextBlock last = document()->lastBlock();
+        const QTextBlock last = document()->lastBlock();
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             const QTextLayout* layout = block.layout();
             for (int i = 0; i < layout->lineCount(); ++i) {
