@@ -9,7 +9,7 @@ shift || true
 
 # Line tables are all a sanitizer report needs; full debug information only slows the build.
 # Clang compiles the sanitized tree in less than half the time GCC takes, and the standard
-# headers precompiled once save another third.
+# headers precompiled once halve what each library source costs.
 bash "$root/scripts/build.sh" "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZR_SANITIZE=ON -DZR_BENCHMARKS=OFF -DZR_SHARED_PCH=ON \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 "$@"
