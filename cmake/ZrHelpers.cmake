@@ -107,3 +107,54 @@ function(zr_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# With ZR_SHARED_PCH, every C++ target that has no precompiled header of its own parses the
+# standard headers most sources include from one copy precompiled once (most of a source's compile
+# time at -O0 is parsing them). Executables are built position-independent like the libraries, or
+# the one header would not fit them. Off by default, so ordinary builds still prove that every
+# source includes what it uses.
+function(zr_share_precompiled_headers)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/zr_std_pch.cpp
+    CONTENT "// Owns the shared precompiled standard headers.\n")
+  add_library(zr_std_pch STATIC ${PROJECT_BINARY_DIR}/zr_std_pch.cpp)
+  target_precompile_headers(zr_std_pch PRIVATE
+    <algorithm> <array> <atomic> <bit> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <filesystem> <fstream> <functional> <iterator> <limits> <map> <memory>
+    <mutex> <optional> <set> <span> <sstream> <string> <string_view> <thread> <unordered_map>
+    <utility> <vector>)
+  zr_targets_under(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    zr_reuse_std_pch(${target})
+  endforeach()
+endfunction()
+
+function(zr_targets_under dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    zr_targets_under(${subdir} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(zr_reuse_std_pch target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(STATIC_LIBRARY|MODULE_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+     OR target STREQUAL zr_std_pch)
+    return()
+  endif()
+  get_target_property(own ${target} PRECOMPILE_HEADERS)
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  get_target_property(hidden ${target} CXX_VISIBILITY_PRESET)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  # A header precompiled with other visibility does not fit (only the small modules hide theirs).
+  if(own OR reused OR hidden OR NOT sources)
+    return()
+  endif()
+  if(type STREQUAL EXECUTABLE)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM zr_std_pch)
+endfunction()
