@@ -476,6 +476,124 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
     return found && std::find(serials.begin(), serials.end(), lastSerial) == serials.end();
 }
 
+namespace {
+
+// A sound stream of an Ogg link: the rate its granule positions count samples at, the samples its
+// decoder skips at its start, and the granule position of its last page that ends a packet.
+struct OggSoundClock {
+    uint32_t serial = 0;
+    int64_t rate = 0;
+    int64_t skip = 0;
+    int64_t granule = -1;
+};
+
+// The clock of a stream from the packet its first page holds, its codec's identification header;
+// false for a stream whose granule positions count no samples (pictures) or a codec not read here.
+bool SoundClockOf(std::span<const uint8_t> packet, OggSoundClock* clock) {
+    const auto tagged = [&packet](const char* tag, size_t bytes) {
+        return packet.size() >= bytes && std::memcmp(packet.data(), tag, std::strlen(tag)) == 0;
+    };
+    if (tagged("\x01vorbis", 16)) {
+        clock->rate = Little32(&packet[12]);
+    } else if (tagged("OpusHead", 12)) {
+        clock->rate = 48000; // whatever rate it was made from
+        clock->skip = packet[10] | packet[11] << 8;
+    } else if (tagged("\x7F"
+                      "FLAC",
+                      30) &&
+               Tagged(packet, 9, "fLaC")) {
+        clock->rate = packet[27] << 12 | packet[28] << 4 | packet[29] >> 4;
+    } else if (tagged("Speex   ", 40)) {
+        clock->rate = Little32(&packet[36]);
+    }
+    return clock->rate > 0 && clock->rate <= kMaxSampleRate;
+}
+
+// How long a link lasts by the longest of its sound streams (0 before any of them ends a packet);
+// -1 for a link without one.
+int64_t LinkMicros(std::span<const OggSoundClock> link) {
+    int64_t longest = link.empty() ? -1 : 0;
+    for (const OggSoundClock& clock : link) {
+        if (clock.granule >= 0) {
+            const int64_t samples = std::max<int64_t>(clock.granule - clock.skip, 0);
+            longest = std::max(longest, av_rescale(samples, 1000000, clock.rate));
+        }
+    }
+    return longest;
+}
+
+// The first packet of the page at `at` of `bytes`: its first segments up to one shorter than 255.
+std::span<const uint8_t> FirstPacket(std::span<const uint8_t> bytes, size_t at) {
+    const size_t segments = bytes[at + 26];
+    size_t size = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        size += bytes[at + 27 + i];
+        if (bytes[at + 27 + i] < 255) {
+            break;
+        }
+    }
+    return bytes.subspan(at + 27 + segments, size);
+}
+
+} // namespace
+
+int64_t OggChainMicros(int64_t size, const ReadAt& read) {
+    // An Ogg page's most: its header, 255 segments of 255 bytes.
+    constexpr int64_t kMaxPage = 27 + 255 + 255 * 255;
+    constexpr int64_t kChunk = 1024 * 1024;
+    std::vector<OggSoundClock> link;
+    bool linkBegun = false; // a page of the link after its first pages was read
+    int64_t total = 0;
+    std::vector<uint8_t> bytes;
+    int64_t base = 0;
+    for (int64_t at = 0; at < size;) {
+        if (at + kMaxPage > base + int64_t(bytes.size()) && base + int64_t(bytes.size()) < size) {
+            base = at;
+            bytes = read(at, size_t(std::min(kChunk, size - at)));
+            if (int64_t(bytes.size()) != std::min(kChunk, size - at)) {
+                return -1;
+            }
+        }
+        const auto i = size_t(at - base);
+        OggPage page;
+        // Damage, or bytes between pages: the walk goes on at the next page it finds.
+        if (!OggPageAt(bytes, i, &page) || page.end > bytes.size() ||
+            OggCrc({bytes.data() + i, page.end - i}) != Little32(&bytes[i + 22])) {
+            ++at;
+            continue;
+        }
+        at = base + int64_t(page.end);
+        const auto stream = std::find_if(
+            link.begin(), link.end(), [&page](const auto& c) { return c.serial == page.serial; });
+        if (page.type & kFirstPage) {
+            // A stream begun after the link's first pages begins the next link.
+            if (linkBegun) {
+                const int64_t micros = LinkMicros(link);
+                if (micros < 0) {
+                    return -1;
+                }
+                total += micros;
+                link.clear();
+                linkBegun = false;
+            }
+            OggSoundClock clock{page.serial};
+            if (SoundClockOf(FirstPacket(bytes, i), &clock)) {
+                link.push_back(clock);
+            }
+            continue;
+        }
+        linkBegun = true;
+        const auto granule =
+            int64_t(uint64_t(Little32(&bytes[i + 6])) | uint64_t(Little32(&bytes[i + 10])) << 32);
+        // -1: no packet ends on the page.
+        if (stream != link.end() && granule >= 0 && granule < INT64_MAX / 1000000) {
+            stream->granule = granule;
+        }
+    }
+    const int64_t micros = LinkMicros(link);
+    return micros < 0 ? -1 : total + micros;
+}
+
 int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes) {
     // Kilobits a second by bit-rate index: MPEG-1 layers I, II, III, then MPEG-2 and 2.5 layer I,
     // then layers II and III.
