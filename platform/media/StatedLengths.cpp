@@ -541,6 +541,8 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
     // An Ogg page's most: its header, 255 segments of 255 bytes.
     constexpr int64_t kMaxPage = 27 + 255 + 255 * 255;
     constexpr int64_t kChunk = 1024 * 1024;
+    // Far past any file's length, and past it a sum of lengths cannot overflow.
+    constexpr int64_t kMost = INT64_MAX / 4;
     std::vector<OggSoundClock> link;
     bool linkBegun = false; // a page of the link after its first pages was read
     int64_t total = 0;
@@ -572,7 +574,7 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
                 if (micros < 0) {
                     return -1;
                 }
-                total += micros;
+                total = std::min(total + std::min(micros, kMost), kMost);
                 link.clear();
                 linkBegun = false;
             }
@@ -591,7 +593,7 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
         }
     }
     const int64_t micros = LinkMicros(link);
-    return micros < 0 ? -1 : total + micros;
+    return micros < 0 ? -1 : std::min(total + std::min(micros, kMost), kMost);
 }
 
 int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes) {
