@@ -357,26 +357,47 @@ bool TsEndsInsidePacket(std::span<const uint8_t> head, int64_t size, const ReadA
     return false;
 }
 
-// The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros.
+// The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros. Four bytes a step
+// (a table for each byte's place), as every page of a long file of joined links is checked.
 uint32_t OggCrc(std::span<const uint8_t> page) {
-    static const auto kTable = [] {
-        std::array<uint32_t, 256> table{};
+    static const auto kTables = [] {
+        std::array<std::array<uint32_t, 256>, 4> tables{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i << 24;
             for (int bit = 0; bit < 8; ++bit) {
                 r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
             }
-            table[i] = r;
+            tables[0][i] = r;
         }
-        return table;
+        // A byte followed by k zero bytes.
+        for (size_t k = 1; k < 4; ++k) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t r = tables[k - 1][i];
+                tables[k][i] = r << 8 ^ tables[0][r >> 24];
+            }
+        }
+        return tables;
     }();
+    const auto update = [](uint32_t crc, std::span<const uint8_t> bytes) {
+        const auto& t = kTables;
+        size_t i = 0;
+        for (; i + 4 <= bytes.size(); i += 4) {
+            crc ^= Big32(&bytes[i]);
+            crc =
+                t[3][crc >> 24] ^ t[2][crc >> 16 & 0xFF] ^ t[1][crc >> 8 & 0xFF] ^ t[0][crc & 0xFF];
+        }
+        for (; i < bytes.size(); ++i) {
+            crc = crc << 8 ^ t[0][(crc >> 24 ^ bytes[i]) & 0xFF];
+        }
+        return crc;
+    };
     constexpr size_t kCrcAt = 22;
-    uint32_t crc = 0;
-    for (size_t i = 0; i < page.size(); ++i) {
-        const uint8_t byte = i >= kCrcAt && i < kCrcAt + 4 ? 0 : page[i];
-        crc = crc << 8 ^ kTable[(crc >> 24 ^ byte) & 0xFF];
+    if (page.size() < kCrcAt + 4) {
+        return update(0, page);
     }
-    return crc;
+    constexpr uint8_t kZeros[4] = {};
+    const uint32_t crc = update(update(0, page.first(kCrcAt)), kZeros);
+    return update(crc, page.subspan(kCrcAt + 4));
 }
 
 constexpr uint8_t kLastPage = 4; // the page ends a logical stream
