@@ -519,10 +519,7 @@ bool SoundClockOf(std::span<const uint8_t> packet, OggSoundClock* clock) {
     } else if (tagged("OpusHead", 12)) {
         clock->rate = 48000; // whatever rate it was made from
         clock->skip = packet[10] | packet[11] << 8;
-    } else if (tagged("\x7F"
-                      "FLAC",
-                      30) &&
-               Tagged(packet, 9, "fLaC")) {
+    } else if (tagged("\177FLAC", 30) && Tagged(packet, 9, "fLaC")) {
         clock->rate = packet[27] << 12 | packet[28] << 4 | packet[29] >> 4;
     } else if (tagged("Speex   ", 40)) {
         clock->rate = Little32(&packet[36]);
