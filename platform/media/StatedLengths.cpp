@@ -500,11 +500,14 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
 namespace {
 
 // A sound stream of an Ogg link: the rate its granule positions count samples at, the samples its
-// decoder skips at its start, and the granule position of its last page that ends a packet.
+// decoder skips at its start, the most samples a packet of it holds (0: each tells its own, as
+// Opus packets do), where it starts and the granule position of its last page that ends a packet.
 struct OggSoundClock {
     uint32_t serial = 0;
     int64_t rate = 0;
     int64_t skip = 0;
+    int64_t mostPerPacket = 0;
+    int64_t start = -1;
     int64_t granule = -1;
 };
 
@@ -514,15 +517,21 @@ bool SoundClockOf(std::span<const uint8_t> packet, OggSoundClock* clock) {
     const auto tagged = [&packet](const char* tag, size_t bytes) {
         return packet.size() >= bytes && std::memcmp(packet.data(), tag, std::strlen(tag)) == 0;
     };
-    if (tagged("\x01vorbis", 16)) {
+    if (tagged("\x01vorbis", 29)) {
         clock->rate = Little32(&packet[12]);
+        // Half its long block.
+        clock->mostPerPacket = std::max<int64_t>(int64_t(1) << (packet[28] >> 4) >> 1, 1);
     } else if (tagged("OpusHead", 12)) {
         clock->rate = 48000; // whatever rate it was made from
         clock->skip = packet[10] | packet[11] << 8;
     } else if (tagged("\177FLAC", 30) && Tagged(packet, 9, "fLaC")) {
         clock->rate = packet[27] << 12 | packet[28] << 4 | packet[29] >> 4;
-    } else if (tagged("Speex   ", 40)) {
+        clock->mostPerPacket = 65535;
+    } else if (tagged("Speex   ", 68)) {
         clock->rate = Little32(&packet[36]);
+        // Its frame size times its frames a packet, each within what the codec allows.
+        clock->mostPerPacket = std::clamp<int64_t>(Little32(&packet[56]), 1, 1 << 16) *
+                               std::clamp<int64_t>(Little32(&packet[64]), 1, 1 << 16);
     }
     return clock->rate > 0 && clock->rate <= kMaxSampleRate;
 }
@@ -533,11 +542,48 @@ int64_t LinkMicros(std::span<const OggSoundClock> link) {
     int64_t longest = link.empty() ? -1 : 0;
     for (const OggSoundClock& clock : link) {
         if (clock.granule >= 0) {
-            const int64_t samples = std::max<int64_t>(clock.granule - clock.skip, 0);
+            const int64_t from = clock.start > 0 ? clock.start : clock.skip;
+            const int64_t samples = std::max<int64_t>(clock.granule - from, 0);
             longest = std::max(longest, av_rescale(samples, 1000000, clock.rate));
         }
     }
     return longest;
+}
+
+// The samples an Opus packet holds, as its first byte tells: its frames' length and their count.
+int64_t OpusPacketSamples(std::span<const uint8_t> packet) {
+    if (packet.empty()) {
+        return 0;
+    }
+    const int config = packet[0] >> 3;
+    // 2.5, 5, 10, 20, 40 or 60 ms at 48 kHz.
+    static constexpr int64_t kSilk[4] = {480, 960, 1920, 2880};
+    static constexpr int64_t kCelt[4] = {120, 240, 480, 960};
+    const int64_t frame = config < 12   ? kSilk[config % 4]
+                          : config < 16 ? kSilk[config % 2]
+                                        : kCelt[config % 4];
+    const int code = packet[0] & 3;
+    const int64_t frames = code == 0 ? 1 : code < 3 ? 2 : packet.size() > 1 ? packet[1] & 0x3F : 0;
+    return frame * frames;
+}
+
+// The most samples the packets that end on the page at `at` of `bytes` hold, of stream `clock`.
+int64_t MostSamplesEnded(const OggSoundClock& clock, std::span<const uint8_t> bytes, size_t at) {
+    const size_t segments = bytes[at + 26];
+    int64_t most = 0;
+    size_t packetAt = at + 27 + segments;
+    size_t size = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        size += bytes[at + 27 + i];
+        if (bytes[at + 27 + i] == 255) {
+            continue;
+        }
+        most += clock.mostPerPacket > 0 ? clock.mostPerPacket
+                                        : OpusPacketSamples(bytes.subspan(packetAt, size));
+        packetAt += size;
+        size = 0;
+    }
+    return most;
 }
 
 // The first packet of the page at `at` of `bytes`: its first segments up to one shorter than 255.
@@ -606,9 +652,15 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
         const auto granule =
             int64_t(uint64_t(Little32(&bytes[i + 6])) | uint64_t(Little32(&bytes[i + 10])) << 32);
         // -1: no packet ends on the page.
-        if (stream != link.end() && granule >= 0 && granule < INT64_MAX / 1000000) {
-            stream->granule = granule;
+        if (stream == link.end() || granule < 0 || granule >= INT64_MAX / 1000000) {
+            continue;
         }
+        // A granule position on its first page of sound past what the page's packets can hold
+        // starts the stream past 0 (a recording begun in the middle of a broadcast).
+        if (stream->start < 0 && granule > 0) {
+            stream->start = std::max<int64_t>(granule - MostSamplesEnded(*stream, bytes, i), 0);
+        }
+        stream->granule = granule;
     }
     const int64_t micros = LinkMicros(link);
     return micros < 0 ? -1 : std::min(total + std::min(micros, kMost), kMost);

@@ -28,12 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace media = zr::media;
 
-// One link: a tone of its own pitch, so that which link plays can be heard.
+// One link: a tone of its own pitch, so that which link plays can be heard; its granule positions
+// begin `offset` seconds past 0, as in a recording begun in the middle of a broadcast.
 struct Link {
     int rate;
     int channels;
     double seconds;
     int frequency;
+    int offset = 0;
 };
 
 struct ChainCase {
@@ -53,14 +55,16 @@ const ChainCase kChains[] = {
     {"three_links", {{32000, 1, 0.6, 440}, {44100, 1, 0.4, 660}, {16000, 1, 0.8, 880}}},
     // The last link's sound fits on one page.
     {"last_link_of_one_page", {{44100, 1, 1.0, 440}, {22050, 1, 0.05, 660}}},
+    {"second_link_begun_past_zero", {{44100, 1, 1.0, 440}, {22050, 1, 0.8, 660, 30}}},
 };
 
 std::string LinkBytes(const Link& link) {
-    return test::ffmpegOutput(
-        {"-f", "lavfi", "-i",
-         "sine=frequency=" + std::to_string(link.frequency) + ":sample_rate=" +
-             std::to_string(link.rate) + ":duration=" + std::to_string(link.seconds),
-         "-ac", std::to_string(link.channels), "-c:a", "libvorbis", "-f", "ogg", "-"});
+    return test::ffmpegOutput({"-f", "lavfi", "-i",
+                               "sine=frequency=" + std::to_string(link.frequency) +
+                                   ":sample_rate=" + std::to_string(link.rate) +
+                                   ":duration=" + std::to_string(link.seconds),
+                               "-ac", std::to_string(link.channels), "-output_ts_offset",
+                               std::to_string(link.offset), "-c:a", "libvorbis", "-f", "ogg", "-"});
 }
 
 // Made once per build folder; empty when ffmpeg could not make a link.

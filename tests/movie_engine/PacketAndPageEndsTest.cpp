@@ -244,6 +244,27 @@ Bytes TheoraHead() {
     return packet;
 }
 
+// A page of sound: 40 packets of 50 bytes, each an Opus packet of three 20 ms frames (2,880
+// samples) if read as one.
+Bytes SoundPage(uint32_t serial, uint8_t type, uint32_t sequence, int64_t granule) {
+    constexpr size_t kPackets = 40;
+    constexpr size_t kBytes = 50;
+    Bytes page = OggPageOf(serial, type, sequence, granule, {});
+    page.resize(22);
+    page.insert(page.end(), 4, 0); // the CRC, made below
+    page.push_back(uint8_t(kPackets));
+    page.insert(page.end(), kPackets, uint8_t(kBytes));
+    for (size_t i = 0; i < kPackets; ++i) {
+        page.insert(page.end(), {0xFF, 0x03});
+        page.insert(page.end(), kBytes - 2, uint8_t(i));
+    }
+    const uint32_t crc = OggCrc(page);
+    for (int i = 0; i < 4; ++i) {
+        page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
+    }
+    return page;
+}
+
 // A link of one stream: its first page, a page of further headers, then a page of sound for each
 // granule position, the last ending the stream.
 Bytes OggLink(uint32_t serial, const Bytes& head, std::initializer_list<int64_t> granules) {
@@ -253,8 +274,7 @@ Bytes OggLink(uint32_t serial, const Bytes& head, std::initializer_list<int64_t>
     uint32_t sequence = 2;
     for (const int64_t granule : granules) {
         const bool last = sequence - 1 == granules.size();
-        const Bytes page =
-            OggPageOf(serial, last ? kLast : 0, sequence++, granule, Bytes(2000, uint8_t(granule)));
+        const Bytes page = SoundPage(serial, last ? kLast : 0, sequence++, granule);
         link.insert(link.end(), page.begin(), page.end());
     }
     return link;
@@ -263,9 +283,9 @@ Bytes OggLink(uint32_t serial, const Bytes& head, std::initializer_list<int64_t>
 // Two streams in one link: both first pages, then their sound pages in turn.
 Bytes TwoStreamLink(uint32_t first, int64_t firstEnd, uint32_t second, int64_t secondEnd) {
     Bytes link = OggPageOf(first, kFirst, 0, 0, VorbisHead(44100));
-    for (const Bytes& page : {OggPageOf(second, kFirst, 0, 0, VorbisHead(8000)),
-                              OggPageOf(first, kLast, 1, firstEnd, Bytes(900, 1)),
-                              OggPageOf(second, kLast, 1, secondEnd, Bytes(900, 2))}) {
+    for (const Bytes& page :
+         {OggPageOf(second, kFirst, 0, 0, VorbisHead(8000)), SoundPage(first, kLast, 1, firstEnd),
+          SoundPage(second, kLast, 1, secondEnd)}) {
         link.insert(link.end(), page.begin(), page.end());
     }
     return link;
@@ -303,7 +323,14 @@ std::vector<ChainCase> ChainCases() {
         // Opus counts at 48 kHz whatever rate it was made from, less the samples it skips.
         {"opus_then_vorbis", Joined({OggLink(4, OpusHead(312), {48312}), at22050}), 1500000},
         // The longer of a link's two streams, at their own rates.
-        {"two_streams_a_link", Joined({TwoStreamLink(5, 44100, 6, 12000), at22050}), 2000000},
+        {"two_streams_a_link", Joined({TwoStreamLink(5, 22050, 6, 12000), at22050}), 2000000},
+        // A link begun past 0, as a recording of a broadcast begins: from where its first page's
+        // granule position lies past what its packets hold (40 of at most 1,024 samples; of 2,880
+        // in Opus).
+        {"begun_past_zero", Joined({OggLink(9, VorbisHead(44100), {1040960, 1044100}), at22050}),
+         1500000},
+        {"opus_begun_past_zero", Joined({OggLink(10, OpusHead(312), {1115200, 1120000}), at22050}),
+         3000000},
         // A link whose headers are all it holds lasts nothing.
         {"a_link_of_headers", Joined({at44100, OggLink(7, VorbisHead(22050), {})}), 1000000},
         // A damaged page is passed over: its link lasts until the page before.
