@@ -182,12 +182,8 @@ bool FileEndsInsideElement(const Input& input, std::span<const uint8_t> head,
     return EndsInsidePacketOrPage(head, facts.bytes, read);
 }
 
-// Whether the input, of `size` bytes, states no length the libraries can take: Ogg links joined
-// end to end (OggLinksChained), an AVI written while streaming (AviStreamed).
-bool ReadLengthsUnstated(const Input& input, const AVFormatContext* context, int64_t size) {
-    if (std::strcmp(context->iformat->name, "avi") == 0) {
-        return AviStreamed(ReadRange(input, 0, 12));
-    }
+// Whether the input, of `size` bytes, is Ogg links joined end to end (OggLinksChained).
+bool ReadLinksChained(const Input& input, const AVFormatContext* context, int64_t size) {
     if (std::strcmp(context->iformat->name, "ogg") != 0) {
         return false;
     }
@@ -197,6 +193,16 @@ bool ReadLengthsUnstated(const Input& input, const AVFormatContext* context, int
 }
 
 } // namespace
+
+int64_t LinkedOggMicros(const AvDemuxer& opened) {
+    const FileFacts* facts = opened.Facts().get();
+    if (!facts || !facts->linksChained) {
+        return -1;
+    }
+    const Input& input = opened.Source();
+    return OggChainMicros(facts->bytes,
+                          [&input](int64_t at, size_t size) { return ReadRange(input, at, size); });
+}
 
 // Whether a read that failed while an MP4 or QuickTime file's header was read lay before the
 // end of its 'moov' box: every track is described there, and the demuxer takes a box it could
@@ -413,6 +419,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     const std::vector<uint8_t> head = ReadRange(input, 0, kHeadBytes);
     facts.statedBytes = StatedContentBytes(head);
     facts.endsInsideElement = FileEndsInsideElement(input, head, facts);
+    facts.linksChained = ReadLinksChained(input, raw, facts.bytes);
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);
@@ -424,7 +431,8 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
     // AVI's frame count is the writer's placeholder.
-    demuxer->lengthsUnstated = ReadLengthsUnstated(input, raw, facts.bytes);
+    demuxer->lengthsUnstated = facts.linksChained || (std::strcmp(raw->iformat->name, "avi") == 0 &&
+                                                      AviStreamed(ReadRange(input, 0, 12)));
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
     }

@@ -198,6 +198,10 @@ private:
     std::unique_ptr<AVFormatContext, FormatClose> context; // closed before its reader
 };
 
+// How long the file lasts when it is Ogg links joined end to end, as its pages state it
+// (OggChainMicros); -1 for another file, or where they do not tell.
+int64_t LinkedOggMicros(const AvDemuxer& opened);
+
 // Whether the frames' times are counted from the stream's first frame rather than read: a raw
 // stream has no time stamps of its own (those the libraries make up for a raw MPEG video are a
 // frame late), so it has none to seek by either.

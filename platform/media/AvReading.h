@@ -24,6 +24,9 @@ struct FileFacts {
     // transport stream's packet or PES packet, an Ogg page), or an Ogg stream without its last
     // page.
     bool endsInsideElement = false;
+    // It is Ogg links joined end to end: each link's time stamps start again from 0, at a rate
+    // of its own, so its sound is timed by counting what is decoded.
+    bool linksChained = false;
     // What identifies the file held belongs here too.
 };
 

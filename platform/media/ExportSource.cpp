@@ -71,7 +71,7 @@ void ExportSource::OpenStream(AVMediaType type, Stream* stream) {
         return;
     }
     stream->index = index;
-    stream->counted = SoundStampsMadeUp(input_);
+    stream->counted = SoundStampsMadeUp(input_, demuxer_->Facts().get());
     stream->start = in->start_time != AV_NOPTS_VALUE ? Seconds(in->start_time, in->time_base) : 0;
     // A length guessed from the bit rate is no bound on the stream.
     if (in->duration != AV_NOPTS_VALUE && in->duration > 0 && !DurationGuessed(input_)) {

@@ -605,7 +605,7 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           ? AV_NOPTS_VALUE
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     TakeStatedLength(state->reading, known, base);
-    state->gaps.Start(base, SoundStampsMadeUp(context));
+    state->gaps.Start(base, SoundStampsMadeUp(context, known.facts.get()));
     return state;
 }
 

@@ -200,12 +200,13 @@ bool SoundReader::Open(const Input& input, int index, const StreamParameters& kn
     if (!reader.Open(input, index, known, 1, stop)) {
         return false;
     }
-    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context()));
+    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context(), known.facts.get()));
+    fromStart = known.facts && known.facts->linksChained;
     return true;
 }
 
 void SoundReader::Seek(int64_t micros) {
-    reader.Seek(micros);
+    reader.Seek(fromStart ? 0 : micros);
     converter.Reset();
     gaps.Forget();
     held = false;
@@ -213,7 +214,7 @@ void SoundReader::Seek(int64_t micros) {
     flushed = false;
     ended = PlayStep::End;
     seekMicros = micros;
-    dropFrames = 0;
+    dropFrames = fromStart ? av_rescale(micros, format.rate, 1000000) : 0;
 }
 
 PlayStep SoundReader::Next(std::vector<int16_t>* out) {
@@ -241,7 +242,7 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
             // What the conversion holds plays before the end or the failure is told.
             flushed = true;
             ended = step;
-            dropFrames = 0;
+            dropFrames = fromStart ? dropFrames : 0;
             if (!converter.Put(nullptr)) {
                 return Fail();
             }
@@ -268,11 +269,14 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
 bool SoundReader::PutFrame() {
     const AVFrame* frame = reader.frame.get();
     // From the start everything decoded plays, as the decoder trimmed it: sound stamped before
-    // the first time stamp is the file's too.
+    // the first time stamp is the file's too. Read from the start to a time, what comes before
+    // it is counted off as it is decoded.
     const int64_t at = reader.Micros(frame);
-    dropFrames = seekMicros > 0 && at != INT64_MIN && at < seekMicros
-                     ? av_rescale(seekMicros - at, format.rate, 1000000)
-                     : 0;
+    if (!fromStart) {
+        dropFrames = seekMicros > 0 && at != INT64_MIN && at < seekMicros
+                         ? av_rescale(seekMicros - at, format.rate, 1000000)
+                         : 0;
+    }
     const bool put = converter.Put(frame);
     av_frame_unref(reader.frame.get());
     return put;

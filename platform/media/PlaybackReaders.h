@@ -115,6 +115,9 @@ struct SoundReader {
     SoundGaps gaps;
     int64_t seekMicros = 0;
     int64_t dropFrames = 0; // sample frames still to drop before the time sought
+    // Ogg links joined end to end have no times to seek by: any time is read from the start, the
+    // sound before it counted off.
+    bool fromStart = false;
     bool flushed = false;
     PlayStep ended = PlayStep::End; // once flushed: how the reading ended
     bool held = false;              // the reader's frame waits for the silence of the gap before it

@@ -34,9 +34,9 @@ bool FrameSpan(const AVFrame* frame, AVRational base, int64_t* at, int64_t* leng
 
 } // namespace
 
-bool SoundStampsMadeUp(const AVFormatContext* context) {
+bool SoundStampsMadeUp(const AVFormatContext* context, const FileFacts* facts) {
     const char* name = context->iformat->name;
-    return TimesCounted(context) ||
+    return (facts && facts->linksChained) || TimesCounted(context) ||
            std::any_of(std::begin(kRawSoundDemuxers), std::end(kRawSoundDemuxers),
                        [name](const char* raw) { return std::strcmp(raw, name) == 0; });
 }
@@ -47,8 +47,8 @@ int64_t DroppedSoundFrames(const AVFormatContext* context, StreamDecoding& readi
     const AVCodecContext* codec = reading.codec;
     int64_t at = 0;
     int64_t length = 0;
-    if (!codec || codec->codec_type != AVMEDIA_TYPE_AUDIO || SoundStampsMadeUp(context) ||
-        reading.decodedEnd == AV_NOPTS_VALUE ||
+    if (!codec || codec->codec_type != AVMEDIA_TYPE_AUDIO ||
+        SoundStampsMadeUp(context, reading.facts.get()) || reading.decodedEnd == AV_NOPTS_VALUE ||
         !FrameSpan(frame, codec->pkt_timebase, &at, &length) ||
         !Gap(at - reading.decodedEnd, length)) {
         return 0;

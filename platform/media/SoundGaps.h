@@ -20,10 +20,11 @@ constexpr int64_t kGapRoundingDivisor = 2;
 // Silence is handed out at most this many sample frames at a time, whatever the gap's length.
 constexpr int64_t kSilenceSlice = 8192;
 
-// Whether the sound's time stamps are made up rather than read: counted frames (TimesCounted) or a
+// Whether the sound's time stamps are made up rather than read: counted frames (TimesCounted), a
 // raw sound stream, whose stamps the libraries make from its bytes or frames (files joined end to
-// end jump where they meet). Such stamps leave no gaps.
-bool SoundStampsMadeUp(const AVFormatContext* context);
+// end jump where they meet), or Ogg links joined end to end (`facts`, the first opening's: each
+// link's stamps start again). Such stamps leave no gaps.
+bool SoundStampsMadeUp(const AVFormatContext* context, const FileFacts* facts);
 
 // How many sound frames like `frame` fit in the gap between where the last frame decoded of
 // `reading` ends and where `frame` starts, when the file's bytes there held them: frames the

@@ -357,26 +357,47 @@ bool TsEndsInsidePacket(std::span<const uint8_t> head, int64_t size, const ReadA
     return false;
 }
 
-// The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros.
+// The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros. Four bytes a step
+// (a table for each byte's place), as every page of a long file of joined links is checked.
 uint32_t OggCrc(std::span<const uint8_t> page) {
-    static const auto kTable = [] {
-        std::array<uint32_t, 256> table{};
+    static const auto kTables = [] {
+        std::array<std::array<uint32_t, 256>, 4> tables{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i << 24;
             for (int bit = 0; bit < 8; ++bit) {
                 r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
             }
-            table[i] = r;
+            tables[0][i] = r;
         }
-        return table;
+        // A byte followed by k zero bytes.
+        for (size_t k = 1; k < 4; ++k) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t r = tables[k - 1][i];
+                tables[k][i] = r << 8 ^ tables[0][r >> 24];
+            }
+        }
+        return tables;
     }();
+    const auto update = [](uint32_t crc, std::span<const uint8_t> bytes) {
+        const auto& t = kTables;
+        size_t i = 0;
+        for (; i + 4 <= bytes.size(); i += 4) {
+            crc ^= Big32(&bytes[i]);
+            crc =
+                t[3][crc >> 24] ^ t[2][crc >> 16 & 0xFF] ^ t[1][crc >> 8 & 0xFF] ^ t[0][crc & 0xFF];
+        }
+        for (; i < bytes.size(); ++i) {
+            crc = crc << 8 ^ t[0][(crc >> 24 ^ bytes[i]) & 0xFF];
+        }
+        return crc;
+    };
     constexpr size_t kCrcAt = 22;
-    uint32_t crc = 0;
-    for (size_t i = 0; i < page.size(); ++i) {
-        const uint8_t byte = i >= kCrcAt && i < kCrcAt + 4 ? 0 : page[i];
-        crc = crc << 8 ^ kTable[(crc >> 24 ^ byte) & 0xFF];
+    if (page.size() < kCrcAt + 4) {
+        return update(0, page);
     }
-    return crc;
+    constexpr uint8_t kZeros[4] = {};
+    const uint32_t crc = update(update(0, page.first(kCrcAt)), kZeros);
+    return update(crc, page.subspan(kCrcAt + 4));
 }
 
 constexpr uint8_t kLastPage = 4; // the page ends a logical stream
@@ -474,6 +495,175 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
         lastSerial = page.serial;
     }
     return found && std::find(serials.begin(), serials.end(), lastSerial) == serials.end();
+}
+
+namespace {
+
+// A sound stream of an Ogg link: the rate its granule positions count samples at, the samples its
+// decoder skips at its start, the most samples a packet of it holds (0: each tells its own, as
+// Opus packets do), where it starts and the granule position of its last page that ends a packet.
+struct OggSoundClock {
+    uint32_t serial = 0;
+    int64_t rate = 0;
+    int64_t skip = 0;
+    int64_t mostPerPacket = 0;
+    int64_t start = -1;
+    int64_t granule = -1;
+};
+
+// The clock of a stream from the packet its first page holds, its codec's identification header;
+// false for a stream whose granule positions count no samples (pictures) or a codec not read here.
+bool SoundClockOf(std::span<const uint8_t> packet, OggSoundClock* clock) {
+    const auto tagged = [&packet](const char* tag, size_t bytes) {
+        return packet.size() >= bytes && std::memcmp(packet.data(), tag, std::strlen(tag)) == 0;
+    };
+    if (tagged("\x01vorbis", 29)) {
+        clock->rate = Little32(&packet[12]);
+        // Half its long block.
+        clock->mostPerPacket = std::max<int64_t>(int64_t(1) << (packet[28] >> 4) >> 1, 1);
+    } else if (tagged("OpusHead", 12)) {
+        clock->rate = 48000; // whatever rate it was made from
+        clock->skip = packet[10] | packet[11] << 8;
+    } else if (tagged("\177FLAC", 30) && Tagged(packet, 9, "fLaC")) {
+        clock->rate = packet[27] << 12 | packet[28] << 4 | packet[29] >> 4;
+        clock->mostPerPacket = 65535;
+    } else if (tagged("Speex   ", 68)) {
+        clock->rate = Little32(&packet[36]);
+        // Its frame size times its frames a packet, each within what the codec allows.
+        clock->mostPerPacket = std::clamp<int64_t>(Little32(&packet[56]), 1, 1 << 16) *
+                               std::clamp<int64_t>(Little32(&packet[64]), 1, 1 << 16);
+    }
+    return clock->rate > 0 && clock->rate <= kMaxSampleRate;
+}
+
+// How long a link lasts by the longest of its sound streams (0 before any of them ends a packet);
+// -1 for a link without one.
+int64_t LinkMicros(std::span<const OggSoundClock> link) {
+    int64_t longest = link.empty() ? -1 : 0;
+    for (const OggSoundClock& clock : link) {
+        if (clock.granule >= 0) {
+            const int64_t from = clock.start > 0 ? clock.start : clock.skip;
+            const int64_t samples = std::max<int64_t>(clock.granule - from, 0);
+            longest = std::max(longest, av_rescale(samples, 1000000, clock.rate));
+        }
+    }
+    return longest;
+}
+
+// The samples an Opus packet holds, as its first byte tells: its frames' length and their count.
+int64_t OpusPacketSamples(std::span<const uint8_t> packet) {
+    if (packet.empty()) {
+        return 0;
+    }
+    const int config = packet[0] >> 3;
+    // 2.5, 5, 10, 20, 40 or 60 ms at 48 kHz.
+    static constexpr int64_t kSilk[4] = {480, 960, 1920, 2880};
+    static constexpr int64_t kCelt[4] = {120, 240, 480, 960};
+    const int64_t frame = config < 12   ? kSilk[config % 4]
+                          : config < 16 ? kSilk[config % 2]
+                                        : kCelt[config % 4];
+    const int code = packet[0] & 3;
+    const int64_t frames = code == 0 ? 1 : code < 3 ? 2 : packet.size() > 1 ? packet[1] & 0x3F : 0;
+    return frame * frames;
+}
+
+// The most samples the packets that end on the page at `at` of `bytes` hold, of stream `clock`.
+int64_t MostSamplesEnded(const OggSoundClock& clock, std::span<const uint8_t> bytes, size_t at) {
+    const size_t segments = bytes[at + 26];
+    int64_t most = 0;
+    size_t packetAt = at + 27 + segments;
+    size_t size = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        size += bytes[at + 27 + i];
+        if (bytes[at + 27 + i] == 255) {
+            continue;
+        }
+        most += clock.mostPerPacket > 0 ? clock.mostPerPacket
+                                        : OpusPacketSamples(bytes.subspan(packetAt, size));
+        packetAt += size;
+        size = 0;
+    }
+    return most;
+}
+
+// The first packet of the page at `at` of `bytes`: its first segments up to one shorter than 255.
+std::span<const uint8_t> FirstPacket(std::span<const uint8_t> bytes, size_t at) {
+    const size_t segments = bytes[at + 26];
+    size_t size = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        size += bytes[at + 27 + i];
+        if (bytes[at + 27 + i] < 255) {
+            break;
+        }
+    }
+    return bytes.subspan(at + 27 + segments, size);
+}
+
+} // namespace
+
+int64_t OggChainMicros(int64_t size, const ReadAt& read) {
+    // An Ogg page's most: its header, 255 segments of 255 bytes.
+    constexpr int64_t kMaxPage = 27 + 255 + 255 * 255;
+    constexpr int64_t kChunk = 1024 * 1024;
+    // Far past any file's length, and past it a sum of lengths cannot overflow.
+    constexpr int64_t kMost = INT64_MAX / 4;
+    std::vector<OggSoundClock> link;
+    bool linkBegun = false; // a page of the link after its first pages was read
+    int64_t total = 0;
+    std::vector<uint8_t> bytes;
+    int64_t base = 0;
+    for (int64_t at = 0; at < size;) {
+        if (at + kMaxPage > base + int64_t(bytes.size()) && base + int64_t(bytes.size()) < size) {
+            base = at;
+            bytes = read(at, size_t(std::min(kChunk, size - at)));
+            if (int64_t(bytes.size()) != std::min(kChunk, size - at)) {
+                return -1;
+            }
+        }
+        const auto i = size_t(at - base);
+        OggPage page;
+        // Damage, or bytes between pages: the walk goes on at the next page it finds.
+        if (!OggPageAt(bytes, i, &page) || page.end > bytes.size() ||
+            OggCrc({bytes.data() + i, page.end - i}) != Little32(&bytes[i + 22])) {
+            ++at;
+            continue;
+        }
+        at = base + int64_t(page.end);
+        const auto stream = std::find_if(
+            link.begin(), link.end(), [&page](const auto& c) { return c.serial == page.serial; });
+        if (page.type & kFirstPage) {
+            // A stream begun after the link's first pages begins the next link.
+            if (linkBegun) {
+                const int64_t micros = LinkMicros(link);
+                if (micros < 0) {
+                    return -1;
+                }
+                total = std::min(total + std::min(micros, kMost), kMost);
+                link.clear();
+                linkBegun = false;
+            }
+            OggSoundClock clock{page.serial};
+            if (SoundClockOf(FirstPacket(bytes, i), &clock)) {
+                link.push_back(clock);
+            }
+            continue;
+        }
+        linkBegun = true;
+        const auto granule =
+            int64_t(uint64_t(Little32(&bytes[i + 6])) | uint64_t(Little32(&bytes[i + 10])) << 32);
+        // -1: no packet ends on the page.
+        if (stream == link.end() || granule < 0 || granule >= INT64_MAX / 1000000) {
+            continue;
+        }
+        // A granule position on its first page of sound past what the page's packets can hold
+        // starts the stream past 0 (a recording begun in the middle of a broadcast).
+        if (stream->start < 0 && granule > 0) {
+            stream->start = std::max<int64_t>(granule - MostSamplesEnded(*stream, bytes, i), 0);
+        }
+        stream->granule = granule;
+    }
+    const int64_t micros = LinkMicros(link);
+    return micros < 0 ? -1 : std::min(total + std::min(micros, kMost), kMost);
 }
 
 int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes) {

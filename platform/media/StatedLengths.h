@@ -45,6 +45,14 @@ bool EndsInsidePacketOrPage(std::span<const uint8_t> head, int64_t size,
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
 // take from its last page is then the last link's alone.
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt);
+// How long an Ogg file of links joined end to end lasts in microseconds, as its pages state it:
+// the sum over its links of the longest of each link's sound streams, its last granule position
+// at the rate its first packet states (less an Opus stream's pre-skip). Each link counts from 0 at
+// a rate of its own, which the time stamps the libraries give its packets do not follow. The
+// file's `size` bytes are walked page by page with `read(at, bytes)`; -1 where a link holds no
+// sound stream that tells its rate and length, or a read fails.
+int64_t OggChainMicros(int64_t size,
+                       const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // How many bytes the MPEG audio frame (layer I, II or III) whose header `bytes` begin with
 // holds, as its header states; -1 where they begin with no header or a free bit rate.
 int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);

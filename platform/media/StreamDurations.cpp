@@ -198,6 +198,12 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     constexpr int64_t kScanBytes = int64_t(16) * 1024 * 1024;
     const AVFormatContext* known = opened.Context();
     micros->assign(known->nb_streams, 0);
+    // Joined Ogg links: their pages state each link's length at its own rate; the time stamps of
+    // the packets start again in each link, counted at the first one's rate.
+    if (const int64_t linked = LinkedOggMicros(opened); linked > 0) {
+        micros->assign(known->nb_streams, linked);
+        return true;
+    }
     // It was opened once: opening it again fails on a read error.
     const auto reader = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
     if (!reader) {

@@ -1,10 +1,11 @@
 // What a movie file's own header states of its length, read from any bytes as the engine reads
 // them on opening: where its content ends, whether the file ends inside one of its elements (an
-// AVI's chunks, a Matroska segment's elements), whether Ogg links are joined, whether an AVI was
-// written while streaming, and the size of each MPEG audio frame header found. The first four
-// bytes pick, big-endian in 65536ths of the file after them, where the file is cut and from where
-// its reads fail (all ones: uncut, none fail). A walk never reads at or past the end of the file it
-// was given, and no frame is stated shorter than its own header.
+// AVI's chunks, a Matroska segment's elements), whether Ogg links are joined and how long they
+// last, whether an AVI was written while streaming, and the size of each MPEG audio frame header
+// found. The first four bytes pick, big-endian in 65536ths of the file after them, where the file
+// is cut and from where its reads fail (all ones: uncut, none fail). A walk never reads at or past
+// the end of the file it was given, no frame is stated shorter than its own header, and no length
+// is below -1 (UBSan catches a sum that overflows).
 
 #include "platform/media/StatedLengths.h"
 
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         head, length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); });
     const int64_t tailAt = std::max<int64_t>(length - int64_t(kHeadBytes), 0);
     (void)zr::media::OggLinksChained(head, file.Read(tailAt, kHeadBytes), tailAt);
+    if (zr::media::OggChainMicros(
+            length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); }) < -1) {
+        std::abort();
+    }
     (void)zr::media::AviStreamed(std::span(head).first(std::min<size_t>(head.size(), 12)));
     CheckFrames(head);
     return 0;

@@ -394,8 +394,10 @@ const WholeCase kWholeCases[] = {
     {{"ms-adpcm.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ms"}})}},
     {{"frames-plus-1.aiff", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
       AiffFramesPlus<1>}},
-    // Two Ogg links joined end to end.
+    // Ogg links joined end to end, at one rate and at two.
     {{"chained.ogg", Joined({Tone(44100, 2), {"-c:a", "libvorbis"}}), false, SecondLink<44100>}},
+    {{"chained-two-rates.ogg", Joined({Tone(44100, 1), {"-c:a", "libvorbis"}}), false,
+      SecondLink<22050>}},
     // 31 pictures at 29.97 a second in a BD transport stream.
     {{"thirty-one.m2ts", Joined({Source("testsrc=size=64x48:rate=30000/1001,trim=end_frame=31"),
                                  Tone(48000, 1.03),
@@ -547,12 +549,7 @@ std::vector<CutCase> CutCases() {
     return cases;
 }
 
-// Ogg links at two rates joined end to end.
-const Recipe kChainedTwoRates = {"chained-two-rates.ogg",
-                                 Joined({Tone(44100, 1), {"-c:a", "libvorbis"}}), false,
-                                 SecondLink<22050>};
-
-// The intact shapes above and links at two rates, each cut the same ways, but files written while
+// The intact shapes above, each cut the same ways, but files written while
 // streaming: they state no length, and one cut at a packet's edge is a whole file. Transport
 // streams, Ogg and files with zeros after them state none of their whole either, but their packets
 // and pages state their own ends, which the cuts here break.
@@ -577,9 +574,6 @@ std::vector<CutCase> ShapeCutCases() {
             }
             cases.push_back({c.recipe, cut});
         }
-    }
-    for (const Cut cut : kCuts) {
-        cases.push_back({kChainedTwoRates, cut});
     }
     return cases;
 }

@@ -1,7 +1,8 @@
 // Files that state no length of their whole still state where their packets and pages end: a
 // transport stream cut inside its last packet or inside a PES packet whose length it states, an
 // Ogg file cut inside a page or before the page that ends a stream, is cut; the same files whole,
-// with zeros after them or with links joined end to end, are whole.
+// with zeros after them or with links joined end to end, are whole. Ogg links joined end to end
+// last as their pages state, each link at its own rate.
 
 #include "platform/media/StatedLengths.h"
 
@@ -90,27 +91,40 @@ uint32_t OggCrc(const Bytes& page) {
 constexpr uint8_t kFirst = 2;
 constexpr uint8_t kLast = 4;
 
-// An Ogg page of stream `serial` with one packet of `body` bytes.
-Bytes OggPage(uint32_t serial, uint8_t type, uint32_t sequence, size_t body) {
-    Bytes page = {'O', 'g', 'g', 'S', 0, type};
-    page.insert(page.end(), 8, uint8_t(sequence)); // granule position
-    for (const uint32_t value : {serial, sequence, 0u}) {
-        for (int i = 0; i < 4; ++i) {
-            page.push_back(uint8_t(value >> (8 * i)));
-        }
+void PutLittle(Bytes& bytes, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes.push_back(uint8_t(value >> (8 * i)));
     }
-    const size_t segments = body / 255 + 1;
+}
+
+// An Ogg page of stream `serial` at granule position `granule` holding the packet `packet`.
+Bytes OggPageOf(uint32_t serial, uint8_t type, uint32_t sequence, int64_t granule,
+                const Bytes& packet) {
+    Bytes page = {'O', 'g', 'g', 'S', 0, type};
+    PutLittle(page, uint64_t(granule), 8);
+    for (const uint32_t value : {serial, sequence, 0u}) {
+        PutLittle(page, value, 4);
+    }
+    const size_t segments = packet.size() / 255 + 1;
     page.push_back(uint8_t(segments));
     page.insert(page.end(), segments - 1, 255);
-    page.push_back(uint8_t(body % 255));
-    for (size_t i = 0; i < body; ++i) {
-        page.push_back(uint8_t(i * 13 + 5));
-    }
+    page.push_back(uint8_t(packet.size() % 255));
+    page.insert(page.end(), packet.begin(), packet.end());
     const uint32_t crc = OggCrc(page);
     for (int i = 0; i < 4; ++i) {
         page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
     }
     return page;
+}
+
+// An Ogg page of stream `serial` with one packet of `body` bytes.
+Bytes OggPage(uint32_t serial, uint8_t type, uint32_t sequence, size_t body) {
+    Bytes packet;
+    for (size_t i = 0; i < body; ++i) {
+        packet.push_back(uint8_t(i * 13 + 5));
+    }
+    const auto granule = int64_t(0x0101010101010101u * uint8_t(sequence));
+    return OggPageOf(serial, type, sequence, granule, packet);
 }
 
 // A stream of `pages` pages of 3,000 bytes (the first begins it, the last ends it); its last
@@ -204,6 +218,146 @@ TEST_P(PacketAndPageEnds, TellACutFromAWholeFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PacketAndPageEnds, ::testing::ValuesIn(EndCases()),
                          [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The first packets of Vorbis, Opus and Theora streams: what names the codec and its rate.
+Bytes VorbisHead(uint32_t rate) {
+    Bytes packet = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 1};
+    PutLittle(packet, rate, 4);
+    packet.insert(packet.end(), 12, 0); // bit rates
+    packet.insert(packet.end(), {0xB8, 1});
+    return packet;
+}
+
+Bytes OpusHead(uint16_t preSkip) {
+    Bytes packet = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2};
+    PutLittle(packet, preSkip, 2);
+    PutLittle(packet, 44100, 4); // the rate it was made from, not its granules'
+    packet.insert(packet.end(), {0, 0, 0});
+    return packet;
+}
+
+Bytes TheoraHead() {
+    Bytes packet = {0x80, 't', 'h', 'e', 'o', 'r', 'a', 3, 2, 1};
+    packet.insert(packet.end(), 32, 0);
+    return packet;
+}
+
+// A page of sound: 40 packets of 50 bytes, each an Opus packet of three 20 ms frames (2,880
+// samples) if read as one.
+Bytes SoundPage(uint32_t serial, uint8_t type, uint32_t sequence, int64_t granule) {
+    constexpr size_t kPackets = 40;
+    constexpr size_t kBytes = 50;
+    Bytes page = OggPageOf(serial, type, sequence, granule, {});
+    page.resize(22);
+    page.insert(page.end(), 4, 0); // the CRC, made below
+    page.push_back(uint8_t(kPackets));
+    page.insert(page.end(), kPackets, uint8_t(kBytes));
+    for (size_t i = 0; i < kPackets; ++i) {
+        page.insert(page.end(), {0xFF, 0x03});
+        page.insert(page.end(), kBytes - 2, uint8_t(i));
+    }
+    const uint32_t crc = OggCrc(page);
+    for (int i = 0; i < 4; ++i) {
+        page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
+    }
+    return page;
+}
+
+// A link of one stream: its first page, a page of further headers, then a page of sound for each
+// granule position, the last ending the stream.
+Bytes OggLink(uint32_t serial, const Bytes& head, std::initializer_list<int64_t> granules) {
+    Bytes link = OggPageOf(serial, kFirst, 0, 0, head);
+    const Bytes headers = OggPageOf(serial, 0, 1, 0, Bytes(300, 3));
+    link.insert(link.end(), headers.begin(), headers.end());
+    uint32_t sequence = 2;
+    for (const int64_t granule : granules) {
+        const bool last = sequence - 1 == granules.size();
+        const Bytes page = SoundPage(serial, last ? kLast : 0, sequence++, granule);
+        link.insert(link.end(), page.begin(), page.end());
+    }
+    return link;
+}
+
+// Two streams in one link: both first pages, then their sound pages in turn.
+Bytes TwoStreamLink(uint32_t first, int64_t firstEnd, uint32_t second, int64_t secondEnd) {
+    Bytes link = OggPageOf(first, kFirst, 0, 0, VorbisHead(44100));
+    for (const Bytes& page :
+         {OggPageOf(second, kFirst, 0, 0, VorbisHead(8000)), SoundPage(first, kLast, 1, firstEnd),
+          SoundPage(second, kLast, 1, secondEnd)}) {
+        link.insert(link.end(), page.begin(), page.end());
+    }
+    return link;
+}
+
+Bytes Joined(std::initializer_list<Bytes> links) {
+    Bytes joined;
+    for (const Bytes& link : links) {
+        joined.insert(joined.end(), link.begin(), link.end());
+    }
+    return joined;
+}
+
+struct ChainCase {
+    const char* name;
+    Bytes bytes;
+    int64_t micros; // -1: not told
+    bool readFails = false;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<ChainCase> ChainCases() {
+    const Bytes at44100 = OggLink(1, VorbisHead(44100), {20000, 44100});
+    const Bytes at22050 = OggLink(2, VorbisHead(22050), {11025});
+    Bytes damaged = Joined({at44100, at22050});
+    damaged[damaged.size() - 1000] ^= 0x20; // in the last page's sound: its granule goes unread
+    return {
+        {"rate_down", Joined({at44100, at22050}), 1500000},
+        {"rate_up", Joined({at22050, at44100}), 1500000},
+        {"zeros_after", Joined({at44100, at22050, Bytes(4096, 0)}), 1500000},
+        {"three_links", Joined({at22050, at44100, OggLink(3, VorbisHead(8000), {4000})}), 2000000},
+        // Opus counts at 48 kHz whatever rate it was made from, less the samples it skips.
+        {"opus_then_vorbis", Joined({OggLink(4, OpusHead(312), {48312}), at22050}), 1500000},
+        // The longer of a link's two streams, at their own rates.
+        {"two_streams_a_link", Joined({TwoStreamLink(5, 22050, 6, 12000), at22050}), 2000000},
+        // A link begun past 0, as a recording of a broadcast begins: from where its first page's
+        // granule position lies past what its packets hold (40 of at most 1,024 samples; of 2,880
+        // in Opus).
+        {"begun_past_zero", Joined({OggLink(9, VorbisHead(44100), {1040960, 1044100}), at22050}),
+         1500000},
+        {"opus_begun_past_zero", Joined({OggLink(10, OpusHead(312), {1115200, 1120000}), at22050}),
+         3000000},
+        // A link whose headers are all it holds lasts nothing.
+        {"a_link_of_headers", Joined({at44100, OggLink(7, VorbisHead(22050), {})}), 1000000},
+        // A damaged page is passed over: its link lasts until the page before.
+        {"damaged_last_page", damaged, 1000000},
+        // Bytes between links that are no page.
+        {"junk_between_links", Joined({at44100, Bytes(777, 'O'), at22050}), 1500000},
+        // Pictures count their granules in frames, which no rate here tells.
+        {"a_link_of_pictures", Joined({at44100, OggLink(8, TheoraHead(), {25})}), -1},
+        {"a_read_fails", Joined({at44100, at22050}), -1, true},
+    };
+}
+
+class OggChainLengths : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(OggChainLengths, AreTheirLinksAtTheirOwnRates) {
+    const ChainCase& c = GetParam();
+    const auto read = [&c](int64_t at, size_t bytes) {
+        const auto from = std::min(c.bytes.begin() + at, c.bytes.end());
+        Bytes got(from, std::min(from + std::ptrdiff_t(bytes), c.bytes.end()));
+        got.resize(c.readFails ? got.size() / 2 : got.size());
+        return got;
+    };
+    EXPECT_EQ(c.micros, OggChainMicros(int64_t(c.bytes.size()), read));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OggChainLengths, ::testing::ValuesIn(ChainCases()),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) {
                              return std::string(info.param.name);
                          });
 
