@@ -65,6 +65,11 @@ public:
     ~CZR_ControlListView() override;
 
     bool Create(CZR_Dialog* parent, zr::tb::OSType id, const zr::tb::Rect* bounds);
+    // A list has no title: created through the base's interface, it is made the same way.
+    bool Create(CZR_Dialog* parent, zr::tb::OSType id, const zr::tb::Rect* bounds,
+                const char*) override {
+        return Create(parent, id, bounds);
+    }
     bool OnAttach() override;
     bool Destroy() override;
     bool SetSingleSelection(bool single);

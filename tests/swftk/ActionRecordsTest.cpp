@@ -123,7 +123,8 @@ TEST(ActionRecords, ReadToTheirClassesAndWriteBack) {
         ReadResult read = ReadRecord(DoAction(c.bytes));
         auto& list = dynamic_cast<CZR_SwfDoAction&>(*read.tag);
         ASSERT_EQ(list.records.size(), 1u);
-        EXPECT_EQ(std::type_index(typeid(*list.records[0])), c.type);
+        const auto& record = *list.records[0];
+        EXPECT_EQ(std::type_index(typeid(record)), c.type);
         c.check(*list.records[0]);
         EXPECT_EQ(Written(*list.records[0]), c.bytes);
         EXPECT_EQ(WriteTag(list), DoAction(c.bytes));

@@ -119,7 +119,9 @@ TEST(SwfTagList, KeptTagsAreMadeWhenFirstAskedFor) {
         const auto& made = tags[0];
         ASSERT_NE(made, nullptr);
         EXPECT_TRUE(tags.KeptRecord(0).empty());
-        EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(*single.tag)));
+        const auto& madeTag = *made;
+        const auto& singleTag = *single.tag;
+        EXPECT_EQ(std::type_index(typeid(madeTag)), std::type_index(typeid(singleTag)));
         EXPECT_EQ(WriteTag(*made), record);
         EXPECT_FALSE(tags.KeptRecord(1).empty()) << "only the tag asked for is made";
         EXPECT_EQ(reader->frameCount, record == kShowFrame ? 2 : 1) << "making counts nothing";
@@ -148,7 +150,9 @@ TEST(SwfTagList, RecordsAreKeptAsTheirTagsWriteThem) {
 
         const auto& made = tags[0];
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(*single.tag)));
+        const auto& madeTag = *made;
+        const auto& singleTag = *single.tag;
+        EXPECT_EQ(std::type_index(typeid(madeTag)), std::type_index(typeid(singleTag)));
         EXPECT_EQ(WriteTag(*made), written);
     }
 }

@@ -50,7 +50,8 @@ TEST(TagFactory, CodesMapToTheirClasses) {
     for (const auto& [code, type] : kClasses) {
         CZR_SwfReader reader;
         auto tag = reader.CreateTag(static_cast<std::uint16_t>(code), 0);
-        EXPECT_EQ(std::type_index(typeid(*tag)), type) << code;
+        const auto& made = *tag;
+        EXPECT_EQ(std::type_index(typeid(made)), type) << code;
         EXPECT_EQ(tag->GetTagCode(), code);
     }
 }
