@@ -2,20 +2,24 @@
 # <folder>:<suite>. A sanitized program's start costs most of a second, so one process per test
 # case would be most of the run. Suites named in `split` (slow ones, whose cases gain from
 # running side by side) run in up to `zr_split_shards` shards instead, named
-# <folder>:<suite>/<shard>: as many processes as a large machine runs at once, not one per case
-# (which a machine of two processors pays for in starts). The program's list is kept beside it
-# until the program or this registration changes. A name in `split` that matches no suite (a suite
-# renamed or removed) is warned of on every run.
-set(zr_split_shards 8)
-# A split suite's entry, "<suite>/shards=<n>": no more shards than it has cases.
+# <folder>:<suite>/<shard>: as many processes as the run has processors (at most eight), not one
+# per case, so a machine of two processors does not pay for starts it cannot run side by side.
+# The program's list is kept beside it until the program or this registration changes. A name in
+# `split` that matches no suite (a suite renamed or removed) is warned of on every run.
+# This file, for its functions: inside them CMAKE_CURRENT_LIST_FILE names the caller's.
+set(zr_test_suites_file "${CMAKE_CURRENT_LIST_FILE}")
+if(NOT DEFINED zr_split_shards)
+  # nproc counts the processors this run may use (taskset), not the machine's.
+  execute_process(COMMAND nproc OUTPUT_VARIABLE zr_split_shards OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT zr_split_shards MATCHES "^[1-9][0-9]*$" OR zr_split_shards GREATER 8)
+    set(zr_split_shards 8)
+  endif()
+endif()
+# A split suite's entry, "<suite>/cases=<n>".
 macro(zr_end_split_suite entries splitting suite cases)
   # CTest reads this with no policies set: compared as strings, not as constants.
   if("${splitting}" STREQUAL "ON")
-    set(shards ${zr_split_shards})
-    if("${cases}" LESS "${shards}")
-      set(shards ${cases})
-    endif()
-    list(APPEND ${entries} "${suite}/shards=${shards}")
+    list(APPEND ${entries} "${suite}/cases=${cases}")
   endif()
 endmacro()
 
@@ -27,7 +31,7 @@ function(zr_add_suite_tests program prefix dir split)
   set(kept "${program}.suites")
   set(unmatched_file "${program}.unmatched-split")
   if(NOT EXISTS "${kept}" OR NOT EXISTS "${unmatched_file}" OR "${program}" IS_NEWER_THAN "${kept}"
-     OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${kept}")
+     OR "${zr_test_suites_file}" IS_NEWER_THAN "${kept}")
     execute_process(COMMAND "${program}" --gtest_list_tests WORKING_DIRECTORY "${dir}"
                     TIMEOUT 300 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -71,8 +75,13 @@ function(zr_add_suite_tests program prefix dir split)
   endforeach()
   file(READ "${kept}" entries)
   foreach(entry IN LISTS entries)
-    if(entry MATCHES "^(.*)/shards=([0-9]+)$")
-      zr_add_shard_tests("${program}" "${prefix}" "${dir}" "${CMAKE_MATCH_1}" ${CMAKE_MATCH_2})
+    if(entry MATCHES "^(.*)/cases=([0-9]+)$")
+      # No more shards than the suite has cases.
+      set(shards ${zr_split_shards})
+      if(CMAKE_MATCH_2 LESS shards)
+        set(shards ${CMAKE_MATCH_2})
+      endif()
+      zr_add_shard_tests("${program}" "${prefix}" "${dir}" "${CMAKE_MATCH_1}" ${shards})
     else()
       add_test("${prefix}:${entry}" "${program}" "--gtest_filter=${entry}.*")
       set_tests_properties("${prefix}:${entry}" PROPERTIES WORKING_DIRECTORY "${dir}")

@@ -1,5 +1,5 @@
 # What zr_add_suite_tests (cmake/ZrTestSuites.cmake) registers for a program's suites: a test per
-# suite, up to eight shard tests of each SPLIT suite (no more than it has cases), and a warning
+# suite, a shard test per processor of each SPLIT suite (no more than it has cases), and a warning
 # for each SPLIT name that is no suite, also when the kept list is read again.
 # No cmake_minimum_required: CTest reads the registration with no policies set, and so does this.
 
@@ -33,14 +33,17 @@ for i in 1 2 3 4 5 6 7 8 9 10; do printf '  Case%s\\n' $i; done
 ")
 file(CHMOD "${program}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# Eight processors, then three.
+set(zr_split_shards 8)
 include("${ZR_SOURCE_DIR}/cmake/ZrTestSuites.cmake")
 
-function(expect_registration run)
+function(expect_registration run shards)
   get_property(registered GLOBAL PROPERTY registered)
   get_property(warnings GLOBAL PROPERTY warnings)
   get_property(sharded GLOBAL PROPERTY sharded)
   set(expected "fake:Fast;fake:Slow/0;fake:Slow/1;fake:Sources/Param/0")
-  foreach(index RANGE 7)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
     list(APPEND expected "fake:Many/${index}")
   endforeach()
   if(NOT registered STREQUAL expected)
@@ -49,8 +52,9 @@ function(expect_registration run)
   set(expected "fake:Slow/0=GTEST_TOTAL_SHARDS=2,GTEST_SHARD_INDEX=0"
                "fake:Slow/1=GTEST_TOTAL_SHARDS=2,GTEST_SHARD_INDEX=1"
                "fake:Sources/Param/0=GTEST_TOTAL_SHARDS=1,GTEST_SHARD_INDEX=0")
-  foreach(index RANGE 7)
-    list(APPEND expected "fake:Many/${index}=GTEST_TOTAL_SHARDS=8,GTEST_SHARD_INDEX=${index}")
+  foreach(index RANGE ${last})
+    list(APPEND expected
+         "fake:Many/${index}=GTEST_TOTAL_SHARDS=${shards},GTEST_SHARD_INDEX=${index}")
   endforeach()
   if(NOT sharded STREQUAL expected)
     _message(FATAL_ERROR "${run}: sharded [${sharded}], expected [${expected}]")
@@ -65,6 +69,9 @@ function(expect_registration run)
 endfunction()
 
 zr_add_suite_tests("${program}" fake "${WORK}" "Slow;Renamed;Sources/Param;Many")
-expect_registration("listed")
+expect_registration("listed" 8)
 zr_add_suite_tests("${program}" fake "${WORK}" "Slow;Renamed;Sources/Param;Many")
-expect_registration("kept")
+expect_registration("kept" 8)
+set(zr_split_shards 3)
+zr_add_suite_tests("${program}" fake "${WORK}" "Slow;Renamed;Sources/Param;Many")
+expect_registration("three processors" 3)

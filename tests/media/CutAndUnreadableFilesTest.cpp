@@ -66,11 +66,8 @@ const Container kContainers[] = {
     {"movie.gif", {"-c:v", "gif"}, false},
 };
 
+// Made once per build folder for every program and pass.
 std::string Made(const Container& c) {
-    const std::string path = ScratchPath(std::string("cut-") + c.name);
-    if (fs::exists(path)) {
-        return path;
-    }
     const std::string pictures = "nullsrc=s=64x48:r=25:d=3,format=rgb24,geq=r='mod(X*4+N*50,256)':"
                                  "g='mod(Y*4+N*30,256)':b='mod(N*70,256)'";
     std::vector<std::string> arguments = {"-f", "lavfi", "-i", pictures};
@@ -79,9 +76,12 @@ std::string Made(const Container& c) {
                          {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000:duration=3"});
     }
     arguments.insert(arguments.end(), c.codecs.begin(), c.codecs.end());
-    arguments.push_back(path);
-    EXPECT_TRUE(test::runFfmpeg(arguments)) << c.name;
-    return path;
+    return MadeOnceFile(std::string("cut-") + c.name, arguments, "CutAndUnreadableFilesTest.cpp",
+                        [&arguments](const std::string& path) {
+                            std::vector<std::string> all = arguments;
+                            all.push_back(path);
+                            return test::runFfmpeg(all);
+                        });
 }
 
 // What ffmpeg decodes from a file: its pictures as RGB at their own size, and its sound's

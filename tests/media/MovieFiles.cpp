@@ -1,5 +1,6 @@
 #include "MovieFiles.h"
 
+#include "foundation/ZR_Digest.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -128,6 +129,25 @@ std::string MoviePath(const std::string& name) {
 
 std::string ScratchPath(const std::string& name) {
     return (Folder().path() / "scratch" / name).string();
+}
+
+std::string MadeOnceFile(const std::string& name, const std::vector<std::string>& recipe,
+                         const std::string& source,
+                         const std::function<bool(const std::string& path)>& make) {
+    std::string how = test::readFile(std::string(ZR_SOURCE_DIR) + "/tests/media/" + source);
+    for (const std::string& part : recipe) {
+        how += '\0' + part;
+    }
+    CZR_Md5 key;
+    key.Update(reinterpret_cast<const unsigned char*>(how.data()), unsigned(how.size()));
+    key.Finalize();
+    const test::MadeFiles made = test::madeEach(
+        name, key.HexDigest(), std::vector<std::string>{name},
+        [](const std::string& file) { return file; },
+        [&](const std::filesystem::path& folder, const std::string& file) {
+            return make((folder / file).string());
+        });
+    return made.names.empty() ? std::string() : (made.folder / name).string();
 }
 
 std::map<std::string, std::string> Probe(const std::string& path, const std::string& type) {

@@ -28,6 +28,13 @@ const std::vector<MovieFile>& MovieFiles();
 std::string MoviePath(const std::string& name);
 // A scratch folder for the test's own outputs.
 std::string ScratchPath(const std::string& name);
+// A file made once per build folder and shared by every test program and pass that asks for it
+// (tests/support/MadeOnce.h): `make` writes it to the path it is given. Made again when `recipe`
+// (how it is made) or the test source `source` (tests/media/<source>, which holds any edits made
+// to its bytes) changes. Empty when it could not be made.
+std::string MadeOnceFile(const std::string& name, const std::vector<std::string>& recipe,
+                         const std::string& source,
+                         const std::function<bool(const std::string& path)>& make);
 
 // Where the packets of the file's streams of a type ("v", "a") lie: position and size each.
 std::vector<std::pair<long, long>> PacketPlaces(const std::string& path, const char* stream);

@@ -4,6 +4,7 @@
 // the measuring as the file opens) hands out what the file holds now, and none answers that it
 // read on. A sound read that failed stays failed until it reads from an earlier point.
 
+#include "MovieFiles.h"
 #include "TakingDevice.h"
 
 #include "platform/media/AvMovie.h"
@@ -82,8 +83,8 @@ struct Decoded {
     std::vector<int16_t> sound;
 };
 
-Decoded Make(const Kind& kind, bool b, const fs::path& folder) {
-    const std::string path = (folder / (std::string(b ? "b." : "a.") + kind.extension)).string();
+// Made once per build folder for every program and pass.
+Decoded Make(const Kind& kind, bool b) {
     const std::string pictures =
         std::string("nullsrc=s=64x48:r=25:d=4,format=rgb24,geq=") +
         (b ? "r='mod(Y*4+N*20,256)':g='mod(X*4+N*60,256)':b='mod(128+N*70,256)'"
@@ -96,9 +97,17 @@ Decoded Make(const Kind& kind, bool b, const fs::path& folder) {
     }
     arguments.insert(arguments.end(), {"-f", "lavfi", "-i", tone});
     arguments.insert(arguments.end(), kind.codecs.begin(), kind.codecs.end());
-    arguments.push_back(path);
-    EXPECT_TRUE(test::runFfmpeg(arguments)) << path;
+    const std::string path =
+        MadeOnceFile(std::string("rewritten-") + (b ? "b." : "a.") + kind.extension, arguments,
+                     "RewrittenFilesTest.cpp", [&arguments](const std::string& file) {
+                         std::vector<std::string> all = arguments;
+                         all.push_back(file);
+                         return test::runFfmpeg(all);
+                     });
     Decoded decoded;
+    if (path.empty()) {
+        return decoded;
+    }
     decoded.bytes = test::readFile(path);
     if (kind.video) {
         const std::string rgb =
@@ -163,8 +172,8 @@ std::vector<ChangeCase> ChangeCases() {
 class FileChanged : public TakingDeviceTest {
 protected:
     void MakeFiles(const Kind& kind) {
-        a = Make(kind, false, folder.path());
-        b = Make(kind, true, folder.path());
+        a = Make(kind, false);
+        b = Make(kind, true);
         ASSERT_FALSE(a.sound.empty());
         ASSERT_EQ(kind.video, !a.pictures.empty());
         path = (folder.path() / (std::string("movie.") + kind.extension)).string();

@@ -214,12 +214,8 @@ template <int rate> void SecondLink(std::string& bytes) {
                 {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
 }
 
-// Made once per build folder; empty when ffmpeg could not make it.
-std::string Made(const Recipe& recipe) {
-    const std::string path = ScratchPath(std::string("stated-") + recipe.name);
-    if (fs::exists(path)) {
-        return path;
-    }
+// The bytes ffmpeg makes by the recipe, edited; empty when it could not make them.
+std::string MadeBytes(const Recipe& recipe, const std::string& path) {
     std::vector<std::string> arguments = recipe.arguments;
     std::string bytes;
     if (recipe.piped) {
@@ -239,15 +235,22 @@ std::string Made(const Recipe& recipe) {
         fs::remove(made);
         fs::remove(passed);
     }
-    if (bytes.empty()) {
-        ADD_FAILURE() << "ffmpeg could not make " << recipe.name;
-        return {};
-    }
-    if (recipe.edit) {
+    if (!bytes.empty() && recipe.edit) {
         recipe.edit(bytes);
     }
-    EXPECT_TRUE(test::writeFile(path, bytes));
-    return path;
+    return bytes;
+}
+
+// Made once per build folder for every program and pass; empty when ffmpeg could not make it.
+std::string Made(const Recipe& recipe) {
+    std::vector<std::string> how = recipe.arguments;
+    how.push_back(recipe.piped ? "piped" : "written");
+    how.insert(how.end(), recipe.then.begin(), recipe.then.end());
+    return MadeOnceFile(std::string("stated-") + recipe.name, how, "StatedLengthsTest.cpp",
+                        [&recipe](const std::string& path) {
+                            const std::string bytes = MadeBytes(recipe, path);
+                            return !bytes.empty() && test::writeFile(path, bytes);
+                        });
 }
 
 // The file's pictures and sound as ffprobe counts and ffmpeg decodes them.
@@ -262,16 +265,18 @@ struct Counted {
 
 Counted Count(const std::string& path) {
     Counted counted;
-    const auto video = test::probeEntries(
-        test::ffprobeOutput({"-of", "default=nw=1", "-count_frames", "-select_streams", "v:0",
-                             "-show_entries", "stream=nb_read_frames,duration", path}));
+    // One run for both streams: each run of ffprobe costs more to start than to count these.
+    const auto probed = test::probeSections(test::ffprobeOutput(
+        {"-of", "default", "-count_frames", "-show_entries",
+         "stream=codec_type,nb_read_frames,duration,sample_rate,channels", path}));
+    const auto& video = probed.video;
     if (video.count("nb_read_frames") && video.at("nb_read_frames") != "N/A") {
         counted.pictures = std::stoll(video.at("nb_read_frames"));
     }
     if (video.count("duration") && video.at("duration") != "N/A") {
         counted.picturesSeconds = std::stod(video.at("duration"));
     }
-    const auto sound = Probe(path, "audio");
+    const auto& sound = probed.audio;
     if (sound.count("sample_rate")) {
         counted.soundRate = std::stoi(sound.at("sample_rate"));
         counted.soundChannels = std::stoi(sound.at("channels"));

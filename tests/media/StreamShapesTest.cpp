@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace zr::media_test {
 namespace {
@@ -37,23 +39,42 @@ size_t CountedFrames(const std::string& path) {
                       .c_str()));
 }
 
-// The `index`th frame ffmpeg decodes, as RGB; `filter` is applied before (none: "null").
-std::string FfmpegFrame(const std::string& path, size_t index, const std::string& filter = "null",
-                        bool autorotate = true) {
+// Every frame ffmpeg decodes of the file, as RGB, `filter` applied first: one run for all the
+// frames the tests compare (each run costs more to start than to decode these files). Each comes
+// as a PPM picture, which states its size.
+std::vector<std::string> FfmpegFrames(const std::string& path, const std::string& filter,
+                                      bool autorotate) {
     std::vector<std::string> arguments;
     if (!autorotate) {
         arguments.push_back("-noautorotate");
     }
     const std::vector<std::string> rest = {
-        "-i",        path,
-        "-vf",       filter + ",select=eq(n\\," + std::to_string(index) + ")",
-        "-fps_mode", "passthrough",
-        "-frames:v", "1",
-        "-f",        "rawvideo",
-        "-pix_fmt",  "rgb24",
-        "-"};
+        "-i",   path,  "-vf", filter,       "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
+        "-c:v", "ppm", "-f",  "image2pipe", "-"};
     arguments.insert(arguments.end(), rest.begin(), rest.end());
-    return test::ffmpegOutput(arguments);
+    const std::string pictures = test::ffmpegOutput(arguments);
+    std::vector<std::string> frames;
+    std::istringstream in(pictures);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    while (in >> magic >> width >> height >> maximum && magic == "P6" && maximum == 255 &&
+           in.get() == '\n') {
+        std::string pixels(size_t(width) * size_t(height) * 3, '\0');
+        if (!in.read(pixels.data(), std::streamsize(pixels.size()))) {
+            break;
+        }
+        frames.push_back(std::move(pixels));
+    }
+    return frames;
+}
+
+// The `index`th frame ffmpeg decodes, as RGB; `filter` is applied before (none: "null").
+std::string FfmpegFrame(const std::string& path, size_t index, const std::string& filter = "null",
+                        bool autorotate = true) {
+    const std::vector<std::string> frames = FfmpegFrames(path, filter, autorotate);
+    return index < frames.size() ? frames[index] : std::string();
 }
 
 std::string Pixels(const media::StillImage& frame) {

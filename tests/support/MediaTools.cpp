@@ -1,11 +1,12 @@
 #include "tests/support/MediaTools.h"
 
+#include "foundation/ZR_Digest.h"
+
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
@@ -29,16 +30,12 @@ std::vector<std::string> command(const std::string& program,
     return args;
 }
 
-// Two independent 64-bit hashes (FNV-1a and the standard library's) of a text, in hex.
-std::string HashHex(const std::string& text) {
-    uint64_t fnv = 14695981039346656037ull;
-    for (const unsigned char c : text) {
-        fnv = (fnv ^ c) * 1099511628211ull;
-    }
-    char hex[34];
-    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(fnv),
-                  static_cast<unsigned long long>(std::hash<std::string>{}(text)));
-    return hex;
+// The MD5 of a text, in hex.
+std::string Md5Hex(const std::string& text) {
+    CZR_Md5 md5;
+    md5.Update(reinterpret_cast<const unsigned char*>(text.data()), unsigned(text.size()));
+    md5.Finalize();
+    return md5.HexDigest();
 }
 
 // What identifies a run of a tool: its arguments, each file it names by its content, and the
@@ -52,12 +49,12 @@ std::string RunKey(const std::vector<std::string>& command) {
     for (const std::string& argument : command) {
         key += '\0';
         if (std::filesystem::is_regular_file(argument, ec)) {
-            key += "file:" + HashHex(readFile(argument));
+            key += "file:" + Md5Hex(readFile(argument));
         } else {
             key += argument;
         }
     }
-    return HashHex(key);
+    return Md5Hex(key);
 }
 
 // ffprobe and ffmpeg each take about half a second of processor time to start (they load some
