@@ -158,3 +158,15 @@ function(zr_reuse_std_pch target)
   endif()
   target_precompile_headers(${target} REUSE_FROM zr_std_pch)
 endfunction()
+
+# zr_add_to_every_program(objects dir): every executable defined in dir or below it links the
+# object library objects.
+function(zr_add_to_every_program objects dir)
+  zr_targets_under(${dir} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${objects}>)
+    endif()
+  endforeach()
+endfunction()

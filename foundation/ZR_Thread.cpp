@@ -39,6 +39,9 @@ struct CZR_Thread::Control {
     bool lent = false;
     std::thread::id lender;
     int lenderDepth = 0;
+    // The object was destroyed on this thread: the thread frees the record as it ends and calls
+    // nothing more of the object. Only the thread itself writes and reads it.
+    bool orphaned = false;
     zr::platform::NativeThread native;
 };
 
@@ -73,10 +76,17 @@ bool HoldsBaton() {
 CZR_Thread::CZR_Thread() = default;
 
 CZR_Thread::~CZR_Thread() {
-    if (control) {
-        (void)Dispose();
-        control->native.Join();
+    if (!control) {
+        return;
     }
+    (void)Dispose();
+    if (control->native.IsCurrent()) {
+        // The thread still runs on its record.
+        control->orphaned = true;
+        (void)control.release();
+        return;
+    }
+    control->native.Join();
 }
 
 void* CZR_Thread::EntryProc(void* object) {
@@ -139,7 +149,7 @@ bool CZR_Thread::Launch(Entry function, void* parameter, const ZR_ThreadOptions*
             record->runner = std::this_thread::get_id();
             held.unlock();
             function(parameter);
-            if (terminator) {
+            if (terminator && !record->orphaned) {
                 TerminationProc();
             }
             held.lock();
@@ -154,6 +164,10 @@ bool CZR_Thread::Launch(Entry function, void* parameter, const ZR_ThreadOptions*
         }
         record->state = State::Ended;
         baton.changed.notify_all();
+        if (record->orphaned) {
+            held.unlock();
+            delete record;
+        }
     };
     const std::size_t stackSize =
         (flags & kZRThreadStackSize) != 0 ? static_cast<std::size_t>(options->stackSize) : 0;

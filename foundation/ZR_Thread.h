@@ -28,7 +28,9 @@ public:
 
     CZR_Thread();
     // Disposes of a thread that was not disposed of. A subclass whose Run may still be running
-    // disposes of the thread in its own destructor, before its part of the object is gone.
+    // disposes of the thread in its own destructor, before its part of the object is gone. An
+    // object destroyed on its own thread lets the thread run on to its end, with no
+    // TerminationProc.
     virtual ~CZR_Thread();
     CZR_Thread(const CZR_Thread&) = delete;
     CZR_Thread& operator=(const CZR_Thread&) = delete;

@@ -16,12 +16,4 @@ bash "$root/scripts/build.sh" "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMP
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-status=0
-ctest --test-dir "$build" --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" --timeout 600 || status=$?
-[ "$status" -eq 0 ] && exit 0
-# LeakSanitizer's stop-the-world tracer now and then crashes at a program's exit after all its
-# tests passed ("Tracer caught signal", a fault of the sanitizer's runtime). Only when every
-# failure is that do those tests run once more; any other failure, or a second, fails the run.
-again=$(python3 "$root/scripts/tracer-crashes.py" "$build/Testing/Temporary")
-[ -n "$again" ] || exit "$status"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -R "$again"
+ctest --test-dir "$build" --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" --timeout 600

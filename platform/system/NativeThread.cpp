@@ -14,12 +14,18 @@ struct NativeThread::State {
     std::function<void()> body;
     // Opened once the handle and the started flag are written, so the body sees them.
     std::binary_semaphore written{0};
+    // Set by the thread itself when its body dropped the NativeThread: the record, whose body
+    // still runs, is then the thread's to free.
+    bool orphaned = false;
 };
 
 void* NativeThread::RunBody(void* argument) {
     auto* record = static_cast<State*>(argument);
     record->written.acquire();
     record->body();
+    if (record->orphaned) {
+        delete record;
+    }
     return nullptr;
 }
 
@@ -49,9 +55,12 @@ private:
 NativeThread::NativeThread() : state(std::make_unique<State>()) {}
 
 NativeThread::~NativeThread() {
-    // A thread that drops its own record cannot wait for itself: the system reclaims it.
+    // A thread that drops its own record cannot wait for itself: the system reclaims it, and
+    // the thread frees the record once its body has returned.
     if (IsCurrent()) {
         pthread_detach(state->thread);
+        state->orphaned = true;
+        (void)state.release();
         return;
     }
     Join();

@@ -11,7 +11,8 @@ namespace zr::platform {
 class NativeThread {
 public:
     NativeThread();
-    // Joins a thread that was started and not joined.
+    // Joins a thread that was started and not joined. From the thread itself, its body runs on
+    // to its end and the thread then ends by itself.
     ~NativeThread();
     NativeThread(const NativeThread&) = delete;
     NativeThread& operator=(const NativeThread&) = delete;

@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,6 +78,38 @@ TEST(ThreadTest, DisposingAThreadThatNeverRanKeepsItFromRunning) {
         ASSERT_TRUE(forgotten.Create(CountCall, &calls, &suspended));
     }
     EXPECT_EQ(calls, 0);
+}
+
+bool TaskAlive(pid_t task) {
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(task));
+}
+
+// Deletes its own object from the thread's function, then notes that it got past that.
+struct SelfDeletion {
+    RecordingThread* thread = nullptr;
+    std::atomic<pid_t> task{0};
+    std::atomic<bool> past{false};
+};
+
+void* DeleteOwnThread(void* argument) {
+    auto& deletion = *static_cast<SelfDeletion*>(argument);
+    deletion.task = gettid();
+    delete deletion.thread;
+    deletion.past = true;
+    return nullptr;
+}
+
+TEST(ThreadTest, AThreadThatDeletesItsOwnObjectEndsAndGivesTheBatonBack) {
+    SelfDeletion deletion;
+    deletion.thread = new RecordingThread;
+    ASSERT_TRUE(deletion.thread->Create(DeleteOwnThread, &deletion, nullptr));
+    ASSERT_TRUE(zr::test::waitFor([&] { return deletion.past.load(); }));
+    EXPECT_TRUE(zr::test::waitFor([&] { return !TaskAlive(deletion.task); }));
+    RecordingThread next;
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(next.Create(CountCall, &calls, nullptr));
+    EXPECT_TRUE(zr::test::waitFor([&] { return next.terminations == 1; }));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(ThreadTest, StartRunsTheObjectWithTheAskedStack) {

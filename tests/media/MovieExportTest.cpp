@@ -5,6 +5,7 @@
 
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadCount.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -289,6 +290,7 @@ TEST_F(MovieExportTest, CancelLeavesNoOutput) {
     EXPECT_EQ(seen.back(), 1);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
+    const std::size_t threads = zr::test::threadCount();
     for (const double stopAt : {0.0, 0.5}) {
         SCOPED_TRACE(stopAt);
         const std::string cancelled = Out("cancelled.avi");
@@ -296,6 +298,7 @@ TEST_F(MovieExportTest, CancelLeavesNoOutput) {
         EXPECT_EQ(ExportMovie(Source(), cancelled, options, false,
                               [&](double fraction) { return fraction < stopAt; }),
                   ExportStatus::Cancelled);
+        EXPECT_TRUE(zr::test::threadsBackTo(threads)) << "a thread outlived the cancelled export";
         EXPECT_EQ(Outputs(), std::vector<std::string>{"progress.mov"}) << "no partial file";
     }
 

@@ -15,6 +15,7 @@
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadCount.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,7 @@ protected:
 // reader's own matter.)
 TEST_F(MovieFileFaultsTest, ReadErrorsFailOrLoseNothing) {
     test::TempDir folder("read-errors");
+    const std::size_t threads = test::threadCount();
     for (const Fixture& fixture : Fixtures()) {
         const std::string path = FixturePath(fixture.name).string();
         const Read& intact = Intact(fixture);
@@ -320,6 +322,7 @@ TEST_F(MovieFileFaultsTest, ReadErrorsFailOrLoseNothing) {
                                              nullptr));
                 EXPECT_FALSE(fs::exists(out));
             }
+            EXPECT_TRUE(test::threadsBackTo(threads)) << "a thread outlived the read that failed";
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/support/MediaTools.h"
 #include "tests/support/MovieCorpus.h"
 
+#include "tests/support/ThreadCount.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,7 @@ TEST_F(PlaybackEngineTest, PlayingFromInsideAGroupOfPicturesShowsTheFrameAtThatT
 }
 
 TEST_F(PlaybackEngineTest, StoppingOrDisposingWhileDecodingEndsTheThreadAndKeepsTheTime) {
+    const std::size_t threads = test::threadCount();
     for (int round = 0; round < 3; ++round) {
         auto movie = Open("h264_aac.mp4");
         ASSERT_TRUE(movie);
@@ -247,9 +249,11 @@ TEST_F(PlaybackEngineTest, StoppingOrDisposingWhileDecodingEndsTheThreadAndKeeps
         now += 100000;
         if (round == 2) {
             movie.reset(); // disposed while it plays
+            EXPECT_TRUE(test::threadsBackTo(threads));
             continue;
         }
         media::StopMovie(*movie);
+        EXPECT_TRUE(test::threadsBackTo(threads));
         EXPECT_FALSE(movie->playing);
         EXPECT_FALSE(movie->playback);
         EXPECT_EQ(media::MovieStop::None, movie->playStop);
