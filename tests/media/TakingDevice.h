@@ -93,16 +93,21 @@ protected:
     }
 
     // Plays the movie to its end: the device takes the sound as it comes and the silent clock
-    // moves 10 ms a step. False when it has not ended after far more steps than it needs.
+    // moves 10 ms a step. False when it has not ended after far more steps than it needs and
+    // then took no sound for a minute.
     bool PlayToEnd(media::Movie& movie) {
         media::StartMovie(movie);
         const int steps = int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400;
         // The workers decode in real time, slower than these steps on a loaded machine: a movie
-        // that has not ended after its steps gets a minute more before it counts as stuck.
-        const auto stuck = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        // counts as stuck only once a minute passes in which the device was given nothing.
+        constexpr auto kStuck = std::chrono::minutes(1);
+        auto stuck = std::chrono::steady_clock::now() + kStuck;
         for (int step = 0;
              movie.playing && (step < steps || std::chrono::steady_clock::now() < stuck); ++step) {
+            const int64_t before = device.Frames();
             device.TakeAll();
+            if (device.Frames() > before)
+                stuck = std::chrono::steady_clock::now() + kStuck;
             now += 10000;
             media::MoviesTask(movie);
             // The workers decode on in the meantime.
