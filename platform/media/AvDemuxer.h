@@ -199,7 +199,8 @@ private:
 };
 
 // How long the file lasts when it is Ogg links joined end to end, as its pages state it
-// (OggChainMicros); -1 for another file, or where they do not tell.
+// (OggChainMicros); -1 for another file, or where they do not tell; kOggChainUnreadable where a
+// read failed.
 int64_t LinkedOggMicros(const AvDemuxer& opened);
 
 // Whether the frames' times are counted from the stream's first frame rather than read: a raw

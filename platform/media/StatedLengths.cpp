@@ -617,7 +617,7 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
             base = at;
             bytes = read(at, size_t(std::min(kChunk, size - at)));
             if (int64_t(bytes.size()) != std::min(kChunk, size - at)) {
-                return -1;
+                return kOggChainUnreadable;
             }
         }
         const auto i = size_t(at - base);

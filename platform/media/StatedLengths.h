@@ -50,7 +50,8 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
 // at the rate its first packet states (less an Opus stream's pre-skip). Each link counts from 0 at
 // a rate of its own, which the time stamps the libraries give its packets do not follow. The
 // file's `size` bytes are walked page by page with `read(at, bytes)`; -1 where a link holds no
-// sound stream that tells its rate and length, or a read fails.
+// sound stream that tells its rate and length, kOggChainUnreadable where a read fails.
+constexpr int64_t kOggChainUnreadable = -2;
 int64_t OggChainMicros(int64_t size,
                        const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // How many bytes the MPEG audio frame (layer I, II or III) whose header `bytes` begin with

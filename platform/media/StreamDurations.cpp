@@ -5,6 +5,7 @@
 
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvReading.h"
+#include "platform/media/StatedLengths.h"
 
 #include <algorithm>
 
@@ -200,7 +201,11 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     micros->assign(known->nb_streams, 0);
     // Joined Ogg links: their pages state each link's length at its own rate; the time stamps of
     // the packets start again in each link, counted at the first one's rate.
-    if (const int64_t linked = LinkedOggMicros(opened); linked > 0) {
+    const int64_t linked = LinkedOggMicros(opened);
+    if (linked == kOggChainUnreadable) {
+        return false;
+    }
+    if (linked > 0) {
         micros->assign(known->nb_streams, linked);
         return true;
     }

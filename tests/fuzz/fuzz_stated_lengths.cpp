@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         head, length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); });
     const int64_t tailAt = std::max<int64_t>(length - int64_t(kHeadBytes), 0);
     (void)zr::media::OggLinksChained(head, file.Read(tailAt, kHeadBytes), tailAt);
-    if (zr::media::OggChainMicros(
-            length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); }) < -1) {
+    if (zr::media::OggChainMicros(length, [&file](int64_t at, size_t bytes) {
+            return file.Read(at, bytes);
+        }) < zr::media::kOggChainUnreadable) {
         std::abort();
     }
     (void)zr::media::AviStreamed(std::span(head).first(std::min<size_t>(head.size(), 12)));

@@ -302,7 +302,7 @@ Bytes Joined(std::initializer_list<Bytes> links) {
 struct ChainCase {
     const char* name;
     Bytes bytes;
-    int64_t micros; // -1: not told
+    int64_t micros; // -1: not told; kOggChainUnreadable: a read failed
     bool readFails = false;
 };
 
@@ -339,7 +339,7 @@ std::vector<ChainCase> ChainCases() {
         {"junk_between_links", Joined({at44100, Bytes(777, 'O'), at22050}), 1500000},
         // Pictures count their granules in frames, which no rate here tells.
         {"a_link_of_pictures", Joined({at44100, OggLink(8, TheoraHead(), {25})}), -1},
-        {"a_read_fails", Joined({at44100, at22050}), -1, true},
+        {"a_read_fails", Joined({at44100, at22050}), kOggChainUnreadable, true},
     };
 }
 
