@@ -1,6 +1,5 @@
 #include "MovieFiles.h"
 
-#include "foundation/ZR_Digest.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -138,11 +137,8 @@ std::string MadeOnceFile(const std::string& name, const std::vector<std::string>
     for (const std::string& part : recipe) {
         how += '\0' + part;
     }
-    CZR_Md5 key;
-    key.Update(reinterpret_cast<const unsigned char*>(how.data()), unsigned(how.size()));
-    key.Finalize();
     const test::MadeFiles made = test::madeEach(
-        name, key.HexDigest(), std::vector<std::string>{name},
+        name, test::Md5Hex(how), std::vector<std::string>{name},
         [](const std::string& file) { return file; },
         [&](const std::filesystem::path& folder, const std::string& file) {
             return make((folder / file).string());

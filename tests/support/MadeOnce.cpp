@@ -1,5 +1,7 @@
 #include "tests/support/MadeOnce.h"
 
+#include "foundation/ZR_Digest.h"
+
 #include "tests/support/TestEnvironment.h"
 
 #include <cerrno>
@@ -117,6 +119,13 @@ MadeFiles MadePrivately(const std::string& name, const MakeFiles& make) {
 }
 
 } // namespace
+
+std::string Md5Hex(const std::string& text) {
+    CZR_Md5 md5;
+    md5.Update(reinterpret_cast<const unsigned char*>(text.data()), unsigned(text.size()));
+    md5.Finalize();
+    return md5.HexDigest();
+}
 
 std::filesystem::path testCacheRoot() {
     const char* shared = std::getenv("ZR_TEST_CACHE");

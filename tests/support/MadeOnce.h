@@ -29,6 +29,10 @@ using MakeFiles =
 // checkout (the sanitizer passes of CI) make each set once; else the build folder's own.
 std::filesystem::path testCacheRoot();
 
+// The MD5 of a text, in hex: the key of a set of files, or of a kept answer, made from how it
+// was made.
+std::string Md5Hex(const std::string& text);
+
 // The files made by `make` for `name`, made again when `key` (a hash of how they are made) changes.
 MadeFiles madeOnce(const std::string& name, const std::string& key, const MakeFiles& make);
 

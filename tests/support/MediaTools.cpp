@@ -1,7 +1,5 @@
 #include "tests/support/MediaTools.h"
 
-#include "foundation/ZR_Digest.h"
-
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/TestEnvironment.h"
@@ -28,14 +26,6 @@ std::vector<std::string> command(const std::string& program,
     }
     args.insert(args.end(), arguments.begin(), arguments.end());
     return args;
-}
-
-// The MD5 of a text, in hex.
-std::string Md5Hex(const std::string& text) {
-    CZR_Md5 md5;
-    md5.Update(reinterpret_cast<const unsigned char*>(text.data()), unsigned(text.size()));
-    md5.Finalize();
-    return md5.HexDigest();
 }
 
 // What identifies a run of a tool: its arguments, each file it names by its content, and the
