@@ -53,13 +53,17 @@ function(zr_add_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zr_test_support zr_build_tree_modules ${ARG_LIBS})
-  # The test framework headers dominate compile time; every program shares one precompiled copy
-  # of them (one per program costs 130 MB of disk each). Qt asks its users for -fPIC, so every
-  # test program is built with it and one header fits them all.
-  target_compile_options(${name} PRIVATE -fPIC)
-  target_precompile_headers(${name} REUSE_FROM zr_test_pch)
+  zr_reuse_test_pch(${name})
   zr_set_test_environment(${name} ${ARG_ENV})
   zr_add_suite_tests_of(${name} "${ARG_SPLIT}")
+endfunction()
+
+# The test framework headers dominate compile time; every test program shares one precompiled
+# copy of them (one per program costs 130 MB of disk each). Qt asks its users for -fPIC, so every
+# test program is built with it and one header fits them all.
+function(zr_reuse_test_pch name)
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM zr_test_pch)
 endfunction()
 
 # Registers a test program's GoogleTest suites with CTest when the tests are run (see
