@@ -4,6 +4,7 @@
 
 #include "media/ZR_Movie.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,9 @@ TEST_F(PlaybackTest, AMoviePlaysToItsEndByTheClock) {
     EXPECT_FALSE(movie.IsDone());
     now += 1;
     EXPECT_TRUE(movie.IsDone());
-    EXPECT_FALSE(movie.IsPlaying());
+    // Playing ends once the first picture was taken, which the workers decode in real time: on a
+    // loaded machine later than the test's clock reaches the end.
+    EXPECT_TRUE(zr::test::waitFor([&] { return movie.IsDone() && !movie.IsPlaying(); }));
     now += 5000000;
     EXPECT_EQ(1200, movie.GetTime());
 }
