@@ -156,8 +156,9 @@ bool PixelBytes::Resize(size_t count) {
         return false;
     (void)bytes_.release();
     bytes_.reset(moved);
+    // Every caller writes the new part whole at once: white, or a picture's rows.
     if (count > size_) {
-        cf::AdviseHugePages(moved, count);
+        cf::PrefaultHugePages(moved + size_, count - size_);
     }
     size_ = count;
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace zr::cf {
@@ -28,6 +29,19 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept {
     if (end > first) {
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
+}
+
+void PrefaultHugePages(void* block, std::size_t bytes) noexcept {
+    if (bytes < 2 * kHugePageBytes) {
+        return;
+    }
+    AdviseHugePages(block, bytes);
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = start & ~(page - 1);
+    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+    // Only a speed-up: an older system without it faults the pages in as they are written.
+    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 HugePageBlock MapHugePages(std::size_t bytes) noexcept {
