@@ -175,7 +175,7 @@ void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
     channels = newChannels;
     pixels.reset(new uint8_t[std::max<size_t>(Size(), 1)]);
     // The decoders write it whole next.
-    cf::PrefaultHugePages(pixels.get(), Size());
+    cf::PrefaultPages(pixels.get(), Size());
 }
 
 std::vector<uint8_t> StillImage::Rgba() const {
@@ -257,7 +257,7 @@ FileBytes FileBytes::ForOverwrite(size_t size) {
     FileBytes out;
     out.bytes_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
     // A large file's bytes take a few large pages rather than a fault for each small one.
-    cf::PrefaultHugePages(out.bytes_.get(), size);
+    cf::PrefaultPages(out.bytes_.get(), size);
     out.size_ = size;
     return out;
 }

@@ -158,7 +158,7 @@ bool PixelBytes::Resize(size_t count) {
     bytes_.reset(moved);
     // Every caller writes the new part whole at once: white, or a picture's rows.
     if (count > size_) {
-        cf::PrefaultHugePages(moved + size_, count - size_);
+        cf::PrefaultPages(moved + size_, count - size_);
     }
     size_ = count;
     return true;
@@ -682,11 +682,20 @@ template <int Step, int Red> static void DarkBits(const uint8_t* row, int width,
     }
 }
 
+// Cleared words for a mask, made in memory at once: a large picture's mask is megabytes.
+static std::vector<uint64_t> ClearWords(size_t count) {
+    std::vector<uint64_t> words;
+    words.reserve(count);
+    cf::PrefaultPages(words.data(), count * sizeof(uint64_t));
+    words.resize(count);
+    return words;
+}
+
 // A row of the same pixels as the one above takes its bits.
 template <int Step, int Red>
 static PixelMask DarkPixels(const uint8_t* row, size_t stride, int width, int height) {
     const size_t perRow = PixelMask::WordsPerRow(width);
-    std::vector<uint64_t> words(perRow * size_t(height));
+    std::vector<uint64_t> words = ClearWords(perRow * size_t(height));
     const size_t rowBytes = size_t(width) * Step;
     for (int y = 0; y < height; ++y, row += stride) {
         uint64_t* out = &words[size_t(y) * perRow];
@@ -718,7 +727,7 @@ PixelMask RgbToPixelMask(const uint8_t* rgb, int width, int height) {
 
 RgbMaskRows::RgbMaskRows(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      words_(PixelMask::WordsPerRow(width_) * size_t(height_)) {}
+      words_(ClearWords(PixelMask::WordsPerRow(width_) * size_t(height_))) {}
 
 void RgbMaskRows::Add(const uint8_t* rgb) {
     if (!rgb || rows_ >= height_)

@@ -94,7 +94,7 @@ std::size_t AbsentPages(const void* data, std::size_t bytes) {
     return absent;
 }
 
-// A large block is in memory whole, to its unaligned ends, with what was written before kept; a
+// A block is in memory whole, to its unaligned ends, with what was written before kept; a
 // small one is left to fault in as it is written.
 TEST(HugePagesTest, PrefaultBringsInALargeBlockAndKeepsItsBytes) {
     void* probe = mmap(nullptr, kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -108,16 +108,17 @@ TEST(HugePagesTest, PrefaultBringsInALargeBlockAndKeepsItsBytes) {
     const std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
     block[0] = 0x3C;
     block[bytes - 1] = 0xC3;
-    zr::cf::PrefaultHugePages(block.get(), bytes);
+    zr::cf::PrefaultPages(block.get(), bytes);
     EXPECT_EQ(AbsentPages(block.get(), bytes), 0u);
     EXPECT_EQ(block[0], 0x3C);
     EXPECT_EQ(block[bytes - 1], 0xC3);
 
-    void* small = mmap(nullptr, kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t few = zr::cf::kPrefaultBytes / 2;
+    void* small = mmap(nullptr, few, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(small, MAP_FAILED);
-    zr::cf::PrefaultHugePages(small, kMiB);
-    EXPECT_EQ(AbsentPages(small, kMiB), kMiB / std::size_t(sysconf(_SC_PAGESIZE)));
-    munmap(small, kMiB);
+    zr::cf::PrefaultPages(small, few);
+    EXPECT_EQ(AbsentPages(small, few), few / std::size_t(sysconf(_SC_PAGESIZE)));
+    munmap(small, few);
 }
 
 } // namespace

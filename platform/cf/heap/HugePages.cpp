@@ -31,8 +31,8 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept {
     }
 }
 
-void PrefaultHugePages(void* block, std::size_t bytes) noexcept {
-    if (bytes < 2 * kHugePageBytes) {
+void PrefaultPages(void* block, std::size_t bytes) noexcept {
+    if (bytes < kPrefaultBytes) {
         return;
     }
     AdviseHugePages(block, bytes);

@@ -12,11 +12,12 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // picture): asks for huge pages over its aligned inside.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
-// For a block of 4 MiB or more that is about to be written whole (a picture decoded into it):
-// the advice above, then every page of it made at once, huge where the system lends them. A
-// page faulted in alone costs far more than its share of one call, most of all in a virtual
-// machine; the pages at either end that no huge page covers would each take one.
-void PrefaultHugePages(void* block, std::size_t bytes) noexcept;
+// For a block about to be written whole (a picture decoded into it, a mask of one): every page
+// of it made at once, on huge pages when it is large enough for the advice above. A page faulted
+// in alone costs far more than its share of one call, most of all in a virtual machine. Blocks
+// under kPrefaultBytes are left to fault in as they are written.
+inline constexpr std::size_t kPrefaultBytes = std::size_t(64) << 10;
+void PrefaultPages(void* block, std::size_t bytes) noexcept;
 
 // A block of whole huge pages mapped on its own from a huge-page boundary, advised, and unmapped
 // when its owner goes; empty when there is no memory.
