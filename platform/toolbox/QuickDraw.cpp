@@ -154,14 +154,15 @@ bool PixelBytes::Resize(size_t count) {
         size_ = 0;
         return true;
     }
-    auto* moved = static_cast<uint8_t*>(std::realloc(bytes_.get(), count));
+    const size_t held = cf::HugePageHeapSize(count);
+    auto* moved = static_cast<uint8_t*>(std::realloc(bytes_.get(), held));
     if (!moved)
         return false;
     (void)bytes_.release();
     bytes_.reset(moved);
     // Every caller writes the new part whole at once: white, or a picture's rows.
     if (count > size_) {
-        cf::PrefaultPages(moved + size_, count - size_);
+        cf::PrefaultPages(moved + size_, held - size_);
     }
     size_ = count;
     return true;

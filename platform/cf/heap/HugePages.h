@@ -19,6 +19,12 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 inline constexpr std::size_t kPrefaultBytes = std::size_t(64) << 10;
 void PrefaultPages(void* block, std::size_t bytes) noexcept;
 
+// What to ask the heap for to hold `bytes` to be prefaulted: from 4 MiB, a little under whole
+// huge pages, a length the C library maps on its own and the system places on a huge-page
+// boundary, so that the block is huge pages from end to end instead of small pages at both ends.
+// The caller uses `bytes` of it and prefaults all of it.
+[[nodiscard]] std::size_t HugePageHeapSize(std::size_t bytes) noexcept;
+
 // A block of whole huge pages mapped on its own from a huge-page boundary, advised, and unmapped
 // when its owner goes; empty when there is no memory.
 class HugePageBlock {
