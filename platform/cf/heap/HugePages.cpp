@@ -43,10 +43,10 @@ void PrefaultPages(void* block, std::size_t bytes) noexcept {
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = start & ~(page - 1);
     const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
-    // From the block's first page: a block of HugePageHeapSize starts just past a huge page's
-    // boundary, in a page of its own mapping.
+    // From the block's first page, not its first whole huge page: a block of HugePageHeapSize
+    // starts just past a huge page's boundary, in a mapping of its own.
     if (bytes >= 2 * kHugePageBytes) {
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
     // Only a speed-up: an older system without it faults the pages in as they are written.
     (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);

@@ -13,9 +13,10 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
 // For a block about to be written whole (a picture decoded into it, a mask of one): every page
-// of it made at once, on huge pages when it is large enough for the advice above. A page faulted
-// in alone costs far more than its share of one call, most of all in a virtual machine. Blocks
-// under kPrefaultBytes are left to fault in as they are written.
+// it touches made at once, on huge pages when it is large enough for the advice above (then
+// asked of the heap at HugePageHeapSize). A page faulted in alone costs far more than its share
+// of one call, most of all in a virtual machine. Blocks under kPrefaultBytes are left to fault
+// in as they are written.
 inline constexpr std::size_t kPrefaultBytes = std::size_t(64) << 10;
 void PrefaultPages(void* block, std::size_t bytes) noexcept;
 
