@@ -1,6 +1,9 @@
 #include "platform/media/StillDecode.h"
 
+#include "platform/cf/heap/HugePages.h"
+
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +65,95 @@ bool ScansComplete(jpeg_decompress_struct* info) {
     return true;
 }
 
+// The coefficients a progressive or multi-scan picture is decoded into, kept whole: megabytes the
+// library would fault in a small page at a time, here made at once on huge pages. Mapped memory
+// is zero, as the library asks of these arrays. Blocks last as long as the decompressor, which
+// decodes one picture; the library longjmps out of these functions, so none holds anything that
+// must be destroyed when it fails.
+class CoefficientArrays {
+public:
+    // After jpeg_create_decompress: the library asks for and reaches its arrays through these.
+    void Take(jpeg_decompress_struct* info) {
+        info->client_data = this;
+        info->mem->request_virt_barray = Request;
+        info->mem->access_virt_barray = Access;
+        realizeOthers_ = info->mem->realize_virt_arrays;
+        info->mem->realize_virt_arrays = Realize;
+    }
+
+private:
+    struct Array {
+        JDIMENSION blocksPerRow = 0;
+        JDIMENSION rows = 0;
+        JDIMENSION mostRows = 0;
+        JBLOCKARRAY at = nullptr;
+    };
+
+    static CoefficientArrays* Of(j_common_ptr info) {
+        return static_cast<CoefficientArrays*>(info->client_data);
+    }
+
+    static jvirt_barray_ptr Request(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow,
+                                    JDIMENSION rows, JDIMENSION mostRows) {
+        CoefficientArrays* self = Of(info);
+        if (self->count_ == kMostArrays) {
+            ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+        }
+        Array& array = self->arrays_[self->count_++];
+        array = Array{blocksPerRow, rows, mostRows, nullptr};
+        return reinterpret_cast<jvirt_barray_ptr>(&array);
+    }
+
+    static void Realize(j_common_ptr info) {
+        CoefficientArrays* self = Of(info);
+        self->realizeOthers_(info);
+        size_t total = 0;
+        for (size_t i = 0; i < self->count_; ++i) {
+            const Array& array = self->arrays_[i];
+            total += size_t(array.blocksPerRow) * array.rows * sizeof(JBLOCK);
+        }
+        // The library's own limit on what its arrays may hold.
+        if (total > size_t(info->mem->max_memory_to_use)) {
+            ERREXIT(info, JERR_NO_BACKING_STORE);
+        }
+        for (size_t i = 0; i < self->count_; ++i) {
+            Array& array = self->arrays_[i];
+            if (array.at) {
+                continue;
+            }
+            const size_t rowBlocks = array.blocksPerRow;
+            self->blocks_[i] = cf::MapHugePages(rowBlocks * array.rows * sizeof(JBLOCK));
+            auto* first = static_cast<JBLOCKROW>(self->blocks_[i].data());
+            auto* rows = static_cast<JBLOCKARRAY>(info->mem->alloc_small(
+                info, JPOOL_IMAGE, std::max<size_t>(array.rows, 1) * sizeof(JBLOCKROW)));
+            if (!first) {
+                ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+            }
+            cf::PrefaultPages(first, rowBlocks * array.rows * sizeof(JBLOCK));
+            for (JDIMENSION row = 0; row < array.rows; ++row) {
+                rows[row] = first + row * rowBlocks;
+            }
+            array.at = rows;
+        }
+    }
+
+    static JBLOCKARRAY Access(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION first,
+                              JDIMENSION count, boolean) {
+        const Array* array = reinterpret_cast<const Array*>(handle);
+        if (!array->at || count > array->mostRows || first > array->rows ||
+            count > array->rows - first) {
+            ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+        }
+        return array->at + first;
+    }
+
+    static constexpr size_t kMostArrays = MAX_COMPONENTS;
+    std::array<Array, kMostArrays> arrays_{};
+    std::array<cf::HugePageBlock, kMostArrays> blocks_{};
+    size_t count_ = 0;
+    void (*realizeOthers_)(j_common_ptr) = nullptr;
+};
+
 class Decompressor {
 public:
     Decompressor() {
@@ -75,8 +167,11 @@ public:
     Decompressor& operator=(const Decompressor&) = delete;
     jpeg_decompress_struct* info() { return &info_; }
     JpegErrors* errors() { return &errors_; }
+    CoefficientArrays* coefficients() { return &coefficients_; }
 
 private:
+    // Destroyed after the library lets go of the arrays in them.
+    CoefficientArrays coefficients_;
     jpeg_decompress_struct info_;
     JpegErrors errors_;
 };
@@ -163,6 +258,7 @@ bool Decode(const Source& source, Sink* sink, J_COLOR_SPACE space) {
     }
     jpeg_create_decompress(info);
     info->mem->max_memory_to_use = 512L * 1024 * 1024;
+    decompressor.coefficients()->Take(info);
     source(info);
     return Run(info, errors, sink, space);
 }

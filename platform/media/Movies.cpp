@@ -3,6 +3,7 @@
 #include "platform/media/FileHead.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -25,6 +26,29 @@ std::vector<int> SourceIndex(int first, int count, int boxSize, int frameSize) {
     return index;
 }
 
+// Opaque R,G,B pixels as A,R,G,B: four pixels from three words at a time, as a port's rows take
+// most of the time of drawing a large still picture.
+void RgbToArgb(const uint8_t* rgb, size_t count, uint8_t* argb) {
+    static_assert(std::endian::native == std::endian::little);
+    size_t x = 0;
+    for (; x + 4 <= count; x += 4, rgb += 12, argb += 16) {
+        uint64_t low = 0;
+        uint32_t high = 0;
+        std::memcpy(&low, rgb, 8);
+        std::memcpy(&high, rgb + 8, 4);
+        const uint64_t first = ((low & 0xFFFFFF) << 8) | (((low >> 24) & 0xFFFFFF) << 40);
+        const uint64_t second = (((low >> 48) | (uint64_t(high & 0xFF) << 16)) << 8) |
+                                (uint64_t(high & 0xFFFFFF00) << 32);
+        const uint64_t opaque = 0x000000FF000000FFull;
+        const uint64_t pixels[2] = {first | opaque, second | opaque};
+        std::memcpy(argb, pixels, 16);
+    }
+    for (; x < count; ++x, rgb += 3, argb += 4) {
+        const uint8_t pixel[4] = {255, rgb[0], rgb[1], rgb[2]};
+        std::memcpy(argb, pixel, 4);
+    }
+}
+
 // Writes `count` pixels of one frame row as 3 or 4 bytes each, in the byte order given by the
 // channel offsets (alpha < 0: none).
 void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns, uint8_t* out,
@@ -43,11 +67,7 @@ void RenderRow(const Movie& movie, int frameRow, const std::vector<int>& columns
     if (step == 3 && opaque && !columns.empty() && columns.front() == 0 &&
         int(columns.size()) == movie.frame.width && columns.back() == movie.frame.width - 1) {
         if (pixelBytes == 4 && a == 0 && r == 1 && g == 2 && b == 3) {
-            // Into a port: whole A,R,G,B pixels at once.
-            for (size_t x = 0; x < columns.size(); ++x, row += 3, out += 4) {
-                const uint8_t pixel[4] = {255, row[0], row[1], row[2]};
-                std::memcpy(out, pixel, 4);
-            }
+            RgbToArgb(row, columns.size(), out);
             return;
         }
         for (size_t x = 0; x < columns.size(); ++x, row += 3, out += pixelBytes) {

@@ -173,8 +173,10 @@ void StillImage::Allocate(int newWidth, int newHeight, int newChannels) {
     width = newWidth;
     height = newHeight;
     channels = newChannels;
-    pixels.reset(new uint8_t[std::max<size_t>(Size(), 1)]);
-    cf::AdviseHugePages(pixels.get(), Size());
+    const size_t held = cf::HugePageHeapSize(std::max<size_t>(Size(), 1));
+    pixels.reset(new uint8_t[held]);
+    // The decoders write it whole next.
+    cf::PrefaultPages(pixels.get(), held);
 }
 
 std::vector<uint8_t> StillImage::Rgba() const {
@@ -254,9 +256,10 @@ FileBytes::FileBytes(std::span<const uint8_t> bytes) : FileBytes(ForOverwrite(by
 
 FileBytes FileBytes::ForOverwrite(size_t size) {
     FileBytes out;
-    out.bytes_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+    const size_t held = cf::HugePageHeapSize(std::max<size_t>(size, 1));
+    out.bytes_ = std::make_unique_for_overwrite<uint8_t[]>(held);
     // A large file's bytes take a few large pages rather than a fault for each small one.
-    cf::AdviseHugePages(out.bytes_.get(), size);
+    cf::PrefaultPages(out.bytes_.get(), held);
     out.size_ = size;
     return out;
 }

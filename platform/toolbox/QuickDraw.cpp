@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zr::tb {
 
@@ -151,13 +154,15 @@ bool PixelBytes::Resize(size_t count) {
         size_ = 0;
         return true;
     }
-    auto* moved = static_cast<uint8_t*>(std::realloc(bytes_.get(), count));
+    const size_t held = cf::HugePageHeapSize(count);
+    auto* moved = static_cast<uint8_t*>(std::realloc(bytes_.get(), held));
     if (!moved)
         return false;
     (void)bytes_.release();
     bytes_.reset(moved);
+    // Every caller writes the new part whole at once: white, or a picture's rows.
     if (count > size_) {
-        cf::AdviseHugePages(moved, count);
+        cf::PrefaultPages(moved + size_, held - size_);
     }
     size_ = count;
     return true;
@@ -659,10 +664,55 @@ Region BitMapToRegion(GrafPtr port, const Rect& area) {
         r);
 }
 
+static bool Dark(const uint8_t* rgb) {
+    return rgb[0] * 299 + rgb[1] * 587 + rgb[2] * 114 < 128 * 1000;
+}
+
+// DarkBits of R,G,B rows, a picture's rows as they are decoded: 64 pixels a word, one colour
+// throughout told by one comparison, else every pixel's darkness in a loop the compiler makes
+// vector code of (where the processor has the wide one) and the word gathered from its bytes.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static void
+DarkRgbBits(const uint8_t* row, int width, uint64_t* words) {
+    for (int x = 0; x < width; x += 64, row += 64 * 3) {
+        const int count = std::min(64, width - x);
+        uint64_t bits = 0;
+        if (count < 64) {
+            for (int i = 0; i < count; ++i) {
+                bits |= uint64_t(Dark(row + i * 3)) << i;
+            }
+        } else if (std::memcmp(row, row + 3, 63 * 3) == 0) {
+            bits = Dark(row) ? ~uint64_t(0) : 0;
+        } else {
+            uint8_t dark[64];
+            for (int i = 0; i < 64; ++i) {
+                dark[i] = uint8_t(-int(Dark(row + i * 3)));
+            }
+#if defined(__SSE2__)
+            for (int i = 0; i < 64; i += 16) {
+                const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + i));
+                bits |= uint64_t(uint32_t(_mm_movemask_epi8(lanes))) << i;
+            }
+#else
+            for (int i = 0; i < 64; ++i) {
+                bits |= uint64_t(dark[i] & 1) << i;
+            }
+#endif
+        }
+        words[x / 64] |= bits;
+    }
+}
+
 // Sets the bits of the dark pixels of one row of pixels, Step bytes each with red at byte Red, in
 // clear words. Eight pixels like the eight before take their bits: runs and patterns that repeat
 // within eight pixels cost one comparison per eight.
 template <int Step, int Red> static void DarkBits(const uint8_t* row, int width, uint64_t* words) {
+    if constexpr (Step == 3 && Red == 0) {
+        DarkRgbBits(row, width, words);
+        return;
+    }
     constexpr size_t kBlockBytes = 8 * Step;
     uint64_t previous = 0;
     for (int x = 0; x < width; x += 8, row += kBlockBytes) {
@@ -672,8 +722,7 @@ template <int Step, int Red> static void DarkBits(const uint8_t* row, int width,
         } else {
             const int count = std::min(8, width - x);
             for (int i = 0; i < count; ++i) {
-                const uint8_t* p = row + i * Step + Red;
-                bits |= uint64_t(p[0] * 299 + p[1] * 587 + p[2] * 114 < 128 * 1000) << i;
+                bits |= uint64_t(Dark(row + i * Step + Red)) << i;
             }
         }
         previous = bits;
@@ -681,11 +730,20 @@ template <int Step, int Red> static void DarkBits(const uint8_t* row, int width,
     }
 }
 
+// Cleared words for a mask, made in memory at once: a large picture's mask is megabytes.
+static std::vector<uint64_t> ClearWords(size_t count) {
+    std::vector<uint64_t> words;
+    words.reserve(count);
+    cf::PrefaultPages(words.data(), count * sizeof(uint64_t));
+    words.resize(count);
+    return words;
+}
+
 // A row of the same pixels as the one above takes its bits.
 template <int Step, int Red>
 static PixelMask DarkPixels(const uint8_t* row, size_t stride, int width, int height) {
     const size_t perRow = PixelMask::WordsPerRow(width);
-    std::vector<uint64_t> words(perRow * size_t(height));
+    std::vector<uint64_t> words = ClearWords(perRow * size_t(height));
     const size_t rowBytes = size_t(width) * Step;
     for (int y = 0; y < height; ++y, row += stride) {
         uint64_t* out = &words[size_t(y) * perRow];
@@ -717,7 +775,7 @@ PixelMask RgbToPixelMask(const uint8_t* rgb, int width, int height) {
 
 RgbMaskRows::RgbMaskRows(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      words_(PixelMask::WordsPerRow(width_) * size_t(height_)) {}
+      words_(ClearWords(PixelMask::WordsPerRow(width_) * size_t(height_))) {}
 
 void RgbMaskRows::Add(const uint8_t* rgb) {
     if (!rgb || rows_ >= height_)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 namespace zr::media_test {
 namespace {
@@ -352,6 +353,34 @@ TEST(Movie, DrawingAtABoxLeavesTheBoxAlone) {
     EXPECT_EQ(0xFF000000u, tb::GetPixel32(target, 3, 3)) << "cut at the port";
     EXPECT_EQ(tb::MakeRect(0, 0, 5, 4), movie.movie->box);
     tb::DisposeGWorld(target);
+}
+
+// An opaque still drawn at its own size takes every pixel as it is, whatever the width leaves
+// over from the runs of pixels converted together.
+TEST(Movie, AnOpaqueStillDrawnAtItsSizeGivesEveryPixel) {
+    Files files;
+    for (int width = 1; width <= 9; ++width) {
+        const int height = 2;
+        Bytes rgba;
+        for (int i = 0; i < width * height; ++i) {
+            rgba.insert(rgba.end(), {uint8_t(i * 7 + 1), uint8_t(200 - i), uint8_t(i * 29), 255});
+        }
+        CZR_Movie movie;
+        ASSERT_TRUE(movie.OpenFile(
+            files
+                .Put("w" + std::to_string(width) + ".png", EncodePngRgba(Make(width, height, rgba)))
+                .c_str()));
+        GWorldPtr target;
+        ASSERT_EQ(tb::noErr, tb::NewGWorld(&target, 32, tb::MakeRect(0, 0, width, height)));
+        ASSERT_TRUE(movie.DrawToGWorld(&target, nullptr));
+        for (int i = 0; i < width * height; ++i) {
+            const uint8_t* p = &rgba[size_t(i) * 4];
+            EXPECT_EQ(0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2],
+                      tb::GetPixel32(target, i % width, i / width))
+                << width << " wide, pixel " << i;
+        }
+        tb::DisposeGWorld(target);
+    }
 }
 
 TEST(Movie, DurationText) {

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,49 @@ TEST(HugePagesTest, OwnershipMovesWithTheBlock) {
     EXPECT_EQ(adopted.size(), 4 * kMiB);
     EXPECT_EQ(static_cast<unsigned char*>(adopted.data())[3 * kMiB], 7);
     EXPECT_FALSE(HugePageBlock::Adopt(nullptr, kMiB));
+}
+
+// Pages of [data, data + bytes) not in memory.
+std::size_t AbsentPages(const void* data, std::size_t bytes) {
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+    std::vector<unsigned char> resident((end - start) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) {
+        return resident.size();
+    }
+    std::size_t absent = 0;
+    for (const unsigned char flags : resident) {
+        absent += (flags & 1) == 0;
+    }
+    return absent;
+}
+
+// A block is in memory whole, to its unaligned ends, with what was written before kept; a
+// small one is left to fault in as it is written.
+TEST(HugePagesTest, PrefaultBringsInALargeBlockAndKeepsItsBytes) {
+    void* probe = mmap(nullptr, kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool populates = madvise(probe, kMiB, MADV_POPULATE_WRITE) == 0;
+    munmap(probe, kMiB);
+    if (!populates) {
+        GTEST_SKIP() << "this system does not populate pages on advice";
+    }
+    const std::size_t bytes = 9 * kMiB + 123;
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
+    block[0] = 0x3C;
+    block[bytes - 1] = 0xC3;
+    zr::cf::PrefaultPages(block.get(), bytes);
+    EXPECT_EQ(AbsentPages(block.get(), bytes), 0u);
+    EXPECT_EQ(block[0], 0x3C);
+    EXPECT_EQ(block[bytes - 1], 0xC3);
+
+    const std::size_t few = zr::cf::kPrefaultBytes / 2;
+    void* small = mmap(nullptr, few, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(small, MAP_FAILED);
+    zr::cf::PrefaultPages(small, few);
+    EXPECT_EQ(AbsentPages(small, few), few / std::size_t(sysconf(_SC_PAGESIZE)));
+    munmap(small, few);
 }
 
 } // namespace

@@ -280,7 +280,8 @@ TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
     const std::vector<std::array<uint8_t, 3>> palette = {
         {0, 0, 0},   {255, 255, 255}, {127, 127, 127}, {128, 128, 128},
         {255, 0, 0}, {0, 255, 0},     {0, 0, 255},     {200, 100, 50}};
-    const Rect bounds = MakeRect(-2, 3, 11, 9);
+    // Two whole 64-pixel words of mixed colours and a part of one.
+    const Rect bounds = MakeRect(-2, 3, 139, 9);
     GWorldPtr world;
     ASSERT_EQ(NewGWorld(&world, 32, bounds), noErr);
     SetGWorld(world);

@@ -2,11 +2,16 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace zr::cf {
 
 namespace {
+
+// What the C library's heap adds to a block it maps on its own: its header, and the size rounded
+// up to its alignment.
+constexpr std::size_t kHeapBlockOverhead = 32;
 
 // Whole huge pages for `bytes`, at least one; 0 when that does not fit a size.
 std::size_t Rounded(std::size_t bytes) {
@@ -28,6 +33,31 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept {
     if (end > first) {
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
+}
+
+void PrefaultPages(void* block, std::size_t bytes) noexcept {
+    if (bytes < kPrefaultBytes) {
+        return;
+    }
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = start & ~(page - 1);
+    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+    // From the block's first page, not its first whole huge page: a block of HugePageHeapSize
+    // starts just past a huge page's boundary, in a mapping of its own.
+    if (bytes >= 2 * kHugePageBytes) {
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+    // Only a speed-up: an older system without it faults the pages in as they are written.
+    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+std::size_t HugePageHeapSize(std::size_t bytes) noexcept {
+    if (bytes < 2 * kHugePageBytes || bytes > SIZE_MAX - 2 * kHugePageBytes) {
+        return bytes;
+    }
+    return ((bytes + kHeapBlockOverhead + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) -
+           kHeapBlockOverhead;
 }
 
 HugePageBlock MapHugePages(std::size_t bytes) noexcept {

@@ -12,6 +12,20 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // picture): asks for huge pages over its aligned inside.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
+// For a block about to be written whole (a picture decoded into it, a mask of one): every page
+// it touches made at once, on huge pages when it is large enough for the advice above (then
+// asked of the heap at HugePageHeapSize). A page faulted in alone costs far more than its share
+// of one call, most of all in a virtual machine. Blocks under kPrefaultBytes are left to fault
+// in as they are written.
+inline constexpr std::size_t kPrefaultBytes = std::size_t(64) << 10;
+void PrefaultPages(void* block, std::size_t bytes) noexcept;
+
+// What to ask the heap for to hold `bytes` to be prefaulted: from 4 MiB, a little under whole
+// huge pages, a length the C library maps on its own and the system places on a huge-page
+// boundary, so that the block is huge pages from end to end instead of small pages at both ends.
+// The caller uses `bytes` of it and prefaults all of it.
+[[nodiscard]] std::size_t HugePageHeapSize(std::size_t bytes) noexcept;
+
 // A block of whole huge pages mapped on its own from a huge-page boundary, advised, and unmapped
 // when its owner goes; empty when there is no memory.
 class HugePageBlock {
