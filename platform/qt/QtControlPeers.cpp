@@ -32,6 +32,12 @@ QString ToolTipOf(tb::ControlRef c) {
     return QString::fromStdString(help);
 }
 
+// Setting a tip tells the widget and the application's filters, changed or not.
+void SetToolTip(QWidget* widget, const QString& tip) {
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
+}
+
 } // namespace
 
 QWidget* ControlPeers::Widget(tb::ControlRef c) const {
@@ -111,7 +117,7 @@ void ControlPeers::Mirror(tb::ControlRef c) {
     tb::GetControlBounds(c, &r);
     widget->setGeometry(r.left - origin.left, r.top - origin.top, r.Width(), r.Height());
     widget->setEnabled(tb::IsControlActive(c) && tb::IsControlEnabled(c));
-    widget->setToolTip(ToolTipOf(c));
+    SetToolTip(widget, ToolTipOf(c));
     if (HasControlFont(c) && widget->parentWidget())
         widget->setFont(ControlFont(c, widget->parentWidget()->font()));
     if (auto* peer = dynamic_cast<QtPeer*>(widget))
@@ -126,7 +132,7 @@ void ControlPeers::RefreshToolTips() {
     for (auto& [id, widget] : controls_) {
         tb::ControlRef c(id);
         if (widget && tb::IsValidControlHandle(c))
-            widget->setToolTip(ToolTipOf(c));
+            SetToolTip(widget, ToolTipOf(c));
     }
 }
 
