@@ -121,9 +121,12 @@ public:
         }
         if (what == tb::WindowChange::Modality)
             return;
-        // A window shows with its bar as the menus stand now.
-        if (what == tb::WindowChange::Visibility && barsTimer_.isActive() && tb::IsWindowVisible(w))
-            RebuildMenuBarsNow();
+        // A window shows with its bar and its controls as they stand now.
+        if (what == tb::WindowChange::Visibility && tb::IsWindowVisible(w)) {
+            if (barsTimer_.isActive())
+                RebuildMenuBarsNow();
+            controls_.MirrorPending();
+        }
         windows_.Mirror(w);
         if (what == tb::WindowChange::Activation)
             windows_.Activate(w);
@@ -142,7 +145,7 @@ public:
             controls_.Mirror(c);
             break;
         default:
-            controls_.Mirror(c);
+            controls_.MirrorLater(c);
             break;
         }
     }
@@ -175,8 +178,15 @@ public:
     }
 
     // ---- Peers ----
-    WindowWidget* Peer(tb::WindowRef w) const { return windows_.Peer(w); }
-    QWidget* ControlWidget(tb::ControlRef c) const { return controls_.Widget(c); }
+    // Handed out as the model's controls stand now.
+    WindowWidget* Peer(tb::WindowRef w) {
+        controls_.MirrorPending();
+        return windows_.Peer(w);
+    }
+    QWidget* ControlWidget(tb::ControlRef c) {
+        controls_.MirrorPending();
+        return controls_.Widget(c);
+    }
     void MirrorControl(tb::ControlRef c) { controls_.Mirror(c); }
 
     void SyncAll() {

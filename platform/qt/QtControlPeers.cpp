@@ -40,6 +40,11 @@ void SetToolTip(QWidget* widget, const QString& tip) {
 
 } // namespace
 
+ControlPeers::ControlPeers(const WindowPeers& windows) : windows_(windows) {
+    pendingTimer_.setSingleShot(true);
+    QObject::connect(&pendingTimer_, &QTimer::timeout, [this] { MirrorPending(); });
+}
+
 QWidget* ControlPeers::Widget(tb::ControlRef c) const {
     auto it = controls_.find(c.Id());
     return it == controls_.end() ? nullptr : it->second.data();
@@ -68,12 +73,10 @@ void ControlPeers::Create(tb::ControlRef c) {
     QWidget* parent = ParentWidgetOf(c, &origin);
     if (!parent)
         return;
-    QWidget* widget = MakeControlPeer(c, parent);
-    controls_[c.Id()] = widget;
-    Mirror(c);
+    controls_[c.Id()] = MakeControlPeer(c, parent);
     // The model announces a control before its creator has set all of its state (a range,
-    // for one): look again once the creating call has returned.
-    QTimer::singleShot(0, widget, [this, c] { Mirror(c); });
+    // for one): it is mirrored once that is done.
+    MirrorLater(c);
 }
 
 void ControlPeers::CreateTree(tb::ControlRef parent) {
@@ -126,6 +129,27 @@ void ControlPeers::Mirror(tb::ControlRef c) {
     // shows them again with it.
     widget->setVisible(tb::IsControlLatentlyVisible(c));
     widget->update();
+}
+
+void ControlPeers::MirrorLater(tb::ControlRef c) {
+    // A list's peer follows the model's changes one by one: an item removed and added again
+    // under its id is a new row only to a peer that saw it go.
+    if (tb::GetControlKind(c) == tb::ControlKind::DataBrowser)
+        return Mirror(c);
+    if (!Widget(c) || !pendingIds_.insert(c.Id()).second)
+        return;
+    pending_.push_back(c.Id());
+    if (!pendingTimer_.isActive())
+        pendingTimer_.start(0);
+}
+
+void ControlPeers::MirrorPending() {
+    pendingTimer_.stop();
+    std::vector<uint64_t> ids;
+    ids.swap(pending_);
+    pendingIds_.clear();
+    for (uint64_t id : ids)
+        Mirror(tb::ControlRef(id));
 }
 
 void ControlPeers::RefreshToolTips() {
