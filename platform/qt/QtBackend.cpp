@@ -65,6 +65,8 @@ class Presenter final : public tb::Backend {
 public:
     Presenter() {
         clock_.start();
+        barsTimer_.setSingleShot(true);
+        QObject::connect(&barsTimer_, &QTimer::timeout, [this] { RebuildMenuBarsNow(); });
         QCoreApplication::instance()->installEventFilter(&quitFilter_);
         QCoreApplication::instance()->installEventFilter(&inputWindowFilter_);
     }
@@ -119,6 +121,12 @@ public:
         }
         if (what == tb::WindowChange::Modality)
             return;
+        // A window shows with its bar and its controls as they stand now.
+        if (what == tb::WindowChange::Visibility && tb::IsWindowVisible(w)) {
+            if (barsTimer_.isActive())
+                RebuildMenuBarsNow();
+            controls_.MirrorPending();
+        }
         windows_.Mirror(w);
         if (what == tb::WindowChange::Activation)
             windows_.Activate(w);
@@ -137,7 +145,7 @@ public:
             controls_.Mirror(c);
             break;
         default:
-            controls_.Mirror(c);
+            controls_.MirrorLater(c);
             break;
         }
     }
@@ -170,8 +178,15 @@ public:
     }
 
     // ---- Peers ----
-    WindowWidget* Peer(tb::WindowRef w) const { return windows_.Peer(w); }
-    QWidget* ControlWidget(tb::ControlRef c) const { return controls_.Widget(c); }
+    // Handed out as the model's controls stand now.
+    WindowWidget* Peer(tb::WindowRef w) {
+        controls_.MirrorPending();
+        return windows_.Peer(w);
+    }
+    QWidget* ControlWidget(tb::ControlRef c) {
+        controls_.MirrorPending();
+        return controls_.Widget(c);
+    }
     void MirrorControl(tb::ControlRef c) { controls_.Mirror(c); }
 
     void SyncAll() {
@@ -182,13 +197,13 @@ public:
                 controls_.CreateTree(root);
             windows_.Mirror(w);
         }
-        RebuildMenuBars();
+        RebuildMenuBarsNow();
     }
 
 private:
     void CreateWindowPeer(tb::WindowRef w) {
-        if (WindowWidget* peer = windows_.Create(w))
-            RebuildMenuBarOf(peer);
+        if (windows_.Create(w))
+            RebuildMenuBars();
     }
 
     // The bar's height is part of the window's geometry: the window is mirrored again with it.
@@ -197,13 +212,23 @@ private:
         windows_.Mirror(peer->window_);
     }
 
+    // A program changes its menus a few at a time (a new window, then its recent files): the
+    // bars are built once the changes are done, when the event loop next runs or a window is
+    // about to show, whichever comes first. Sizing the first bar loads the fonts.
     void RebuildMenuBars() {
+        if (!barsTimer_.isActive())
+            barsTimer_.start(0);
+    }
+
+    void RebuildMenuBarsNow() {
+        barsTimer_.stop();
         for (WindowWidget* peer : windows_.All())
             RebuildMenuBarOf(peer);
         controls_.RefreshToolTips();
     }
 
     QElapsedTimer clock_;
+    QTimer barsTimer_;
     QuitFilter quitFilter_;
     InputWindowFilter inputWindowFilter_;
     WindowPeers windows_;

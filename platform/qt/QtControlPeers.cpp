@@ -32,7 +32,18 @@ QString ToolTipOf(tb::ControlRef c) {
     return QString::fromStdString(help);
 }
 
+// Setting a tip tells the widget and the application's filters, changed or not.
+void SetToolTip(QWidget* widget, const QString& tip) {
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
+}
+
 } // namespace
+
+ControlPeers::ControlPeers(const WindowPeers& windows) : windows_(windows) {
+    pendingTimer_.setSingleShot(true);
+    QObject::connect(&pendingTimer_, &QTimer::timeout, [this] { MirrorPending(); });
+}
 
 QWidget* ControlPeers::Widget(tb::ControlRef c) const {
     auto it = controls_.find(c.Id());
@@ -62,12 +73,10 @@ void ControlPeers::Create(tb::ControlRef c) {
     QWidget* parent = ParentWidgetOf(c, &origin);
     if (!parent)
         return;
-    QWidget* widget = MakeControlPeer(c, parent);
-    controls_[c.Id()] = widget;
-    Mirror(c);
+    controls_[c.Id()] = MakeControlPeer(c, parent);
     // The model announces a control before its creator has set all of its state (a range,
-    // for one): look again once the creating call has returned.
-    QTimer::singleShot(0, widget, [this, c] { Mirror(c); });
+    // for one): it is mirrored once that is done.
+    MirrorLater(c);
 }
 
 void ControlPeers::CreateTree(tb::ControlRef parent) {
@@ -111,7 +120,7 @@ void ControlPeers::Mirror(tb::ControlRef c) {
     tb::GetControlBounds(c, &r);
     widget->setGeometry(r.left - origin.left, r.top - origin.top, r.Width(), r.Height());
     widget->setEnabled(tb::IsControlActive(c) && tb::IsControlEnabled(c));
-    widget->setToolTip(ToolTipOf(c));
+    SetToolTip(widget, ToolTipOf(c));
     if (HasControlFont(c) && widget->parentWidget())
         widget->setFont(ControlFont(c, widget->parentWidget()->font()));
     if (auto* peer = dynamic_cast<QtPeer*>(widget))
@@ -122,11 +131,32 @@ void ControlPeers::Mirror(tb::ControlRef c) {
     widget->update();
 }
 
+void ControlPeers::MirrorLater(tb::ControlRef c) {
+    // A list's peer follows the model's changes one by one: an item removed and added again
+    // under its id is a new row only to a peer that saw it go.
+    if (tb::GetControlKind(c) == tb::ControlKind::DataBrowser)
+        return Mirror(c);
+    if (!Widget(c) || !pendingIds_.insert(c.Id()).second)
+        return;
+    pending_.push_back(c.Id());
+    if (!pendingTimer_.isActive())
+        pendingTimer_.start(0);
+}
+
+void ControlPeers::MirrorPending() {
+    pendingTimer_.stop();
+    std::vector<uint64_t> ids;
+    ids.swap(pending_);
+    pendingIds_.clear();
+    for (uint64_t id : ids)
+        Mirror(tb::ControlRef(id));
+}
+
 void ControlPeers::RefreshToolTips() {
     for (auto& [id, widget] : controls_) {
         tb::ControlRef c(id);
         if (widget && tb::IsValidControlHandle(c))
-            widget->setToolTip(ToolTipOf(c));
+            SetToolTip(widget, ToolTipOf(c));
     }
 }
 

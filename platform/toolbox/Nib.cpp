@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace zr::tb {
 
@@ -148,6 +149,7 @@ private:
     [[nodiscard]] bool Check(const cf::XmlTreeNode& node,
                              std::initializer_list<std::string_view> allowed);
     std::optional<std::string> Attr(const cf::XmlTreeNode& node, std::string_view name);
+    std::optional<std::string_view> Raw(const cf::XmlTreeNode& node, std::string_view name);
     [[nodiscard]] bool Decode(std::string_view raw, std::string* out);
     [[nodiscard]] bool Int(const cf::XmlTreeNode& node, std::string_view name, SInt32* out);
     [[nodiscard]] bool Bool(const cf::XmlTreeNode& node, std::string_view name, bool* out);
@@ -163,6 +165,10 @@ private:
 
     std::string error_;
     int depth_ = 0;
+    // The attributes of the node last asked about, read once: a control is asked for a score of
+    // names, most of them absent.
+    const cf::XmlTreeNode* readNode_ = nullptr;
+    std::vector<cf::XmlAttributeList::value_type> read_;
 };
 
 bool Reader::Check(const cf::XmlTreeNode& node, std::initializer_list<std::string_view> allowed) {
@@ -178,6 +184,10 @@ bool Reader::Check(const cf::XmlTreeNode& node, std::initializer_list<std::strin
 }
 
 bool Reader::Decode(std::string_view raw, std::string* out) {
+    if (raw.find('&') == std::string_view::npos) {
+        out->assign(raw);
+        return true;
+    }
     out->clear();
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '&') {
@@ -210,12 +220,24 @@ bool Reader::Decode(std::string_view raw, std::string* out) {
     return true;
 }
 
+std::optional<std::string_view> Reader::Raw(const cf::XmlTreeNode& node, std::string_view name) {
+    if (readNode_ != &node) {
+        read_.assign(node.attributes.begin(), node.attributes.end());
+        readNode_ = &node;
+    }
+    for (const auto& [key, value] : read_) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Reader::Attr(const cf::XmlTreeNode& node, std::string_view name) {
-    auto it = node.attributes.find(name);
-    if (it == node.attributes.end())
+    const std::optional<std::string_view> raw = Raw(node, name);
+    if (!raw)
         return std::nullopt;
     std::string value;
-    if (!Decode(it->second, &value))
+    if (!Decode(*raw, &value))
         return std::nullopt;
     return value;
 }
@@ -384,13 +406,13 @@ bool Reader::ReadControl(const cf::XmlTreeNode& node, ControlDesc* out,
         !Bool(node, "cancel", &out->isCancel) || !Bool(node, "password", &out->password))
         return false;
     bool autoToggle = false;
-    if (node.attributes.count("autotoggle") && Bool(node, "autotoggle", &autoToggle))
+    if (Raw(node, "autotoggle") && Bool(node, "autotoggle", &autoToggle))
         out->autoToggle = autoToggle;
-    if (node.attributes.count("value") && Int(node, "value", &value))
+    if (Raw(node, "value") && Int(node, "value", &value))
         out->value = value;
-    if (node.attributes.count("min") && Int(node, "min", &minimum))
+    if (Raw(node, "min") && Int(node, "min", &minimum))
         out->minimum = minimum;
-    if (node.attributes.count("max") && Int(node, "max", &maximum))
+    if (Raw(node, "max") && Int(node, "max", &maximum))
         out->maximum = maximum;
     if (!error_.empty())
         return false;

@@ -994,6 +994,36 @@ TEST_F(QtBackendTest, MenuBarSitsAboveTheContentWhetherSetBeforeOrAfterShowing) 
     EXPECT_EQ(WindowPeer(dialog)->findChild<QMenuBar*>(), nullptr);
 }
 
+// Changes to menus and controls are mirrored once they are done; a window shown before the event
+// loop runs again shows them all the same, its bar in place and its controls as last set.
+TEST_F(QtBackendTest, AWindowShowsTheMenusAndControlsAsLastSetBeforeTheEventLoopRuns) {
+    tb::WindowRef w;
+    tb::CreateNewWindow(tb::kDocumentWindowClass, tb::kWindowCloseBoxAttribute,
+                        tb::MakeRect(60, 80, 400, 300), &w);
+    tb::ControlRef push;
+    tb::CreatePushButtonControl(w, tb::MakeRect(10, 10, 80, 20), "Push", &push);
+    const QPointer<QPushButton> button = As<QPushButton>(push);
+    ASSERT_TRUE(button);
+    tb::SetControlTitle(push, "Pressed");
+    tb::MoveControl(push, 15, 12);
+    tb::MenuRef file = tb::NewMenu(1000, "File");
+    tb::AppendMenuItemText(file, "Open", 0, tb::FourCC("open"), nullptr);
+    tb::InsertMenu(file, 0);
+    tb::ShowWindow(w);
+
+    // Read through the pointer kept from before: handing out a peer would mirror it first.
+    EXPECT_EQ(button->text(), "Pressed");
+    EXPECT_EQ(button->geometry(), QRect(15, 12, 80, 20));
+    EXPECT_FALSE(button->isHidden());
+    QWidget* peer = WindowPeer(w);
+    auto* bar = peer->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 2); // the application menu and "File"
+    const int barHeight = ContentPeer(w)->y();
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(peer->size(), QSize(400, 300 + barHeight));
+}
+
 // Menus wider than the window go behind the bar's overflow button, which shows the style's own
 // icon, made only once the button is there to show it.
 TEST_F(QtBackendTest, MenusPastTheWindowsWidthShowTheStylesOverflowButton) {

@@ -18,27 +18,44 @@ QtPopupButtonPeer::QtPopupButtonPeer(tb::ControlRef c, QWidget* parent) : QCombo
     });
 }
 
-void QtPopupButtonPeer::Mirror(tb::ControlRef c) {
-    clear();
+std::vector<QtPopupButtonPeer::Item> QtPopupButtonPeer::ItemsOf(tb::ControlRef c) {
+    std::vector<Item> items;
     tb::MenuRef menu;
-    if (tb::GetControlData(c, 0, tb::kControlPopupButtonMenuRefTag, &menu) == tb::noErr) {
-        for (tb::MenuItemIndex i = 1; i <= tb::CountMenuItems(menu); ++i)
-            AddItem(menu, i);
+    if (tb::GetControlData(c, 0, tb::kControlPopupButtonMenuRefTag, &menu) != tb::noErr)
+        return items;
+    const tb::UInt16 count = tb::CountMenuItems(menu);
+    items.resize(count);
+    for (tb::MenuItemIndex i = 1; i <= count; ++i) {
+        Item& item = items[i - 1];
+        tb::MenuItemAttributes attributes = 0;
+        tb::GetMenuItemAttributes(menu, i, &attributes);
+        item.separator = (attributes & tb::kMenuItemAttrSeparator) != 0;
+        if (item.separator)
+            continue;
+        tb::GetMenuItemText(menu, i, &item.text);
+        item.enabled = tb::IsMenuItemEnabled(menu, i);
+    }
+    return items;
+}
+
+void QtPopupButtonPeer::Mirror(tb::ControlRef c) {
+    std::vector<Item> items = ItemsOf(c);
+    if (items != shown_ || count() != int(items.size())) {
+        clear();
+        for (size_t i = 0; i < items.size(); ++i)
+            AddItem(items[i], int(i + 1));
+        shown_ = std::move(items);
     }
     setCurrentIndex(findData(int(tb::GetControl32BitValue(c))));
 }
 
-void QtPopupButtonPeer::AddItem(tb::MenuRef menu, tb::MenuItemIndex i) {
-    tb::MenuItemAttributes attributes = 0;
-    tb::GetMenuItemAttributes(menu, i, &attributes);
-    if (attributes & tb::kMenuItemAttrSeparator) {
+void QtPopupButtonPeer::AddItem(const Item& item, int number) {
+    if (item.separator) {
         insertSeparator(count());
         return;
     }
-    std::string text;
-    tb::GetMenuItemText(menu, i, &text);
-    addItem(QString::fromStdString(text), int(i));
-    if (tb::IsMenuItemEnabled(menu, i))
+    addItem(QString::fromStdString(item.text), number);
+    if (item.enabled)
         return;
     if (auto* items = qobject_cast<QStandardItemModel*>(model()))
         items->item(count() - 1)->setEnabled(false);

@@ -6,6 +6,8 @@
 #include "platform/qt/peers/QtPeer.h"
 
 #include <QComboBox>
+#include <string>
+#include <vector>
 
 namespace zr::qt {
 
@@ -15,7 +17,18 @@ public:
     void Mirror(tb::ControlRef c) override;
 
 private:
-    void AddItem(tb::MenuRef menu, tb::MenuItemIndex i);
+    // An item as the list shows it: a separator, or a text that is enabled or not.
+    struct Item {
+        std::string text;
+        bool separator = false;
+        bool enabled = true;
+        bool operator==(const Item&) const = default;
+    };
+    static std::vector<Item> ItemsOf(tb::ControlRef c);
+    void AddItem(const Item& item, int number);
+
+    // The items the list was last filled with: most changes to the control leave them.
+    std::vector<Item> shown_;
 };
 
 } // namespace zr::qt
