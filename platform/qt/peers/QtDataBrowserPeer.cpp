@@ -90,13 +90,14 @@ void QtDataBrowserPeer::Mirror(tb::ControlRef c) {
     tb::DataBrowserSelectionFlags flags = 0;
     tb::GetDataBrowserSelectionFlags(c, &flags);
     setSelectionMode((flags & tb::kDataBrowserSelectOnlyOne) ? SingleSelection : ExtendedSelection);
-    MirrorColumns(c);
-    MirrorRows(c);
-}
-
-void QtDataBrowserPeer::MirrorColumns(tb::ControlRef c) {
     const std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
     rows_->MirrorColumns(columns);
+    MirrorRows(c);
+    MirrorHeader(c, columns);
+}
+
+// After the rows, so that a tree rebuilt whole (a model reset) keeps the widths.
+void QtDataBrowserPeer::MirrorHeader(tb::ControlRef c, const Columns& columns) {
     tb::DataBrowserPropertyID sortProperty = 0;
     tb::DataBrowserSortOrder order = tb::kDataBrowserOrderIncreasing;
     tb::GetDataBrowserSortProperty(c, &sortProperty);

@@ -14,6 +14,8 @@
 
 #include <QTreeView>
 
+#include <vector>
+
 namespace zr::qt {
 
 class QtDataBrowserPeer : public QTreeView, public QtPeer {
@@ -26,7 +28,9 @@ protected:
     void updateGeometries() override;
 
 private:
-    void MirrorColumns(tb::ControlRef c);
+    using Columns = std::vector<tb::DataBrowserListViewColumnDesc>;
+
+    void MirrorHeader(tb::ControlRef c, const Columns& columns);
     void MirrorRows(tb::ControlRef c);
     void MirrorTree();
     void MirrorSelection(tb::ControlRef c);
