@@ -257,6 +257,55 @@ TEST_F(ListMirrorTest, SelectedRowsRemovedOrReorderedLeaveTheModelsSelection) {
     }
 }
 
+// With a disclosure column the list is a tree: an open container's items show below its row,
+// selectable, and leave with it when it closes; without the column the list is flat again.
+TEST_F(ListMirrorTest, ContainersShowTheirItemsBelowTheirRowsWhileOpen) {
+    constexpr auto data = [](tb::ControlRef, tb::DataBrowserItemID item,
+                             tb::DataBrowserPropertyID property, tb::DataBrowserItemDataRef cell,
+                             bool) {
+        if (property == tb::kDataBrowserItemIsContainerProperty)
+            return tb::SetDataBrowserItemDataBooleanValue(cell, item == 2);
+        return tb::SetDataBrowserItemDataText(cell, "row " + std::to_string(item));
+    };
+    constexpr auto opened = [](tb::ControlRef browser, tb::DataBrowserItemID item,
+                               tb::DataBrowserItemNotification message) {
+        if (message == tb::kDataBrowserContainerOpened)
+            tb::AddDataBrowserItems(browser, item, {item * 10 + 1, item * 10 + 2}, 0);
+    };
+    tb::DataBrowserCallbacks callbacks;
+    callbacks.itemDataCallback = data;
+    callbacks.itemNotificationCallback = opened;
+    tb::SetDataBrowserCallbacks(list, callbacks);
+    tb::SetDataBrowserListViewDisclosureColumn(list, 1, true);
+    Pump();
+    EXPECT_TRUE(view->rootIsDecorated());
+    EXPECT_EQ(Shown(), (Ids{1, 2, 3, 4}));
+    EXPECT_TRUE(view->model()->hasChildren(Row(view, 1)));
+    EXPECT_FALSE(view->model()->hasChildren(Row(view, 0)));
+
+    tb::OpenDataBrowserContainer(list, 2);
+    tb::SetDataBrowserSelectedItems(list, {22}, tb::kDataBrowserItemsAssign);
+    Pump();
+    const QModelIndex container = Row(view, 1);
+    EXPECT_TRUE(view->isExpanded(container));
+    ASSERT_EQ(view->model()->rowCount(container), 2);
+    const QModelIndex inside = Row(view, 1, container);
+    EXPECT_EQ(inside.data().toString(), "row 22");
+    EXPECT_EQ(inside.parent(), container);
+    EXPECT_EQ(ShownSelected(), (Ids{22}));
+
+    tb::CloseDataBrowserContainer(list, 2);
+    Pump();
+    EXPECT_EQ(view->model()->rowCount(Row(view, 1)), 0);
+    EXPECT_TRUE(ShownSelected().empty());
+
+    tb::SetDataBrowserListViewDisclosureColumn(list, 0, false);
+    Pump();
+    EXPECT_FALSE(view->rootIsDecorated());
+    EXPECT_EQ(Shown(), (Ids{1, 2, 3, 4}));
+    EXPECT_FALSE(view->model()->hasChildren(Row(view, 1)));
+}
+
 // A long list fills in one change and empties again: nothing of it is left behind.
 TEST_F(ListMirrorTest, ALargeListFilledThenEmptied) {
     checker.reset(); // it visits every row on each change

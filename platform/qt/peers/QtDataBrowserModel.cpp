@@ -31,7 +31,7 @@ void ForEachRun(const std::vector<tb::DataBrowserItemID>& ids,
 
 } // namespace
 
-bool QtDataBrowserModel::MirrorColumns(
+void QtDataBrowserModel::MirrorColumns(
     const std::vector<tb::DataBrowserListViewColumnDesc>& columns) {
     std::vector<tb::DataBrowserPropertyID> properties;
     QStringList titles;
@@ -40,7 +40,7 @@ bool QtDataBrowserModel::MirrorColumns(
         titles << QString::fromStdString(column.title);
     }
     if (properties == properties_ && titles == titles_)
-        return false;
+        return;
     const int before = Columns();
     const int after = std::max(1, int(properties.size()));
     if (after > before)
@@ -54,7 +54,6 @@ bool QtDataBrowserModel::MirrorColumns(
     else if (after < before)
         endRemoveColumns();
     emit headerDataChanged(Qt::Horizontal, 0, after - 1);
-    return true;
 }
 
 void QtDataBrowserModel::MirrorRows() {

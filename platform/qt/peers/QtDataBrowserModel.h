@@ -22,8 +22,8 @@ public:
     explicit QtDataBrowserModel(tb::ControlRef c, QObject* parent)
         : QAbstractItemModel(parent), control_(c) {}
 
-    // The columns and their titles; true when they changed.
-    bool MirrorColumns(const std::vector<tb::DataBrowserListViewColumnDesc>& columns);
+    // The columns and their titles, told to the view only when they changed.
+    void MirrorColumns(const std::vector<tb::DataBrowserListViewColumnDesc>& columns);
     // The rows in the list's display order: appended rows are inserted, any other change is a
     // layout change that keeps the view's selection and current row on their items.
     void MirrorRows();
@@ -35,7 +35,6 @@ public:
     void MirrorCells(const std::vector<tb::DataBrowserItemID>& items);
     void MirrorAllCells();
 
-    bool IsTree() const { return tree_; }
     tb::DataBrowserItemID IdAt(const QModelIndex& index) const;
     QModelIndex IndexOf(tb::DataBrowserItemID id) const;
     // Each row whose item is in `items` (sorted ids), as row ranges under their parents.
