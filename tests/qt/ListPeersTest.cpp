@@ -43,8 +43,8 @@ protected:
         Pump();
         return list;
     }
-    void ClickRow(QTreeWidget* tree, int row, Qt::KeyboardModifiers modifiers = {}) {
-        QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+    void ClickRow(QTreeView* tree, int row, Qt::KeyboardModifiers modifiers = {}) {
+        QRect rect = tree->visualRect(Row(tree, row));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, rect.center());
         Pump();
     }
@@ -53,7 +53,7 @@ protected:
         tb::GetDataBrowserItems(list, 0, false, tb::kDataBrowserItemIsSelected, &ids);
         return ids;
     }
-    static Ids Shown(QTreeWidget* tree) { return ShownRows(tree); }
+    static Ids Shown(QTreeView* tree) { return ShownRows(tree); }
 
     tb::WindowRef w;
     int hits = 0;
@@ -130,10 +130,10 @@ TEST_F(ListPeersTest, TabsChosenByClickOrArrowKeysTellTheModelOnce) {
 
 TEST_F(ListPeersTest, ListRowsAreSelectedByClicksExtendingClicksAndArrowKeys) {
     tb::ControlRef list = NewList(0);
-    auto* tree = Peer<QTreeWidget>(list);
+    auto* tree = Peer<QTreeView>(list);
     ASSERT_TRUE(tree);
-    ASSERT_EQ(tree->topLevelItemCount(), 4);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), "row 1");
+    ASSERT_EQ(tree->model()->rowCount(), 4);
+    EXPECT_EQ(RowText(tree, 0), "row 1");
 
     ClickRow(tree, 1);
     EXPECT_EQ(Selected(list), (Ids{2}));
@@ -158,22 +158,22 @@ TEST_F(ListPeersTest, ListRowsAreSelectedByClicksExtendingClicksAndArrowKeys) {
     Pump();
     EXPECT_EQ(Selected(list), (Ids{3}));
     EXPECT_EQ(hits, 7);
-    EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(2, QModelIndex()));
 }
 
 TEST_F(ListPeersTest, SingleSelectionListsKeepOneRow) {
     tb::ControlRef list = NewList(tb::kDataBrowserSelectOnlyOne);
-    auto* tree = Peer<QTreeWidget>(list);
+    auto* tree = Peer<QTreeView>(list);
     ASSERT_TRUE(tree);
     ClickRow(tree, 0);
     ClickRow(tree, 2, Qt::ControlModifier);
     EXPECT_EQ(Selected(list), (Ids{3}));
-    EXPECT_EQ(tree->selectedItems().size(), 1);
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST_F(ListPeersTest, HeaderClicksSortTheModelAndTurnTheOrder) {
     tb::ControlRef list = NewList(0);
-    auto* tree = Peer<QTreeWidget>(list);
+    auto* tree = Peer<QTreeView>(list);
     ASSERT_TRUE(tree);
     QHeaderView* header = tree->header();
     int x = header->sectionViewportPosition(0) + 10;
@@ -194,7 +194,7 @@ TEST_F(ListPeersTest, HeaderClicksSortTheModelAndTurnTheOrder) {
 
 TEST_F(ListPeersTest, ClickedRowsStaySelectedThroughAHeaderSort) {
     tb::ControlRef list = NewList(0);
-    auto* tree = Peer<QTreeWidget>(list);
+    auto* tree = Peer<QTreeView>(list);
     ASSERT_TRUE(tree);
     ClickRow(tree, 0);
     ClickRow(tree, 2, Qt::ControlModifier);
@@ -208,18 +208,18 @@ TEST_F(ListPeersTest, ClickedRowsStaySelectedThroughAHeaderSort) {
     ASSERT_EQ(Shown(tree), (Ids{4, 3, 2, 1}));
     const auto rowsShownSelected = [tree] {
         std::vector<bool> rows;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            rows.push_back(tree->topLevelItem(i)->isSelected() &&
+        for (int i = 0; i < tree->model()->rowCount(); ++i)
+            rows.push_back(tree->selectionModel()->isSelected(Row(tree, i)) &&
                            tree->selectionModel()->isRowSelected(i, QModelIndex()));
         return rows;
     };
     EXPECT_EQ(rowsShownSelected(), (std::vector<bool>{false, true, false, true}));
-    EXPECT_EQ(tree->selectedItems().size(), 2);
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 2);
     // A plain click after the sort selects only the row under it.
     ClickRow(tree, 0);
     EXPECT_EQ(Selected(list), (Ids{4}));
     EXPECT_EQ(rowsShownSelected(), (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(tree->selectedItems().size(), 1);
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
 }
 
 // Columns that fit the view show no horizontal scroll bar, whatever rows and vertical bar the list
@@ -252,7 +252,7 @@ TEST_F(ListPeersTest, HorizontalScrollBarOnlyWhenTheColumnsDoNotFit) {
             more.push_back(id);
         tb::AddDataBrowserItems(list, 0, more, 0);
         Pump();
-        auto* tree = Peer<QTreeWidget>(list);
+        auto* tree = Peer<QTreeView>(list);
         ASSERT_TRUE(tree);
         ASSERT_TRUE(WaitUntil([&] { return tree->isVisible(); }));
         Pump();

@@ -39,7 +39,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 
@@ -215,7 +215,7 @@ TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
          [&] {
              tb::AddDataBrowserItems(list, 0, {1, 2, 3}, 0);
          },
-         [&] { return As<QTreeWidget>(list)->topLevelItemCount() == 3; }},
+         [&] { return As<QTreeView>(list)->model()->rowCount() == 3; }},
         {"scroll bar value", [&] { tb::SetControl32BitValue(scroll, 30); },
          [&] { return As<QScrollBar>(scroll)->value() == 30; }},
         {"bevel title", [&] { tb::SetControlTitle(bevel, "B"); },
@@ -226,8 +226,9 @@ TEST_F(QtBackendTest, ModelChangesShowInTheWidgetsWithoutEventsComingBack) {
          [&] { return ControlPeer(pane)->geometry() == QRect(230, 20, 100, 60); }},
         {"list selection", [&] { tb::SetDataBrowserSelectedItems(list, {2}, 0); },
          [&] {
-             auto* tree = As<QTreeWidget>(list);
-             return tree->topLevelItemCount() == 3 && tree->topLevelItem(1)->isSelected();
+             auto* tree = As<QTreeView>(list);
+             return tree->model()->rowCount() == 3 &&
+                    tree->selectionModel()->isRowSelected(1, QModelIndex());
          }},
         {"control disposed", [&] { tb::DisposeControl(radio); },
          [&] { return ControlPeer(radio) == nullptr; }},
@@ -288,11 +289,11 @@ TEST_F(QtBackendTest, ClicksAndKeysOnPeersReachTheModelAsEvents) {
     emit As<QComboBox>(popup)->activated(1);
     emit TabBar(tabs)->tabBarClicked(1);
     As<QSlider>(slider)->setValue(7);
-    auto* tree = As<QTreeWidget>(list);
-    emit tree->itemClicked(tree->topLevelItem(2), 0);
+    auto* tree = As<QTreeView>(list);
+    emit tree->clicked(Row(tree, 2));
     Pump();
     EXPECT_TRUE(tb::IsDataBrowserItemSelected(list, 3));
-    EXPECT_TRUE(As<QTreeWidget>(list)->topLevelItem(2)->isSelected());
+    EXPECT_TRUE(As<QTreeView>(list)->selectionModel()->isRowSelected(2, QModelIndex()));
     EXPECT_EQ(tb::GetControl32BitValue(popup), 2);
     EXPECT_EQ(tb::GetControl32BitValue(tabs), 2);
     EXPECT_EQ(tb::GetControl32BitValue(slider), 7);

@@ -15,7 +15,7 @@
 #include "platform/toolbox/Windows.h"
 
 #include <QApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -131,11 +131,21 @@ inline tb::ControlRef NewNumberedList(tb::WindowRef w, tb::UInt16 maximumWidth =
 }
 
 // The ids of the rows the peer shows, top to bottom.
-inline std::vector<tb::DataBrowserItemID> ShownRows(QTreeWidget* tree) {
+inline std::vector<tb::DataBrowserItemID> ShownRows(const QTreeView* view) {
     std::vector<tb::DataBrowserItemID> ids;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        ids.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).toUInt());
+    const QAbstractItemModel* model = view->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        ids.push_back(model->index(i, 0).data(Qt::UserRole).toUInt());
     return ids;
+}
+
+// A row of the peer (below `parent`, the top level by default).
+inline QModelIndex Row(const QTreeView* view, int row, const QModelIndex& parent = {}) {
+    return view->model()->index(row, 0, parent);
+}
+
+inline QString RowText(const QTreeView* view, int row, int column = 0) {
+    return view->model()->index(row, column).data().toString();
 }
 
 } // namespace zr::qt

@@ -24,7 +24,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWindow>
 
 #include <functional>
@@ -157,11 +157,11 @@ protected:
 
 TEST_F(RealInputTest, ControlsInsidePanesOfATabTakeClicksKeysAndHelpTags) {
     BuildTabbedWindow();
-    auto* tree = dynamic_cast<QTreeWidget*>(ControlPeer(list));
+    auto* tree = dynamic_cast<QTreeView*>(ControlPeer(list));
     ASSERT_NE(tree, nullptr);
-    ClickAt(tree->viewport(), tree->visualItemRect(tree->topLevelItem(1)).center());
+    ClickAt(tree->viewport(), tree->visualRect(Row(tree, 1)).center());
     ASSERT_TRUE(WaitUntil([&] { return tb::IsDataBrowserItemSelected(list, 2); }));
-    EXPECT_TRUE(tree->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(1, QModelIndex()));
     events.clear();
 
     ClickAt(ControlPeer(add));
@@ -218,8 +218,9 @@ TEST_F(RealInputTest, APaneThatStartsHiddenShowsItsControlsWithIt) {
 TEST_F(RealInputTest, MenuKeysReachTheMenusFromWhereverTheFocusIs) {
     InstallMenuBar();
     BuildTabbedWindow();
-    auto* tree = dynamic_cast<QTreeWidget*>(ControlPeer(list));
-    ClickAt(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());
+    auto* tree = dynamic_cast<QTreeView*>(ControlPeer(list));
+    ASSERT_NE(tree, nullptr);
+    ClickAt(tree->viewport(), tree->visualRect(Row(tree, 0)).center());
     ASSERT_TRUE(
         WaitUntil([&] { return tree->hasFocus() && tb::IsDataBrowserItemSelected(list, 1); }));
     events.clear();

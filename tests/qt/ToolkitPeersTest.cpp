@@ -35,7 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -357,36 +357,37 @@ TEST_F(ToolkitPeersTest, TreeOpensClosesAndSelectsByKeysAndClicks) {
     tree.AddItem("Apple", fruit, nullptr, 0, 0);
     tree.AddItem("Bread", nullptr, nullptr, 0, 0);
     Shown();
-    auto* view = dynamic_cast<QTreeWidget*>(ControlPeer(list));
+    auto* view = dynamic_cast<QTreeView*>(ControlPeer(list));
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->topLevelItemCount(), 2);
-    QTreeWidgetItem* fruitRow = view->topLevelItem(1);
-    EXPECT_EQ(fruitRow->text(0), "Fruit");
-    EXPECT_EQ(fruitRow->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    QModelIndex fruitRow = Row(view, 1);
+    EXPECT_EQ(fruitRow.data().toString(), "Fruit");
+    EXPECT_TRUE(view->model()->hasChildren(fruitRow)); // its indicator, while closed
 
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualItemRect(fruitRow).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fruitRow).center());
     Pump();
     EXPECT_EQ(tree.selected, (std::vector<std::string>{"Fruit"}));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Right); // opens the current row
     Pump();
     EXPECT_TRUE(tree.IsExpanded(fruit));
-    fruitRow = view->topLevelItem(1);
-    ASSERT_EQ(fruitRow->childCount(), 2);
-    EXPECT_EQ(fruitRow->child(0)->text(0), "Apple");
+    fruitRow = Row(view, 1);
+    EXPECT_TRUE(view->isExpanded(fruitRow));
+    ASSERT_EQ(view->model()->rowCount(fruitRow), 2);
+    EXPECT_EQ(Row(view, 0, fruitRow).data().toString(), "Apple");
     EXPECT_EQ(tree.GetItemCount(), 5); // four rows shown and the one open container
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualItemRect(fruitRow->child(1)).center());
+                      view->visualRect(Row(view, 1, fruitRow)).center());
     Pump();
     EXPECT_EQ(tree.selected, (std::vector<std::string>{"Fruit", "Pear"}));
     EXPECT_STREQ(tree.GetSelectedItem()->text, "Pear");
+    EXPECT_EQ(view->selectionModel()->selectedRows(), QModelIndexList{Row(view, 1, fruitRow)});
     QTest::keyClick(view, Qt::Key_Left); // to the parent row
     QTest::keyClick(view, Qt::Key_Left); // closes it
     Pump();
     EXPECT_FALSE(tree.IsExpanded(fruit));
-    EXPECT_EQ(view->topLevelItem(1)->childCount(), 0);
+    EXPECT_EQ(view->model()->rowCount(Row(view, 1)), 0);
     EXPECT_EQ(tree.GetItemCount(), 2);
 }
 

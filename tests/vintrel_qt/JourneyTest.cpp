@@ -30,7 +30,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,8 +108,8 @@ bool TabChosen(const char* sig, int id, int index) {
 
 // A point on the row's first cell, inside the list's visible width.
 QPoint RowPoint(const char* sig, int id, int row) {
-    auto* tree = qobject_cast<QTreeWidget*>(PeerOf(sig, id));
-    QRect cell = tree->visualItemRect(tree->topLevelItem(row));
+    auto* tree = qobject_cast<QTreeView*>(PeerOf(sig, id));
+    QRect cell = tree->visualRect(tree->model()->index(row, 0));
     return QPoint(cell.left() + 12, cell.center().y()) + tree->viewport()->mapTo(tree, QPoint());
 }
 
@@ -229,17 +228,19 @@ bool AboutBoxDrawn() {
     return false;
 }
 
-QTreeWidget* WindowsList() {
-    return qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
+QTreeView* WindowsList() {
+    return qobject_cast<QTreeView*>(PeerOf("lvFl", kWindowsPane));
 }
 
 std::string RowText(int row) {
-    QTreeWidget* list = WindowsList();
-    return row < list->topLevelItemCount() ? list->topLevelItem(row)->text(0).toStdString() : "";
+    QTreeView* list = WindowsList();
+    return row < list->model()->rowCount()
+               ? list->model()->index(row, 0).data().toString().toStdString()
+               : "";
 }
 
 // The rows the widget holds selected.
-std::vector<int> SelectedRows(QTreeWidget* list) {
+std::vector<int> SelectedRows(QTreeView* list) {
     std::vector<int> rows;
     for (const QModelIndex& index : list->selectionModel()->selectedRows())
         rows.push_back(index.row());
@@ -249,14 +250,14 @@ std::vector<int> SelectedRows(QTreeWidget* list) {
 
 // The rows the window shows highlighted on screen: the right end of a row's name cell, where no
 // text reaches, painted in another colour than the list's background.
-std::vector<int> PaintedRows(QTreeWidget* list) {
+std::vector<int> PaintedRows(QTreeView* list) {
     QWidget* top = list->window();
     const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
     const QRgb background = list->viewport()->palette().color(QPalette::Base).rgb();
     const int x = list->header()->sectionViewportPosition(0) + list->header()->sectionSize(0) - 4;
     std::vector<int> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const int y = list->visualItemRect(list->topLevelItem(i)).center().y();
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const int y = list->visualRect(list->model()->index(i, 0)).center().y();
         const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
         if (shown.valid(at) && shown.pixel(at) != background)
             rows.push_back(i);
@@ -269,9 +270,9 @@ int ModelSelectedRow() {
     std::vector<tb::DataBrowserItemID> items;
     tb::GetDataBrowserItems(FindControl("lvFl", kWindowsPane), 0, false,
                             tb::kDataBrowserItemIsSelected, &items);
-    QTreeWidget* list = WindowsList();
-    for (int i = 0; items.size() == 1 && i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == items[0])
+    QTreeView* list = WindowsList();
+    for (int i = 0; items.size() == 1 && i < list->model()->rowCount(); ++i) {
+        if (list->model()->index(i, 0).data(Qt::UserRole).toUInt() == items[0])
             return i;
     }
     return -1;
@@ -350,8 +351,8 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
         "the main window's row selected",
         [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
         [] {
-            auto* tree = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane));
-            EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
+            auto* tree = qobject_cast<QTreeView*>(PeerOf("lvFl", kWindowsPane));
+            EXPECT_TRUE(tree->selectionModel()->isRowSelected(0, QModelIndex()));
             // The click changed nothing: no undo copy of the project was taken.
             EXPECT_FALSE(ProjectCopied());
             // Tab goes from the list to the next control, Shift+Tab back.
@@ -450,7 +451,7 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     s.Step(
         "the sub-window's row", [] { return RowCount("lvFl", kWindowsPane) == 2; },
         [] {
-            EXPECT_EQ(qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane))->topLevelItemCount(),
+            EXPECT_EQ(qobject_cast<QTreeView*>(PeerOf("lvFl", kWindowsPane))->model()->rowCount(),
                       2);
             ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 1));
         });
@@ -460,7 +461,7 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     s.Expect(
         "the sub-window removed", [] { return RowCount("lvFl", kWindowsPane) == 1; },
         [] {
-            EXPECT_EQ(qobject_cast<QTreeWidget*>(PeerOf("lvFl", kWindowsPane))->topLevelItemCount(),
+            EXPECT_EQ(qobject_cast<QTreeView*>(PeerOf("lvFl", kWindowsPane))->model()->rowCount(),
                       1);
         });
 
@@ -547,9 +548,9 @@ TEST_F(JourneyTest, NewProjectEditedSavedBuiltReopenedAndQuitByRealInput) {
     s.Step(
         "the recent project", [] { return Enabled("lRec", kSelector); },
         [] {
-            auto* list = qobject_cast<QTreeWidget*>(PeerOf("lRec", kSelector));
-            ASSERT_GE(list->topLevelItemCount(), 1);
-            EXPECT_TRUE(list->topLevelItem(0)->text(0).contains("harbour.vntl"));
+            auto* list = qobject_cast<QTreeView*>(PeerOf("lRec", kSelector));
+            ASSERT_GE(list->model()->rowCount(), 1);
+            EXPECT_TRUE(list->model()->index(0, 0).data().toString().contains("harbour.vntl"));
             ClickAt(list, RowPoint("lRec", kSelector, 0));
         });
     s.Step(
@@ -1087,10 +1088,10 @@ TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
                    PaintedRows(WindowsList()) == SelectedRows(WindowsList());
         },
         [] {
-            QTreeWidget* list = WindowsList();
+            QTreeView* list = WindowsList();
             EXPECT_EQ(ModelSelectedRow(), 1);
             EXPECT_EQ(SelectedRows(list), std::vector<int>{1});
-            EXPECT_TRUE(!list->currentItem() || list->currentItem() == list->topLevelItem(1));
+            EXPECT_TRUE(!list->currentIndex().isValid() || list->currentIndex().row() == 1);
             EXPECT_EQ(TextOf("eNam", kWindowsPane), "Dock");
         });
     QuitFromTheMainWindow(s);
@@ -1110,13 +1111,13 @@ TEST_F(JourneyTest, TheSettingsPanesShowWithoutGaps) {
     s.Expect(
         "the Files list's columns side by side",
         [] {
-            auto* list = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kFilesPane));
+            auto* list = qobject_cast<QTreeView*>(PeerOf("lvFl", kFilesPane));
             return list && Visible("lvFl", kFilesPane) && list->header()->count() == 2 &&
                    list->header()->sectionViewportPosition(1) + list->header()->sectionSize(1) <=
                        list->viewport()->width();
         },
         [] {
-            auto* list = qobject_cast<QTreeWidget*>(PeerOf("lvFl", kFilesPane));
+            auto* list = qobject_cast<QTreeView*>(PeerOf("lvFl", kFilesPane));
             EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
             EXPECT_GE(list->header()->sectionSize(1), list->header()->sectionSizeHint(1));
             ClickTab("tbSt", kSettings, 1);

@@ -6,65 +6,47 @@
 #include <QHeaderView>
 
 #include <algorithm>
-
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace zr::qt {
 
 namespace {
 
-// A row holds its item's id itself (shown as the first column's user data), which spares every
-// row a list of roles and a variant.
-class Row final : public QTreeWidgetItem {
-public:
-    static constexpr int kType = QTreeWidgetItem::UserType + 1;
-
-    Row(const QStringList& texts, tb::DataBrowserItemID id)
-        : QTreeWidgetItem(texts, kType), id_(id) {}
-    Row(QTreeWidgetItem* parent, tb::DataBrowserItemID id)
-        : QTreeWidgetItem(parent, kType), id_(id) {}
-    Row(QTreeWidget* view, tb::DataBrowserItemID id) : QTreeWidgetItem(view, kType), id_(id) {}
-
-    tb::DataBrowserItemID Id() const { return id_; }
-    QVariant data(int column, int role) const override {
-        if (column == 0 && role == Qt::UserRole)
-            return QVariant(id_);
-        return QTreeWidgetItem::data(column, role);
-    }
-
-private:
-    const tb::DataBrowserItemID id_;
-};
-
-tb::DataBrowserItemID IdOf(const QTreeWidgetItem* row) {
-    return row && row->type() == Row::kType ? static_cast<const Row*>(row)->Id()
-                                            : tb::kDataBrowserNoItem;
+std::vector<tb::DataBrowserItemID> SortedIds(std::vector<tb::DataBrowserItemID> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 } // namespace
 
 QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent)
-    : QTreeWidget(parent), control_(c) {
+    : QTreeView(parent), control_(c), rows_(new QtDataBrowserModel(c, this)) {
+    setModel(rows_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSortingEnabled(false); // the model orders the rows
     header()->setSectionsClickable(true);
-    connect(this, &QTreeWidget::itemSelectionChanged, [this] { ReportSelection(); });
+    // The mirror changes the selection with the widget's signals blocked: only the user's
+    // changes are reported.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!signalsBlocked())
+            ReportSelection();
+    });
     // A click that left the selection as it was (on the row that is the selection) is still a
     // click for the model.
-    connect(this, &QTreeWidget::itemClicked, [this](QTreeWidgetItem* row) {
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& row) {
         if (!reported_)
-            tb::input::ClickDataBrowserItem(control_, IdOf(row));
+            tb::input::ClickDataBrowserItem(control_, rows_->IdAt(row));
         reported_ = false;
     });
-    connect(this, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* row) {
-        tb::input::ExpandDataBrowserItem(control_, IdOf(row), true);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& row) {
+        tb::input::ExpandDataBrowserItem(control_, rows_->IdAt(row), true);
     });
-    connect(this, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* row) {
-        tb::input::ExpandDataBrowserItem(control_, IdOf(row), false);
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& row) {
+        tb::input::ExpandDataBrowserItem(control_, rows_->IdAt(row), false);
     });
-    connect(header(), &QHeaderView::sectionClicked, [this](int section) {
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
         auto columns = tb::GetDataBrowserColumns(control_);
         if (section >= 0 && size_t(section) < columns.size())
             tb::input::ClickDataBrowserHeader(control_, columns[size_t(section)].propertyID);
@@ -73,12 +55,12 @@ QtDataBrowserPeer::QtDataBrowserPeer(tb::ControlRef c, QWidget* parent)
 
 void QtDataBrowserPeer::mousePressEvent(QMouseEvent* e) {
     reported_ = false;
-    QTreeWidget::mousePressEvent(e);
+    QTreeView::mousePressEvent(e);
 }
 
 void QtDataBrowserPeer::updateGeometries() {
     FitLastColumn();
-    QTreeWidget::updateGeometries();
+    QTreeView::updateGeometries();
 }
 
 // The last column fills the view (Qt stretches it) and gives up width to stay inside it when the
@@ -97,31 +79,25 @@ void QtDataBrowserPeer::FitLastColumn() {
 // The model decides the selection; the widget shows the model's again until it answers.
 void QtDataBrowserPeer::ReportSelection() {
     std::vector<tb::UInt32> ids;
-    for (QTreeWidgetItem* row : selectedItems())
-        ids.push_back(IdOf(row));
+    for (const QModelIndex& row : selectionModel()->selectedRows())
+        ids.push_back(rows_->IdAt(row));
     reported_ = true;
     selectionStale_ = true;
     tb::input::SelectDataBrowserItems(control_, ids);
 }
 
-// The selection model's signals stay on: the view repaints the rows whose selection changed and
-// the current row from them (the widget's own signals, which would report to the model, are
-// blocked while it mirrors).
 void QtDataBrowserPeer::Mirror(tb::ControlRef c) {
     tb::DataBrowserSelectionFlags flags = 0;
     tb::GetDataBrowserSelectionFlags(c, &flags);
     setSelectionMode((flags & tb::kDataBrowserSelectOnlyOne) ? SingleSelection : ExtendedSelection);
-    MirrorColumns(c);
+    const std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
+    rows_->MirrorColumns(columns);
     MirrorRows(c);
+    MirrorHeader(c, columns);
 }
 
-void QtDataBrowserPeer::MirrorColumns(tb::ControlRef c) {
-    std::vector<tb::DataBrowserListViewColumnDesc> columns = tb::GetDataBrowserColumns(c);
-    QStringList headers;
-    for (const auto& column : columns)
-        headers << QString::fromStdString(column.title);
-    setColumnCount(int(columns.size()));
-    setHeaderLabels(headers);
+// After the rows, so that a tree rebuilt whole (a model reset) keeps the widths.
+void QtDataBrowserPeer::MirrorHeader(tb::ControlRef c, const Columns& columns) {
     tb::DataBrowserPropertyID sortProperty = 0;
     tb::DataBrowserSortOrder order = tb::kDataBrowserOrderIncreasing;
     tb::GetDataBrowserSortProperty(c, &sortProperty);
@@ -143,166 +119,57 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
     tb::DataBrowserChanges changes;
     tb::TakeDataBrowserChanges(c, &changes);
     if (!mirrored_) {
-        // The first mirror makes every row, each with its cells.
+        // The first mirror shows every row.
         changes.order = true;
         changes.allCells = false;
         changes.cells.clear();
         mirrored_ = true;
     }
-    const Columns columns = tb::GetDataBrowserColumns(c);
-    if (changes.order)
-        ReorderRows(c, columns);
-    if (changes.allCells) {
-        for (const auto& [id, row] : rowOf_)
-            MirrorCells(c, row, columns);
-    } else {
-        for (tb::DataBrowserItemID id : changes.cells) {
-            if (auto it = rowOf_.find(id); it != rowOf_.end())
-                MirrorCells(c, it->second, columns);
-        }
+    if (changes.order) {
+        tb::DataBrowserPropertyID disclosure = 0;
+        tb::GetDataBrowserListViewDisclosureColumn(c, &disclosure);
+        setRootIsDecorated(disclosure != 0);
+        if (disclosure != 0)
+            MirrorTree();
+        else
+            rows_->MirrorRows();
     }
+    if (changes.allCells)
+        rows_->MirrorAllCells();
+    else if (!changes.cells.empty())
+        rows_->MirrorCells(SortedIds(std::move(changes.cells)));
     if (changes.order || changes.selection || selectionStale_)
-        MirrorSelection(c, changes.order);
+        MirrorSelection(c);
 }
 
-// Rows go in the model's order, each row kept while its item stays; the current row (where the
-// arrow keys start) stays. Items added after the last row shown join at the end.
-void QtDataBrowserPeer::ReorderRows(tb::ControlRef c, const Columns& columns) {
-    std::vector<tb::DataBrowserItemID> items;
-    tb::DataBrowserPropertyID disclosure = 0;
-    tb::GetDataBrowserListViewDisclosureColumn(c, &disclosure);
-    setRootIsDecorated(disclosure != 0);
-    if (disclosure != 0) {
-        RebuildTree(c, columns);
-        return;
-    }
-    tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemAnyState, &items);
-    const size_t shown = size_t(topLevelItemCount());
-    bool appended = items.size() >= shown;
-    for (size_t i = 0; appended && i < shown; ++i)
-        appended = IdOf(topLevelItem(int(i))) == items[i];
-    if (appended) {
-        QList<QTreeWidgetItem*> added;
-        added.reserve(qsizetype(items.size() - shown));
-        rowOf_.reserve(items.size());
-        for (size_t i = shown; i < items.size(); ++i)
-            added.append(NewRow(c, items[i], columns));
-        addTopLevelItems(added);
-        return;
-    }
-    const tb::DataBrowserItemID current = IdOf(currentItem());
-    std::unordered_map<tb::DataBrowserItemID, QTreeWidgetItem*> kept;
-    for (QTreeWidgetItem* row : invisibleRootItem()->takeChildren())
-        kept[IdOf(row)] = row;
-    rowOf_.clear();
-    rowOf_.reserve(items.size());
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(qsizetype(items.size()));
-    for (tb::DataBrowserItemID id : items) {
-        auto it = kept.find(id);
-        if (it == kept.end()) {
-            rows.append(NewRow(c, id, columns));
-            continue;
-        }
-        rows.append(it->second);
-        rowOf_[id] = it->second;
-        kept.erase(it);
-    }
-    for (const auto& [id, row] : kept)
-        delete row;
-    addTopLevelItems(rows);
-    if (auto it = rowOf_.find(current); it != rowOf_.end())
-        setCurrentItem(it->second, 0, QItemSelectionModel::NoUpdate);
+// The tree is rebuilt whole: the open containers are expanded again and the current row (where
+// the arrow keys start) stays.
+void QtDataBrowserPeer::MirrorTree() {
+    const tb::DataBrowserItemID current = rows_->IdAt(currentIndex());
+    rows_->MirrorTree();
+    for (const QModelIndex& row : rows_->OpenContainers())
+        expand(row);
+    if (const QModelIndex row = rows_->IndexOf(current); row.isValid())
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
 }
 
-QTreeWidgetItem* QtDataBrowserPeer::NewRow(tb::ControlRef c, tb::DataBrowserItemID id,
-                                           const Columns& columns) {
-    // Made with all its texts at once: one array of cells instead of one growth per column.
-    QStringList texts;
-    texts.reserve(qsizetype(columns.size()));
-    std::string cell;
-    for (const auto& column : columns) {
-        cell.clear();
-        tb::GetDataBrowserCellText(c, id, column.propertyID, &cell);
-        texts.append(QString::fromStdString(cell));
-    }
-    auto* row = new Row(texts, id);
-    rowOf_[id] = row;
-    return row;
-}
-
-void QtDataBrowserPeer::MirrorCells(tb::ControlRef c, QTreeWidgetItem* row,
-                                    const Columns& columns) {
-    const tb::DataBrowserItemID id = IdOf(row);
-    for (size_t col = 0; col < columns.size(); ++col) {
-        std::string cell;
-        tb::GetDataBrowserCellText(c, id, columns[col].propertyID, &cell);
-        const QString text = QString::fromStdString(cell);
-        if (row->text(int(col)) != text)
-            row->setText(int(col), text);
-    }
-}
-
-// A list with containers is rebuilt whole, each open container's items below it.
-void QtDataBrowserPeer::RebuildTree(tb::ControlRef c, const Columns& columns) {
-    const tb::DataBrowserItemID current = IdOf(currentItem());
-    std::vector<tb::DataBrowserItemID> items;
-    tb::GetDataBrowserItems(c, 0, true, tb::kDataBrowserItemAnyState, &items);
-    clear();
-    rowOf_.clear();
-    std::vector<QTreeWidgetItem*> open;
-    for (tb::DataBrowserItemID id : items) {
-        // Items of open containers follow their container (depth first).
-        tb::DataBrowserItemID container = 0;
-        tb::GetDataBrowserItemParent(c, id, &container);
-        auto holder = rowOf_.find(container);
-        QTreeWidgetItem* row =
-            holder != rowOf_.end() ? new Row(holder->second, id) : new Row(this, id);
-        rowOf_[id] = row;
-        if (tb::IsDataBrowserItemContainer(c, id))
-            row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        tb::DataBrowserItemState state = 0;
-        if (tb::GetDataBrowserItemState(c, id, &state) == tb::noErr &&
-            (state & tb::kDataBrowserContainerIsOpen))
-            open.push_back(row);
-        MirrorCells(c, row, columns);
-    }
-    for (QTreeWidgetItem* row : open)
-        row->setExpanded(true);
-    if (auto it = rowOf_.find(current); it != rowOf_.end())
-        setCurrentItem(it->second, 0, QItemSelectionModel::NoUpdate);
-}
-
-// Rows are selected through their items, which keep their own flag beside the selection model's
-// (rows taken out and put back during a reorder keep the flag but leave the model's selection).
-// Only rows where either differs from the model's selection are set: after a reorder every row is
-// checked, otherwise only the rows shown selected and the rows the model selects.
-void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c, bool everyRow) {
+// Qt's selection is replaced only when its rows differ from the model's, which leaves an
+// extending click's range as Qt keeps it when the model took the rows it was shown.
+void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c) {
     selectionStale_ = false;
-    std::vector<tb::DataBrowserItemID> items;
-    tb::GetDataBrowserItems(c, 0, false, tb::kDataBrowserItemIsSelected, &items);
-    std::unordered_set<QTreeWidgetItem*> wanted;
-    for (tb::DataBrowserItemID id : items) {
-        if (auto it = rowOf_.find(id); it != rowOf_.end())
-            wanted.insert(it->second);
-    }
-    const QList<QTreeWidgetItem*> selectedRows = selectedItems();
-    const std::unordered_set<QTreeWidgetItem*> shown(selectedRows.begin(), selectedRows.end());
-    auto show = [&shown](QTreeWidgetItem* row, bool selected) {
-        if (row->isSelected() != selected || (shown.count(row) != 0) != selected)
-            row->setSelected(selected);
-    };
-    if (everyRow) {
-        for (const auto& [id, row] : rowOf_)
-            show(row, wanted.count(row) != 0);
+    tb::UInt32 count = 0;
+    tb::GetDataBrowserItemCount(c, 0, true, tb::kDataBrowserItemIsSelected, &count);
+    std::vector<tb::DataBrowserItemID> wanted;
+    if (count > 0)
+        tb::GetDataBrowserItems(c, 0, true, tb::kDataBrowserItemIsSelected, &wanted);
+    wanted = SortedIds(std::move(wanted));
+    std::vector<tb::DataBrowserItemID> shown;
+    for (const QModelIndex& row : selectionModel()->selectedRows())
+        shown.push_back(rows_->IdAt(row));
+    if (SortedIds(std::move(shown)) == wanted)
         return;
-    }
-    for (QTreeWidgetItem* row : shown) {
-        if (!wanted.count(row))
-            row->setSelected(false);
-    }
-    for (QTreeWidgetItem* row : wanted)
-        show(row, true);
+    selectionModel()->select(rows_->RowsOf(wanted),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 } // namespace zr::qt
