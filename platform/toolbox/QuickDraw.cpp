@@ -670,12 +670,9 @@ static bool Dark(const uint8_t* rgb) {
 
 // DarkBits of R,G,B rows, a picture's rows as they are decoded: 64 pixels a word, one colour
 // throughout told by one comparison, else every pixel's darkness in a loop the compiler makes
-// vector code of (where the processor has the wide one) and the word gathered from its bytes.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-static void
-DarkRgbBits(const uint8_t* row, int width, uint64_t* words) {
+// vector code of and the word gathered from its bytes.
+__attribute__((always_inline)) static inline void DarkRgbBitsIn(const uint8_t* row, int width,
+                                                                uint64_t* words) {
     for (int x = 0; x < width; x += 64, row += 64 * 3) {
         const int count = std::min(64, width - x);
         uint64_t bits = 0;
@@ -703,6 +700,24 @@ DarkRgbBits(const uint8_t* row, int width, uint64_t* words) {
         }
         words[x / 64] |= bits;
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static void DarkRgbBitsAvx2(const uint8_t* row, int width,
+                                                            uint64_t* words) {
+    DarkRgbBitsIn(row, width, words);
+}
+#endif
+
+// The wide vector code where the processor has it, chosen on first use rather than by the loader:
+// a loader-resolved choice runs before a sanitizer's runtime is ready.
+static void DarkRgbBits(const uint8_t* row, int width, uint64_t* words) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return DarkRgbBitsAvx2(row, width, words);
+#endif
+    DarkRgbBitsIn(row, width, words);
 }
 
 // Sets the bits of the dark pixels of one row of pixels, Step bytes each with red at byte Red, in
