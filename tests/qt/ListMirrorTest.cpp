@@ -157,6 +157,20 @@ TEST_F(ListMirrorTest, TheCurrentRowStaysThroughAReorder) {
     EXPECT_EQ(view->currentIndex().data(Qt::UserRole).toUInt(), 2u);
 }
 
+// A sort that moves the current row far down scrolls it into view: the user's place in the list.
+TEST_F(ListMirrorTest, TheCurrentRowStaysInViewThroughASort) {
+    AddRows(5, 500);
+    Pump();
+    view->selectionModel()->setCurrentIndex(Row(view, 1), QItemSelectionModel::NoUpdate);
+    view->scrollToTop();
+    Pump();
+    tb::SetDataBrowserSortProperty(list, 1);
+    tb::SetDataBrowserSortOrder(list, tb::kDataBrowserOrderDecreasing);
+    Pump();
+    ASSERT_EQ(view->currentIndex().row(), 498);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+}
+
 // The rows shown selected, by the selection model's rows and by each cell, must be the model's
 // selection, whether rows were reordered in between or not.
 TEST_F(ListMirrorTest, TheSelectionShownIsTheModelsThroughReorders) {

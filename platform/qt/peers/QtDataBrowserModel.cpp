@@ -56,7 +56,7 @@ void QtDataBrowserModel::MirrorColumns(
     emit headerDataChanged(Qt::Horizontal, 0, after - 1);
 }
 
-void QtDataBrowserModel::MirrorRows() {
+bool QtDataBrowserModel::MirrorRows() {
     std::vector<tb::DataBrowserItemID> items;
     tb::GetDataBrowserItems(control_, 0, false, tb::kDataBrowserItemAnyState, &items);
     if (tree_) {
@@ -66,18 +66,21 @@ void QtDataBrowserModel::MirrorRows() {
         branchOf_.clear();
         open_.clear();
         endResetModel();
-        return;
+        return true;
     }
     std::vector<tb::DataBrowserItemID>& rows = branches_[0].ids;
     const bool appended =
         items.size() >= rows.size() && std::equal(rows.begin(), rows.end(), items.begin());
-    if (!appended)
-        return ReplaceRows(std::move(items));
+    if (!appended) {
+        ReplaceRows(std::move(items));
+        return true;
+    }
     if (items.size() == rows.size())
-        return;
+        return false;
     beginInsertRows({}, int(rows.size()), int(items.size()) - 1);
     rows = std::move(items);
     endInsertRows();
+    return false;
 }
 
 // The view's persistent rows (selection, current row) follow their items; rows of items gone

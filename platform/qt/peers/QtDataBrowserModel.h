@@ -25,8 +25,9 @@ public:
     // The columns and their titles, told to the view only when they changed.
     void MirrorColumns(const std::vector<tb::DataBrowserListViewColumnDesc>& columns);
     // The rows in the list's display order: appended rows are inserted, any other change is a
-    // layout change that keeps the view's selection and current row on their items.
-    void MirrorRows();
+    // layout change that keeps the view's selection and current row on their items. True when
+    // rows moved other than by being appended.
+    bool MirrorRows();
     // A list with containers, rebuilt whole: each open container's items below it.
     void MirrorTree();
     // The rows of open containers since the last MirrorTree.

@@ -131,8 +131,10 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
         setRootIsDecorated(disclosure != 0);
         if (disclosure != 0)
             MirrorTree();
-        else
-            rows_->MirrorRows();
+        else if (rows_->MirrorRows())
+            // The row the arrow keys start from stays in view where a sort moved it, as the
+            // user's place in the list.
+            scrollTo(currentIndex());
     }
     if (changes.allCells)
         rows_->MirrorAllCells();
