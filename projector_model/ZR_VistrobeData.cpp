@@ -30,8 +30,8 @@ void CZR_VistrobeData::SetDefaults() {
     window_mask.Assign(nullptr);
     window_x = 20;
     window_y = 60;
-    window_width = 320;
-    window_height = 240;
+    window_width = kDefaultWidth;
+    window_height = kDefaultHeight;
     window_width_percent = 100;
     window_height_percent = 100;
     window_has_minimize = true;

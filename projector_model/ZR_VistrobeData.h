@@ -62,6 +62,9 @@ public:
         kStyleNoBorder = 3
     };
     enum WindowSize : int32_t { kSizeCustom = 0, kSizeSwf = 1, kSizeScreenPercent = 2 };
+    // A new window's size in pixels, which the runtime also gives a width or height below one.
+    static constexpr int32_t kDefaultWidth = 320;
+    static constexpr int32_t kDefaultHeight = 240;
     enum WindowPosition : int32_t { kPositionCustom = 0, kPositionCenter = 1 };
     enum MouseAction : int32_t {
         kMouseDrag = 0,

@@ -225,6 +225,14 @@ void CZR_VistrobeWindow::FitToScreen(CZR_VistrobeData& data, const tb::Rect& fra
         data.window_width = int32_t(int64_t(whole.Width()) * data.window_width_percent / 100);
         data.window_height = int32_t(int64_t(whole.Height()) * data.window_height_percent / 100);
     }
+    // No width or height is no size at all (a damaged file): that side gets a new window's, as
+    // other values the file holds that mean nothing read as their defaults.
+    if (data.window_width < 1) {
+        data.window_width = CZR_VistrobeData::kDefaultWidth;
+    }
+    if (data.window_height < 1) {
+        data.window_height = CZR_VistrobeData::kDefaultHeight;
+    }
     // The content's room is the screen less the frame, so that the frame ends on the screen too.
     const int roomWidth = whole.Width() - frame.left - frame.right;
     const int roomHeight = whole.Height() - frame.top - frame.bottom;

@@ -5,6 +5,7 @@
 #include "platform/cf/XmlTree.h"
 #include "platform/files/FileErrors.h"
 #include "platform/files/FileManager.h"
+#include "platform/files/LockQueue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
@@ -403,10 +403,12 @@ Domain& domainFor(const std::string& path) {
 
 // --- The domains' file locks ----------------------------------------------------------------
 
-// A lock file's descriptor (-1 where the file system offers no locks), how the lock came out and
-// how many DomainLocks of the thread that holds it use it.
+// A lock file's descriptor (-1 where the file system offers no locks), the holder's place in the
+// queue of its waiters, how the lock came out and how many DomainLocks of the thread that holds
+// it use it.
 struct LockFile {
     int fd = -1;
+    std::optional<zr::files::LockQueue> queue;
     LockState state = LockState::Failed;
     int count = 0;
 };
@@ -429,61 +431,93 @@ int tryLock(int fd, const std::string& name, bool wait) {
     return result == 0 ? 0 : errno;
 }
 
-// Whether the watched lock file was let go (closed by a process that had it open for writing, as
-// a holder does when it lets the lock go) within `timeout`; drains what the watch noted.
-bool awaitRelease(int watch, std::chrono::steady_clock::duration timeout) {
+// How long a waiter goes without looking again when nothing signals: a holder outside the queue
+// (a program that takes the lock file alone) lets go unseen where the files cannot be watched.
+constexpr std::chrono::milliseconds kLookAgain{50};
+
+// The queue of a lock file's waiters is the file named so after it.
+constexpr const char* kQueueSuffix = ".queue";
+
+// A watch on the closing of the lock file and of its queue, as a holder that lets go closes
+// both; -1 where they cannot be watched.
+int watchClosing(const std::string& lockName, const std::string& queueName) {
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0) {
+        return -1;
+    }
+    for (const std::string* name : {&lockName, &queueName}) {
+        if (inotify_add_watch(watch, name->c_str(), IN_CLOSE_WRITE) < 0) {
+            close(watch);
+            return -1;
+        }
+    }
+    return watch;
+}
+
+// Waits up to `timeout` for the watch to note something, and drains what it noted.
+void awaitSign(int watch, std::chrono::steady_clock::duration timeout) {
+    if (watch < 0) {
+        std::this_thread::sleep_for(timeout);
+        return;
+    }
     pollfd ready{watch, POLLIN, 0};
-    const std::int64_t milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
-    if (poll(&ready, 1,
-             static_cast<int>(
-                 std::min<std::int64_t>(milliseconds, std::numeric_limits<int>::max()))) <= 0) {
-        return false;
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    if (poll(&ready, 1, int(milliseconds)) <= 0) {
+        return;
     }
     alignas(inotify_event) char events[4096];
     while (read(watch, events, sizeof events) > 0) {
     }
-    return true;
 }
 
-// Takes the lock; without a patience, waits for it. With one, gives up once the lock stayed with
-// one holder for that long: each time it is let go the patience starts again, so that a waiter
-// behind many short saves keeps its place until its turn, while a holder stopped in the middle
-// of a save is given up on. Where the lock file cannot be watched, it is polled at growing
-// intervals up to 50 ms.
-int lockBy(int fd, const std::string& name, std::optional<std::chrono::milliseconds> patience) {
-    if (!patience) {
+// Takes the lock in the waiter's turn; without a patience, waits for it. With one, gives up once
+// the lock stayed with one holder for that long: each time it passes on the patience starts
+// again, so that a waiter behind many short saves keeps its place until its turn, while a holder
+// stopped in the middle of a save is given up on. Waiters that leave the queue change nothing for
+// the others. Without a place in the queue, the lock is tried as it comes, and the patience runs
+// from the start.
+int lockBy(int fd, const std::string& name, zr::files::LockQueue& queue,
+           std::optional<std::chrono::milliseconds> patience) {
+    if (!queue.in() && !patience) {
         return tryLock(fd, name, true);
     }
-    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch >= 0 && inotify_add_watch(watch, name.c_str(), IN_CLOSE_WRITE) < 0) {
-        close(watch);
-        watch = -1;
-    }
-    auto deadline = std::chrono::steady_clock::now() + *patience;
-    auto pause = std::chrono::milliseconds(1);
-    int error = 0;
+    using Clock = std::chrono::steady_clock;
+    const int watch = watchClosing(name, name + kQueueSuffix);
+    const auto restart = [&patience](Clock::time_point now) {
+        return patience ? now + *patience : Clock::time_point::max();
+    };
+    auto deadline = restart(Clock::now());
+    std::uint64_t holds = queue.holds();
+    int error = EWOULDBLOCK;
     for (;;) {
-        error = tryLock(fd, name, false);
-        const auto now = std::chrono::steady_clock::now();
-        if (error != EWOULDBLOCK || now >= deadline) {
+        if (!queue.in() || queue.first()) {
+            error = tryLock(fd, name, false);
+            if (error != EWOULDBLOCK) {
+                break;
+            }
+        }
+        const auto now = Clock::now();
+        if (const std::uint64_t seen = queue.holds(); seen != holds) {
+            holds = seen;
+            deadline = restart(now);
+        }
+        if (now >= deadline) {
             break;
         }
-        if (watch < 0) {
-            std::this_thread::sleep_for(
-                std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
-        } else if (awaitRelease(watch, deadline - now)) {
-            deadline = std::chrono::steady_clock::now() + *patience;
-        }
+        awaitSign(watch, std::min<Clock::duration>(deadline - now, kLookAgain));
     }
     if (watch >= 0) {
         close(watch);
+    }
+    if (error == 0) {
+        queue.noteHold();
     }
     return error;
 }
 
 struct LockTaken {
     int fd = -1;
+    std::optional<zr::files::LockQueue> queue;
     LockState state = LockState::Failed;
     int error = 0;
 };
@@ -491,22 +525,23 @@ struct LockTaken {
 LockTaken lockFile(const std::string& path, std::optional<std::chrono::milliseconds> patience) {
     errno = 0;
     if (!makeFolders(path.substr(0, path.find_last_of('/')))) {
-        return {-1, LockState::Failed, errno != 0 ? errno : ENOTDIR};
+        return {-1, std::nullopt, LockState::Failed, errno != 0 ? errno : ENOTDIR};
     }
     const std::string name = path + ".lock";
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return {-1, LockState::Failed, errno};
+        return {-1, std::nullopt, LockState::Failed, errno};
     }
-    const int error = lockBy(fd, name, patience);
+    zr::files::LockQueue queue(name + kQueueSuffix);
+    const int error = lockBy(fd, name, queue, patience);
     if (error == 0) {
-        return {fd, LockState::Held, 0};
+        return {fd, std::move(queue), LockState::Held, 0};
     }
     close(fd);
     if (error == ENOLCK) {
-        return {-1, LockState::Unsupported, 0};
+        return {-1, std::nullopt, LockState::Unsupported, 0};
     }
-    return {-1, error == EWOULDBLOCK ? LockState::Busy : LockState::Failed, error};
+    return {-1, std::nullopt, error == EWOULDBLOCK ? LockState::Busy : LockState::Failed, error};
 }
 
 // Reads the domain's file again and, with changes pending, saves it with them; 0 or why not (an
@@ -658,8 +693,9 @@ void DomainLock::Take(std::string_view domain, User user,
     }
     LockFile& held = heldFiles()[path];
     if (held.count == 0) {
-        const LockTaken taken = lockFile(path, patience);
+        LockTaken taken = lockFile(path, patience);
         held.fd = taken.fd;
+        held.queue = std::move(taken.queue);
         held.state = taken.state;
         error_ = taken.error;
     }
@@ -679,6 +715,7 @@ DomainLock::~DomainLock() {
     }
     const auto it = heldFiles().find(path_);
     if (--it->second.count == 0) {
+        // The lock goes before the place in the queue, so that the next in turn finds it free.
         if (it->second.fd >= 0) {
             close(it->second.fd);
         }

@@ -83,14 +83,15 @@ enum class LockState {
 // "<file>.lock" beside it, made with its folder when missing), so that what is read from the file
 // and written back in that time is not overwritten meanwhile. A thread that holds it may take it
 // again, and the nested lock comes out as the outer one did; it is released on the thread that
-// took it.
+// took it. Processes waiting for it are served in the order they came.
 class DomainLock {
 public:
     // Waits for as long as another process or thread holds the file.
     DomainLock(std::string_view domain, User user);
     // Gives up, Busy, when another process held the file for `patience` without letting it go
     // (or another thread of this one held it that long): a wait behind many short holds goes on
-    // until its turn, while a program stopped holding the lock cannot freeze the caller.
+    // until its turn, while a program stopped holding the lock cannot freeze the caller. Other
+    // waiters giving up change nothing for this one.
     DomainLock(std::string_view domain, User user, std::chrono::milliseconds patience);
     ~DomainLock();
     DomainLock(const DomainLock&) = delete;

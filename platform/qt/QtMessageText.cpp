@@ -3,14 +3,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zr::qt {
@@ -230,16 +233,84 @@ int WidestUnbreakable(const QString& text, const QFontMetrics& metrics, int room
     return widest;
 }
 
+// A label's text in a read-only, selectable editor of its own, laid out by PathKeepingLayout: as
+// tall as its lines at any width, without frame, scroll bars or background, in the label's font
+// and colours, so that it looks as the label did.
+class MessageText final : public QTextEdit {
+public:
+    MessageText(const QLabel& label, int room) : measure_(new QTextDocument(this)) {
+        setReadOnly(true);
+        setTextInteractionFlags(label.textInteractionFlags() | Qt::TextSelectableByMouse);
+        setFocusPolicy(Qt::ClickFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setFont(label.font());
+        setPalette(TextColouredAs(label));
+        setViewportMargins(label.contentsMargins());
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        auto* shown = new QTextDocument(this);
+        for (QTextDocument* document : {shown, measure_}) {
+            document->setDocumentMargin(0);
+            document->setDefaultFont(label.font());
+            document->setDocumentLayout(new PathKeepingLayout(document, room));
+            document->setPlainText(label.text());
+        }
+        setDocument(shown);
+        measure_->setTextWidth(-1);
+        natural_ = std::min(room, int(std::ceil(measure_->size().width())));
+        least_ = std::min(room, WidestUnbreakable(label.text(), fontMetrics(), room));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins margins = viewportMargins();
+        measure_->setTextWidth(std::max(0, width - margins.left() - margins.right()));
+        return int(std::ceil(measure_->size().height())) + margins.top() + margins.bottom();
+    }
+    QSize sizeHint() const override { return Around(natural_); }
+    QSize minimumSizeHint() const override { return Around(least_); }
+
+private:
+    // The size that holds a text `width` wide, margins and all.
+    QSize Around(int width) const {
+        const QMargins margins = viewportMargins();
+        const int outer = width + margins.left() + margins.right();
+        return {outer, heightForWidth(outer)};
+    }
+
+    // The label's palette with its text colour as the editor's.
+    static QPalette TextColouredAs(const QLabel& label) {
+        QPalette palette = label.palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setBrush(group, QPalette::Text, palette.brush(group, label.foregroundRole()));
+        return palette;
+    }
+
+    QTextDocument* measure_; // the same text, laid out to tell a width's height
+    int natural_ = 0;
+    int least_ = 0;
+};
+
 } // namespace
 
 void ShowMessageText(QLabel& label, int room) {
-    label.setTextFormat(Qt::PlainText);
-    label.setTextInteractionFlags(label.textInteractionFlags() | Qt::TextSelectableByMouse);
-    // A selectable label lays its text out in a document of its own.
-    if (auto* document = label.findChild<QTextDocument*>())
-        document->setDocumentLayout(new PathKeepingLayout(document, room));
-    label.setMinimumWidth(
-        std::min(room, WidestUnbreakable(label.text(), label.fontMetrics(), room)));
+    QLayout* layout = label.parentWidget() ? label.parentWidget()->layout() : nullptr;
+    if (!layout)
+        return;
+    auto* text = new MessageText(label, room);
+    QLayoutItem* was = layout->replaceWidget(&label, text);
+    if (!was) {
+        delete text;
+        return;
+    }
+    delete was;
+    label.hide();
+    // Lines fewer than the row holds lie where the label put them.
+    layout->setAlignment(text, label.alignment() & Qt::AlignVertical_Mask);
 }
 
 } // namespace zr::qt

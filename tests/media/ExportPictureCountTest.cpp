@@ -4,6 +4,7 @@
 // of MPEG-4 pictures and MP3 sound.
 
 #include "platform/media/MovieExport.h"
+#include "tests/support/Joined.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -41,13 +42,7 @@ const std::vector<std::string> kPictures = {"-f", "lavfi", "-i",
 const std::vector<std::string> kTone = {"-f", "lavfi", "-i",
                                         "sine=frequency=440:sample_rate=44100:duration=2.32"};
 
-std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+constexpr auto& Join = zr::test::Joined<std::string>;
 
 std::vector<CountCase> Cases() {
     return {

@@ -1,5 +1,6 @@
 #include "media/ZR_JpegSections.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Joined.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,7 @@ Bytes Section(int marker, const Bytes& body) {
     return out;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
+constexpr auto& Join = zr::test::Joined<unsigned char>;
 
 const Bytes kApp0 = Section(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 72, 0, 72, 0, 0});
 const Bytes kExif = Section(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 1, 2, 3});

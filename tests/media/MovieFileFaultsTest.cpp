@@ -12,6 +12,7 @@
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
 #include "tests/support/FailingReads.h"
+#include "tests/support/Joined.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -56,13 +57,7 @@ Arguments Tone(int rate, double seconds) {
                 ":duration=" + std::to_string(seconds)};
 }
 
-Arguments Join(std::initializer_list<Arguments> parts) {
-    Arguments all;
-    for (const Arguments& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+constexpr auto& Join = zr::test::Joined<std::string>;
 
 // One small file of each kind; the CAF files are written to a pipe, so their header states no
 // length, and are larger than the window whose end a length is measured from.

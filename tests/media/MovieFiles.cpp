@@ -1,5 +1,6 @@
 #include "MovieFiles.h"
 
+#include "tests/support/Joined.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,13 +35,7 @@ std::vector<std::string> Tone(int rate, double seconds) {
     return {"-f", "lavfi", "-i", source.str()};
 }
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+constexpr auto& Join = zr::test::Joined<std::string>;
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {

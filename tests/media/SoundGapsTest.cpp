@@ -9,6 +9,7 @@
 
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
+#include "tests/support/Joined.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
@@ -45,13 +46,7 @@ std::vector<std::string> Tone(int rate, int seconds) {
                 ":duration=" + std::to_string(seconds)};
 }
 
-std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+constexpr auto& Join = zr::test::Joined<std::string>;
 
 struct GapCase {
     const char* name; // the file's name

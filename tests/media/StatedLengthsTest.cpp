@@ -13,6 +13,7 @@
 #include "platform/media/Movies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FailingReads.h"
+#include "tests/support/Joined.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -40,13 +41,7 @@ std::vector<std::string> Source(const std::string& graph) {
     return {"-f", "lavfi", "-i", graph};
 }
 
-std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+using zr::test::Joined;
 
 const std::vector<std::string> kPictures = Source("testsrc=size=64x48:rate=25:duration=2");
 

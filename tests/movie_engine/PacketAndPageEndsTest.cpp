@@ -5,6 +5,7 @@
 // last as their pages state, each link at its own rate.
 
 #include "platform/media/StatedLengths.h"
+#include "tests/support/Joined.h"
 
 #include <gtest/gtest.h>
 
@@ -291,13 +292,7 @@ Bytes TwoStreamLink(uint32_t first, int64_t firstEnd, uint32_t second, int64_t s
     return link;
 }
 
-Bytes Joined(std::initializer_list<Bytes> links) {
-    Bytes joined;
-    for (const Bytes& link : links) {
-        joined.insert(joined.end(), link.begin(), link.end());
-    }
-    return joined;
-}
+using zr::test::Joined;
 
 struct ChainCase {
     const char* name;

@@ -1,9 +1,11 @@
 #include "platform/files/Preferences.h"
 #include "platform/files/FileErrors.h"
+#include "platform/files/LockQueue.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
 
 #include <cerrno>
 #include <chrono>
@@ -448,6 +450,75 @@ TEST(PreferencesStore, CrowdedSavesAllGetTheirTurn) {
         Dictionary stored;
         ASSERT_TRUE(ParsePropertyList(readFile(DomainFilePath(domain, kMe)), stored));
         EXPECT_EQ(stored.size(), std::size_t(processes * kSaves));
+    }
+}
+
+// Processes waiting for a lock another holds get it in the order they came, while one of them
+// that gives up meanwhile leaves the others' places and patience as they were: its going is no
+// sign that the lock passed on.
+TEST(PreferencesStore, WaitersForTheLockAreServedInTheOrderTheyCame) {
+    const std::string domain = "test.queue";
+    const std::string lockFile = DomainFilePath(domain, kMe) + ".lock";
+    int go[2];
+    int holding[2];
+    int served[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(holding), 0);
+    ASSERT_EQ(pipe(served), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const DomainLock lock(domain, kMe);
+        char held = lock.held() ? 1 : 0;
+        if (write(holding[1], &held, 1) != 1 || read(go[0], &held, 1) != 1) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char held = 0;
+    ASSERT_EQ(read(holding[0], &held, 1), 1);
+    ASSERT_EQ(held, 1);
+    // The second waiter gives up while the holder keeps the lock; the others wait well past it.
+    const struct {
+        char name;
+        std::chrono::milliseconds patience;
+    } waiters[] = {{'a', std::chrono::seconds(60)},
+                   {'b', std::chrono::seconds(3)},
+                   {'c', std::chrono::seconds(60)},
+                   {'d', std::chrono::seconds(60)}};
+    std::vector<pid_t> pids;
+    for (const auto& w : waiters) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const DomainLock lock(domain, kMe, w.patience);
+            if (!lock.held()) {
+                _exit(lock.state() == LockState::Busy ? 3 : 1);
+            }
+            _exit(write(served[1], &w.name, 1) == 1 ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        pids.push_back(pid);
+        // In the queue behind the holder and those started before it.
+        const int expected = int(pids.size());
+        const bool joined = zr::test::waitFor(
+            [&] { return zr::files::LockQueue(lockFile + ".queue").ahead() == expected + 1; });
+        EXPECT_TRUE(joined) << "waiter " << w.name << " did not join the queue";
+    }
+    EXPECT_EQ(zr::test::waitForExit(pids[1], std::chrono::seconds(60)), 3);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(zr::test::waitForExit(holder, std::chrono::seconds(60)), 0);
+    for (const std::size_t i : {0, 2, 3}) {
+        EXPECT_EQ(zr::test::waitForExit(pids[i], std::chrono::seconds(60)), 0) << waiters[i].name;
+    }
+    close(served[1]);
+    std::string order;
+    char name = 0;
+    while (read(served[0], &name, 1) == 1) {
+        order += name;
+    }
+    EXPECT_EQ(order, "acd");
+    for (const int fd : {go[0], go[1], holding[0], holding[1], served[0]}) {
+        close(fd);
     }
 }
 

@@ -36,6 +36,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -606,18 +607,20 @@ TEST_F(QtBackendTest, AlertsAreQtMessageBoxesAnsweredByTheirButtons) {
     EXPECT_NE(tb::RunStandardAlert(request, &item), tb::noErr);
 }
 
-// The document a selectable label lays its text out in.
-const QTextDocument* LabelDocument(const QLabel& label) {
-    return label.findChild<QTextDocument*>();
+// The widget that shows the informative text of the message box: a read-only editor of its own,
+// in the label's place.
+QTextEdit* InformativeText(const QMessageBox& box) {
+    for (QTextEdit* text : box.findChildren<QTextEdit*>())
+        if (text->isVisible() && text->isReadOnly() &&
+            text->document()->toPlainText() == box.informativeText())
+            return text;
+    return nullptr;
 }
 
-// Where the lines of the label's text start, as the label lays it out, counted in the text.
-std::vector<int> LineStarts(const QLabel& label) {
+// Where the lines of the text start, as it is laid out, counted in the text.
+std::vector<int> LineStarts(const QTextDocument& document) {
     std::vector<int> starts;
-    const QTextDocument* document = LabelDocument(label);
-    if (!document)
-        return starts;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i)
             starts.push_back(block.position() + layout->lineAt(i).textStart());
@@ -625,19 +628,17 @@ std::vector<int> LineStarts(const QLabel& label) {
     return starts;
 }
 
-// Whether every line of the label's text lies inside what the label shows.
-bool AllLinesShown(const QLabel& label) {
-    const QTextDocument* document = LabelDocument(label);
-    if (!document)
-        return false;
-    const QRectF shown(QPointF(0, 0), QSizeF(label.contentsRect().size()));
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+// Whether every line of the text lies inside what its widget shows.
+bool AllLinesShown(const QTextEdit& text) {
+    const QRectF shown(QPointF(0, 0), QSizeF(text.viewport()->size()));
+    const QTextDocument& document = *text.document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            const QRectF text(layout->position() + line.position(),
+            const QRectF rect(layout->position() + line.position(),
                               QSizeF(line.naturalTextWidth(), line.height()));
-            if (!shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(text))
+            if (!shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect))
                 return false;
         }
     }
@@ -661,12 +662,12 @@ TEST_F(QtBackendTest, MessageBoxTextBreaksOnlyBetweenWords) {
                 if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
                     box = b;
             ASSERT_NE(box, nullptr);
-            auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
-            ASSERT_NE(label, nullptr);
+            const QTextEdit* shown = InformativeText(*box);
+            ASSERT_NE(shown, nullptr);
             frame = box->frameGeometry();
-            text = label->text();
-            labelWidth = label->width();
-            starts = LineStarts(*label);
+            text = shown->document()->toPlainText();
+            labelWidth = shown->width();
+            starts = LineStarts(*shown->document());
             box->close();
         };
         tb::AlertRequest request;
@@ -745,18 +746,17 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
             ASSERT_NE(box, nullptr);
             box->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(box));
-            auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
-            ASSERT_NE(label, nullptr);
-            const QTextDocument* document = LabelDocument(*label);
-            ASSERT_NE(document, nullptr);
+            QTextEdit* text = InformativeText(*box);
+            ASSERT_NE(text, nullptr);
+            const QTextDocument* document = text->document();
             shown = document->toPlainText();
             for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
                 for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
                     if (it.fragment().charFormat().fontWeight() > QFont::Normal)
                         bold += it.fragment().text();
-            starts = LineStarts(*label);
+            starts = LineStarts(*document);
             frame = box->frameGeometry();
-            allShown = AllLinesShown(*label);
+            allShown = AllLinesShown(*text);
             // The path alone, dragged over by the mouse where it is laid out, then copied.
             const QTextBlock block = document->findBlock(int(c.before.size()));
             const QTextLayout* layout = block.layout();
@@ -766,17 +766,18 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
                 const QPointF point = layout->position() + line.position() +
                                       QPointF(line.cursorToX(inBlock), line.height() / 2) -
                                       QPointF(line.position().x(), 0);
-                return label->contentsRect().topLeft() + point.toPoint();
+                return point.toPoint();
             };
             const QPoint from = at(c.before.size());
             const QPoint to = at(c.before.size() + c.path.size());
-            QTest::mousePress(label, Qt::LeftButton, {}, from);
-            QTest::mouseMove(label, to);
-            QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+            QWidget* surface = text->viewport();
+            QTest::mousePress(surface, Qt::LeftButton, {}, from);
+            QTest::mouseMove(surface, to);
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
             QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
             byMouse = QGuiApplication::clipboard()->text();
-            // All of it, by the keyboard, once the label has the focus.
-            QTest::mouseClick(label, Qt::LeftButton, {}, from);
+            // All of it, by the keyboard, once the text has the focus.
+            QTest::mouseClick(surface, Qt::LeftButton, {}, from);
             QTest::keyClick(box->windowHandle(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
             byKeys = QGuiApplication::clipboard()->text();
@@ -815,6 +816,38 @@ TEST_F(QtBackendTest, APathInAMessageBoxIsWholeWhereALineHoldsIt) {
 
 // Each button has a letter of its own, pressed with Alt (or alone, as a message box takes it);
 // Escape is Cancel when there is one. The texts shown stay the request's.
+
+// The text shows on the box's own background, with neither frame nor field of an editor, and the
+// box's buttons keep the keyboard: the text takes the focus only when clicked.
+TEST_F(QtBackendTest, AMessageBoxTextLooksAsALabelsText) {
+    QColor background;
+    QColor window;
+    bool textHasFocus = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        const QTextEdit* text = InformativeText(*box);
+        ASSERT_NE(text, nullptr);
+        textHasFocus = text->hasFocus();
+        window = box->palette().color(QPalette::Window);
+        // A corner of the text's place holds no glyph: only what is painted beneath shows there.
+        const QImage picture = box->grab().toImage();
+        const QWidget* surface = text->viewport();
+        background = picture.pixelColor(surface->mapTo(box, QPoint(surface->width() - 2, 1)));
+        QTest::mouseClick(box->buttons().at(0), Qt::LeftButton);
+    });
+    tb::AlertRequest request;
+    request.type = tb::kAlertNoteAlert;
+    request.title = "Saved";
+    request.text = "Short.";
+    tb::DialogItemIndex item = tb::DialogItemIndex(0);
+    EXPECT_EQ(tb::RunStandardAlert(request, &item), tb::noErr);
+    EXPECT_EQ(background.name().toStdString(), window.name().toStdString());
+    EXPECT_FALSE(textHasFocus);
+}
+
 TEST_F(QtBackendTest, AlertButtonsAnswerTheirLettersAndEscapeCancels) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include "tests/support/MovieCorpus.h"
 
+#include "tests/support/Joined.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/MediaTools.h"
 
@@ -51,13 +52,7 @@ Arguments Tone(int rate, double seconds) {
     return {"-f", "lavfi", "-i", source.str()};
 }
 
-Arguments Join(std::initializer_list<Arguments> parts) {
-    Arguments all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+constexpr auto& Join = zr::test::Joined<std::string>;
 
 Arguments H264() {
     return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast"};

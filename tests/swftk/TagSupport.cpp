@@ -19,14 +19,6 @@ Bytes Record(int code, const Bytes& body, bool forceLong) {
     return out;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 std::shared_ptr<const Bytes> MovieOf(const Bytes& body, int version) {
     swftk::CZR_SwfHeader header;
     header.Set(400, 300, 24.0f, 1, version);

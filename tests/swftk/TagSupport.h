@@ -3,6 +3,7 @@
 #include "swftk/ZR_SwfBitBuffer.h"
 #include "swftk/ZR_SwfObj.h"
 #include "swftk/ZR_SwfReader.h"
+#include "tests/support/Joined.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A tag record: the header (short unless forceLong or the body needs the long form), the body.
 Bytes Record(int code, const Bytes& body, bool forceLong = false);
-Bytes Concat(std::initializer_list<Bytes> parts);
+inline constexpr auto& Concat = zr::test::Joined<std::uint8_t>;
 Bytes Text(const std::string& text, bool withNul = true);
 
 // A whole movie of the version around the tag records, as a block to open shared.

@@ -289,18 +289,24 @@ TEST_P(OutOfRangeTest, TheWindowIsBroughtWithinTheScreenAndShows) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, OutOfRangeTest,
     ::testing::Values(
-        // Cut to the screen, the window is moved with it so that it ends on the screen.
-        OutOfRange{"WideAndNegative", 100000, -50, 20, 60, 0, 0, 1024, 1, 0, 60},
-        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 1, 746, 20, 22},
+        // Cut to the screen, the window is moved with it so that it ends on the screen. A side
+        // below one pixel is no size: it gets a new window's (320 x 240).
+        OutOfRange{"WideAndNegative", 100000, -50, 20, 60, 0, 0, 1024, 240, 0, 60},
+        OutOfRange{"NegativeAndTall", -50, 100000, 20, 60, 0, 0, 320, 746, 20, 22},
+        OutOfRange{"MinusFiveByMinusFive", -5, -5, 20, 60, 0, 0, 320, 240, 20, 60},
+        OutOfRange{"MinusOneBy100", -1, 100, 20, 60, 0, 0, 320, 100, 20, 60},
+        OutOfRange{"HundredByZero", 100, 0, 20, 60, 0, 0, 100, 240, 20, 60},
+        OutOfRange{"LargestBothWays", INT32_MAX, INT32_MAX, 20, 60, 0, 0, 1024, 746, 0, 22},
+        OutOfRange{"SmallestBothWays", INT32_MIN, INT32_MIN, 20, 60, 0, 0, 320, 240, 20, 60},
         OutOfRange{"WideFromTheLeft", 100000, 200, -300, 60, 0, 0, 1024, 200, 0, 60},
         OutOfRange{"PercentBeyondTheScreenMoved", 320, 240, 50, 40, 150, 50, 1024, 384, 0, 40},
-        OutOfRange{"ZeroByZero", 0, 0, 20, 60, 0, 0, 1, 1, 20, 60},
+        OutOfRange{"ZeroByZero", 0, 0, 20, 60, 0, 0, 320, 240, 20, 60},
         OutOfRange{"FarOffTheScreen", 320, 240, 100000, -100000, 0, 0, 320, 240, 704, 22},
         // Partly on the screen, but with its title bar and close box above it.
         OutOfRange{"TitleBarAboveTheScreen", 320, 240, 100000, -50, 0, 0, 320, 240, 704, 22},
         OutOfRange{"TitleBarJustAboveTheScreen", 320, 240, 40, 10, 0, 0, 320, 240, 40, 22},
-        OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 1,
-                   0, 767},
+        OutOfRange{"BeyondTheIntegers", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0, 1024, 240,
+                   0, 528},
         OutOfRange{"PartlyBelowTheScreenStays", 320, 240, 20, 700, 0, 0, 320, 240, 20, 700},
         OutOfRange{"TitleBarPartlyLeftOfTheScreen", 320, 240, -100, 700, 0, 0, 320, 240, 0, 528},
         OutOfRange{"TitleBarPartlyRightOfTheScreen", 320, 240, 969, 60, 0, 0, 320, 240, 704, 60},
