@@ -103,7 +103,7 @@ void HoldFreePieces(LazyHeap& heap) {
 } // namespace
 
 HeapGiveBack::HeapGiveBack() noexcept {
-    if (kHeapSanitized) {
+    if (!kHeapSteered) {
         return;
     }
     LazyHeap& heap = Heap();
@@ -112,7 +112,7 @@ HeapGiveBack::HeapGiveBack() noexcept {
 }
 
 HeapGiveBack::~HeapGiveBack() {
-    if (kHeapSanitized) {
+    if (!kHeapSteered) {
         return;
     }
     LazyHeap& heap = Heap();
@@ -127,18 +127,22 @@ HeapGiveBack::~HeapGiveBack() {
 }
 
 void ReturnFreeHeap() noexcept {
-    if (!kHeapSanitized) {
+    if (kHeapSteered) {
         (void)malloc_trim(0);
     }
 }
 
-void HoldHeapForBurst() noexcept {
+bool HoldHeapForBurst() noexcept {
+    if (!kHeapSteered) {
+        return false;
+    }
     void* volatile mapped = std::malloc(kThresholdBlock);
     std::free(mapped);
     LazyHeap& heap = Heap();
     const std::lock_guard hold(heap.lock);
     heap.raised = true;
     (void)KeepTop(heap);
+    return true;
 }
 
 void ReleaseHeapAfterBurst() noexcept {
@@ -158,9 +162,16 @@ void ReuseLazilyFreedHeap() noexcept {
 
 #else
 
+// Another C library's heap has none of the thresholds and trimming the code above rests on: it is
+// left to the library.
 HeapGiveBack::HeapGiveBack() noexcept = default;
 HeapGiveBack::~HeapGiveBack() = default;
 void ReturnFreeHeap() noexcept {}
+bool HoldHeapForBurst() noexcept {
+    return false;
+}
+void ReleaseHeapAfterBurst() noexcept {}
+void ReuseLazilyFreedHeap() noexcept {}
 
 #endif
 

@@ -17,7 +17,7 @@ namespace zr::cf {
 // Given back: whole free pages in every thread's heap, and the main heap's free top. What stays:
 // the blocks in use, free pieces smaller than a page, each thread's small cache of freed blocks,
 // and the free top of another thread's heap up to the library's trim threshold. Not nested within
-// itself; a no-op under the address sanitizer or without the GNU C library.
+// itself; a no-op where the heap is not steered (kHeapSteered).
 class HeapGiveBack {
 public:
     HeapGiveBack() noexcept;
@@ -26,17 +26,19 @@ public:
     HeapGiveBack& operator=(const HeapGiveBack&) = delete;
 
 private:
-    bool keptTop_ = false;
+    // Unused where the heap is not steered.
+    [[maybe_unused]] bool keptTop_ = false;
 };
 
 // Gives the whole free pages of every thread's heap back to the system at once, not lazily, so
 // that heap freed just before a large read does not add to the memory the read takes. A no-op
-// under the address sanitizer or without the GNU C library.
+// where the heap is not steered.
 void ReturnFreeHeap() noexcept;
 
 // For HeapBurst: frees one mapped block of 30 MiB, which raises the library's thresholds (blocks
-// under 30 MiB then come from the heap), and keeps the heap's top until ReleaseHeapAfterBurst.
-void HoldHeapForBurst() noexcept;
+// under 30 MiB then come from the heap), and keeps the heap's top until ReleaseHeapAfterBurst;
+// false, and nothing done, where the heap is not steered.
+[[nodiscard]] bool HoldHeapForBurst() noexcept;
 void ReleaseHeapAfterBurst() noexcept;
 // For HeapBurst: the pieces held back lazily freed go back to the library to be reused.
 void ReuseLazilyFreedHeap() noexcept;
