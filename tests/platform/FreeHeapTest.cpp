@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -136,6 +137,29 @@ TEST(LazilyFreedHeapTest, MakingTheBlocksAgainReusesThePagesGivenBack) {
         EXPECT_LT(after, held + 16 * kMiB) << (after - held) / kMiB << " MiB stayed held";
     }
     EXPECT_LT(faulted[1], faulted[0] / 2) << faulted[0] << " page faults, then " << faulted[1];
+}
+
+// Heap kept back lazily freed still counts as resident until the system is short of memory: once
+// the heap has been idle for the decay, it goes back for good, and what the process has resident,
+// as a system monitor reads it, is back within 16 MiB of what it held before the blocks were made
+// (heap an earlier test left lazily freed is reused or goes back too).
+TEST(LazilyFreedHeapTest, IdleHeapGoesBackToTheSystem) {
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: no heap is set aside or kept back";
+    const std::size_t before = zr::test::HeldAnonymousBytes();
+    Blocks blocks = MakeInBurst();
+    ASSERT_EQ(blocks.back()[199], 0x5A);
+    GiveBack(blocks);
+    const auto resident = [] { return zr::test::ResidentAnonymousBytes(); };
+    const auto start = std::chrono::steady_clock::now();
+    // Beyond the decay, a bound no healthy run comes near, even on one busy processor.
+    const auto giveUp = start + 10 * zr::cf::kIdleHeapDecay;
+    while (resident() >= before + 16 * kMiB && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(resident(), before + 16 * kMiB)
+        << (resident() - before) / kMiB << " MiB stayed resident after " << waited << " s";
 }
 
 } // namespace
