@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -59,8 +60,9 @@ class FreeHeapTest : public testing::TestWithParam<FreedHeap> {};
 // a quarter of it stays held (the pages the kept blocks lie on). Blocks of the sizes that each
 // thread caches, of middling and of nearly a page.
 TEST_P(FreeHeapTest, FreedPagesBetweenBlocksInUseAreGivenBack) {
-    if (zr::cf::kHeapSanitized)
-        GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back";
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: under the address sanitizer, or not the "
+                        "GNU C library's";
     // Named, not bound: lambdas below use them.
     const std::size_t size = GetParam().size;
     const bool elsewhere = GetParam().elsewhere;
@@ -97,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FreeHeapTest,
                              return Name(info.param);
                          });
 
+// 64 MiB of small blocks made during a burst, as a project opened.
+Blocks MakeInBurst() {
+    const zr::cf::HeapBurst burst(96 * kMiB);
+    return MakeBlocks(64 * kMiB / 200, 200);
+}
+
+// The blocks freed while heap is given back, as that project closed.
+void GiveBack(Blocks& blocks) {
+    const zr::cf::HeapGiveBack giveBack;
+    blocks.clear();
+    blocks.shrink_to_fit();
+}
+
 long PageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -108,28 +123,43 @@ long PageFaults() {
 // again, reuses its pages with at most half the page faults, and they hold their bytes. Held
 // memory is back where it was after each round.
 TEST(LazilyFreedHeapTest, MakingTheBlocksAgainReusesThePagesGivenBack) {
-    if (zr::cf::kHeapSanitized)
-        GTEST_SKIP() << "under the address sanitizer no heap is set aside or kept back";
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: no heap is set aside or kept back";
     const std::size_t held = zr::test::HeldAnonymousBytes();
     long faulted[2] = {};
     for (long& faults : faulted) {
         const long before = PageFaults();
-        Blocks blocks;
-        {
-            const zr::cf::HeapBurst burst(96 * kMiB);
-            blocks = MakeBlocks(64 * kMiB / 200, 200);
-        }
+        Blocks blocks = MakeInBurst();
         ASSERT_EQ(blocks.back()[199], 0x5A);
         faults = PageFaults() - before;
-        {
-            const zr::cf::HeapGiveBack giveBack;
-            blocks.clear();
-            blocks.shrink_to_fit();
-        }
+        GiveBack(blocks);
         const std::size_t after = zr::test::HeldAnonymousBytes();
         EXPECT_LT(after, held + 16 * kMiB) << (after - held) / kMiB << " MiB stayed held";
     }
     EXPECT_LT(faulted[1], faulted[0] / 2) << faulted[0] << " page faults, then " << faulted[1];
+}
+
+// Heap kept back lazily freed still counts as resident until the system is short of memory: once
+// the heap has been idle for the decay, it goes back for good, and what the process has resident,
+// as a system monitor reads it, is back within 16 MiB of what it held before the blocks were made
+// (heap an earlier test left lazily freed is reused or goes back too).
+TEST(LazilyFreedHeapTest, IdleHeapGoesBackToTheSystem) {
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: no heap is set aside or kept back";
+    const std::size_t before = zr::test::HeldAnonymousBytes();
+    Blocks blocks = MakeInBurst();
+    ASSERT_EQ(blocks.back()[199], 0x5A);
+    GiveBack(blocks);
+    const auto resident = [] { return zr::test::ResidentAnonymousBytes(); };
+    const auto start = std::chrono::steady_clock::now();
+    // Beyond the decay, a bound no healthy run comes near, even on one busy processor.
+    const auto giveUp = start + 10 * zr::cf::kIdleHeapDecay;
+    while (resident() >= before + 16 * kMiB && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(resident(), before + 16 * kMiB)
+        << (resident() - before) / kMiB << " MiB stayed resident after " << waited << " s";
 }
 
 } // namespace

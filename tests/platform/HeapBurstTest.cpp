@@ -44,8 +44,8 @@ void ExpectTexts(const std::vector<std::unique_ptr<std::string>>& texts) {
 // they are gone the heap has given back what the burst set aside (a burst of 512 MiB, of which
 // at most the library's own trim threshold may stay).
 TEST(HeapBurstTest, BlocksHoldTheirBytesAndTheHeapIsGivenBackAfter) {
-    if (zr::cf::kHeapSanitized)
-        GTEST_SKIP() << "under the address sanitizer a burst sets no heap aside";
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: a burst sets no heap aside";
     for (const bool outlive : {false, true}) {
         const std::size_t before = HeapSize();
         std::vector<std::unique_ptr<std::string>> texts;
@@ -67,8 +67,8 @@ TEST(HeapBurstTest, BlocksHoldTheirBytesAndTheHeapIsGivenBackAfter) {
 
 // A burst too small to matter, or of nothing, changes nothing.
 TEST(HeapBurstTest, SmallBurstsLeaveTheHeapAlone) {
-    if (zr::cf::kHeapSanitized)
-        GTEST_SKIP() << "under the address sanitizer a burst sets no heap aside";
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: a burst sets no heap aside";
     for (const std::size_t bytes : {std::size_t(0), std::size_t(1), 4 * kMiB - 1}) {
         const std::size_t before = HeapSize();
         {

@@ -21,19 +21,29 @@ bool OnHugePageBoundary(const void* data) {
     return reinterpret_cast<std::uintptr_t>(data) % kHugePageBytes == 0;
 }
 
-// Each block starts on a huge page, knows its size in whole huge pages and holds every byte of
-// it; the sizes around one and a few huge pages, and none.
-TEST(HugePagesTest, BlocksAreWholeHugePagesFromABoundary) {
+std::size_t WholePages(std::size_t bytes) {
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+// Each block starts on a huge page, knows its size and holds every byte of it: whole huge pages
+// where they add at most a sixteenth of the size asked for, whole small pages where they would add
+// more; the sizes around one and a few huge pages, either side of that sixteenth, and none.
+TEST(HugePagesTest, BlocksStartOnAHugePageAndAreRoundedUpToHugePagesOnlyWhereLittleIsAdded) {
     struct Case {
         std::size_t asked;
         std::size_t mapped;
     };
-    const Case cases[] = {{0, 2 * kMiB},
-                          {1, 2 * kMiB},
+    const Case cases[] = {{0, WholePages(1)},
+                          {1, WholePages(1)},
                           {2 * kMiB - 1, 2 * kMiB},
                           {2 * kMiB, 2 * kMiB},
-                          {2 * kMiB + 1, 4 * kMiB},
-                          {9 * kMiB + 7, 10 * kMiB}};
+                          {2 * kMiB + 1, WholePages(2 * kMiB + 1)},
+                          {3947580, WholePages(3947580)},
+                          {3947581, 4 * kMiB},
+                          {9 * kMiB + 7, WholePages(9 * kMiB + 7)},
+                          {30 * kMiB + 1, WholePages(30 * kMiB + 1)},
+                          {31 * kMiB, 32 * kMiB}};
     for (const Case& c : cases) {
         const HugePageBlock block = zr::cf::MapHugePages(c.asked);
         ASSERT_TRUE(block) << c.asked;
@@ -43,6 +53,30 @@ TEST(HugePagesTest, BlocksAreWholeHugePagesFromABoundary) {
         std::memset(bytes, 0xA5, block.size());
         EXPECT_EQ(bytes[block.size() - 1], 0xA5) << c.asked;
     }
+}
+
+// What to ask the heap for: from 4 MiB, a little under whole huge pages (the heap's header fills
+// the rest) where that adds at most a sixteenth, else the size itself. A 1030x1030 picture of 32
+// bits stays as it is; a 1920x1080 one fills four huge pages.
+TEST(HugePagesTest, HeapSizesAreRoundedUpOnlyWhereLittleIsAdded) {
+    struct Case {
+        std::size_t asked;
+        std::size_t held;
+    };
+    const Case cases[] = {{0, 0},
+                          {4 * kMiB - 1, 4 * kMiB - 1},
+                          {4 * kMiB, 4 * kMiB},
+                          {1030 * 1030 * 4, 1030 * 1030 * 4},
+                          {5921340, 5921340},
+                          {5921341, 6 * kMiB - 32},
+                          {1920 * 1080 * 4, 8 * kMiB - 32},
+                          {8 * kMiB - 32, 8 * kMiB - 32},
+                          {8 * kMiB - 31, 8 * kMiB - 31},
+                          {30 * kMiB + 1, 30 * kMiB + 1},
+                          {31 * kMiB, 32 * kMiB - 32},
+                          {SIZE_MAX, SIZE_MAX}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zr::cf::HugePageHeapSize(c.asked), c.held) << c.asked;
 }
 
 // A size no mapping can have gives an empty owner, not a short block.
@@ -57,10 +91,10 @@ TEST(HugePagesTest, AnImpossibleSizeGivesNoBlock) {
 // Ownership moves whole: the moved-from owner is empty, a block moved over another gives that
 // one back, and a released block taken back by address and the size asked is the same block.
 TEST(HugePagesTest, OwnershipMovesWithTheBlock) {
-    HugePageBlock first = zr::cf::MapHugePages(3 * kMiB);
+    HugePageBlock first = zr::cf::MapHugePages(4 * kMiB - 1);
     ASSERT_TRUE(first);
     void* const data = first.data();
-    static_cast<unsigned char*>(data)[3 * kMiB] = 7;
+    static_cast<unsigned char*>(data)[4 * kMiB - 1] = 7;
     HugePageBlock second(std::move(first));
     EXPECT_FALSE(first);
     EXPECT_EQ(second.data(), data);
@@ -71,10 +105,10 @@ TEST(HugePagesTest, OwnershipMovesWithTheBlock) {
     EXPECT_FALSE(second);
     void* const released = third.Release();
     EXPECT_FALSE(third);
-    const HugePageBlock adopted = HugePageBlock::Adopt(released, 3 * kMiB);
+    const HugePageBlock adopted = HugePageBlock::Adopt(released, 4 * kMiB - 1);
     EXPECT_EQ(adopted.data(), data);
     EXPECT_EQ(adopted.size(), 4 * kMiB);
-    EXPECT_EQ(static_cast<unsigned char*>(adopted.data())[3 * kMiB], 7);
+    EXPECT_EQ(static_cast<unsigned char*>(adopted.data())[4 * kMiB - 1], 7);
     EXPECT_FALSE(HugePageBlock::Adopt(nullptr, kMiB));
 }
 

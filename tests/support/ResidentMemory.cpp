@@ -20,8 +20,12 @@ std::size_t FieldBytes(const char* file, const std::string& field) {
 
 } // namespace
 
+std::size_t ResidentAnonymousBytes() {
+    return FieldBytes("/proc/self/status", "RssAnon:");
+}
+
 std::size_t HeldAnonymousBytes() {
-    const std::size_t resident = FieldBytes("/proc/self/status", "RssAnon:");
+    const std::size_t resident = ResidentAnonymousBytes();
     const std::size_t lazilyFreed = FieldBytes("/proc/self/smaps_rollup", "LazyFree:");
     return resident > lazilyFreed ? resident - lazilyFreed : 0;
 }

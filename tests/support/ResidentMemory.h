@@ -12,4 +12,8 @@ namespace zr::test {
 // whenever it needs memory, are not counted. 0 where the system does not say.
 std::size_t HeldAnonymousBytes();
 
+// The same with the pages lazily freed counted, as a system monitor reads the process's resident
+// memory: they stay resident until the system is short of memory.
+std::size_t ResidentAnonymousBytes();
+
 } // namespace zr::test

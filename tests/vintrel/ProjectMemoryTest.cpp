@@ -44,8 +44,9 @@ protected:
 // project leaves at most a fifth of what it took held (resident and not lazily freed), however
 // often it is opened.
 TEST_F(ProjectMemoryTest, AClosedProjectGivesItsMemoryBack) {
-    if (zr::cf::kHeapSanitized)
-        GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back";
+    if (!zr::cf::kHeapSteered)
+        GTEST_SKIP() << "the heap is left to the library: under the address sanitizer, or not the "
+                        "GNU C library's";
     const std::string large = MakeProject("Large.vntl", kWindows);
     const std::string small = MakeProject("Small.vntl", 2);
     struct Close {

@@ -2,14 +2,15 @@
 // project of that many windows, FOLDER/projectWINDOWS.vntl.
 // zr_vintrel_open FOLDER start: the program's start with that bundle (Qt backend offscreen, menu
 // bar, main window from its nib, shown), then exit.
-// zr_vintrel_open FOLDER open FILE [click|rename|check|save|close|reopen]...: the same start, then
-// the project opened through the main window's own command, then each action as the user's input:
-// a click on the list's second row, a new name typed into the Name box and Tab (the current window
-// renamed), a click on a target's check box of the output pane, the Save command as the menu hands
-// it to the window (the project saved in place), the project closed as File > New closes it, or
-// the file opened again. The differences between these are what opening, a click, an edit and a
-// save cost above the start. The resident memory after the start and after each step is printed,
-// one line each ("open 123456 KiB").
+// zr_vintrel_open FOLDER open FILE [click|rename|check|save|close|reopen|idle]...: the same start,
+// then the project opened through the main window's own command, then each action as the user's
+// input: a click on the list's second row, a new name typed into the Name box and Tab (the current
+// window renamed), a click on a target's check box of the output pane, the Save command as the
+// menu hands it to the window (the project saved in place), the project closed as File > New
+// closes it, the file opened again, or ten seconds of the event loop with nothing to do. The
+// differences between these are what opening, a click, an edit and a save cost above the start. The
+// resident memory after the start and after each step is printed, one line each ("open 123456
+// KiB").
 #include "ResidentStep.h"
 #include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
@@ -23,12 +24,14 @@
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Nib.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -113,6 +116,15 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
     }
     if (action == "reopen")
         return main.OpenProject(CZR_Path(file.string()));
+    if (action == "idle") {
+        // As the user leaves the program alone, the resident memory a system monitor then reads.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            tb::RunPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
     if (action == "save") {
         std::error_code error;
         const auto before = fs::last_write_time(file, error);
@@ -140,7 +152,7 @@ zr::tb::DialogItemIndex AnswerAlert(const zr::tb::AlertRequest& request) {
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[2], "start") != 0 && argc < 4)) {
         std::fprintf(stderr, "usage: zr_vintrel_open FOLDER make WINDOWS | start | open FILE "
-                             "[click|rename|check|save|close|reopen]...\n");
+                             "[click|rename|check|save|close|reopen|idle]...\n");
         return 2;
     }
     // The program saves only to absolute paths: a relative project path fails with an alert.

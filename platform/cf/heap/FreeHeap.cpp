@@ -5,12 +5,16 @@
 // Any C library header says which library this is.
 #include <cstdlib>
 #if defined(__GLIBC__)
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -29,16 +33,23 @@ constexpr std::size_t kLargestPiece = std::size_t(28) << 20;
 constexpr std::size_t kSmallestPiece = std::size_t(256) << 10;
 constexpr std::size_t kMostPieces = 256;
 
+using Clock = std::chrono::steady_clock;
+
 struct LazyHeap {
     std::mutex lock;
+    std::condition_variable changed;
     bool raised = false;
     int keepers = 0;
     std::array<void*, kMostPieces> pieces{};
     std::size_t count = 0;
+    // A thread waits to give the pieces back once the heap is idle, from `due` on.
+    bool decaying = false;
+    Clock::time_point due;
 };
 
+// Never destroyed: the thread that gives back idle heap may still wait when the process exits.
 LazyHeap& Heap() {
-    static LazyHeap heap;
+    static LazyHeap& heap = *new LazyHeap;
     return heap;
 }
 
@@ -56,6 +67,56 @@ bool KeepTop(LazyHeap& heap) {
 void EndKeepTop(LazyHeap& heap) {
     if (--heap.keepers == 0) {
         mallopt(M_TRIM_THRESHOLD, kRaisedTrimThreshold);
+    }
+}
+
+// The pieces held back go back to the library.
+void FreePieces(LazyHeap& heap) {
+    for (std::size_t i = 0; i < heap.count; ++i) {
+        std::free(heap.pieces[i]);
+    }
+    heap.count = 0;
+    heap.changed.notify_all();
+}
+
+// Whether the heap has been idle since `due`: a give-back or burst under way puts it off.
+bool IdleSinceDue(LazyHeap& heap) {
+    const Clock::time_point now = Clock::now();
+    if (heap.keepers > 0) {
+        heap.due = std::max(heap.due, now + kIdleHeapDecay);
+        return false;
+    }
+    return now >= heap.due;
+}
+
+// Gives the pieces and every free page back to the system for good once the heap is idle; ends
+// at once when a burst took the pieces first.
+void GiveBackWhenIdle() {
+    LazyHeap& heap = Heap();
+    std::unique_lock hold(heap.lock);
+    while (heap.count > 0 && !IdleSinceDue(heap)) {
+        heap.changed.wait_until(hold, heap.due);
+    }
+    const bool idle = heap.count > 0;
+    FreePieces(heap);
+    heap.decaying = false;
+    hold.unlock();
+    if (idle) {
+        (void)malloc_trim(0);
+    }
+}
+
+// Without a thread for it, the pieces stay held until the next burst, as they would without the
+// decay.
+void DecayWhenIdle(LazyHeap& heap) {
+    heap.due = Clock::now() + kIdleHeapDecay;
+    if (heap.decaying) {
+        return;
+    }
+    try {
+        std::thread(GiveBackWhenIdle).detach();
+        heap.decaying = true;
+    } catch (const std::exception&) {
     }
 }
 
@@ -103,7 +164,7 @@ void HoldFreePieces(LazyHeap& heap) {
 } // namespace
 
 HeapGiveBack::HeapGiveBack() noexcept {
-    if (kHeapSanitized) {
+    if (!kHeapSteered) {
         return;
     }
     LazyHeap& heap = Heap();
@@ -112,13 +173,16 @@ HeapGiveBack::HeapGiveBack() noexcept {
 }
 
 HeapGiveBack::~HeapGiveBack() {
-    if (kHeapSanitized) {
+    if (!kHeapSteered) {
         return;
     }
     LazyHeap& heap = Heap();
     const std::lock_guard hold(heap.lock);
     if (heap.raised) {
         HoldFreePieces(heap);
+    }
+    if (heap.count > 0) {
+        DecayWhenIdle(heap);
     }
     (void)malloc_trim(0);
     if (keptTop_) {
@@ -127,18 +191,22 @@ HeapGiveBack::~HeapGiveBack() {
 }
 
 void ReturnFreeHeap() noexcept {
-    if (!kHeapSanitized) {
+    if (kHeapSteered) {
         (void)malloc_trim(0);
     }
 }
 
-void HoldHeapForBurst() noexcept {
+bool HoldHeapForBurst() noexcept {
+    if (!kHeapSteered) {
+        return false;
+    }
     void* volatile mapped = std::malloc(kThresholdBlock);
     std::free(mapped);
     LazyHeap& heap = Heap();
     const std::lock_guard hold(heap.lock);
     heap.raised = true;
     (void)KeepTop(heap);
+    return true;
 }
 
 void ReleaseHeapAfterBurst() noexcept {
@@ -150,17 +218,21 @@ void ReleaseHeapAfterBurst() noexcept {
 void ReuseLazilyFreedHeap() noexcept {
     LazyHeap& heap = Heap();
     const std::lock_guard hold(heap.lock);
-    for (std::size_t i = 0; i < heap.count; ++i) {
-        std::free(heap.pieces[i]);
-    }
-    heap.count = 0;
+    FreePieces(heap);
 }
 
 #else
 
+// Another C library's heap has none of the thresholds and trimming the code above rests on: it is
+// left to the library.
 HeapGiveBack::HeapGiveBack() noexcept = default;
 HeapGiveBack::~HeapGiveBack() = default;
 void ReturnFreeHeap() noexcept {}
+bool HoldHeapForBurst() noexcept {
+    return false;
+}
+void ReleaseHeapAfterBurst() noexcept {}
+void ReuseLazilyFreedHeap() noexcept {}
 
 #endif
 

@@ -1,7 +1,6 @@
 #include "platform/cf/heap/HeapBurst.h"
 
 #include "platform/cf/heap/FreeHeap.h"
-#include "platform/cf/heap/HeapSanitized.h"
 #include "platform/cf/heap/HugePages.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 #include <cstdlib>
 
 namespace zr::cf {
-
-#if defined(__GLIBC__)
 
 namespace {
 
@@ -29,10 +26,9 @@ constexpr std::size_t kFence = std::size_t(64) << 10;
 // blocks, which small blocks are cut from, instead of joining the heap's top, which the library
 // would give back to the system at once.
 HeapBurst::HeapBurst(std::size_t bytes) noexcept {
-    if (kHeapSanitized || bytes < 2 * kHugePageBytes) {
+    if (bytes < 2 * kHugePageBytes || !HoldHeapForBurst()) {
         return;
     }
-    HoldHeapForBurst();
     held_ = true;
     ReuseLazilyFreedHeap();
     bytes = std::min(bytes, kLargestBurst);
@@ -57,14 +53,6 @@ HeapBurst::HeapBurst(std::size_t bytes) noexcept {
         fence_ = shrunk;
     }
 }
-
-#else
-
-HeapBurst::HeapBurst(std::size_t bytes) noexcept {
-    static_cast<void>(bytes);
-}
-
-#endif
 
 // The heap's top is let go before the fence: freed, it lets the library give the top back.
 HeapBurst::~HeapBurst() {

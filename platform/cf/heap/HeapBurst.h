@@ -12,9 +12,8 @@ namespace zr::cf {
 // heap from the C library it frees one mapped block of 30 MiB, which raises the library's own
 // thresholds for the rest of the process, as any such free does: blocks under 30 MiB then come
 // from the heap, and free heap at its top is given back on its own only beyond 60 MiB, and not
-// while the burst lives. Only
-// advice: below 4 MiB, under the address sanitizer or without the GNU C library it changes nothing
-// but the timing.
+// while the burst lives. Only advice: below 4 MiB, or where the heap is not steered
+// (kHeapSteered), it changes nothing but the timing.
 class HeapBurst {
 public:
     explicit HeapBurst(std::size_t bytes) noexcept;

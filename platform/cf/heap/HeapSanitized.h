@@ -1,5 +1,8 @@
 #pragma once
 
+// Any C library header says which library this is.
+#include <cstdlib>
+
 namespace zr::cf {
 
 // Under the address sanitizer heap blocks stay the sanitizer's own, so that their bounds are
@@ -15,6 +18,17 @@ inline constexpr bool kHeapSanitized =
 #endif
 #else
     false;
+#endif
+
+// Whether the heap code steers the C library's heap at all (sets free heap aside for a burst,
+// keeps it back lazily freed, gives it back): it rests on the GNU C library's thresholds and
+// trimming, and no other library has them. Elsewhere, as under the address sanitizer, bursts and
+// give-backs leave the heap to the library and change nothing but the timing.
+inline constexpr bool kHeapSteered = !kHeapSanitized &&
+#if defined(__GLIBC__)
+                                     true;
+#else
+                                     false;
 #endif
 
 } // namespace zr::cf

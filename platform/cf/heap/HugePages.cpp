@@ -1,5 +1,6 @@
 #include "platform/cf/heap/HugePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,12 +14,28 @@ namespace {
 // up to its alignment.
 constexpr std::size_t kHeapBlockOverhead = 32;
 
-// Whole huge pages for `bytes`, at least one; 0 when that does not fit a size.
+std::size_t PageBytes() {
+    return std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// `bytes` rounded up to a multiple of `unit`, a power of two.
+std::size_t UpTo(std::size_t bytes, std::size_t unit) {
+    return (bytes + unit - 1) & ~(unit - 1);
+}
+
+// Whether `rounded`, whole huge pages for `bytes`, adds little enough to it.
+bool SlackAllowed(std::size_t bytes, std::size_t rounded) {
+    return rounded - bytes <= bytes / kHugePageSlackDivisor;
+}
+
+// What to map for `bytes`, at least one page; 0 when that does not fit a size.
 std::size_t Rounded(std::size_t bytes) {
     if (bytes > SIZE_MAX - 2 * kHugePageBytes) {
         return 0;
     }
-    return ((bytes == 0 ? 1 : bytes) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    bytes = std::max<std::size_t>(bytes, 1);
+    const std::size_t huge = UpTo(bytes, kHugePageBytes);
+    return SlackAllowed(bytes, huge) ? huge : UpTo(bytes, PageBytes());
 }
 
 } // namespace
@@ -39,7 +56,7 @@ void PrefaultPages(void* block, std::size_t bytes) noexcept {
     if (bytes < kPrefaultBytes) {
         return;
     }
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = PageBytes();
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = start & ~(page - 1);
     const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
@@ -56,8 +73,8 @@ std::size_t HugePageHeapSize(std::size_t bytes) noexcept {
     if (bytes < 2 * kHugePageBytes || bytes > SIZE_MAX - 2 * kHugePageBytes) {
         return bytes;
     }
-    return ((bytes + kHeapBlockOverhead + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) -
-           kHeapBlockOverhead;
+    const std::size_t held = UpTo(bytes + kHeapBlockOverhead, kHugePageBytes) - kHeapBlockOverhead;
+    return SlackAllowed(bytes, held) ? held : bytes;
 }
 
 HugePageBlock MapHugePages(std::size_t bytes) noexcept {

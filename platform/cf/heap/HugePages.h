@@ -8,6 +8,11 @@ namespace zr::cf {
 // page faults instead of one per 4 KiB. Only advice: without them every block works the same.
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
+// A block is rounded up to whole huge pages only where that adds at most 1/16 of its size: more,
+// and a projector of many medium pictures (each just over two huge pages) would hold half as much
+// again for pages it never uses. Past 32 MiB every block is rounded.
+inline constexpr std::size_t kHugePageSlackDivisor = 16;
+
 // For a heap block of 4 MiB or more that is written whole soon after it is made (a large port or
 // picture): asks for huge pages over its aligned inside.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
@@ -20,14 +25,15 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 inline constexpr std::size_t kPrefaultBytes = std::size_t(64) << 10;
 void PrefaultPages(void* block, std::size_t bytes) noexcept;
 
-// What to ask the heap for to hold `bytes` to be prefaulted: from 4 MiB, a little under whole
-// huge pages, a length the C library maps on its own and the system places on a huge-page
-// boundary, so that the block is huge pages from end to end instead of small pages at both ends.
-// The caller uses `bytes` of it and prefaults all of it.
+// What to ask the heap for to hold `bytes` to be prefaulted: from 4 MiB, where the slack above
+// allows, a little under whole huge pages, a length the C library maps on its own and the system
+// places on a huge-page boundary, so that the block is huge pages from end to end instead of small
+// pages at both ends; otherwise `bytes`, huge pages only over its aligned inside. The caller uses
+// `bytes` of it and prefaults all of it.
 [[nodiscard]] std::size_t HugePageHeapSize(std::size_t bytes) noexcept;
 
-// A block of whole huge pages mapped on its own from a huge-page boundary, advised, and unmapped
-// when its owner goes; empty when there is no memory.
+// A block mapped on its own from a huge-page boundary, advised, and unmapped when its owner goes;
+// empty when there is no memory.
 class HugePageBlock {
 public:
     HugePageBlock() = default;
@@ -42,7 +48,8 @@ public:
     static HugePageBlock Adopt(void* data, std::size_t bytes) noexcept;
 
     void* data() const noexcept { return data_; }
-    // What is mapped: the size asked for rounded up to whole huge pages.
+    // What is mapped: the size asked for rounded up to whole huge pages where the slack above
+    // allows, else to whole pages.
     std::size_t size() const noexcept { return size_; }
     explicit operator bool() const noexcept { return data_ != nullptr; }
     // The block no longer owned, for a caller that gives it back through Adopt.
@@ -56,7 +63,7 @@ private:
     std::size_t size_ = 0;
 };
 
-// At least `bytes` (one huge page for none), mapped on its own on huge pages.
+// At least `bytes` (one page for none), mapped on its own on huge pages.
 [[nodiscard]] HugePageBlock MapHugePages(std::size_t bytes) noexcept;
 
 } // namespace zr::cf
