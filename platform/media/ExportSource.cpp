@@ -105,6 +105,13 @@ AVRational ExportSource::VideoRate() const {
     return rate;
 }
 
+AVRational ExportSource::SlotRate() const {
+    const AVStream* in = input_->streams[video_.index];
+    const AVRational base = in->r_frame_rate;
+    const bool usable = base.num > 0 && base.den > 0 && av_q2d(base) <= kExportMaxFrameRate;
+    return usable && !TimesCounted(input_) ? base : VideoRate();
+}
+
 double ExportSource::FrameTime(const AVFrame* frame) {
     const AVStream* in = input_->streams[video_.index];
     int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in), TimesCounted(input_));

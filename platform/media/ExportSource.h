@@ -49,6 +49,12 @@ public:
     // is coded at (IVF stamped 0 at its header's rate), is the one frames without usable time
     // stamps are counted at, each then one output frame.
     AVRational VideoRate() const;
+    // The rate of the slots an output of one frame rate (AVI) puts the pictures in when no rate
+    // is asked for: VideoRate where frames are counted; else the rate every time stamp of the
+    // stream falls on as the libraries find it (its real base rate), where an export may ask
+    // for it, so that each picture of a variable rate gets a slot of its own (at the average,
+    // pictures closer than it share one); else VideoRate.
+    AVRational SlotRate() const;
     // The frame's time from the video's start, in seconds, by the readers' rule for frames
     // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
     double FrameTime(const AVFrame* frame);
