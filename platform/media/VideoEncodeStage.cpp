@@ -131,7 +131,8 @@ ExportStatus VideoEncodeStage::Take(const AVFrame* frame) {
 
 ExportStatus VideoEncodeStage::Finish() {
     // Nothing is filled past the pictures read, whatever length the file states: the last one
-    // lasts as long as it says (a long last frame of a variable-rate movie), else a frame.
+    // lasts as long as it says (a long last frame of a variable-rate movie), else as long as the
+    // one before it.
     if (pending_) {
         if (const ExportStatus status = SendPending(std::max(Place(end_), pendingAt_ + 1));
             status != ExportStatus::Done) {

@@ -81,6 +81,31 @@ std::vector<std::string> StampedAt(const std::string& expression,
     return arguments;
 }
 
+// A browser's recording of the pictures with their sound, the pictures stamped in milliseconds
+// by the expression.
+std::vector<std::string> Recording(const std::string& pictures, const std::string& expression) {
+    return {"-f",
+            "lavfi",
+            "-i",
+            pictures,
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:sample_rate=48000:duration=3",
+            "-vf",
+            "settb=1/1000,setpts='(" + expression + ")/1000/TB'",
+            "-fps_mode",
+            "passthrough",
+            "-enc_time_base:v",
+            "1/1000",
+            "-c:v",
+            "libvpx",
+            "-c:a",
+            "libopus",
+            "-live",
+            "1"};
+}
+
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
     for (const auto& part : parts) {
@@ -123,31 +148,15 @@ std::vector<CountCase> Cases() {
         {"bursts.mp4", StampedAt("N/30-if(eq(mod(N,4),1),1/60,0)"), Touch::None, true},
         // Two seconds at 30 pictures a second, then a second and more at 10.
         {"two-rates.mp4", StampedAt("if(lt(N,60),N/30,2+(N-60)/10)"), Touch::None, false},
-        // Millisecond stamps a few milliseconds off 25 a second, no frame rate stated, written
-        // as a live stream (no length, no index).
-        {"recording.webm",
-         {"-f",
-          "lavfi",
-          "-i",
-          "testsrc=size=64x48:rate=25:duration=3",
-          "-f",
-          "lavfi",
-          "-i",
-          "sine=frequency=440:sample_rate=48000:duration=3",
-          "-vf",
-          "settb=1/1000,setpts='(N*40+mod(N*7,11)-5)/1000/TB'",
-          "-fps_mode",
-          "passthrough",
-          "-enc_time_base:v",
-          "1/1000",
-          "-c:v",
-          "libvpx",
-          "-c:a",
-          "libopus",
-          "-live",
-          "1"},
-         Touch::RateRemoved,
-         true},
+        // Browser recordings: millisecond stamps off a rate by a few milliseconds, no frame
+        // rate stated, written as a live stream (no length, no index). Off 25 a second, the
+        // libraries still find 25 in them; off 30 by up to 16 ms, they find none but their time
+        // base's 1000.
+        {"recording.webm", Recording("testsrc=size=64x48:rate=25:duration=3", "N*40+mod(N*7,11)-5"),
+         Touch::RateRemoved, true},
+        {"jittery-recording.webm",
+         Recording("testsrc=size=64x48:rate=30:duration=3", "N*33+mod(N*7919,17)"),
+         Touch::RateRemoved, true},
     };
 }
 
@@ -244,6 +253,19 @@ std::vector<std::optional<double>> PictureTimes(const fs::path& path, bool fromS
     return times;
 }
 
+// The mean time from one picture to the next, of those with a time; 0 without two.
+double MeanSpacing(const std::vector<std::optional<double>>& times) {
+    std::vector<size_t> timed;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (times[i]) {
+            timed.push_back(i);
+        }
+    }
+    return timed.size() < 2 ? 0
+                            : (*times[timed.back()] - *times[timed.front()]) /
+                                  double(timed.back() - timed.front());
+}
+
 // How long ffmpeg's decode of the file's sound lasts, in seconds (an AVI file states no length
 // of PCM sound).
 double DecodedSoundLength(const fs::path& path) {
@@ -289,6 +311,9 @@ TEST_P(ExportPictureCount, TheExportHoldsThePicturesFfmpegDecodesAtTheirTimes) {
     ASSERT_GT(decoded, 50);
     const auto sourceTimes = PictureTimes(source, true);
     ASSERT_EQ(size_t(decoded), sourceTimes.size());
+    // How long the last picture may last.
+    const double spacing = MeanSpacing(sourceTimes);
+    ASSERT_GT(spacing, 0);
     test::TempDir folder("export-picture-counts");
     for (const ContainerCase& c : {ContainerCase{media::ExportContainer::QuickTimeMovie, ".mov"},
                                    ContainerCase{media::ExportContainer::Avi, ".avi"}}) {
@@ -316,7 +341,7 @@ TEST_P(ExportPictureCount, TheExportHoldsThePicturesFfmpegDecodesAtTheirTimes) {
         }
         if (GetParam().lastsAsSound) {
             EXPECT_NEAR(StreamEnd(probed.video), DecodedSoundLength(out),
-                        1 / FrameRate(probed.video) + kSoundFrameTolerance);
+                        spacing + kSoundFrameTolerance);
         }
         fs::remove(out);
     }
