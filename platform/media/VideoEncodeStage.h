@@ -19,8 +19,9 @@ const AVCodec* FindVideoEncoder(ExportVideoCodec codec);
 // Where an export puts the pictures, decided here: every picture the source decodes is written
 // once, at the time its own stamp gives it, and lasts until the next one.
 // - A QuickTime movie at the source's rate keeps each picture's own time, in a time base of
-//   1/90,000 s (kStampRate): fine enough for a variable rate, holding milliseconds and the usual
-//   frame rates exactly.
+//   1/90,000 s (kStampRate): fine enough for a variable rate, holding milliseconds and the
+//   common rates (24, 25, 29.97, 30, 50 and 60 a second) exactly: the time base of MPEG
+//   streams and of most phones' movies.
 // - An AVI file has one frame rate, as has a movie asked for at a rate: each picture takes the
 //   slot nearest its time (of two equally near, the earlier), and slots up to the next picture
 //   stay empty (as a frame a writer skipped: players keep showing the picture before). Of two
