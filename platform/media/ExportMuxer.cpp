@@ -11,6 +11,17 @@ namespace {
 
 constexpr int kIoBuffer = 1 << 16;
 
+// The length `lengths` holds for the picture of time stamp `pts`, taken out; 0 for none.
+int64_t TakeLength(PictureLengths* lengths, int64_t pts) {
+    const auto found = lengths ? lengths->find(pts) : PictureLengths::iterator{};
+    if (!lengths || found == lengths->end()) {
+        return 0;
+    }
+    const int64_t length = found->second;
+    lengths->erase(found);
+    return length;
+}
+
 } // namespace
 
 ExportMuxer::~ExportMuxer() {
@@ -21,6 +32,7 @@ ExportMuxer::~ExportMuxer() {
 
 bool ExportMuxer::Open(const std::string& path, ExportContainer container, bool replace) {
     const bool avi = container == ExportContainer::Avi;
+    avi_ = avi;
     if (writer_.Open(path.c_str(), avi ? FourCC("VfW ") : FourCC("MooV"), 0, replace) != 0) {
         return false;
     }
@@ -41,8 +53,8 @@ AVStream* ExportMuxer::AddStream(const AVCodecContext* encoder) {
     return out;
 }
 
-ExportStatus ExportMuxer::Encode(AVCodecContext* encoder, const AVStream* out,
-                                 const AVFrame* frame) {
+ExportStatus ExportMuxer::Encode(AVCodecContext* encoder, const AVStream* out, const AVFrame* frame,
+                                 PictureLengths* lengths) {
     if (avcodec_send_frame(encoder, frame) < 0) {
         return ExportStatus::EncodeFailed;
     }
@@ -58,16 +70,41 @@ ExportStatus ExportMuxer::Encode(AVCodecContext* encoder, const AVStream* out,
         if (received < 0) {
             return ExportStatus::EncodeFailed;
         }
+        if (const int64_t length = TakeLength(lengths, packet->pts); length > 0) {
+            packet->duration = length;
+        }
         if (encoder->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0) {
             // Each picture lasts one frame; without it the last one falls outside the movie.
             packet->duration = 1;
         }
         av_packet_rescale_ts(packet.get(), encoder->time_base, out->time_base);
         packet->stream_index = out->index;
-        if (av_interleaved_write_frame(format_.get(), packet.get()) < 0) {
+        if (!Lead(out, packet->dts) ||
+            av_interleaved_write_frame(format_.get(), packet.get()) < 0) {
             return ExportStatus::WriteFailed;
         }
     }
+}
+
+// An AVI stream starts with its first chunk, and the muxer writes the empty chunks of frames
+// skipped only between chunks: a first picture placed after the start is led by empty ones.
+bool ExportMuxer::Lead(const AVStream* out, int64_t dts) {
+    if (!avi_ || out->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || videoLed_) {
+        return true;
+    }
+    videoLed_ = true;
+    PacketPtr empty(av_packet_alloc());
+    if (!empty) {
+        return false;
+    }
+    for (int64_t at = 0; at < dts; ++at) {
+        empty->pts = empty->dts = at;
+        empty->stream_index = out->index;
+        if (av_interleaved_write_frame(format_.get(), empty.get()) < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ExportMuxer::Begin() {

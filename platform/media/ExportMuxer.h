@@ -9,10 +9,14 @@
 #include "platform/media/MovieExport.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 namespace zr::media {
+
+// How long each picture sent to an encoder lasts, by its time stamp, in the encoder's time base.
+using PictureLengths = std::map<int64_t, int64_t>;
 
 class ExportMuxer {
 public:
@@ -25,17 +29,22 @@ public:
     // A stream for what `encoder` makes, in its time base; null when it cannot be added.
     [[nodiscard]] AVStream* AddStream(const AVCodecContext* encoder);
     // Sends a frame (null: the end) to `encoder` and writes every packet it gives into `out`.
+    // A packet whose time stamp `lengths` holds lasts that long (the entry is then dropped):
+    // these encoders leave a picture's length unset, and the last one's is the movie's end.
     [[nodiscard]] ExportStatus Encode(AVCodecContext* encoder, const AVStream* out,
-                                      const AVFrame* frame);
+                                      const AVFrame* frame, PictureLengths* lengths = nullptr);
     // Writes the container's header once every stream is added.
     [[nodiscard]] bool Begin();
     // Writes the container's end, flushes what the muxer holds and puts the file in place.
     [[nodiscard]] bool Commit();
 
 private:
+    [[nodiscard]] bool Lead(const AVStream* out, int64_t dts);
     static int WritePacket(void* opaque, uint8_t* bytes, int size);
     static int64_t SeekTo(void* opaque, int64_t offset, int whence);
 
+    bool avi_ = false;
+    bool videoLed_ = false; // the video stream's first packet is written
     ZR_FSAtomicWriter writer_;
     int64_t position_ = 0;
     int64_t size_ = 0;

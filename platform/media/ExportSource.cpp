@@ -105,12 +105,20 @@ AVRational ExportSource::VideoRate() const {
     return rate;
 }
 
+AVRational ExportSource::SlotRate() const {
+    const AVStream* in = input_->streams[video_.index];
+    const AVRational base = in->r_frame_rate;
+    const bool usable = base.num > 0 && base.den > 0 && av_q2d(base) <= kExportMaxFrameRate;
+    return usable && !TimesCounted(input_) ? base : VideoRate();
+}
+
 double ExportSource::FrameTime(const AVFrame* frame) {
     const AVStream* in = input_->streams[video_.index];
     int64_t pts = FramePts(frame, lastVideoPts_, FrameStep(in), TimesCounted(input_));
     if (pts == AV_NOPTS_VALUE) {
         pts = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0; // the first frame
     }
+    spacing_ = lastVideoPts_ != AV_NOPTS_VALUE ? Seconds(pts - lastVideoPts_, in->time_base) : 0;
     lastVideoPts_ = pts;
     return Seconds(pts, in->time_base) - video_.start;
 }
@@ -121,9 +129,17 @@ double ExportSource::FrameSpan(const AVFrame* frame) const {
 #else
     const int64_t duration = frame->pkt_duration;
 #endif
+    // Shorter than a frame at the highest rate an export takes is no picture's length but the
+    // libraries' guess from a rate they took from the time base (a millisecond of a Matroska
+    // stream that states no rate).
+    constexpr double kShortestSpan = 1.0 / kExportMaxFrameRate;
     const AVStream* in = input_->streams[video_.index];
-    const double span = duration > 0 ? Seconds(duration, in->time_base) : 0;
-    return span > 0 && span < kMaxSeconds ? span : 1 / av_q2d(VideoRate());
+    for (const double span : {duration > 0 ? Seconds(duration, in->time_base) : 0, spacing_}) {
+        if (span >= kShortestSpan && span < kMaxSeconds) {
+            return span;
+        }
+    }
+    return 1 / av_q2d(VideoRate());
 }
 
 ReadStep ExportSource::Read(AVPacket* packet, AVFrame* frame, bool* video) {

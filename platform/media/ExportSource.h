@@ -49,10 +49,18 @@ public:
     // is coded at (IVF stamped 0 at its header's rate), is the one frames without usable time
     // stamps are counted at, each then one output frame.
     AVRational VideoRate() const;
+    // The rate of the slots an output of one frame rate (AVI) puts the pictures in when no rate
+    // is asked for: VideoRate where frames are counted; else the rate every time stamp of the
+    // stream falls on as the libraries find it (its real base rate), where an export may ask
+    // for it, so that each picture of a variable rate gets a slot of its own (at the average,
+    // pictures closer than it share one); else VideoRate.
+    AVRational SlotRate() const;
     // The frame's time from the video's start, in seconds, by the readers' rule for frames
     // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
     double FrameTime(const AVFrame* frame);
-    // How long the frame lasts, in seconds: its own duration, else a frame of VideoRate.
+    // How long the frame lasts, in seconds: its own duration, else as long as the frame before
+    // it (a stream that states no rate, whose frames the libraries give a unit of its time base
+    // each), else a frame of VideoRate.
     double FrameSpan(const AVFrame* frame) const;
 
     // The next frame of the streams opened, by the one reading rule; `*video` tells whose.
@@ -70,7 +78,8 @@ private:
     double duration_ = 0;
     ShownPicture shown_;
     int64_t lastVideoPts_ = AV_NOPTS_VALUE; // of the last frame decoded, as FramePts gave it
-    std::vector<StreamDecoding> reading_;   // the streams opened, video first
+    double spacing_ = 0; // from the frame before it to the last frame decoded, in seconds
+    std::vector<StreamDecoding> reading_; // the streams opened, video first
 };
 
 } // namespace zr::media

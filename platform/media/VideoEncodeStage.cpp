@@ -67,15 +67,18 @@ bool VideoEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
         width = std::max(2, width & ~1);
         height = std::max(2, height & ~1);
     }
-    rate_ = source_.VideoRate();
+    slotted_ = options.container == ExportContainer::Avi || options.frameRate > 0;
+    AVRational rate =
+        options.container == ExportContainer::Avi ? source_.SlotRate() : source_.VideoRate();
     if (options.frameRate > 0) {
-        rate_ = av_d2q(options.frameRate, 1001000);
+        rate = av_d2q(options.frameRate, 1001000);
     }
+    base_ = slotted_ ? av_inv_q(rate) : AVRational{1, kStampRate};
     encoder->width = width;
     encoder->height = height;
     encoder->pix_fmt = EncoderPixelFormat(options.codec, options.container);
-    encoder->framerate = rate_;
-    encoder->time_base = av_inv_q(rate_);
+    encoder->framerate = rate;
+    encoder->time_base = base_;
     encoder->sample_aspect_ratio = AVRational{1, 1};
     encoder->thread_count = 0;
     if (options.keyFrameInterval > 0) {
@@ -107,75 +110,59 @@ bool VideoEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
 
 ExportStatus VideoEncodeStage::Take(const AVFrame* frame) {
     const double time = source_.FrameTime(frame);
+    end_ = std::max(end_, time + source_.FrameSpan(frame));
+    int64_t at = Place(time);
+    if (pending_ && at <= pendingAt_) {
+        if (slotted_) {
+            return ExportStatus::Done; // the slot's first picture stays
+        }
+        at = pendingAt_ + 1; // within rounding of the one before, or both past the end
+    }
     if (pending_) {
-        if (const ExportStatus status = SendPending(OutputIndex(time));
-            status != ExportStatus::Done) {
+        if (const ExportStatus status = SendPending(at); status != ExportStatus::Done) {
             return status;
         }
     }
-    lastTime_ = std::max(time, lastTime_);
-    lastSpan_ = source_.FrameSpan(frame);
     pending_ = converter_.Convert(frame, encoder_.get(), quarters_);
+    pendingAt_ = at;
+    took_ = took_ || pending_;
     return pending_ ? ExportStatus::Done : ExportStatus::EncodeFailed;
 }
 
 ExportStatus VideoEncodeStage::Finish() {
+    // Nothing is filled past the pictures read, whatever length the file states: the last one
+    // lasts as long as it says (a long last frame of a variable-rate movie), else as long as the
+    // one before it.
     if (pending_) {
-        // Nothing is filled past the pictures read, whatever length the file states: the last
-        // one lasts as long as it says (a long last frame of a variable-rate movie), else a
-        // frame; the slot it starts in is its own, though its span ends short of the slot's
-        // middle.
-        if (const ExportStatus status = SendPending(PendingEnd()); status != ExportStatus::Done) {
-            return status;
-        }
-    }
-    return muxer_.Encode(encoder_.get(), out_, nullptr);
-}
-
-int64_t VideoEncodeStage::PendingEnd() const {
-    const auto starts = int64_t(std::floor(SlotPosition(lastTime_) + 1e-6));
-    return std::max(OutputIndex(lastTime_ + lastSpan_), starts + 1);
-}
-
-ExportStatus VideoEncodeStage::SendPending(int64_t until) {
-    // The picture fills the slots its span covers, its own at least; those after it up to the
-    // next picture are left empty, as the source left them (a frame a writer skipped), so the
-    // export holds the pictures the source does.
-    const int64_t covered = PendingEnd();
-    for (; nextIndex_ < until; ++nextIndex_) {
-        if (nextIndex_ >= covered) {
-            nextIndex_ = until;
-            break;
-        }
-        FramePtr copy(av_frame_alloc());
-        if (!copy || av_frame_ref(copy.get(), pending_.get()) < 0) {
-            return ExportStatus::EncodeFailed;
-        }
-        copy->pts = nextIndex_;
-        copy->pict_type = AV_PICTURE_TYPE_NONE;
-        // A fixed-quantizer encoder takes its scale from each frame.
-        copy->quality = encoder_->global_quality;
-        if (const ExportStatus status = muxer_.Encode(encoder_.get(), out_, copy.get());
+        if (const ExportStatus status = SendPending(std::max(Place(end_), pendingAt_ + 1));
             status != ExportStatus::Done) {
             return status;
         }
-        if (!exported_((nextIndex_ + 1) / av_q2d(rate_))) {
-            return ExportStatus::Cancelled;
-        }
     }
-    return ExportStatus::Done;
+    return muxer_.Encode(encoder_.get(), out_, nullptr, &lengths_);
 }
 
-// The output frame showing at the time; a time past the movie's length (when it has one)
-// counts as its end, so damaged times cannot make endless output.
-int64_t VideoEncodeStage::OutputIndex(double seconds) const {
-    return std::llround(SlotPosition(seconds));
+ExportStatus VideoEncodeStage::SendPending(int64_t until) {
+    FramePtr picture = std::move(pending_);
+    picture->pts = pendingAt_;
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    // A fixed-quantizer encoder takes its scale from each frame.
+    picture->quality = encoder_->global_quality;
+    lengths_[pendingAt_] = until - pendingAt_;
+    if (const ExportStatus status = muxer_.Encode(encoder_.get(), out_, picture.get(), &lengths_);
+        status != ExportStatus::Done) {
+        return status;
+    }
+    return exported_(Seconds(until, base_)) ? ExportStatus::Done : ExportStatus::Cancelled;
 }
 
-double VideoEncodeStage::SlotPosition(double seconds) const {
+int64_t VideoEncodeStage::Place(double seconds) const {
     const double duration = source_.Duration();
     const double end = duration > 0 ? duration + 1 / av_q2d(source_.VideoRate()) : kMaxSeconds;
-    return std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) * av_q2d(rate_);
+    const double position = std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) / av_q2d(base_);
+    // A time a hair past a slot's middle (a stamp's rounding) still takes the slot before.
+    constexpr double kTie = 1e-6;
+    return slotted_ ? int64_t(std::floor(position + 0.5 - kTie)) : std::llround(position);
 }
 
 } // namespace zr::media

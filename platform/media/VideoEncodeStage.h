@@ -1,8 +1,7 @@
 #pragma once
 
-// The pictures of an export: each decoded picture converted once and encoded for every output
-// frame from its own time up to the next picture's, the last one for its own span. Inside the
-// movie engine only.
+// The pictures of an export: each decoded picture converted once and encoded once, at its own
+// time, the last one for its own span. Inside the movie engine only.
 
 #include "platform/media/AvHandles.h"
 #include "platform/media/ExportMuxer.h"
@@ -17,42 +16,56 @@ namespace zr::media {
 // The encoder of the codec, or null where this system's libraries have none.
 const AVCodec* FindVideoEncoder(ExportVideoCodec codec);
 
+// Where an export puts the pictures, decided here: every picture the source decodes is written
+// once, at the time its own stamp gives it, and lasts until the next one.
+// - A QuickTime movie at the source's rate keeps each picture's own time, in a time base of
+//   1/90,000 s (kStampRate): fine enough for a variable rate, holding milliseconds and the
+//   common rates (24, 25, 29.97, 30, 50 and 60 a second) exactly: the time base of MPEG
+//   streams and of most phones' movies.
+// - An AVI file has one frame rate, as has a movie asked for at a rate: each picture takes the
+//   slot nearest its time (of two equally near, the earlier), and slots up to the next picture
+//   stay empty (as a frame a writer skipped: players keep showing the picture before). Of two
+//   pictures in one slot only the first is written: a slot holds one picture, and moving the
+//   second to the next slot would move every later picture off its time.
+// A time past the movie's length (when it has one) by more than a frame counts as its end, so
+// damaged times cannot make endless output.
+constexpr int kStampRate = 90000;
+
 class VideoEncodeStage {
 public:
     VideoEncodeStage(ExportSource& source, ExportMuxer& muxer) : source_(source), muxer_(muxer) {}
 
     // Opens the encoder and adds its stream to the output; `exported` is told the time exported
-    // as each output frame is encoded.
+    // as each picture is encoded.
     [[nodiscard]] bool Open(const MovieExportOptions& options, ExportedSeconds exported);
     bool Opened() const { return encoder_ != nullptr; }
     // Whether the source gave a picture.
-    bool TookPicture() const { return pending_ != nullptr; }
-    // Output frames take the picture showing at their time: each picture is sent for every
-    // output frame from its own (rounded) frame number up to the next picture's.
+    bool TookPicture() const { return took_; }
+    // Places the picture; the one before it is encoded, lasting until this one.
     ExportStatus Take(const AVFrame* frame);
-    // The last picture runs for its own span, then the encoder gives its rest.
+    // The last picture lasts its own span, then the encoder gives its rest.
     ExportStatus Finish();
 
 private:
+    // Encodes the pending picture, lasting until `until`.
     ExportStatus SendPending(int64_t until);
-    // The output frame after the last slot the pending picture's span covers (its own at least).
-    int64_t PendingEnd() const;
-    int64_t OutputIndex(double seconds) const;
-    // Where the time falls among the output frames, in frames, bounded as OutputIndex bounds it.
-    double SlotPosition(double seconds) const;
+    // Where the time falls in the output, in its time base.
+    int64_t Place(double seconds) const;
 
     ExportSource& source_;
     ExportMuxer& muxer_;
     ExportedSeconds exported_;
     CodecPtr encoder_;
     const AVStream* out_ = nullptr;
-    AVRational rate_{25, 1};
+    bool slotted_ = false;   // the output has one frame rate
+    AVRational base_{1, 25}; // the encoder's time base: a slot, or 1/kStampRate
     int quarters_ = 0;
     PictureConverter converter_;
-    FramePtr pending_; // the last picture, converted, not yet sent for all its frames
-    int64_t nextIndex_ = 0;
-    double lastTime_ = 0;
-    double lastSpan_ = 0; // how long the last picture lasts, in seconds
+    PictureLengths lengths_; // of the pictures sent whose packets are not yet written
+    FramePtr pending_;       // the last picture placed, converted, not yet encoded
+    int64_t pendingAt_ = 0;  // where it is placed
+    double end_ = 0;         // where the pictures read end, in seconds
+    bool took_ = false;      // a picture was converted
 };
 
 } // namespace zr::media

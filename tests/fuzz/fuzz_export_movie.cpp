@@ -1,6 +1,6 @@
-// Any bytes as the movie file of an export at any size, the file cut short or failing to read once
-// the export has it open, and written over in place after (FuzzMovieInput.h): it fails and leaves
-// nothing, or writes a movie.
+// Any bytes as the movie file of an export at any size and at its own rate or one asked for, the
+// file cut short or failing to read once the export has it open, and written over in place after
+// (FuzzMovieInput.h): it fails and leaves nothing, or writes a movie.
 
 #include "FuzzMovieInput.h"
 #include "platform/media/MovieExport.h"
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.codec = zr::media::ExportVideoCodec::Raw;
     options.width = input->width;
     options.height = input->height;
-    options.frameRate = 5;
+    // At the source's rate each picture keeps its own time; at a rate asked for it takes a slot.
+    options.frameRate = input->width % 2 ? 0 : 5;
     options.soundRate = 8000;
     // At most ten seconds of output, whatever the file claims.
     (void)zr::fuzz::ExportChecked(*input, options, 60);
