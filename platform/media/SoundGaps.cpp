@@ -178,11 +178,11 @@ void SoundGaps::Settle(const AVFrame* next) {
                 : Difference(nextAt, SamplesMicros(held->nb_samples, held->sample_rate));
         borne = std::min(Difference(heldAt_, reached), Difference(heldStartByNext, reached));
     }
-    if (borne > kSoundGapMicros) {
-        // Never longer than what remains of the movie.
-        const int64_t remaining = Difference(movieMicros_, Difference(reached, origin_));
-        const int64_t silence = std::min(borne, std::max<int64_t>(remaining, 0));
-        due_ = Saturated(__int128(due_) + MicrosSamples(silence, rate_));
+    // A gap past the movie's end is stamps gone wrong (a Matroska block stamped 2^56 ms on), not
+    // sound missing.
+    const int64_t remaining = Difference(movieMicros_, Difference(reached, origin_));
+    if (borne > kSoundGapMicros && borne <= remaining) {
+        due_ = Saturated(__int128(due_) + MicrosSamples(borne, rate_));
         dueEnd_ = heldAt_;
         reach_ = {true, heldAt_, 0, held->sample_rate};
     }

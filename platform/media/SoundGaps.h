@@ -42,11 +42,13 @@ int64_t DroppedSoundFrames(const AVFormatContext* context, StreamDecoding& readi
 // One reader's place in its sound stream's time stamps. Frames go in by Place and come out by
 // Next, each after the silence due before it: a frame that opens a gap is held until the frame
 // after it shows whether the stamps went on from there (the gap is real) or back (one frame
-// stamped out of turn, given as it is).
+// stamped out of turn, given as it is). A gap longer than what remains of the movie is stamps
+// gone wrong, and no silence.
 class SoundGaps {
 public:
-    // For a stream of time base `timeBase` in a movie of `movieMicros` (0 or less: unknown);
-    // `counted`: its times are made up, not read (SoundStampsMadeUp), and leave no gaps.
+    // For a stream of time base `timeBase` in a movie of `movieMicros` (0 or less: unknown, and
+    // no gap is silence); `counted`: its times are made up, not read (SoundStampsMadeUp), and
+    // leave no gaps.
     void Start(AVRational timeBase, bool counted, int64_t movieMicros);
     // Forgets where the last frame ended, the frames held and the silence due: reading goes on
     // from elsewhere (a seek).
