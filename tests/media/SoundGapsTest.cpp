@@ -340,6 +340,15 @@ std::vector<int16_t> Decoded(const fs::path& path, int rate, int channels) {
                             "-ac", std::to_string(channels), "-"}));
 }
 
+// An export of the sound alone, mono at `rate`.
+media::MovieExportOptions MonoSound(int rate) {
+    media::MovieExportOptions options;
+    options.video = false;
+    options.soundRate = rate;
+    options.soundChannels = 1;
+    return options;
+}
+
 class SoundGaps : public TakingDeviceTest, public ::testing::WithParamInterface<GapCase> {
 protected:
     // Checks sound of `channels` at `rate`: whole, the gap silent, the sound after it in place.
@@ -409,12 +418,8 @@ TEST_P(SoundGaps, EveryReaderKeepsTheSoundAtItsTimeStamps) {
     // The export writes it so.
     test::TempDir folder("sound-gaps");
     const fs::path out = folder.path() / "out.mov";
-    media::MovieExportOptions options;
-    options.video = false;
-    options.soundRate = kRate;
-    options.soundChannels = 1;
     ASSERT_EQ(media::ExportStatus::Done,
-              media::ExportMovie(path.string(), out.string(), options, false, nullptr));
+              media::ExportMovie(path.string(), out.string(), MonoSound(kRate), false, nullptr));
     SCOPED_TRACE("exported");
     ExpectPlaced(c, Samples(test::ffmpegOutput({"-i", out.string(), "-f", "s16le", "-"})), decoded,
                  kRate, 1);
@@ -475,16 +480,13 @@ TEST_F(SoundStampJump, EveryReaderGivesTheSoundAndEnds) {
     // The export ends with that sound, its progress moving on, and leaves its output only.
     test::TempDir out("stamp-jump-out");
     const fs::path exported = out.path() / "out.mov";
-    media::MovieExportOptions options;
-    options.video = false;
-    options.soundRate = kRate;
-    options.soundChannels = 1;
     std::vector<double> fractions;
+    const auto report = [&](double fraction) {
+        fractions.push_back(fraction);
+        return fractions.size() < 10000;
+    };
     ASSERT_EQ(media::ExportStatus::Done, media::ExportMovie(path.string(), exported.string(),
-                                                            options, false, [&](double fraction) {
-                                                                fractions.push_back(fraction);
-                                                                return fractions.size() < 10000;
-                                                            }));
+                                                            MonoSound(kRate), false, report));
     ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(),
