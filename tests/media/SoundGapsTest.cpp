@@ -3,10 +3,10 @@
 // codec changes block size (Vorbis with clicks, in Ogg and WebM) or that start after garbage (an
 // MP3) give ffmpeg's samples and no silence of their own. Where the stamps hold a gap (transport
 // streams joined end to end, a recording that paused, sound stamped 2 s on under pictures that go
-// on) it is silence of its length, where the pictures have it. Movies whose sound frames were
-// overwritten with zeros in place (AC-3 in Matroska, MP2 in AVI), which the demuxer passes over:
-// the sound after them stays at its time against the pictures, the run heard as silence and
-// skipped as damage.
+// on, sound in frames a third of the millisecond its stamps count in) it is silence of its
+// length, where the pictures have it. Movies whose sound frames were overwritten with zeros in
+// place (AC-3 in Matroska, MP2 in AVI), which the demuxer passes over: the sound after them stays
+// at its time against the pictures, the run heard as silence and skipped as damage.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -146,6 +146,17 @@ std::vector<GapCase> Cases() {
          2.0},
         {"sound-gap.webm",
          Join({Pictures(6), Tone(48000, 4), {"-af", std::string("asetpts=") + kSoundGap}, vp8}),
+         {},
+         Edit::None,
+         0,
+         0,
+         6.0,
+         2.0,
+         2.0},
+        {"tiny-frames.mkv",
+         {"-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=48000:duration=4:samples_per_frame=16", "-af",
+          std::string("asetpts=") + kSoundGap, "-c:a", "pcm_s16le"},
          {},
          Edit::None,
          0,
