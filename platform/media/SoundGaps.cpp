@@ -23,6 +23,7 @@ int64_t Saturated(__int128 value) {
     return value > INT64_MAX ? INT64_MAX : value < -INT64_MAX ? -INT64_MAX : int64_t(value);
 }
 
+// a - b, saturated.
 int64_t Difference(int64_t a, int64_t b) {
     return Saturated(__int128(a) - b);
 }
