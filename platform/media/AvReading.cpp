@@ -48,7 +48,16 @@ bool DurationGuessed(const AVFormatContext* context) {
 }
 
 int64_t Rescale(int64_t value, AVRational from, AVRational to) {
-    return av_rescale_q_rnd(value, from, to, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const __int128 scale = __int128(from.num) * to.den;
+    const __int128 unit = __int128(from.den) * to.num;
+    if (value == INT64_MIN || value == INT64_MAX || unit <= 0 || scale < 0) {
+        return unit > 0 && scale >= 0 ? value : AV_NOPTS_VALUE;
+    }
+    // 128 bits hold any product; the result saturates short of the limits, rounded to the nearest.
+    const __int128 product = __int128(value) * scale;
+    const __int128 half = unit / 2;
+    const __int128 result = product >= 0 ? (product + half) / unit : -((half - product) / unit);
+    return result > INT64_MAX ? INT64_MAX : result < -INT64_MAX ? -INT64_MAX : int64_t(result);
 }
 
 bool LengthsStated(const AVFormatContext* context) {

@@ -136,7 +136,8 @@ struct StreamDecoding {
     int64_t droppedBefore = 0;
 };
 
-// `value` from one time base to another, rounded to the nearest; the limits stay limits.
+// `value` from one time base to another, rounded to the nearest; the limits stay limits, a result
+// past them saturates (never AV_NOPTS_VALUE), and a time base that is no rate gives AV_NOPTS_VALUE.
 int64_t Rescale(int64_t value, AVRational from, AVRational to);
 
 // Sound coded in blocks of block_align bytes each (PCM, ADPCM, GSM): a packet of whole blocks is

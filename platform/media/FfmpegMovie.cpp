@@ -143,8 +143,8 @@ struct AvSoundState {
     PacketPtr packet{av_packet_alloc()};
     StreamDecoding reading;
     SoundGaps gaps;
-    bool held = false; // `frame` was decoded and waits for the silence before it
-    bool flushed = false;
+    bool readEnded = false;   // the reading gave its last frame
+    bool flushed = false;     // and the conversion was told so
     bool unreadable = false;  // the file could not be read on before the sound's end
     bool unconverted = false; // decoded sound could not be converted
     bool damaged = false;     // damage went on so long that the sound cannot go on
@@ -581,10 +581,10 @@ bool FfmpegMovie::DrawArgbAt(int64_t micros, uint8_t* pixels, long rowBytes, int
 
 namespace {
 
-// A reader of its own for the movie's sound track from its start, giving `rate` and `channels`;
-// null when it cannot decode it.
-std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int rate,
-                                         int channels) {
+// A reader of its own for the movie's sound track from its start, giving `rate` and `channels`,
+// in a movie of `movieMicros`; null when it cannot decode it.
+std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int rate, int channels,
+                                         int64_t movieMicros) {
     auto state = std::make_unique<AvSoundState>(rate, channels);
     // Where the sound ends and how large the file is as the movie found them on opening it: a
     // file cut short since is cut.
@@ -605,7 +605,7 @@ std::unique_ptr<AvSoundState> StartSound(const AvDemuxer& opened, int track, int
                           ? AV_NOPTS_VALUE
                           : av_rescale_q(known.knownEnd, known.timeBase, base)};
     TakeStatedLength(state->reading, known, base);
-    state->gaps.Start(base, SoundStampsMadeUp(context, known.facts.get()));
+    state->gaps.Start(base, SoundStampsMadeUp(context, known.facts.get()), movieMicros);
     return state;
 }
 
@@ -632,7 +632,7 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
     const bool restart = !sound_ || first < sound_->cursor || sound_->converter.To().rate != rate ||
                          sound_->converter.To().channels != channels;
     if (restart) {
-        auto state = StartSound(*demuxer_, track->stream, rate, channels);
+        auto state = StartSound(*demuxer_, track->stream, rate, channels, durationMicros_);
         if (!state) {
             return false;
         }
@@ -666,14 +666,6 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
 
 namespace {
 
-// Puts the frame decoded last into the conversion; false when it cannot be converted.
-bool PutHeld(AvSoundState& s) {
-    s.held = false;
-    s.unconverted = !s.converter.Put(s.frame.get());
-    av_frame_unref(s.frame.get());
-    return !s.unconverted;
-}
-
 bool DecodeSound(AvSoundState& s) {
     // Sound after what could not be converted, after damage that went on, or after the file
     // could not be read on (once the conversion gave what it held), would be read past a gap (or
@@ -685,11 +677,8 @@ bool DecodeSound(AvSoundState& s) {
         s.gaps.Hand(&s.pending, s.converter.To().channels);
         return true;
     }
-    if (s.held && !PutHeld(s)) {
-        return false;
-    }
     while (s.pending.empty()) {
-        // A slice of what the conversion holds comes before the next frame is read.
+        // A slice of what the conversion holds comes before the next frame is put.
         s.unconverted = !s.converter.Take(&s.pending);
         if (s.unconverted) {
             return false;
@@ -700,11 +689,14 @@ bool DecodeSound(AvSoundState& s) {
         if (s.flushed) {
             return false;
         }
-        const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
-                                        s.packet.get(), s.frame.get());
-        s.unreadable = step == ReadStep::Unreadable;
-        s.damaged = step == ReadStep::Damaged;
-        if (step != ReadStep::Frame) {
+        if (const AVFrame* frame = s.gaps.Next()) {
+            s.unconverted = !s.converter.Put(frame);
+            if (s.unconverted) {
+                return false;
+            }
+            continue;
+        }
+        if (s.readEnded) {
             // What the conversion holds comes before the end or the failure.
             s.flushed = true;
             s.unconverted = !s.converter.Put(nullptr);
@@ -713,14 +705,23 @@ bool DecodeSound(AvSoundState& s) {
             }
             continue;
         }
-        s.gaps.Place(s.frame.get(), s.converter.To().rate);
+        const ReadStep step = ReadFrame(s.demuxer->Context(), std::span(&s.reading, 1),
+                                        s.packet.get(), s.frame.get());
+        s.unreadable = step == ReadStep::Unreadable;
+        s.damaged = step == ReadStep::Damaged;
+        if (step != ReadStep::Frame) {
+            s.readEnded = true;
+            s.gaps.End();
+            continue;
+        }
+        s.unconverted = !s.gaps.Place(s.frame.get(), s.converter.To().rate);
+        av_frame_unref(s.frame.get());
+        if (s.unconverted) {
+            return false;
+        }
         if (s.gaps.Due() > 0) {
-            s.held = true;
             s.gaps.Hand(&s.pending, s.converter.To().channels);
             return true;
-        }
-        if (!PutHeld(s)) {
-            return false;
         }
     }
     return true;

@@ -133,6 +133,7 @@ struct FfmpegPlayback::Shared : AudioSource {
     int64_t frameMicros = 0; // and in microseconds: how long a frame shows
     bool videoCounted = false;
     StreamParameters soundKnown;
+    int64_t movieMicros = 0; // how long the movie lasts
     AudioFormat format;
 
     mutable std::mutex mutex;
@@ -263,7 +264,7 @@ void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
 
 void FfmpegPlayback::Shared::RunSound(int64_t fromMicros) {
     SoundReader sound(format);
-    if (!sound.Open(input, soundStream, soundKnown, &stop)) {
+    if (!sound.Open(input, soundStream, soundKnown, movieMicros, &stop)) {
         // A file that cannot be opened again cannot be read on; a decoder that will not start
         // is damage.
         std::lock_guard lock(mutex);
@@ -420,6 +421,7 @@ void FfmpegPlayback::OpenSound(const FfmpegMovie& movie, const MovieTrack& track
     std::lock_guard lock(s.mutex);
     s.soundStream = track.stream;
     s.soundKnown = movie.Demuxer().Parameters(track.stream);
+    s.movieMicros = movie.DurationMicros();
     s.format = format;
     s.soundWanted = true;
     s.ring.resize(s.SoundHighWater() * 2);

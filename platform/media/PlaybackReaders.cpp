@@ -63,7 +63,11 @@ void StreamReader::Seek(int64_t micros) {
 }
 
 int64_t StreamReader::MicrosOf(int64_t pts) const {
-    return av_rescale_q(pts - start, timeBase, AV_TIME_BASE_Q);
+    int64_t since = 0;
+    if (__builtin_sub_overflow(pts, start, &since)) {
+        since = pts < start ? -INT64_MAX : INT64_MAX;
+    }
+    return Rescale(since, timeBase, AV_TIME_BASE_Q);
 }
 
 int64_t StreamReader::Micros(const AVFrame* f) const {
@@ -196,11 +200,12 @@ void VideoReader::Hold(int64_t micros) {
 }
 
 bool SoundReader::Open(const Input& input, int index, const StreamParameters& known,
-                       const std::atomic<bool>* stop) {
+                       int64_t movieMicros, const std::atomic<bool>* stop) {
     if (!reader.Open(input, index, known, 1, stop)) {
         return false;
     }
-    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context(), known.facts.get()));
+    gaps.Start(reader.timeBase, SoundStampsMadeUp(reader.demuxer->Context(), known.facts.get()),
+               movieMicros);
     fromStart = known.facts && known.facts->linksChained;
     return true;
 }
@@ -209,8 +214,8 @@ void SoundReader::Seek(int64_t micros) {
     reader.Seek(fromStart ? 0 : micros);
     converter.Reset();
     gaps.Forget();
-    held = false;
     av_frame_unref(reader.frame.get());
+    readEnded = false;
     flushed = false;
     ended = PlayStep::End;
     seekMicros = micros;
@@ -221,9 +226,6 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
     if (gaps.Due() > 0) {
         gaps.Hand(out, format.channels);
         return PlayStep::Frame;
-    }
-    if (std::exchange(held, false) && !PutFrame()) {
-        return Fail();
     }
     for (;;) {
         const size_t before = out->size();
@@ -237,37 +239,48 @@ PlayStep SoundReader::Next(std::vector<int16_t>* out) {
         if (flushed) {
             return ended;
         }
-        const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
-        if (step != PlayStep::Frame) {
+        if (const AVFrame* frame = gaps.Next()) {
+            if (!PutFrame(frame)) {
+                return Fail();
+            }
+            continue;
+        }
+        if (readEnded) {
             // What the conversion holds plays before the end or the failure is told.
             flushed = true;
-            ended = step;
             dropFrames = fromStart ? dropFrames : 0;
             if (!converter.Put(nullptr)) {
                 return Fail();
             }
             continue;
         }
-        const AVFrame* frame = reader.frame.get();
-        gaps.Place(frame, format.rate);
+        const PlayStep step = reader.Decode(MovieStop::SoundDamaged);
+        if (step != PlayStep::Frame) {
+            readEnded = true;
+            ended = step;
+            gaps.End();
+            continue;
+        }
+        const bool placed = gaps.Place(reader.frame.get(), format.rate);
+        av_frame_unref(reader.frame.get());
+        if (!placed) {
+            return Fail();
+        }
         // Silence that lay before the time sought is not played.
-        const int64_t at = reader.Micros(frame);
-        if (seekMicros > 0 && at != INT64_MIN) {
-            gaps.AtMost(av_rescale(at - seekMicros, format.rate, 1000000));
+        int64_t sought = 0;
+        if (seekMicros > 0 &&
+            !__builtin_add_overflow(Rescale(reader.start, reader.timeBase, AV_TIME_BASE_Q),
+                                    seekMicros, &sought)) {
+            gaps.NotBefore(sought);
         }
         if (gaps.Due() > 0) {
-            held = true;
             gaps.Hand(out, format.channels);
             return PlayStep::Frame;
-        }
-        if (!PutFrame()) {
-            return Fail();
         }
     }
 }
 
-bool SoundReader::PutFrame() {
-    const AVFrame* frame = reader.frame.get();
+bool SoundReader::PutFrame(const AVFrame* frame) {
     // From the start everything decoded plays, as the decoder trimmed it: sound stamped before
     // the first time stamp is the file's too. Read from the start to a time, what comes before
     // it is counted off as it is decoded.
@@ -277,9 +290,7 @@ bool SoundReader::PutFrame() {
                          ? av_rescale(seekMicros - at, format.rate, 1000000)
                          : 0;
     }
-    const bool put = converter.Put(frame);
-    av_frame_unref(reader.frame.get());
-    return put;
+    return converter.Put(frame);
 }
 
 // Of the samples the frame put last makes, those before the time sought are not played.

@@ -118,19 +118,20 @@ struct SoundReader {
     // Ogg links joined end to end have no times to seek by: any time is read from the start, the
     // sound before it counted off.
     bool fromStart = false;
-    bool flushed = false;
-    PlayStep ended = PlayStep::End; // once flushed: how the reading ended
-    bool held = false;              // the reader's frame waits for the silence of the gap before it
+    bool readEnded = false;         // the reader gave its last frame
+    bool flushed = false;           // and the conversion was told so
+    PlayStep ended = PlayStep::End; // once the reader gave its last frame: how the reading ended
 
-    bool Open(const Input& input, int index, const StreamParameters& known,
+    // `movieMicros`: how long the movie lasts, which no gap in its sound outlasts.
+    bool Open(const Input& input, int index, const StreamParameters& known, int64_t movieMicros,
               const std::atomic<bool>* stop);
     void Seek(int64_t micros);
 
     // The next slice of samples, or of the silence of a gap before the frame read next, appended
     // to `out`.
     PlayStep Next(std::vector<int16_t>* out);
-    // Puts the reader's frame into the conversion; false when it cannot be converted.
-    bool PutFrame();
+    // Puts `frame` into the conversion; false when it cannot be converted.
+    bool PutFrame(const AVFrame* frame);
     void Drop(size_t from, std::vector<int16_t>* out);
     PlayStep Fail();
 };

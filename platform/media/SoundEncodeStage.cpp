@@ -48,7 +48,8 @@ bool SoundEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
     }
     encoder_ = std::move(encoder);
     converter_.emplace(SoundConverter::Target{rate, channels, encoder_->sample_fmt});
-    gaps_.Start(in->pkt_timebase, source_.Sound().counted);
+    gaps_.Start(in->pkt_timebase, source_.Sound().counted,
+                std::llround(std::min(source_.Duration(), kMaxSeconds) * 1e6));
     out_ = muxer_.AddStream(encoder_.get());
     return out_ != nullptr;
 }
@@ -70,14 +71,25 @@ ExportStatus SoundEncodeStage::Take(const AVFrame* frame) {
     if (samples_ >= SoundLimit()) {
         return ExportStatus::Done;
     }
-    if (frame) {
-        gaps_.Place(frame, encoder_->sample_rate);
+    if (!frame) {
+        gaps_.End();
+    } else if (!gaps_.Place(frame, encoder_->sample_rate)) {
+        return ExportStatus::EncodeFailed;
     }
     while (gaps_.Due() > 0 && samples_ < SoundLimit()) {
         if (const ExportStatus status = EncodeSilence(gaps_.Take()); status != ExportStatus::Done) {
             return status;
         }
     }
+    while (const AVFrame* next = gaps_.Next()) {
+        if (const ExportStatus status = Convert(next); status != ExportStatus::Done) {
+            return status;
+        }
+    }
+    return frame ? ExportStatus::Done : Convert(nullptr);
+}
+
+ExportStatus SoundEncodeStage::Convert(const AVFrame* frame) {
     if (!converter_->Put(frame)) {
         return ExportStatus::EncodeFailed;
     }

@@ -35,6 +35,8 @@ public:
 
 private:
     int64_t SoundLimit() const;
+    // Converts `frame` (null: what the conversion still holds) and encodes what it gives.
+    ExportStatus Convert(const AVFrame* frame);
     // Encodes the slice in `converted_`, as far as the stream's length.
     ExportStatus EncodeConverted();
     // Encodes `frames` sample frames of silence.

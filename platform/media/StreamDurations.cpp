@@ -13,6 +13,10 @@ namespace zr::media {
 
 namespace {
 
+// Stamps that span more than this (10^7 s, 116 days: longer than any movie) are damage, not a
+// length: a Matroska block stamped 2^56 ms on after a second.
+constexpr int64_t kLongestSpanMicros = 10'000'000'000'000;
+
 // `estimated`: the stream's duration found from its packets when the header gave none, or 0.
 int64_t StreamDurationMicros(const AVFormatContext* context, const AVStream* stream,
                              int64_t estimated) {
@@ -263,7 +267,16 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
             times.end[i] <= start || start < INT64_MIN / 4) {
             continue;
         }
-        const int64_t span = Rescale(times.end[i] - start, stream->time_base, AV_TIME_BASE_Q);
+        int64_t stamped = 0;
+        if (__builtin_sub_overflow(times.end[i], start, &stamped)) {
+            continue;
+        }
+        const int64_t span = Rescale(stamped, stream->time_base, AV_TIME_BASE_Q);
+        if (span > kLongestSpanMicros) {
+            // Of a file whose stamps are damaged, the bit rate's guess is all there is to go by.
+            (*micros)[i] = DurationGuessed(known) ? std::max<int64_t>(known->duration, 0) : 0;
+            continue;
+        }
         (*micros)[i] = int64_t(std::min(double(span) * scale, double(INT64_MAX / 2)));
     }
     return true;
