@@ -267,8 +267,10 @@ TEST_F(RegistryFamily, ScopeWordChoosesTheFolder) {
         EXPECT_EQ(Request("setInteger", {h, B64("n"), "5"}), kTrue);
         EXPECT_EQ(Request("close", {h}), kTrue) << c.domain;
         expected.insert(c.folder / (std::string(c.domain) + ".plist"));
-        // Writers of a domain take turns through a lock file beside it.
+        // Writers of a domain take turns through a lock file beside it, in the order its queue
+        // file keeps.
         expected.insert(c.folder / (std::string(c.domain) + ".plist.lock"));
+        expected.insert(c.folder / (std::string(c.domain) + ".plist.lock.queue"));
     }
     // Nothing but the domains' files and their locks appears, each in its scope's folder.
     EXPECT_EQ(FilesUnder(zr::test::isolatedRoot()), expected);
