@@ -249,7 +249,8 @@ std::vector<int> SelectedRows(QTreeView* list) {
 }
 
 // The rows the window shows highlighted on screen: the right end of a row's name cell, where no
-// text reaches, painted in another colour than the list's background.
+// text reaches, painted in another colour than the list's background. Rows scrolled out of the
+// list are not shown.
 std::vector<int> PaintedRows(QTreeView* list) {
     QWidget* top = list->window();
     const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
@@ -258,6 +259,8 @@ std::vector<int> PaintedRows(QTreeView* list) {
     std::vector<int> rows;
     for (int i = 0; i < list->model()->rowCount(); ++i) {
         const int y = list->visualRect(list->model()->index(i, 0)).center().y();
+        if (y < 0 || y >= list->viewport()->height())
+            continue;
         const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
         if (shown.valid(at) && shown.pixel(at) != background)
             rows.push_back(i);
@@ -1510,6 +1513,105 @@ TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {
             EXPECT_FALSE(Enabled("eHei", kWindowPane));
         });
     QuitFromTheMainWindow(s);
+
+    std::string path = file;
+    char* argv[] = {g_name, path.data(), nullptr};
+    s.Start();
+    EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
+    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// In a long list sorted by name, Add and Redo of Add select the new row where the sort puts it,
+// far below the rows shown: the row comes into view highlighted, the name box shows it, and Down
+// goes on to the row after it.
+TEST_F(JourneyTest, AnAddedRowComesIntoViewInALongSortedList) {
+    const std::string file = (dir.path() / "crowd.vntl").string();
+    CZR_VistrobeDataList project;
+    for (int i = 0; i < 30; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        project.AddSubWindow()->SetWindowName(("A" + number).c_str());
+        project.AddSubWindow()->SetWindowName(("Z" + number).c_str());
+    }
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file), CZR_XmlWriterOptions(), true) &&
+                ZR_WriteProjectRoot(writer, project) && writer.Close());
+
+    // Sorted by name: A00 to A29, MainWindow, the new SubWindow, then Z00 to Z29.
+    constexpr int kNewRow = 31;
+    const auto newRowShown = [] {
+        QTreeView* list = WindowsList();
+        return RowCount("lvFl", kWindowsPane) == 62 && RowText(kNewRow) == "SubWindow" &&
+               ModelSelectedRow() == kNewRow && list->currentIndex().row() == kNewRow &&
+               list->viewport()->rect().contains(list->visualRect(list->currentIndex())) &&
+               PaintedRows(list) == std::vector<int>{kNewRow};
+    };
+    const auto downFromTheNewRow = [](Script& s, const std::string& when) {
+        auto tabs = std::make_shared<int>(0);
+        s.Step(
+            when + ": the list has the keys",
+            [tabs] { return MadeActive(MainWindow()) && TabTo(WindowsList(), {}, tabs); },
+            [] {
+                EXPECT_EQ(TextOf("eNam", kWindowsPane), "SubWindow");
+                Key(Qt::Key_Down);
+            });
+        s.Expect(
+            when + ": Down selects the row after it", [] { return ModelSelectedRow() == 32; },
+            [] {
+                EXPECT_EQ(RowText(32), "Z00");
+                EXPECT_EQ(TextOf("eNam", kWindowsPane), "Z00");
+            });
+    };
+    Script s;
+    s.Step(
+        "the project open",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == 61 && !Modal<QWidget>() &&
+                   MadeActive(MainWindow());
+        },
+        [] {
+            QHeaderView* header = WindowsList()->header();
+            ClickAt(header, QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        });
+    s.Step(
+        "sorted by name", [] { return RowText(0) == "A00" && MadeActive(MainWindow()); },
+        [] { ClickAt(WindowsList()->viewport(), QPoint(12, 5)); });
+    s.Step(
+        "a row clicked", [] { return WindowsList()->hasFocus() && ModelSelectedRow() >= 0; },
+        [] { Key(Qt::Key_Home); });
+    s.Step(
+        "Add",
+        [] {
+            QTreeView* list = WindowsList();
+            return ModelSelectedRow() == 0 && list->verticalScrollBar()->value() == 0 &&
+                   MadeActive(MainWindow());
+        },
+        [] {
+            QTreeView* list = WindowsList();
+            // Where the new row goes is out of sight.
+            EXPECT_FALSE(list->viewport()->rect().intersects(
+                list->visualRect(list->model()->index(kNewRow, 0))));
+            ClickAt(PeerOf("bAfl", kWindowsPane));
+        });
+    s.Expect("the added row in view", newRowShown);
+    downFromTheNewRow(s, "after Add");
+    // Back on the new window, which Redo then selects again.
+    s.Step(
+        "Up", [] { return WindowsList()->hasFocus(); }, [] { Key(Qt::Key_Up); });
+    s.Step(
+        "undo the window", [] { return ModelSelectedRow() == kNewRow && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Z, Qt::ControlModifier); });
+    s.Step(
+        "redo the window",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == 61 && ModelSelectedRow() == 0 &&
+                   MadeActive(MainWindow());
+        },
+        [] { Key(Qt::Key_Y, Qt::ControlModifier); });
+    s.Expect("the window added again in view", newRowShown);
+    downFromTheNewRow(s, "after Redo");
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
 
     std::string path = file;
     char* argv[] = {g_name, path.data(), nullptr};
