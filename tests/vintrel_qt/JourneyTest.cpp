@@ -10,6 +10,7 @@
 #include "foundation/ZR_SpecialFolders.h"
 #include "foundation/ZR_XmlWriter.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/Preferences.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/DataBrowser.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -873,6 +875,48 @@ TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
         });
     QuitFromTheMainWindow(s);
     RunToTheEnd(s);
+}
+
+// Save As into a folder that refuses the new file: the box says why in the system's words, and
+// the project stays unsaved. (Root ignores a folder's mode, so the folder's refusal is also
+// given as the system gives it to others.)
+TEST_F(JourneyTest, SaveAsIntoAReadOnlyFolderSaysWhy) {
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string inside = locked.string() + "/";
+    const ZR_ScopedFileFault readOnly([inside](ZR_FileOp op, const std::string& path) {
+        return op == ZR_FileOp::Create && path.rfind(inside, 0) == 0 ? EACCES : 0;
+    });
+    const std::string expected =
+        std::string("The project file cannot be created (") + std::strerror(EACCES) + ").";
+    Script s;
+    NewEmptyProject(s);
+    s.Step("a change", NewProjectReady, [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
+    s.Step(
+        "Save As", [] { return RowCount("lvFl", kWindowsPane) == 2 && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step("the save panel", PanelOpen, [locked] { AnswerPanel((locked / "Demo").string()); });
+    s.Expect(
+        "the reason", [] { return BoxSaying("cannot be created"); },
+        [expected] {
+            auto* box = Modal<QMessageBox>();
+            EXPECT_EQ(box->text().toStdString(), "Vintrel");
+            EXPECT_EQ(box->informativeText().toStdString(), expected);
+            Press("OK");
+        });
+    s.Expect(
+        "still unsaved", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [locked] {
+            EXPECT_TRUE(fs::is_empty(locked));
+            EXPECT_TRUE(MainWindow()->windowTitle().contains("Untitled"));
+            EXPECT_TRUE(UndoEnabled());
+        });
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    RunToTheEnd(s);
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 // The settings commands, by their keys and from the menu, switch the settings window's tab and
