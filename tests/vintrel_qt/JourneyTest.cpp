@@ -16,8 +16,10 @@
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Menus.h"
 #include "projector_model/ZR_VistrobeDataList.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PlainMovie.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XDesktop.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -1662,6 +1664,22 @@ TEST_F(JourneyTest, AnAddedRowComesIntoViewInALongSortedList) {
     s.Start();
     EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
     EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+}
+
+// The journeys of an added row and of a refused save again on a private X desktop with a window
+// manager, where the server and the manager place, show and activate the windows as a person
+// meets them. This process's Qt application lives on the suite's screen for good, so a child of
+// this program runs them on the desktop.
+TEST(JourneyUnderAWindowManager, AddedRowsShowAndARefusedSaveSaysWhy) {
+    const test::XDesktop desktop;
+    ASSERT_TRUE(desktop.ready()) << "Xvfb or openbox did not start";
+    const pid_t child = test::spawnProgram(
+        fs::read_symlink("/proc/self/exe"), {"QT_QPA_PLATFORM=xcb", desktop.displayEntry()},
+        {"--gtest_filter=JourneyTest.AnAddedRowComesIntoViewInALongSortedList:"
+         "JourneyTest.SaveAsIntoAReadOnlyFolderSaysWhy"});
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(test::waitForExit(child, std::chrono::seconds(300)), 0)
+        << "the journeys failed on the desktop; their report is above";
 }
 
 } // namespace
