@@ -20,6 +20,7 @@ namespace {
 constexpr int kErrorTitle = 10000;
 constexpr int kMissingFile = 10503;
 constexpr int kNotReadable = 10504;
+constexpr int kNotReadableBecause = 10514;
 constexpr int kNoProject = 10505;
 constexpr int kCannotCreate = 10506;
 constexpr int kCannotCreateBecause = 10513;
@@ -168,13 +169,14 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         project.Reset();
         RefreshPanes();
     };
+    ZR_SetLastFileError(noErr);
     const std::optional<ZR_ProjectReadStatus> status =
         ReadProjectFile(path, project, dropOpenProject);
     // A file that is not read leaves the open project as it was, its rows shown again.
     if (status != ZR_ProjectReadStatus::kRead)
         RefreshPanes();
     if (!status) {
-        ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
+        ShowFileError(window, kNotReadable, kNotReadableBecause);
         return false;
     }
     // A file without a whole project is refused before anything of the open project changes.

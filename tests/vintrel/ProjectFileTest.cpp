@@ -251,10 +251,33 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
         EXPECT_EQ(list.GetItemCount(), rows);
         EXPECT_EQ(list.GetSelectedItem(), selected);
     }
-    // A folder is not a project file either.
-    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_FALSE(main.OpenProject(CZR_Path(dir.str(true))));
-    EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(10504));
+    // A folder is not a project file either; a file the system does not let be read is refused
+    // with the system's reason.
+    struct Unreadable {
+        const char* name;
+        std::string path;
+        ZR_FileOp op; // the operation that fails
+        int error;    // with this; 0 for none
+        int reason;
+    };
+    const Unreadable unreadable[] = {
+        {"a folder", dir.str(true), ZR_FileOp::Open, 0, EISDIR},
+        {"a file the user may not read", Path("Valid.vntl"), ZR_FileOp::Open, EACCES, EACCES},
+        {"an immutable file's folder", Path("Valid.vntl"), ZR_FileOp::Open, EPERM, EPERM},
+        {"a disk that cannot read it", Path("Valid.vntl"), ZR_FileOp::Read, EIO, EIO},
+    };
+    for (const Unreadable& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        {
+            const ZR_ScopedFileFault fails(
+                [&c](ZR_FileOp op, const std::string&) { return op == c.op ? c.error : 0; });
+            EXPECT_FALSE(main.OpenProject(CZR_Path(c.path)));
+        }
+        EXPECT_EQ(harness.Alerts().back().text, std::string("The project file cannot be read (") +
+                                                    std::strerror(c.reason) + ").");
+        EXPECT_EQ(main.GetProject().main_data->window_title, "Work in progress");
+    }
     // Saving goes to the project still open; the refused files stay as they were.
     ASSERT_TRUE(main.Save());
     EXPECT_EQ(zr::test::readFile(Path("bad-windows nested too deeply.vntl")), tooDeep);
