@@ -315,6 +315,13 @@ protected:
         EXPECT_EQ(Run(script), 0);
         EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
     }
+    // The same with a project file given at start.
+    void RunWithProject(Script& script, std::string file) {
+        char* argv[] = {g_name, file.data(), nullptr};
+        script.Start();
+        EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
+        EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
+    }
 
     test::TempDir dir;
 };
@@ -1560,11 +1567,7 @@ TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {
         });
     QuitFromTheMainWindow(s);
 
-    std::string path = file;
-    char* argv[] = {g_name, path.data(), nullptr};
-    s.Start();
-    EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunWithProject(s, file);
 }
 
 // In a long list sorted by name, Add and Redo of Add select the new row where the sort puts it,
@@ -1659,11 +1662,7 @@ TEST_F(JourneyTest, AnAddedRowComesIntoViewInALongSortedList) {
     s.Step(
         "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
 
-    std::string path = file;
-    char* argv[] = {g_name, path.data(), nullptr};
-    s.Start();
-    EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunWithProject(s, file);
 }
 
 // The journeys of an added row and of a refused save again on a private X desktop with a window
