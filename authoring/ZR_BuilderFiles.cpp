@@ -50,8 +50,10 @@ public:
         if (chain_.size() >= kMaxLinkedFolders) {
             return fail("\"" + source.string() + "\" leads through too many linked folders.");
         }
+        ZR_SetLastFileError(noErr);
         if (!copyItem(real, folder, name)) {
-            return fail("Cannot copy \"" + source.string() + "\".");
+            const std::string reason = ZR_FileErrorText(OSErr(ZR_GetLastFileError()));
+            return fail(reason.empty() ? "Cannot copy \"" + source.string() + "\"." : reason + ".");
         }
         if (!fs::is_directory(real, error)) {
             return true;
@@ -169,10 +171,15 @@ bool moveInto(const CZR_Path& item, const CZR_Path& folder, const std::string& n
     FSRef itemRef;
     FSRef folderRef;
     FSRef moved;
-    return !from.empty() && !to.empty() &&
-           FSPathMakeRef(from.c_str(), &itemRef, nullptr) == noErr &&
-           FSPathMakeRef(to.c_str(), &folderRef, nullptr) == noErr &&
-           ZR_FSMoveRename(&itemRef, &folderRef, name.c_str(), &moved) == noErr;
+    OSErr err = from.empty() || to.empty() ? OSErr(bdNamErr) : noErr;
+    if (err == noErr)
+        err = FSPathMakeRef(from.c_str(), &itemRef, nullptr);
+    if (err == noErr)
+        err = FSPathMakeRef(to.c_str(), &folderRef, nullptr);
+    if (err == noErr)
+        err = ZR_FSMoveRename(&itemRef, &folderRef, name.c_str(), &moved);
+    ZR_SetLastFileError(err);
+    return err == noErr;
 }
 
 bool copyStandalone(const CZR_Path& source, const CZR_Path& folder, const std::string& name,
@@ -204,7 +211,7 @@ bool StagingFolder::Create(const CZR_Path& parent, std::string& problem) {
         err = ZR_FSCreatePrivateFolder(&parentRef, kStagingPrefix, name, &made);
     }
     if (err != noErr) {
-        problem = std::strerror(ZR_ErrnoFromOSErr(err));
+        problem = ZR_FileErrorText(err);
         return false;
     }
     path_ = folderForm(CZR_Path(ZR_FSRefGetPOSIXPath(&made)));

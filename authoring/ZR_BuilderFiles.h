@@ -24,7 +24,8 @@ std::string absoluteText(const CZR_Path& path);
 bool itemExists(const CZR_Path& path);
 // A folder itself, not a link to one.
 bool isRealFolder(const CZR_Path& path);
-// Moves an item into a folder under `name`; never replaces.
+// Moves an item into a folder under `name`; never replaces. A failure leaves its status in the
+// last file error.
 bool moveInto(const CZR_Path& item, const CZR_Path& folder, const std::string& name);
 // Copies the item `source` names into `folder` under `name`, so that the copy stands on its
 // own: a link is copied as what it names; inside a copied folder a link that leads to an item of

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,8 +20,10 @@ namespace {
 constexpr int kErrorTitle = 10000;
 constexpr int kMissingFile = 10503;
 constexpr int kNotReadable = 10504;
+constexpr int kNotReadableBecause = 10514;
 constexpr int kNoProject = 10505;
 constexpr int kCannotCreate = 10506;
+constexpr int kCannotCreateBecause = 10513;
 constexpr int kWriteFailed = 10507;
 constexpr int kWriteFailedBecause = 10512;
 constexpr int kTooDeep = 10508;
@@ -55,6 +56,16 @@ std::optional<ZR_ProjectReadStatus> ReadProjectFile(const CZR_Path& path,
 
 std::string FileNameWithoutExtension(const CZR_Path& path) {
     return ZR_PathGetFileName(path, true);
+}
+
+// The message with the system's reason for the last file error, or without one where the file
+// layer left none.
+void ShowFileError(zr::tb::WindowRef window, int plain, int withReason) {
+    const std::string reason = ZR_FileErrorText(OSErr(ZR_GetLastFileError()));
+    if (reason.empty())
+        ZR_ErrorBoxFromIds(window, kErrorTitle, plain);
+    else
+        ZR_ErrorBoxFromIds(window, kErrorTitle, withReason, reason.c_str());
 }
 
 } // namespace
@@ -108,26 +119,22 @@ bool CZR_MainDialog::WriteProjectRoot(CZR_XmlWriter& writer) {
 
 bool CZR_MainDialog::SaveProject(const CZR_Path& path) {
     CZR_WaitCursor busy;
+    // The writer saves through a temporary file renamed over the old one: a failure keeps it,
+    // and leaves its status in the last file error.
+    ZR_SetLastFileError(noErr);
     CZR_XmlWriter writer;
     if (!writer.Open(path, CZR_XmlWriterOptions(), true)) {
-        ZR_ErrorBoxFromIds(window, kErrorTitle, kCannotCreate);
+        ShowFileError(window, kCannotCreate, kCannotCreateBecause);
         return false;
     }
     // The file carries the output names its own name derives, as reopening it gives; a failed
     // write gives the old name back.
     const std::string previousName = project.project_name;
     project.SetProjectName(FileNameWithoutExtension(path).c_str());
-    // The writer saves through a temporary file renamed over the old one: a failure keeps it,
-    // and leaves its status in the last file error.
-    ZR_SetLastFileError(noErr);
     const bool written = WriteProjectRoot(writer);
     if (!writer.Close() || !written) {
         project.SetProjectName(previousName.c_str());
-        const int error = ZR_ErrnoFromOSErr(OSErr(ZR_GetLastFileError()));
-        if (error == 0)
-            ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailed);
-        else
-            ZR_ErrorBoxFromIds(window, kErrorTitle, kWriteFailedBecause, std::strerror(error));
+        ShowFileError(window, kWriteFailed, kWriteFailedBecause);
         return false;
     }
     undoList.MarkSaved();
@@ -162,13 +169,14 @@ bool CZR_MainDialog::OpenProject(const CZR_Path& path) {
         project.Reset();
         RefreshPanes();
     };
+    ZR_SetLastFileError(noErr);
     const std::optional<ZR_ProjectReadStatus> status =
         ReadProjectFile(path, project, dropOpenProject);
     // A file that is not read leaves the open project as it was, its rows shown again.
     if (status != ZR_ProjectReadStatus::kRead)
         RefreshPanes();
     if (!status) {
-        ZR_ErrorBoxFromIds(window, kErrorTitle, kNotReadable);
+        ShowFileError(window, kNotReadable, kNotReadableBecause);
         return false;
     }
     // A file without a whole project is refused before anything of the open project changes.

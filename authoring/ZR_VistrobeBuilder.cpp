@@ -5,6 +5,7 @@
 #include "foundation/ZR_Files.h"
 #include "foundation/ZR_String.h"
 #include "media/ZR_Movie.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/SpecialFolders.h"
 #include "platform/system/OwnModules.h"
 #include "projector_model/ZR_VistrobeDataList.h"
@@ -176,6 +177,32 @@ bool CZR_VistrobeBuilder::Fail(const std::string& text) {
     return false;
 }
 
+bool CZR_VistrobeBuilder::FailFile(const std::string& text) {
+    const std::string reason = ZR_FileErrorText(OSErr(ZR_GetLastFileError()));
+    return Fail(reason.empty() ? text + "." : text + ": " + reason + ".");
+}
+
+void CZR_VistrobeBuilder::ClearFileError() {
+    ZR_SetLastFileError(noErr);
+}
+
+// The staging folder's name means nothing to the user: an item in it is named by the place the
+// output goes to.
+std::string CZR_VistrobeBuilder::Shown(const CZR_Path& path) const {
+    const std::string text = absoluteText(path);
+    const size_t length = staged_output.size();
+    if (length == 0 || text.compare(0, length, staged_output) != 0 ||
+        (text.size() > length && text[length] != '/')) {
+        return path.text;
+    }
+    return placed_output + text.substr(length);
+}
+
+void CZR_VistrobeBuilder::Assembling(const CZR_Path& staged, const CZR_Path& placed) {
+    staged_output = absoluteText(staged);
+    placed_output = absoluteText(placed);
+}
+
 void CZR_VistrobeBuilder::ShowStatus(const char* text) const {
     if (status_text) {
         status_text(text);
@@ -219,8 +246,11 @@ bool CZR_VistrobeBuilder::AssembleAndPlace(const CZR_Path& outputFolder, const s
     CZR_Path builtFolder;
     CZR_Path bundle;
     CZR_Path contents;
-    if (!MakeFolder(staging.path(), zr::builder::kBuiltFolderName, builtFolder) ||
-        !MakeFolder(builtFolder, name.c_str(), bundle) ||
+    if (!MakeFolder(staging.path(), zr::builder::kBuiltFolderName, builtFolder)) {
+        return false;
+    }
+    Assembling(childPath(builtFolder, name), childPath(outputFolder, name));
+    if (!MakeFolder(builtFolder, name.c_str(), bundle) ||
         !MakeFolder(bundle, "Contents", contents) || !FillContents(contents, kind, name, plan)) {
         return false;
     }
@@ -236,19 +266,25 @@ bool CZR_VistrobeBuilder::PlaceOutput(StagingFolder& staging, const CZR_Path& bu
     CZR_Path parked;
     if (exists) {
         CZR_Path previousFolder;
-        if (!MakeFolder(staging.path(), zr::builder::kPreviousFolderName, previousFolder) ||
-            !moveInto(destination, previousFolder, name)) {
-            return Fail("Cannot move the previous \"" + name + "\" out of the way.");
+        if (!MakeFolder(staging.path(), zr::builder::kPreviousFolderName, previousFolder)) {
+            return false;
+        }
+        ClearFileError();
+        if (!moveInto(destination, previousFolder, name)) {
+            return FailFile("Cannot move the previous \"" + destination.text + "\" out of the way");
         }
         parked = childPath(previousFolder, name);
     }
+    ClearFileError();
     if (!moveInto(built, outputFolder, name)) {
+        const std::string failed = "Cannot put \"" + destination.text + "\" in place";
+        const int why = ZR_GetLastFileError();
         if (exists && !moveInto(parked, outputFolder, name)) {
             staging.Keep();
-            return Fail("Cannot put \"" + name + "\" in place; the previous one is kept in \"" +
-                        parked.text + "\".");
+            return Fail(failed + "; the previous one is kept in \"" + parked.text + "\".");
         }
-        return Fail("Cannot put \"" + name + "\" in place.");
+        ZR_SetLastFileError(why);
+        return FailFile(failed);
     }
     (void)ZR_TouchFileDate(destination);
     return true;
@@ -421,8 +457,10 @@ bool CZR_VistrobeBuilder::CopyItems(const std::vector<Item>& items, const CZR_Pa
 }
 
 bool CZR_VistrobeBuilder::WriteMacSettings(const CZR_Path& resources) {
-    if (!project->WriteRuntimeSettings(childPath(resources, kSettingsName))) {
-        return Fail("Cannot write the projector settings \"vs.dat\".");
+    const CZR_Path settings = childPath(resources, kSettingsName);
+    ClearFileError();
+    if (!project->WriteRuntimeSettings(settings)) {
+        return FailFile("Cannot write the projector settings \"" + Shown(settings) + "\"");
     }
     return true;
 }
@@ -431,7 +469,8 @@ bool CZR_VistrobeBuilder::WriteMacSettings(const CZR_Path& resources) {
 bool CZR_VistrobeBuilder::CopyInto(const CZR_Path& source, const CZR_Path& folder) {
     std::string problem;
     if (!zr::builder::copyStandalone(source, folder, itemName(source), problem)) {
-        return Fail("Cannot copy \"" + source.text + "\" into the projector: " + problem);
+        return Fail("Cannot copy \"" + source.text + "\" into \"" + Shown(folder) +
+                    "\": " + problem);
     }
     return true;
 }
@@ -440,8 +479,12 @@ bool CZR_VistrobeBuilder::MakeFolder(const CZR_Path& parent, const char* name, C
     made = childPath(folderForm(parent), name);
     // Fail when the name exists: a fresh staging folder holds nothing yet, so an existing item here
     // is a fault.
-    if (itemExists(made) || !ZR_FolderCreate(made)) {
-        return Fail("Cannot create the folder \"" + made.text + "\".");
+    if (itemExists(made)) {
+        return Fail("Cannot create the folder \"" + Shown(made) + "\": it exists already.");
+    }
+    ClearFileError();
+    if (!ZR_FolderCreate(made)) {
+        return FailFile("Cannot create the folder \"" + Shown(made) + "\"");
     }
     made = folderForm(made);
     return true;
@@ -452,8 +495,10 @@ bool CZR_VistrobeBuilder::SaveText(const CZR_Path& folder, const char* name,
     ZR_FILEINFO info;
     info.creator = ZR_FourCC(' ', ' ', ' ', ' ');
     info.type = ZR_FourCC('T', 'E', 'X', 'T');
-    if (!ZR_FileSaveAtomically(childPath(folder, name), text.data(), text.size(), &info, true)) {
-        return Fail(std::string("Cannot write \"") + name + "\".");
+    const CZR_Path path = childPath(folder, name);
+    ClearFileError();
+    if (!ZR_FileSaveAtomically(path, text.data(), text.size(), &info, true)) {
+        return FailFile("Cannot write \"" + Shown(path) + "\"");
     }
     return true;
 }

@@ -68,6 +68,14 @@ private:
     };
 
     [[nodiscard]] bool Fail(const std::string& text);
+    // A file operation's failure: the text and the system's reason, where the file layer left
+    // one since the last ClearFileError.
+    [[nodiscard]] bool FailFile(const std::string& text);
+    static void ClearFileError();
+    // Where an item of the output being assembled will stand once the output is in place; any
+    // other path as it is.
+    std::string Shown(const CZR_Path& path) const;
+    void Assembling(const CZR_Path& staged, const CZR_Path& placed);
     void ShowStatus(const char* text) const;
     [[nodiscard]] bool CheckTemplate(int kind, const ResourcePlan& plan);
     [[nodiscard]] bool PlanResources(ResourcePlan& plan);
@@ -113,6 +121,9 @@ private:
     CZR_VistrobeDataList* project = nullptr;
     ZR_BuildStatusText status_text;
     std::string error_text;
+    // The output assembled in the staging folder, and where it is put.
+    std::string staged_output;
+    std::string placed_output;
 };
 
 // True when `name` can name an output: one non-empty path component, not "." or "..", no

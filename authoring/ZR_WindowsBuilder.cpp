@@ -88,6 +88,7 @@ bool CZR_VistrobeBuilder::BuildWindowsExe(CZR_VistrobeDataList* projectToBuild, 
         return false;
     }
     const CZR_Path built = childPath(builtFolder, name);
+    Assembling(built, destination);
     return WriteWindowsExe(built, templateBytes, staging.path(), plan) &&
            PlaceOutput(staging, built, outputFolder, name, exists);
 }
@@ -265,12 +266,13 @@ bool CZR_VistrobeBuilder::AddMaskTag(const CZR_VistrobeData& window, int32_t ind
 bool CZR_VistrobeBuilder::WriteWindowsExe(const CZR_Path& path,
                                           const std::vector<unsigned char>& templateBytes,
                                           const CZR_Path& stagingFolder, WindowsPlan& plan) {
+    ClearFileError();
     if (!ZR_FileSaveAtomically(path, templateBytes.data(), templateBytes.size(), nullptr, false)) {
-        return Fail("Cannot write \"" + path.text + "\".");
+        return FailFile("Cannot write \"" + Shown(path) + "\"");
     }
     CZR_VistrobeDataWriter writer;
     if (!writer.Open(path)) {
-        return Fail("Cannot write \"" + path.text + "\".");
+        return FailFile("Cannot write \"" + Shown(path) + "\"");
     }
     CZR_VistrobeDataTagEnd end;
     writer.AddTag(end);
@@ -283,9 +285,13 @@ bool CZR_VistrobeBuilder::WriteWindowsExe(const CZR_Path& path,
         (void)writer.Close();
         return false;
     }
+    ClearFileError();
     if (!writer.Close()) {
-        return Fail("Cannot write the Windows projector \"" + path.text +
-                    "\": a file could not be read, or it would exceed 2 GB.");
+        const std::string failed = "Cannot write the Windows projector \"" + Shown(path) + "\"";
+        if (ZR_GetLastFileError() != noErr) {
+            return FailFile(failed);
+        }
+        return Fail(failed + ": a file could not be read, or it would exceed 2 GB.");
     }
     return true;
 }
@@ -307,8 +313,10 @@ void CZR_VistrobeBuilder::AddFileTags(const WindowsPlan& plan, CZR_VistrobeDataW
 // The settings file is written into the private staging folder, embedded, and deleted.
 bool CZR_VistrobeBuilder::AddSettingsTag(const CZR_Path& folder, CZR_VistrobeDataWriter& writer) {
     const CZR_Path settings = childPath(folder, kSettingsName);
+    ClearFileError();
     if (!project->WriteRuntimeSettings(settings)) {
-        return Fail("Cannot write the projector settings \"vs.dat\".");
+        return FailFile("Cannot write the projector settings \"vs.dat\" of \"" + placed_output +
+                        "\"");
     }
     CZR_VistrobeDataTagVsData tag;
     tag.SetPath(settings);

@@ -388,6 +388,7 @@ bool ZR_FileCopy(const CZR_Path& source, const CZR_Path& destFolder, const char*
         ZR_FsuObjectCopy(&sourceRef, &folderRef, 0, kFSCatInfoNone, duplicateAction,
                          hasName ? &name : nullptr, false, false, nullptr, nullptr, &made, nullptr);
     if (err != noErr) {
+        ZR_SetLastFileError(err);
         return false;
     }
     if (copy) {

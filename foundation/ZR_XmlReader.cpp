@@ -1,14 +1,19 @@
 #include "foundation/ZR_XmlReader.h"
 
 #include "foundation/ZR_Base64.h"
+#include "foundation/ZR_Path.h"
+#include "platform/files/FileErrors.h"
+#include "platform/files/FileHandles.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
-#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,29 +222,51 @@ double ParseDouble(const char* text) {
     return error == std::errc() ? value : 0.0;
 }
 
-// Reads a whole regular file into `data`; false on any failure.
+bool ReadFailed(int error) {
+    ZR_SetLastFileError(ZR_OSErrFromErrno(error));
+    return false;
+}
+
+// Reads a whole regular file into `data`; false on any failure, with the system's reason in the
+// last file error. Opened without waiting, so that a pipe in its place is refused, not waited on.
 bool ReadWholeFile(const std::string& file, std::vector<char, zr::cf::BulkAllocator<char>>& data) {
-    std::error_code error;
-    if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
-        return false;
+    if (file.empty()) {
+        return ReadFailed(ENOENT);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return false;
+    if (const int fault = zr::files::injectedFault(ZR_FileOp::Open, file)) {
+        return ReadFailed(fault);
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return false;
+    const zr::files::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || fstat(fd.get(), &st) != 0) {
+        return ReadFailed(errno);
     }
-    in.seekg(0, std::ios::beg);
+    if (!S_ISREG(st.st_mode)) {
+        return ReadFailed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
     try {
-        data.resize(static_cast<size_t>(size));
+        data.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
-        return false;
+        return ReadFailed(ENOMEM);
     }
-    in.read(data.data(), size);
-    return in.gcount() == size;
+    size_t done = 0;
+    while (done < data.size()) {
+        if (const int fault = zr::files::injectedFault(ZR_FileOp::Read, file)) {
+            return ReadFailed(fault);
+        }
+        const ssize_t n = read(fd.get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return ReadFailed(errno);
+        }
+        if (n == 0) {
+            return false; // cut short while it was read
+        }
+        done += size_t(n);
+    }
+    return true;
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "foundation/ZR_Base64.h"
 #include "foundation/ZR_Files.h"
+#include "platform/files/FileErrors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -50,13 +52,13 @@ std::string_view Escape(unsigned char c, char (&reference)[6]) {
     return {reference, sizeof reference};
 }
 
-// Whether a folder holds the file that `path` names and, unless replacing, the name is free.
-bool CanSaveAt(const CZR_Path& path, bool replace) {
-    CZR_Path folder;
-    if (path.IsEmpty() || ZR_PathIsFolderForm(path) || !ZR_PathGetParentFolder(path, folder)) {
-        return false;
+// The system's answer for a path that names no file: none for an empty one, a folder for one
+// ending in a separator.
+int NoFileNamed(const CZR_Path& path) {
+    if (path.IsEmpty()) {
+        return ENOENT;
     }
-    return replace || !ZR_FileExists(path);
+    return ZR_PathIsFolderForm(path) ? EISDIR : 0;
 }
 
 } // namespace
@@ -85,7 +87,6 @@ CZR_XmlWriter::~CZR_XmlWriter() {
 void CZR_XmlWriter::Reset() {
     block.reset();
     used = 0;
-    fileOpen = false;
     failed = false;
 }
 
@@ -105,13 +106,6 @@ void CZR_XmlWriter::AppendInParts(std::string_view bytes) {
 }
 
 void CZR_XmlWriter::Flush() {
-    if (!failed && !fileOpen) {
-        ZR_FILEINFO info;
-        info.creator = creator;
-        info.type = type;
-        fileOpen = file.Open(xmlPath, &info, replace);
-        failed = !fileOpen;
-    }
     failed = failed || !file.Write(block.get(), used);
     used = 0;
 }
@@ -119,14 +113,20 @@ void CZR_XmlWriter::Flush() {
 bool CZR_XmlWriter::Open(const CZR_Path& path, const CZR_XmlWriterOptions& options,
                          bool replaceExisting) {
     xmlPath = path;
-    type = options.type;
-    creator = options.creator;
     relativePaths = options.relativePaths;
     xmlDeclaration = options.xmlDeclaration;
     writeHeader = options.writeHeader;
-    replace = replaceExisting;
     Reset();
-    open = CanSaveAt(xmlPath, replace);
+    // The temporary file is made now, so that a folder that is missing or refuses it fails the
+    // open, with the system's reason left in the last file error.
+    if (const int error = NoFileNamed(xmlPath)) {
+        ZR_SetLastFileError(ZR_OSErrFromErrno(error));
+        return false;
+    }
+    ZR_FILEINFO info;
+    info.creator = options.creator;
+    info.type = options.type;
+    open = file.Open(xmlPath, &info, replaceExisting);
     if (open) {
         block.reset(new char[kBlockSize]);
         if (writeHeader) {
@@ -144,7 +144,7 @@ bool CZR_XmlWriter::Close() {
     Flush();
     open = false;
     // Committed even after a failure: that removes the temporary file.
-    const bool saved = fileOpen && file.Commit() && !failed;
+    const bool saved = file.Commit() && !failed;
     Reset();
     return saved;
 }

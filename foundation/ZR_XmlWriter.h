@@ -25,8 +25,9 @@ struct CZR_XmlWriterOptions {
 };
 
 // Writes one XML text file: header and trailer, escaped text, typed values, paths and base64.
-// The caller writes the markup itself. The document goes into a temporary file in blocks as it
-// is written (a small one whole at `Close`), and `Close` renames it over the target, so a failed
+// The caller writes the markup itself. `Open` makes a temporary file beside the target, the
+// document goes into it in blocks as it is written (a small one whole at `Close`), and `Close`
+// renames it over the target, so a failed
 // save leaves an existing file as it was and is reported, and a large document is never held
 // whole in memory.
 class CZR_XmlWriter {
@@ -36,8 +37,9 @@ public:
     CZR_XmlWriter(const CZR_XmlWriter&) = delete;
     CZR_XmlWriter& operator=(const CZR_XmlWriter&) = delete;
 
-    // Starts the file and writes the header. False when the file's folder does not exist, or
-    // when `replace` is off and an item of that name exists.
+    // Starts the file and writes the header. False, with the system's reason in the last file
+    // error, when the file cannot be made: its folder is missing or refuses it, or `replace` is
+    // off and an item of that name exists.
     bool Open(const CZR_Path& path, const CZR_XmlWriterOptions& options, bool replace);
     // Writes the trailer and saves the file. False when the save failed; true when there was
     // nothing open to save.
@@ -125,7 +127,7 @@ private:
     void Append(char c) { Append(std::string_view(&c, 1)); }
     void AppendInParts(std::string_view bytes);
     template <class Integer> CZR_XmlWriter& AppendInteger(Integer value);
-    // Passes the block on to the temporary file, which the first block opens; a failure sticks.
+    // Passes the block on to the temporary file; a failure sticks.
     void Flush();
     void Reset();
 
@@ -133,7 +135,6 @@ private:
     std::unique_ptr<char[]> block;
     size_t used = 0;
     CZR_AtomicFileWriter file;
-    bool fileOpen = false;
     bool failed = false;
     StreamOutput output{*this};
     std::ostream stream{&output};
@@ -142,7 +143,4 @@ private:
     bool xmlDeclaration = false;
     bool writeHeader = true;
     bool open = false;
-    bool replace = false;
-    OSType type = kZRUnknownType;
-    OSType creator = kZRUnknownType;
 };

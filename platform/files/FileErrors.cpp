@@ -1,6 +1,7 @@
 #include "platform/files/FileErrors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -20,6 +21,17 @@ constexpr ErrnoStatus kErrnoTable[] = {
     {ENFILE, tmfoErr},    {EBADF, rfNumErr},        {ENODEV, nsvErr},      {ENXIO, nsvErr},
 };
 
+thread_local int t_lastErrno = 0;
+
+OSErr statusOf(int err) {
+    for (const auto& entry : kErrnoTable) {
+        if (entry.err == err) {
+            return entry.status;
+        }
+    }
+    return ioErr;
+}
+
 std::mutex& hookMutex() {
     static std::mutex m;
     return m;
@@ -36,12 +48,8 @@ OSErr ZR_OSErrFromErrno(int err) {
     if (err == 0) {
         return noErr;
     }
-    for (const auto& entry : kErrnoTable) {
-        if (entry.err == err) {
-            return entry.status;
-        }
-    }
-    return ioErr;
+    t_lastErrno = err;
+    return statusOf(err);
 }
 
 int ZR_ErrnoFromOSErr(OSErr status) {
@@ -54,6 +62,17 @@ int ZR_ErrnoFromOSErr(OSErr status) {
         }
     }
     return EIO;
+}
+
+int ZR_ErrnoBehind(OSErr status) {
+    if (status != noErr && t_lastErrno != 0 && statusOf(t_lastErrno) == status) {
+        return t_lastErrno;
+    }
+    return ZR_ErrnoFromOSErr(status);
+}
+
+std::string ZR_FileErrorText(OSErr status) {
+    return status == noErr ? std::string() : std::string(std::strerror(ZR_ErrnoBehind(status)));
 }
 
 void ZR_SetFileFaultHook(ZR_FileFaultHook hook) {

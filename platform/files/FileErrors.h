@@ -9,11 +9,18 @@
 #include <functional>
 #include <string>
 
-// The status for an errno value; 0 gives noErr, anything unknown gives ioErr.
+// The status for an errno value; 0 gives noErr, anything unknown gives ioErr. The errno is kept
+// (per thread) as the one behind the status, for ZR_ErrnoBehind.
 [[nodiscard]] OSErr ZR_OSErrFromErrno(int err);
 // The first errno value the same table gives that status for, to say why in words; noErr gives
 // 0, anything else EIO.
 [[nodiscard]] int ZR_ErrnoFromOSErr(OSErr status);
+// The errno a failure with this status came from: the last one this thread turned into that
+// status, so that statuses several errno values share (EPERM and EACCES, ENOSPC and EDQUOT) keep
+// the system's own reason; else as ZR_ErrnoFromOSErr.
+[[nodiscard]] int ZR_ErrnoBehind(OSErr status);
+// The system's words for why an operation failed with this status; empty for noErr.
+[[nodiscard]] std::string ZR_FileErrorText(OSErr status);
 
 enum class ZR_FileOp {
     Open,   // opening a fork or a folder for reading

@@ -579,7 +579,7 @@ int saveDomain(const std::string& path, Domain& d, std::string& setAsideFile) {
         const OSErr written =
             ZR_FSWriteFileAtomically(path.c_str(), text.data(), text.size(), 0, 0, true);
         if (written != noErr) {
-            return ZR_ErrnoFromOSErr(written);
+            return ZR_ErrnoBehind(written);
         }
         d.pending.clear();
     }

@@ -1,5 +1,6 @@
 #include "foundation/ZR_XmlWriter.h"
 
+#include "platform/files/FileErrors.h"
 #include "platform/files/FileManager.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -276,6 +278,38 @@ TEST_F(XmlWriterTest, OpenFailsWithoutAFolderOrOnAnItemItMayNotReplace) {
         EXPECT_FALSE(writer.Open(CZR_Path(dir_.str(true).c_str()), CZR_XmlWriterOptions(), true));
     }
     EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// The file is made at Open: a file that cannot be made fails the open with the system's reason
+// in the last file error, and leaves nothing in the folder.
+TEST_F(XmlWriterTest, OpenFailsWithTheSystemsReason) {
+    struct Case {
+        const char* name;
+        std::string path;
+        int refused; // what the folder answers a new file with; 0 for nothing
+        int reason;
+    };
+    const Case cases[] = {
+        {"a missing folder", dir_.str() + "/no/such/folder/doc.xml", 0, ENOENT},
+        {"a read-only folder", file_, EACCES, EACCES},
+        {"an immutable folder", file_, EPERM, EPERM},
+        {"a full disk", file_, ENOSPC, ENOSPC},
+        {"a folder's path", dir_.str(true), 0, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZR_SetLastFileError(noErr);
+        CZR_XmlWriter writer;
+        {
+            const ZR_ScopedFileFault refuses([&c](ZR_FileOp op, const std::string&) {
+                return op == ZR_FileOp::Create ? c.refused : 0;
+            });
+            EXPECT_FALSE(writer.Open(CZR_Path(c.path.c_str()), CZR_XmlWriterOptions(), true));
+        }
+        EXPECT_EQ(ZR_FileErrorText(OSErr(ZR_GetLastFileError())), std::strerror(c.reason));
+        EXPECT_TRUE(writer.Close());
+        EXPECT_EQ(FilesInFolder(), 0u);
+    }
 }
 
 TEST_F(XmlWriterTest, ReplacingKeepsTheOldFileUntilClose) {

@@ -550,6 +550,40 @@ TEST(FileErrorsTest, StatusToErrno) {
     }
 }
 
+// The reason a failure is shown with is the system's own, also where errno values share a
+// status; a status no errno of this thread gave falls back to the table.
+TEST(FileErrorsTest, TheReasonIsTheErrnoBehindTheStatus) {
+    const struct {
+        const char* name;
+        int failed;  // the errno the failing call met
+        OSErr shown; // the status the message is made from
+        int reason;
+    } cases[] = {
+        {"an immutable folder", EPERM, permErr, EPERM},
+        {"a read-only folder", EACCES, permErr, EACCES},
+        {"a full disk", ENOSPC, dskFulErr, ENOSPC},
+        {"a quota", EDQUOT, dskFulErr, EDQUOT},
+        {"a file size limit", EFBIG, dskFulErr, EFBIG},
+        {"another status than the last failure's", EPERM, fnfErr, ENOENT},
+        {"a status set without an errno", ENOSPC, fLckdErr, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)ZR_OSErrFromErrno(c.failed);
+        EXPECT_EQ(ZR_ErrnoBehind(c.shown), c.reason);
+        EXPECT_EQ(ZR_FileErrorText(c.shown), std::strerror(c.reason));
+    }
+    EXPECT_EQ(ZR_FileErrorText(noErr), "");
+    // Injected faults are told as the errno the hook gave.
+    const ZR_ScopedFileFault immutable(
+        [](ZR_FileOp op, const std::string&) { return op == ZR_FileOp::Create ? EPERM : 0; });
+    const TempDir dir;
+    ZR_FSAtomicWriter writer;
+    const OSErr status = writer.Open((dir.path() / "f").string().c_str(), 0, 0, true);
+    EXPECT_EQ(status, permErr);
+    EXPECT_EQ(ZR_FileErrorText(status), std::strerror(EPERM));
+}
+
 TEST(FileDatesTest, UTCDateTimeRoundTrip) {
     timespec ts{1700000000, 123456789};
     const UTCDateTime date = ZR_UTCDateTimeFromTimespec(ts);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -55,10 +56,13 @@ protected:
         return ids;
     }
     void AddRows(tb::DataBrowserItemID first, tb::DataBrowserItemID last) {
+        AddRows(list, first, last);
+    }
+    static void AddRows(tb::ControlRef l, tb::DataBrowserItemID first, tb::DataBrowserItemID last) {
         Ids more;
         for (tb::DataBrowserItemID id = first; id <= last; ++id)
             more.push_back(id);
-        tb::AddDataBrowserItems(list, 0, more, 0);
+        tb::AddDataBrowserItems(l, 0, more, 0);
     }
 
     tb::WindowRef w;
@@ -169,6 +173,64 @@ TEST_F(ListMirrorTest, TheCurrentRowStaysInViewThroughASort) {
     Pump();
     ASSERT_EQ(view->currentIndex().row(), 498);
     EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+}
+
+// A row the model selects after an edit (a row added, the rows refilled, an undone removal) is
+// the current row, scrolled into view, and Down goes on from it, whether the list is sorted or
+// not and wherever the row lands.
+TEST_F(ListMirrorTest, ARowTheModelSelectsIsCurrentAndInView) {
+    struct Case {
+        const char* name;
+        bool sorted;
+        Ids before;                               // the rows before the edit
+        std::function<void(tb::ControlRef)> edit; // changes the rows, or not
+        tb::DataBrowserItemID chosen;
+        tb::DataBrowserItemID afterDown;
+    };
+    const auto add = [](tb::DataBrowserItemID id) {
+        return [id](tb::ControlRef l) { tb::AddDataBrowserItems(l, 0, {id}, 0); };
+    };
+    const auto numbers = [](tb::DataBrowserItemID first, tb::DataBrowserItemID last, Ids ids = {}) {
+        for (tb::DataBrowserItemID id = first; id <= last; ++id)
+            ids.push_back(id);
+        return ids;
+    };
+    const Case cases[] = {
+        {"added at the end", false, numbers(1, 60), add(61), 61, 61},
+        {"added in the middle of a sorted list", true, numbers(32, 61, numbers(1, 30)), add(31), 31,
+         32},
+        {"chosen far down, the rows as they were", false, numbers(1, 60), [](tb::ControlRef) {}, 45,
+         46},
+        {"every row replaced, one far down chosen", false, numbers(1, 60),
+         [](tb::ControlRef l) {
+             tb::RemoveDataBrowserItems(l, 0, {}, 0);
+             tb::AddDataBrowserItems(l, 0, {61, 60, 59}, 0);
+             AddRows(l, 1, 58);
+         },
+         50, 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::RemoveDataBrowserItems(list, 0, {}, 0);
+        tb::SetDataBrowserSortProperty(list, c.sorted ? 1 : 0);
+        tb::AddDataBrowserItems(list, 0, c.before, 0);
+        tb::SetDataBrowserSelectedItems(list, {c.before.front()}, tb::kDataBrowserItemsAssign);
+        Pump();
+        view->scrollToTop();
+        Pump();
+        c.edit(list);
+        tb::SetDataBrowserSelectedItems(list, {c.chosen}, tb::kDataBrowserItemsAssign);
+        Pump();
+        EXPECT_EQ(ShownSelected(), Ids{c.chosen});
+        ASSERT_EQ(view->currentIndex().data(Qt::UserRole).toUInt(), c.chosen);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        Pump();
+        EXPECT_EQ(ModelSelected(), Ids{c.afterDown});
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+    }
 }
 
 // The rows shown selected, by the selection model's rows and by each cell, must be the model's

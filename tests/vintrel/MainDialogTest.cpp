@@ -3,6 +3,8 @@
 #include "MainWindowFixture.h"
 
 #include "foundation/ZR_Path.h"
+#include "platform/toolbox/Controls.h"
+#include "platform/toolbox/Input.h"
 
 #include <filesystem>
 #include <vector>
@@ -222,7 +224,7 @@ TEST_F(MainDialogTest, EveryChangeCountsAsModifiedUntilSaved) {
     harness.AnswerFilePanel(SaveAnswer("m.vntl"));
     ASSERT_TRUE(main.Save());
     EXPECT_FALSE(main.IsModified());
-    // A change outside the protocol (a window added, a mask chosen) makes no undo step.
+    // A change outside the protocol (a mask chosen) makes no undo step.
     main.MarkModified();
     EXPECT_TRUE(main.IsModified());
     EXPECT_FALSE(MenuItemEnabled("redV"));
@@ -231,6 +233,31 @@ TEST_F(MainDialogTest, EveryChangeCountsAsModifiedUntilSaved) {
     // Undoing past the save differs from the file again.
     main.Undo();
     EXPECT_TRUE(main.IsModified());
+}
+
+// Adding a window is an undo step of its own: the project counts as modified, so Quit asks
+// before the window is lost; Undo takes the window away and Redo brings it back selected.
+TEST_F(MainDialogTest, AddingAWindowIsAnUndoStep) {
+    const auto add = [this] {
+        tb::input::ClickControl(Control("bAfl", 2200));
+        harness.Pump();
+    };
+    const auto& subs = main.GetProject().main_data->sub_data;
+    add();
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_TRUE(main.IsModified());
+    EXPECT_TRUE(MenuItemEnabled("undV"));
+    harness.AnswerFilePanel(SaveAnswer("w.vntl"));
+    ASSERT_TRUE(main.Save());
+    add();
+    ASSERT_EQ(subs.size(), 2u);
+    EXPECT_TRUE(main.IsModified()) << "a window added after the save";
+    main.Undo();
+    EXPECT_EQ(subs.size(), 1u);
+    main.Redo();
+    ASSERT_EQ(subs.size(), 2u);
+    EXPECT_EQ(main.GetProject().current_data, subs[1].get());
+    EXPECT_EQ(tb::GetControlText(Control("eNam", 2200)), "SubWindow");
 }
 
 TEST_F(MainDialogTest, UndoAndRedoKeepTheNameTheProjectFileGave) {

@@ -251,10 +251,33 @@ TEST_F(ProjectFileTest, AFileThatHoldsNoProjectDoesNotOpenAndSaysWhy) {
         EXPECT_EQ(list.GetItemCount(), rows);
         EXPECT_EQ(list.GetSelectedItem(), selected);
     }
-    // A folder is not a project file either.
-    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_FALSE(main.OpenProject(CZR_Path(dir.str(true))));
-    EXPECT_EQ(harness.Alerts().back().text, ZR_LocalizedOrEmpty(10504));
+    // A folder is not a project file either; a file the system does not let be read is refused
+    // with the system's reason.
+    struct Unreadable {
+        const char* name;
+        std::string path;
+        ZR_FileOp op; // the operation that fails
+        int error;    // with this; 0 for none
+        int reason;
+    };
+    const Unreadable unreadable[] = {
+        {"a folder", dir.str(true), ZR_FileOp::Open, 0, EISDIR},
+        {"a file the user may not read", Path("Valid.vntl"), ZR_FileOp::Open, EACCES, EACCES},
+        {"an immutable file's folder", Path("Valid.vntl"), ZR_FileOp::Open, EPERM, EPERM},
+        {"a disk that cannot read it", Path("Valid.vntl"), ZR_FileOp::Read, EIO, EIO},
+    };
+    for (const Unreadable& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        {
+            const ZR_ScopedFileFault fails(
+                [&c](ZR_FileOp op, const std::string&) { return op == c.op ? c.error : 0; });
+            EXPECT_FALSE(main.OpenProject(CZR_Path(c.path)));
+        }
+        EXPECT_EQ(harness.Alerts().back().text, std::string("The project file cannot be read (") +
+                                                    std::strerror(c.reason) + ").");
+        EXPECT_EQ(main.GetProject().main_data->window_title, "Work in progress");
+    }
     // Saving goes to the project still open; the refused files stay as they were.
     ASSERT_TRUE(main.Save());
     EXPECT_EQ(zr::test::readFile(Path("bad-windows nested too deeply.vntl")), tooDeep);
@@ -400,8 +423,8 @@ TEST_F(ProjectFileTest, AFailedWriteIsReportedWithItsReasonAndKeepsTheOldFile) {
         };
     };
     const Case cases[] = {
-        // The file layer tells a file grown past the limit as a full disk.
-        {"a file size limit", ENOSPC,
+        // A file grown past the limit is told as the system tells it, not as a full disk.
+        {"a file size limit", EFBIG,
          [&] {
              zr::test::FileSizeLimit full(64);
              savePath();
@@ -428,16 +451,43 @@ TEST_F(ProjectFileTest, AFailedWriteIsReportedWithItsReasonAndKeepsTheOldFile) {
     }
 }
 
-TEST_F(ProjectFileTest, AFileThatCannotBeCreatedIsReportedAndChangesNothing) {
+// The box says why the file cannot be made in the system's words: a folder that is missing,
+// refuses the new file (read-only; immutable, which even root meets) or is full.
+TEST_F(ProjectFileTest, AFileThatCannotBeCreatedIsReportedWithItsReasonAndChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int refused; // the errno the folder answers the new file with; 0 for none
+        int reason;
+    };
+    const Case cases[] = {
+        {"a missing folder", "no such folder/P.vntl", 0, ENOENT},
+        {"a read-only folder", "P.vntl", EACCES, EACCES},
+        {"an immutable folder", "P.vntl", EPERM, EPERM},
+        {"a full disk", "P.vntl", ENOSPC, ENOSPC},
+    };
     ASSERT_TRUE(EditTitle("Unsaved"));
-    harness.AnswerAlert(tb::kAlertStdAlertOKButton);
-    EXPECT_FALSE(main.SaveProject(CZR_Path(Path("no such folder/P.vntl"))));
-    ASSERT_EQ(harness.Alerts().size(), 1u);
-    EXPECT_EQ(harness.Alerts()[0].text, ZR_LocalizedOrEmpty(10506));
-    EXPECT_TRUE(main.IsModified());
-    EXPECT_TRUE(main.GetProjectPath().IsEmpty());
-    EXPECT_EQ(Title(), "Vintrel: Untitled");
-    EXPECT_EQ(main.GetProject().project_name, "Untitled");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.AnswerAlert(tb::kAlertStdAlertOKButton);
+        const size_t alerts = harness.Alerts().size();
+        {
+            const ZR_ScopedFileFault refuses([&c](ZR_FileOp op, const std::string&) {
+                return op == ZR_FileOp::Create ? c.refused : 0;
+            });
+            EXPECT_FALSE(main.SaveProject(CZR_Path(Path(c.file))));
+        }
+        ASSERT_EQ(harness.Alerts().size(), alerts + 1);
+        EXPECT_EQ(harness.Alerts().back().text,
+                  std::string("The project file cannot be created (") + std::strerror(c.reason) +
+                      ").");
+        EXPECT_TRUE(main.IsModified());
+        EXPECT_TRUE(main.GetProjectPath().IsEmpty());
+        EXPECT_EQ(Title(), "Vintrel: Untitled");
+        EXPECT_EQ(main.GetProject().project_name, "Untitled");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0)
+            << "nothing is left in the folder";
+    }
 }
 
 } // namespace

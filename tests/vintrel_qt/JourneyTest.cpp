@@ -10,13 +10,16 @@
 #include "foundation/ZR_SpecialFolders.h"
 #include "foundation/ZR_XmlWriter.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/files/FileErrors.h"
 #include "platform/files/Preferences.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/toolbox/DataBrowser.h"
 #include "platform/toolbox/Menus.h"
 #include "projector_model/ZR_VistrobeDataList.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PlainMovie.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XDesktop.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -249,7 +253,8 @@ std::vector<int> SelectedRows(QTreeView* list) {
 }
 
 // The rows the window shows highlighted on screen: the right end of a row's name cell, where no
-// text reaches, painted in another colour than the list's background.
+// text reaches, painted in another colour than the list's background. Rows scrolled out of the
+// list are not shown.
 std::vector<int> PaintedRows(QTreeView* list) {
     QWidget* top = list->window();
     const QImage shown = top->screen()->grabWindow(top->winId()).toImage();
@@ -258,6 +263,8 @@ std::vector<int> PaintedRows(QTreeView* list) {
     std::vector<int> rows;
     for (int i = 0; i < list->model()->rowCount(); ++i) {
         const int y = list->visualRect(list->model()->index(i, 0)).center().y();
+        if (y < 0 || y >= list->viewport()->height())
+            continue;
         const QPoint at = list->viewport()->mapTo(top, QPoint(x, y)) * shown.devicePixelRatio();
         if (shown.valid(at) && shown.pixel(at) != background)
             rows.push_back(i);
@@ -306,6 +313,13 @@ protected:
     // Runs the program through the script: it ends of itself with every step taken.
     void RunToTheEnd(Script& script) {
         EXPECT_EQ(Run(script), 0);
+        EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
+    }
+    // The same with a project file given at start.
+    void RunWithProject(Script& script, std::string file) {
+        char* argv[] = {g_name, file.data(), nullptr};
+        script.Start();
+        EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
         EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
     }
 
@@ -870,6 +884,48 @@ TEST_F(JourneyTest, SaveAsOfANewProjectStoresTheNamesItsNewNameDerives) {
         });
     QuitFromTheMainWindow(s);
     RunToTheEnd(s);
+}
+
+// Save As into a folder that refuses the new file: the box says why in the system's words, and
+// the project stays unsaved. (Root ignores a folder's mode, so the folder's refusal is also
+// given as the system gives it to others.)
+TEST_F(JourneyTest, SaveAsIntoAReadOnlyFolderSaysWhy) {
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string inside = locked.string() + "/";
+    const ZR_ScopedFileFault readOnly([inside](ZR_FileOp op, const std::string& path) {
+        return op == ZR_FileOp::Create && path.rfind(inside, 0) == 0 ? EACCES : 0;
+    });
+    const std::string expected =
+        std::string("The project file cannot be created (") + std::strerror(EACCES) + ").";
+    Script s;
+    NewEmptyProject(s);
+    s.Step("a change", NewProjectReady, [] { ClickAt(PeerOf("bAfl", kWindowsPane)); });
+    s.Step(
+        "Save As", [] { return RowCount("lvFl", kWindowsPane) == 2 && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+    s.Step("the save panel", PanelOpen, [locked] { AnswerPanel((locked / "Demo").string()); });
+    s.Expect(
+        "the reason", [] { return BoxSaying("cannot be created"); },
+        [expected] {
+            auto* box = Modal<QMessageBox>();
+            EXPECT_EQ(box->text().toStdString(), "Vintrel");
+            EXPECT_EQ(box->informativeText().toStdString(), expected);
+            Press("OK");
+        });
+    s.Expect(
+        "still unsaved", [] { return !Modal<QWidget>() && MadeActive(MainWindow()); },
+        [locked] {
+            EXPECT_TRUE(fs::is_empty(locked));
+            EXPECT_TRUE(MainWindow()->windowTitle().contains("Untitled"));
+            EXPECT_TRUE(UndoEnabled());
+        });
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    RunToTheEnd(s);
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 // The settings commands, by their keys and from the menu, switch the settings window's tab and
@@ -1511,11 +1567,118 @@ TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {
         });
     QuitFromTheMainWindow(s);
 
-    std::string path = file;
-    char* argv[] = {g_name, path.data(), nullptr};
-    s.Start();
-    EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunWithProject(s, file);
+}
+
+// In a long list sorted by name, Add and Redo of Add select the new row where the sort puts it,
+// far below the rows shown: the row comes into view highlighted, the name box shows it, and Down
+// goes on to the row after it.
+TEST_F(JourneyTest, AnAddedRowComesIntoViewInALongSortedList) {
+    const std::string file = (dir.path() / "crowd.vntl").string();
+    CZR_VistrobeDataList project;
+    for (int i = 0; i < 30; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        project.AddSubWindow()->SetWindowName(("A" + number).c_str());
+        project.AddSubWindow()->SetWindowName(("Z" + number).c_str());
+    }
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file), CZR_XmlWriterOptions(), true) &&
+                ZR_WriteProjectRoot(writer, project) && writer.Close());
+
+    // Sorted by name: A00 to A29, MainWindow, the new SubWindow, then Z00 to Z29.
+    constexpr int kNewRow = 31;
+    const auto newRowShown = [] {
+        QTreeView* list = WindowsList();
+        return RowCount("lvFl", kWindowsPane) == 62 && RowText(kNewRow) == "SubWindow" &&
+               ModelSelectedRow() == kNewRow && list->currentIndex().row() == kNewRow &&
+               list->viewport()->rect().contains(list->visualRect(list->currentIndex())) &&
+               PaintedRows(list) == std::vector<int>{kNewRow};
+    };
+    const auto downFromTheNewRow = [](Script& s, const std::string& when) {
+        auto tabs = std::make_shared<int>(0);
+        s.Step(
+            when + ": the list has the keys",
+            [tabs] { return MadeActive(MainWindow()) && TabTo(WindowsList(), {}, tabs); },
+            [] {
+                EXPECT_EQ(TextOf("eNam", kWindowsPane), "SubWindow");
+                Key(Qt::Key_Down);
+            });
+        s.Expect(
+            when + ": Down selects the row after it", [] { return ModelSelectedRow() == 32; },
+            [] {
+                EXPECT_EQ(RowText(32), "Z00");
+                EXPECT_EQ(TextOf("eNam", kWindowsPane), "Z00");
+            });
+    };
+    Script s;
+    s.Step(
+        "the project open",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == 61 && !Modal<QWidget>() &&
+                   MadeActive(MainWindow());
+        },
+        [] {
+            QHeaderView* header = WindowsList()->header();
+            ClickAt(header, QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        });
+    s.Step(
+        "sorted by name", [] { return RowText(0) == "A00" && MadeActive(MainWindow()); },
+        [] { ClickAt(WindowsList()->viewport(), QPoint(12, 5)); });
+    s.Step(
+        "a row clicked", [] { return WindowsList()->hasFocus() && ModelSelectedRow() >= 0; },
+        [] { Key(Qt::Key_Home); });
+    s.Step(
+        "Add",
+        [] {
+            QTreeView* list = WindowsList();
+            return ModelSelectedRow() == 0 && list->verticalScrollBar()->value() == 0 &&
+                   MadeActive(MainWindow());
+        },
+        [] {
+            QTreeView* list = WindowsList();
+            // Where the new row goes is out of sight.
+            EXPECT_FALSE(list->viewport()->rect().intersects(
+                list->visualRect(list->model()->index(kNewRow, 0))));
+            ClickAt(PeerOf("bAfl", kWindowsPane));
+        });
+    s.Expect("the added row in view", newRowShown);
+    downFromTheNewRow(s, "after Add");
+    // Back on the new window, which Redo then selects again.
+    s.Step(
+        "Up", [] { return WindowsList()->hasFocus(); }, [] { Key(Qt::Key_Up); });
+    s.Step(
+        "undo the window", [] { return ModelSelectedRow() == kNewRow && MadeActive(MainWindow()); },
+        [] { Key(Qt::Key_Z, Qt::ControlModifier); });
+    s.Step(
+        "redo the window",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == 61 && ModelSelectedRow() == 0 &&
+                   MadeActive(MainWindow());
+        },
+        [] { Key(Qt::Key_Y, Qt::ControlModifier); });
+    s.Expect("the window added again in view", newRowShown);
+    downFromTheNewRow(s, "after Redo");
+    QuitFromTheMainWindow(s);
+    s.Step(
+        "the save question", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+
+    RunWithProject(s, file);
+}
+
+// The journeys of an added row and of a refused save again on a private X desktop with a window
+// manager, where the server and the manager place, show and activate the windows as a person
+// meets them. This process's Qt application lives on the suite's screen for good, so a child of
+// this program runs them on the desktop.
+TEST(JourneyUnderAWindowManager, AddedRowsShowAndARefusedSaveSaysWhy) {
+    const test::XDesktop desktop;
+    ASSERT_TRUE(desktop.ready()) << "Xvfb or openbox did not start";
+    const pid_t child = test::spawnProgram(
+        fs::read_symlink("/proc/self/exe"), {"QT_QPA_PLATFORM=xcb", desktop.displayEntry()},
+        {"--gtest_filter=JourneyTest.AnAddedRowComesIntoViewInALongSortedList:"
+         "JourneyTest.SaveAsIntoAReadOnlyFolderSaysWhy"});
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(test::waitForExit(child, std::chrono::seconds(300)), 0)
+        << "the journeys failed on the desktop; their report is above";
 }
 
 } // namespace

@@ -125,23 +125,27 @@ void QtDataBrowserPeer::MirrorRows(tb::ControlRef c) {
         changes.cells.clear();
         mirrored_ = true;
     }
+    bool moved = false;
     if (changes.order) {
         tb::DataBrowserPropertyID disclosure = 0;
         tb::GetDataBrowserListViewDisclosureColumn(c, &disclosure);
         setRootIsDecorated(disclosure != 0);
         if (disclosure != 0)
             MirrorTree();
-        else if (rows_->MirrorRows())
-            // The row the arrow keys start from stays in view where a sort moved it, as the
-            // user's place in the list.
-            scrollTo(currentIndex());
+        else
+            moved = rows_->MirrorRows();
     }
     if (changes.allCells)
         rows_->MirrorAllCells();
     else if (!changes.cells.empty())
         rows_->MirrorCells(SortedIds(std::move(changes.cells)));
+    bool chosen = false;
     if (changes.order || changes.selection || selectionStale_)
-        MirrorSelection(c);
+        chosen = MirrorSelection(c);
+    // The row the arrow keys start from stays in view where a sort moved it or an edit chose
+    // it, as the user's place in the list.
+    if (moved || chosen)
+        scrollTo(currentIndex());
 }
 
 // The tree is rebuilt whole: the open containers are expanded again and the current row (where
@@ -156,8 +160,10 @@ void QtDataBrowserPeer::MirrorTree() {
 }
 
 // Qt's selection is replaced only when its rows differ from the model's, which leaves an
-// extending click's range as Qt keeps it when the model took the rows it was shown.
-void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c) {
+// extending click's range as Qt keeps it when the model took the rows it was shown. A selection
+// the model chose takes the current row along, so the arrow keys go on from it: true then, to
+// bring it into view.
+bool QtDataBrowserPeer::MirrorSelection(tb::ControlRef c) {
     selectionStale_ = false;
     tb::UInt32 count = 0;
     tb::GetDataBrowserItemCount(c, 0, true, tb::kDataBrowserItemIsSelected, &count);
@@ -169,9 +175,14 @@ void QtDataBrowserPeer::MirrorSelection(tb::ControlRef c) {
     for (const QModelIndex& row : selectionModel()->selectedRows())
         shown.push_back(rows_->IdAt(row));
     if (SortedIds(std::move(shown)) == wanted)
-        return;
-    selectionModel()->select(rows_->RowsOf(wanted),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return false;
+    const QItemSelection rows = rows_->RowsOf(wanted);
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (rows.isEmpty())
+        return false;
+    if (!rows.contains(currentIndex()))
+        selectionModel()->setCurrentIndex(rows.first().topLeft(), QItemSelectionModel::NoUpdate);
+    return true;
 }
 
 } // namespace zr::qt

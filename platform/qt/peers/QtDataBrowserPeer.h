@@ -33,7 +33,7 @@ private:
     void MirrorHeader(tb::ControlRef c, const Columns& columns);
     void MirrorRows(tb::ControlRef c);
     void MirrorTree();
-    void MirrorSelection(tb::ControlRef c);
+    [[nodiscard]] bool MirrorSelection(tb::ControlRef c);
     void ReportSelection();
     void FitLastColumn();
 
