@@ -222,6 +222,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 2; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool FillsItsRecord() const override { return true; }
     bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
