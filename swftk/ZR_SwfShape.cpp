@@ -144,7 +144,26 @@ std::int64_t CZR_SwfStyleChangeShapeRecord::Read(CZR_SwfReader& reader) {
             shape->lineBits = lineBits;
         }
     }
+    CheckStyleIndexes(reader);
     return BytesSince(reader, before);
+}
+
+// An index past the styles in effect (those of this record when it brings new ones) is damage:
+// a count or width gone wrong sent the reading astray. A shape that does not hold its styles (a
+// glyph, a morph shape's edges) cannot tell.
+void CZR_SwfStyleChangeShapeRecord::CheckStyleIndexes(CZR_SwfReader& reader) const {
+    auto* styled = dynamic_cast<CZR_SwfShapeWithStyle*>(shape);
+    if (styled == nullptr) {
+        return;
+    }
+    if (HasNewStyles()) {
+        styled->fillsInEffect = newFillStyles->count;
+        styled->linesInEffect = newLineStyles->count;
+    }
+    if (fillStyle0 > styled->fillsInEffect || fillStyle1 > styled->fillsInEffect ||
+        lineStyle > styled->linesInEffect) {
+        reader.damageNoted = true;
+    }
 }
 
 std::int64_t CZR_SwfStyleChangeShapeRecord::Write(CZR_SwfBitBuffer& buffer) {
@@ -443,6 +462,7 @@ std::unique_ptr<CZR_SwfShapeRecord> CZR_SwfShape::ReadRecord(CZR_SwfReader& read
 void CZR_SwfShape::ParseRecords(CZR_SwfReader& reader) {
     fillBits = numFillBits;
     lineBits = numLineBits;
+    StartStyles();
     // Every record takes at least six bits, and past the data the bits read as the end record.
     while (std::unique_ptr<CZR_SwfShapeRecord> record = ReadRecord(reader)) {
         records.push_back(std::move(record));
@@ -479,6 +499,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
     std::uint8_t writeFill = numFillBits, writeLine = numLineBits;
     fillBits = numFillBits;
     lineBits = numLineBits;
+    StartStyles();
     CZR_SwfBitBuffer written;
     std::uint64_t compared = first;
     bool faithful = true;
@@ -698,6 +719,11 @@ std::int64_t CZR_SwfShapeWithStyle::Write(CZR_SwfBitBuffer& buffer) {
     SetStyleBits(fill, line);
     CZR_SwfShape::Write(buffer);
     return BytesSince(buffer, before);
+}
+
+void CZR_SwfShapeWithStyle::StartStyles() {
+    fillsInEffect = fillStyles ? fillStyles->count : 0;
+    linesInEffect = lineStyles ? lineStyles->count : 0;
 }
 
 void CZR_SwfShapeWithStyle::Clear() {
