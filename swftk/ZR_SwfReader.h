@@ -44,7 +44,9 @@ enum : int {
 // body back unread or a shape, morph shape or font, which outgrow their records) stays bytes in the
 // list until it is asked for. Those bytes are the reader's data, shared with the list: the data
 // must not be changed in place while the list keeps records of it; a new open, Reset or the
-// reader's end hands them over to the list instead of freeing them.
+// reader's end hands them over to the list instead of freeing them. Whatever the damage, a
+// record its tag did not read exactly (short, past its end, or noting damage) stays its bytes in
+// the list too and is made a raw tag when asked for, so that writing the list loses none of it.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
