@@ -144,26 +144,10 @@ std::int64_t CZR_SwfStyleChangeShapeRecord::Read(CZR_SwfReader& reader) {
             shape->lineBits = lineBits;
         }
     }
-    CheckStyleIndexes(reader);
+    if (shape != nullptr) {
+        shape->CheckStyleIndexes(*this, reader);
+    }
     return BytesSince(reader, before);
-}
-
-// An index past the styles in effect (those of this record when it brings new ones) is damage:
-// a count or width gone wrong sent the reading astray. A shape that does not hold its styles (a
-// glyph, a morph shape's edges) cannot tell.
-void CZR_SwfStyleChangeShapeRecord::CheckStyleIndexes(CZR_SwfReader& reader) const {
-    auto* styled = dynamic_cast<CZR_SwfShapeWithStyle*>(shape);
-    if (styled == nullptr) {
-        return;
-    }
-    if (HasNewStyles()) {
-        styled->fillsInEffect = newFillStyles->count;
-        styled->linesInEffect = newLineStyles->count;
-    }
-    if (fillStyle0 > styled->fillsInEffect || fillStyle1 > styled->fillsInEffect ||
-        lineStyle > styled->linesInEffect) {
-        reader.damageNoted = true;
-    }
 }
 
 std::int64_t CZR_SwfStyleChangeShapeRecord::Write(CZR_SwfBitBuffer& buffer) {
@@ -724,6 +708,20 @@ std::int64_t CZR_SwfShapeWithStyle::Write(CZR_SwfBitBuffer& buffer) {
 void CZR_SwfShapeWithStyle::StartStyles() {
     fillsInEffect = fillStyles ? fillStyles->count : 0;
     linesInEffect = lineStyles ? lineStyles->count : 0;
+}
+
+// An index past the styles in effect is damage: a count or width gone wrong sent the reading
+// astray.
+void CZR_SwfShapeWithStyle::CheckStyleIndexes(const CZR_SwfStyleChangeShapeRecord& change,
+                                              CZR_SwfReader& reader) {
+    if (change.HasNewStyles()) {
+        fillsInEffect = change.newFillStyles->count;
+        linesInEffect = change.newLineStyles->count;
+    }
+    if (change.fillStyle0 > fillsInEffect || change.fillStyle1 > fillsInEffect ||
+        change.lineStyle > linesInEffect) {
+        reader.damageNoted = true;
+    }
 }
 
 void CZR_SwfShapeWithStyle::Clear() {
