@@ -49,6 +49,14 @@ std::string WithId(const std::string& name, bool unique, std::uint16_t id) {
     return unique ? name + std::to_string(id) : name;
 }
 
+// A glyph or code table that does not start where the offset table says it does is damage: a
+// player finds them by their offsets, not by reading the glyphs one after the other.
+void CheckOffset(CZR_SwfReader& reader, std::uint64_t tableStart, std::uint32_t offset) {
+    if (reader.position != tableStart + offset) {
+        reader.damageNoted = true;
+    }
+}
+
 } // namespace
 
 // ---- DefineFont
@@ -70,6 +78,7 @@ std::int64_t CZR_SwfDefineFont::Read(CZR_SwfReader& reader) {
     const std::uint64_t before = reader.position;
     Clear();
     SetCharacterId(reader.ReadUI16());
+    const std::uint64_t tableStart = reader.position;
     const std::uint16_t first = reader.ReadUI16();
     offsets.push_back(first);
     const std::uint32_t count = first / 2;
@@ -82,6 +91,7 @@ std::int64_t CZR_SwfDefineFont::Read(CZR_SwfReader& reader) {
     }
     glyphs.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
+        CheckOffset(reader, tableStart, offsets[i]);
         auto glyph = std::make_unique<CZR_SwfShape>();
         glyph->Read(reader);
         glyphs.push_back(std::move(glyph));
@@ -216,18 +226,22 @@ std::int64_t CZR_SwfDefineFont2::Read(CZR_SwfReader& reader) {
         return BytesSince(reader, before);
     }
     auto readOffset = [&] { return wideOffsets ? reader.ReadUI32() : reader.ReadUI16(); };
+    const std::uint64_t tableStart = reader.position;
     offsets.reserve(count);
     for (int i = 0; i < count; ++i) {
         offsets.push_back(readOffset());
     }
-    if (hasCodeTableOffset) {
-        (void)readOffset();
-    }
+    const std::uint32_t codeTableOffset = hasCodeTableOffset ? readOffset() : 0;
     glyphs.reserve(count);
     for (int i = 0; i < count; ++i) {
+        CheckOffset(reader, tableStart, offsets[static_cast<std::size_t>(i)]);
         auto glyph = std::make_unique<CZR_SwfShape>();
         glyph->Read(reader);
         glyphs.push_back(std::move(glyph));
+    }
+    // Without glyphs, the table offset some writers leave 0 points at nothing.
+    if (count != 0) {
+        CheckOffset(reader, tableStart, codeTableOffset);
     }
     codes.reserve(count);
     for (int i = 0; i < count; ++i) {

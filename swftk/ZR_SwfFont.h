@@ -22,6 +22,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 10; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool FillsItsRecord() const override { return true; }
     bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();
@@ -73,6 +74,7 @@ public:
     void Reset() override;
     int GetTagCode() const override { return 48; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool FillsItsRecord() const override { return true; }
     bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();

@@ -166,6 +166,8 @@ std::int64_t CZR_SwfMorphFillStyle::Read(CZR_SwfReader& reader) {
         bitmapId = reader.ReadUI16();
         startMatrix = ReadMatrix(reader);
         endMatrix = ReadMatrix(reader);
+    } else {
+        NoteUnknownFill(reader);
     }
     return BytesSince(reader, before);
 }

@@ -112,6 +112,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 46; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool FillsItsRecord() const override { return true; }
     bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     void Clear();

@@ -36,6 +36,14 @@ public:
     // False once reading found a part that the tag writes otherwise than it was read (shape
     // records that do not stream back), so that a trial write of the tag is known to differ.
     virtual bool MayWriteBackAsRead() const { return true; }
+    // Whether the tag's layout runs to its record's end, so that a read ending short of it is
+    // damage (a count or bit width gone wrong) rather than bytes some writers leave after what
+    // the tag reads (a password after Protect, more after a button's colour transform).
+    virtual bool FillsItsRecord() const { return false; }
+    // Whether damage noted while the tag reads is held within it as read: a sprite's timeline
+    // keeps each damaged record as its bytes, so that only a timeline that does not end at the
+    // sprite's end makes the sprite itself stand for less than its record.
+    virtual bool HoldsDamageAsRead() const { return false; }
 
     // Short form (2 bytes) up to 62 body bytes unless forceLong, else the 6-byte long form.
     void WriteRecordHeader(CZR_SwfBitBuffer& buffer, std::uint32_t length, bool forceLong) const;

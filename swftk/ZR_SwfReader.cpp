@@ -174,9 +174,7 @@ bool CZR_SwfReader::OpenMemory(const std::uint8_t* bytes, std::size_t size, bool
         !ParseLoadedHeader(checkSignature)) {
         return false;
     }
-    if (readTags) {
-        ReadAllTags();
-    }
+    ReadTagsOf(readTags ? TagMode::All : TagMode::None);
     return true;
 }
 
@@ -221,9 +219,7 @@ bool CZR_SwfReader::OpenShared(std::shared_ptr<const std::vector<std::uint8_t>> 
     if (!ParseLoadedHeader(checkSignature)) {
         return false;
     }
-    if (readTags) {
-        ReadAllTags();
-    }
+    ReadTagsOf(readTags ? TagMode::All : TagMode::None);
     return true;
 }
 

@@ -44,7 +44,9 @@ enum : int {
 // body back unread or a shape, morph shape or font, which outgrow their records) stays bytes in the
 // list until it is asked for. Those bytes are the reader's data, shared with the list: the data
 // must not be changed in place while the list keeps records of it; a new open, Reset or the
-// reader's end hands them over to the list instead of freeing them.
+// reader's end hands them over to the list instead of freeing them. Whatever the damage, a
+// record its tag did not read exactly (short, past its end, or noting damage) stays its bytes in
+// the list too and is made a raw tag when asked for, so that writing the list loses none of it.
 class CZR_SwfReader {
 public:
     CZR_SwfReader();
@@ -183,13 +185,22 @@ protected:
     // Loads a compressed movie, its signature read, by inflating the rest of the stream;
     // `available` is what the file still holds.
     [[nodiscard]] bool LoadCompressed(std::uint32_t lengthOverride, std::uint64_t available);
+    // Reads the tags of the movie just opened; tags that end before the data does, by more than
+    // kSwfAfterEndAllowance, are damage (a header or length gone wrong sent the reading astray).
     void ReadTagsOf(TagMode mode);
-    // Reads one record from source; scan keeps every code raw but 9 and 43.
-    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, bool scan);
+    // How a record's tag is made: by the tag factory, as ScanTags makes it (every code raw but 9
+    // and 43), or raw whatever its code.
+    enum class Making { kFactory, kScan, kRaw };
+    static Making MakingOf(bool scan) { return scan ? Making::kScan : Making::kFactory; }
+    // Reads one record from source.
+    std::unique_ptr<CZR_SwfTag> ReadRecord(CZR_SwfReader& source, Making making);
     // Reads a record header from source and makes its tag, its length noted in both readers.
-    std::unique_ptr<CZR_SwfTag> ReadRecordHead(CZR_SwfReader& source, bool scan);
+    std::unique_ptr<CZR_SwfTag> ReadRecordHead(CZR_SwfReader& source, Making making);
     // Reads the body of the record whose header was just read; source ends at its declared end.
-    void ReadRecordBody(CZR_SwfReader& source, CZR_SwfTag& tag);
+    // A read that runs past the record or the data, or stops short of a record the tag's layout
+    // fills, is damage. True when the tag read exactly its record and noted no damage: only then
+    // does it stand for the record's bytes.
+    bool ReadRecordBody(CZR_SwfReader& source, CZR_SwfTag& tag);
     // Hands lent data over to the lists that hold it; the reader's data is then empty.
     void TakeBackData();
     // Resets the reader, which then reads `bytes`, kept alive by owner.
@@ -228,6 +239,10 @@ protected:
 // larger tag costs little more than its own size as an object, while the trial write that would
 // let the list keep it costs about twice that for a moment.
 inline constexpr std::uint32_t kSwfKeptRecordMax = 16 * 1024;
+
+// Bytes a movie may hold after its End tag: the zero byte the movie builder closes it with.
+// Other writers end at the End tag; more is a header or record length gone wrong.
+inline constexpr std::uint64_t kSwfAfterEndAllowance = 1;
 
 // The longest movie header: signature, version and length, a RECT of 31-bit fields, rate, count.
 inline constexpr std::size_t kSwfMaxHeaderSize = 8 + 17 + 4;

@@ -29,10 +29,17 @@ bool CZR_SwfReader::OpenStream(const CZR_Path& path, std::uint64_t& size) {
 }
 
 void CZR_SwfReader::ReadTagsOf(TagMode mode) {
+    if (mode == TagMode::None) {
+        return;
+    }
     if (mode == TagMode::All) {
         ReadAllTags();
-    } else if (mode == TagMode::Scan) {
+    } else {
         ScanTags();
+    }
+    const std::uint64_t size = Bytes().size();
+    if (position < size && size - position > kSwfAfterEndAllowance) {
+        damageNoted = true;
     }
 }
 

@@ -144,6 +144,9 @@ std::int64_t CZR_SwfStyleChangeShapeRecord::Read(CZR_SwfReader& reader) {
             shape->lineBits = lineBits;
         }
     }
+    if (shape != nullptr) {
+        shape->CheckStyleIndexes(*this, reader);
+    }
     return BytesSince(reader, before);
 }
 
@@ -443,6 +446,7 @@ std::unique_ptr<CZR_SwfShapeRecord> CZR_SwfShape::ReadRecord(CZR_SwfReader& read
 void CZR_SwfShape::ParseRecords(CZR_SwfReader& reader) {
     fillBits = numFillBits;
     lineBits = numLineBits;
+    StartStyles();
     // Every record takes at least six bits, and past the data the bits read as the end record.
     while (std::unique_ptr<CZR_SwfShapeRecord> record = ReadRecord(reader)) {
         records.push_back(std::move(record));
@@ -479,6 +483,7 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
     std::uint8_t writeFill = numFillBits, writeLine = numLineBits;
     fillBits = numFillBits;
     lineBits = numLineBits;
+    StartStyles();
     CZR_SwfBitBuffer written;
     std::uint64_t compared = first;
     bool faithful = true;
@@ -698,6 +703,25 @@ std::int64_t CZR_SwfShapeWithStyle::Write(CZR_SwfBitBuffer& buffer) {
     SetStyleBits(fill, line);
     CZR_SwfShape::Write(buffer);
     return BytesSince(buffer, before);
+}
+
+void CZR_SwfShapeWithStyle::StartStyles() {
+    fillsInEffect = fillStyles ? fillStyles->count : 0;
+    linesInEffect = lineStyles ? lineStyles->count : 0;
+}
+
+// An index past the styles in effect is damage: a count or width gone wrong sent the reading
+// astray.
+void CZR_SwfShapeWithStyle::CheckStyleIndexes(const CZR_SwfStyleChangeShapeRecord& change,
+                                              CZR_SwfReader& reader) {
+    if (change.HasNewStyles()) {
+        fillsInEffect = change.newFillStyles->count;
+        linesInEffect = change.newLineStyles->count;
+    }
+    if (change.fillStyle0 > fillsInEffect || change.fillStyle1 > fillsInEffect ||
+        change.lineStyle > linesInEffect) {
+        reader.damageNoted = true;
+    }
 }
 
 void CZR_SwfShapeWithStyle::Clear() {

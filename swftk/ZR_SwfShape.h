@@ -170,6 +170,15 @@ public:
 protected:
     std::int64_t ReadRecords(CZR_SwfReader& reader);
     void WriteRecords(CZR_SwfBitBuffer& buffer);
+    // Called as the records start to be read, and with each style change read: a shape holding
+    // its styles notes damage when an index names a style it does not have (those of the change
+    // when it brings new ones). A shape that does not hold its styles (a glyph, a morph shape's
+    // edges) cannot tell.
+    virtual void StartStyles() {}
+    virtual void CheckStyleIndexes(const CZR_SwfStyleChangeShapeRecord& /*change*/,
+                                   CZR_SwfReader& /*reader*/) {}
+
+    friend class CZR_SwfStyleChangeShapeRecord;
 
 private:
     // The widths and forms the records were read with, and their exact length in bits.
@@ -209,6 +218,16 @@ public:
 
     std::unique_ptr<CZR_SwfFillStyleArray> fillStyles;
     std::unique_ptr<CZR_SwfLineStyleArray> lineStyles;
+
+protected:
+    void StartStyles() override;
+    void CheckStyleIndexes(const CZR_SwfStyleChangeShapeRecord& change,
+                           CZR_SwfReader& reader) override;
+
+private:
+    // While the records are read: how many fill and line styles their indexes may name, those of
+    // the arrays read last (a style change's new styles replace the shape's).
+    std::uint16_t fillsInEffect = 0, linesInEffect = 0;
 };
 
 // DefineShape (2); DefineShape2 (22) and DefineShape3 (32, RGBA colours) differ in the code only.
@@ -222,6 +241,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer) override;
     int GetTagCode() const override { return 2; }
     bool OutgrowsItsRecord() const override { return true; }
+    bool FillsItsRecord() const override { return true; }
     bool MayWriteBackAsRead() const override;
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
     virtual void Clear();

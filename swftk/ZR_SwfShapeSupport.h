@@ -96,4 +96,10 @@ inline bool IsBitmapFill(std::uint8_t type) {
     return type >= 0x40 && type <= 0x43;
 }
 
+// A fill type the format does not have tells nothing of the fill's length: the styles and records
+// after it are read from the wrong place, which is damage.
+inline void NoteUnknownFill(CZR_SwfReader& reader) {
+    reader.damageNoted = true;
+}
+
 } // namespace swftk::shape

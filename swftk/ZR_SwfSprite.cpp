@@ -8,6 +8,7 @@
 #include "swftk/ZR_SwfTagFactory.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace swftk {
 
@@ -32,14 +33,18 @@ bool IsSoundStreamCode(int code) {
     return code == 15 || code == 18 || code == 45 || code == 19;
 }
 
-// The depth of placement i (code 4 or 26), read from its bytes while it is kept as them.
-int PlacementDepth(const CZR_SwfTagList& tags, std::size_t i, int code) {
+// The depth of placement i (code 4 or 26), read from its bytes while it is kept as them; none
+// for a record its tag could not read (kept raw) that holds no depth field.
+std::optional<int> PlacementDepth(const CZR_SwfTagList& tags, std::size_t i, int code) {
     const auto record = tags.KeptRecord(i);
     if (record.empty()) {
-        return static_cast<const CZR_SwfPlaceObject&>(*tags[i]).depth;
+        const auto* place = dynamic_cast<const CZR_SwfPlaceObject*>(tags[i].get());
+        return place != nullptr ? std::optional<int>(place->depth) : std::nullopt;
     }
-    // A kept record was read whole and writes back as read: its depth field is there.
     const std::size_t at = ParseRecordHead(record).headerSize + (code == 4 ? 2 : 1);
+    if (record.size() < at + 2) {
+        return std::nullopt;
+    }
     return record[at] | record[at + 1] << 8;
 }
 
@@ -99,9 +104,12 @@ void CZR_SwfDefineSprite::NoteDepths() {
         if (code != 4 && code != 26) {
             continue;
         }
-        const int depth = PlacementDepth(tags, i, code);
-        low = std::min(low, depth);
-        high = std::max(high, depth);
+        const std::optional<int> depth = PlacementDepth(tags, i, code);
+        if (!depth) {
+            continue;
+        }
+        low = std::min(low, *depth);
+        high = std::max(high, *depth);
         any = true;
     }
     minDepth = any ? low : -1;

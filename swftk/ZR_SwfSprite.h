@@ -24,6 +24,7 @@ public:
     std::int64_t Write(CZR_SwfBitBuffer& buffer, bool withHeader);
     int GetTagCode() const override { return 39; }
     void ShiftCharacterIds(int idOffset, int depthOffset, int frameOffset) override;
+    bool HoldsDamageAsRead() const override { return true; }
 
     void ClearTags();
     // A deep copy, written and read back at the version the other sprite was read at.

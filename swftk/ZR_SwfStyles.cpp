@@ -173,6 +173,8 @@ std::int64_t CZR_SwfFillStyle::Read(CZR_SwfReader& reader) {
         bitmapId = reader.ReadUI16();
         matrix = std::make_unique<CZR_SwfMatrix>();
         matrix->Read(reader);
+    } else {
+        NoteUnknownFill(reader);
     }
     reader.AlignByte();
     return BytesSince(reader, before);

@@ -189,13 +189,15 @@ CZR_SwfTagList::value_type CZR_SwfTagList::MakeWith(CZR_SwfReader& reader,
         reader.Share(lent, lent->bytes.subspan(entry.offset, entry.size));
     }
     reader.header = header;
-    return reader.ReadRecord(reader, scan);
+    return reader.ReadRecord(reader, entry.raw ? CZR_SwfReader::Making::kRaw
+                                               : CZR_SwfReader::MakingOf(scan));
 }
 
-void CZR_SwfTagList::KeepRecord(std::uint64_t offset, std::uint32_t size) {
+void CZR_SwfTagList::KeepRecord(std::uint64_t offset, std::uint32_t size, bool raw) {
     Entry& entry = entries.emplace_back();
     entry.offset = static_cast<std::uint32_t>(offset);
     entry.size = size;
+    entry.raw = raw;
     ++kept;
 }
 

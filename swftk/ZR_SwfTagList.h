@@ -92,8 +92,9 @@ public:
     // that data and the size of the record its tag writes, whose header may take the other form;
     // once reading is done, KeepFrom refers to the noted records in the reader's data, or copies
     // out those whose header its tag writes in the other form. The list is not used in between.
-    // `scanned`: the records were read as raw tags.
-    void KeepRecord(std::uint64_t offset, std::uint32_t size);
+    // `scanned`: the records were read as raw tags. A record kept `raw` is made a raw tag whatever
+    // its code: its tag did not read it whole.
+    void KeepRecord(std::uint64_t offset, std::uint32_t size, bool raw = false);
     void KeepFrom(CZR_SwfReader& source, bool scanned);
 
 private:
@@ -104,6 +105,7 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
         bool inOwn = false;
+        bool raw = false;
     };
 
     value_type& Made(std::size_t i) const;

@@ -11,7 +11,7 @@
 
 namespace swftk {
 
-std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecordHead(CZR_SwfReader& source, bool scan) {
+std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecordHead(CZR_SwfReader& source, Making making) {
     const std::uint16_t word = source.ReadUI16();
     const auto code = static_cast<std::uint16_t>(word >> 6);
     std::uint32_t length = word & 0x3F;
@@ -20,41 +20,48 @@ std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecordHead(CZR_SwfReader& source,
     }
     currentTagLength = length;
     source.currentTagLength = length;
-    if (!scan) {
+    if (making == Making::kFactory) {
         return CreateTag(code, length);
     }
-    if (code == 9) {
+    if (making == Making::kScan && code == 9) {
         return std::make_unique<CZR_SwfSetBackgroundColor>();
     }
-    if (code == 43) {
+    if (making == Making::kScan && code == 43) {
         return std::make_unique<CZR_SwfFrameLabel>();
     }
     return std::make_unique<CZR_SwfTagUnknown>(code, length);
 }
 
-void CZR_SwfReader::ReadRecordBody(CZR_SwfReader& source, CZR_SwfTag& tag) {
+bool CZR_SwfReader::ReadRecordBody(CZR_SwfReader& source, CZR_SwfTag& tag) {
+    // What reading this record notes is told apart from what the records before it noted.
+    const bool damagedBefore = std::exchange(source.damageNoted, false);
     const std::uint64_t start = source.position;
     tag.Read(source);
     source.AlignByte();
     // Positions are 64-bit, so the declared end never wraps before the record's start.
     const std::uint64_t end = start + source.currentTagLength;
-    if (end > source.Bytes().size() || source.position > end) {
+    const bool readShort = source.position < end;
+    if (end > source.Bytes().size() || source.position > end ||
+        (readShort && tag.FillsItsRecord())) {
         source.damageNoted = true;
     }
+    const bool exact = source.position == end && (!source.damageNoted || tag.HoldsDamageAsRead());
     if (source.position != end) {
         source.Seek(end);
     }
+    source.damageNoted = source.damageNoted || damagedBefore;
     damageNoted = damageNoted || source.damageNoted;
+    return exact;
 }
 
-std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, bool scan) {
-    std::unique_ptr<CZR_SwfTag> tag = ReadRecordHead(source, scan);
-    ReadRecordBody(source, *tag);
+std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadRecord(CZR_SwfReader& source, Making making) {
+    std::unique_ptr<CZR_SwfTag> tag = ReadRecordHead(source, making);
+    (void)ReadRecordBody(source, *tag);
     return tag;
 }
 
 std::unique_ptr<CZR_SwfTag> CZR_SwfReader::ReadTag() {
-    return ReadRecord(*this, false);
+    return ReadRecord(*this, Making::kFactory);
 }
 
 void CZR_SwfReader::ReadTags(CZR_SwfReader* source, int frames) {
@@ -112,14 +119,25 @@ struct RecordBytes {
     std::uint64_t end;
 };
 
+// Whether the record lies whole within the data and the list's 32-bit offsets reach it, so that
+// the list may keep its bytes.
+bool LiesWhole(const RecordBytes& record) {
+    return record.end <= record.bytes.size() &&
+           record.end <= std::numeric_limits<std::uint32_t>::max();
+}
+
+// The size of a record of `length` body bytes written back raw: a short header when it fits.
+std::uint32_t RawRecordSize(std::uint32_t length) {
+    return (length <= 62 ? 2 : 6) + length;
+}
+
 // How the list keeps a record, asked before its body is parsed (`parsed` false) and after. Its
-// bytes stand for the tag only while the movie noted no damage, the record lies whole within the
-// data and the list's 32-bit offsets reach it. A tag is parsed, and written in trial, only where
-// keeping its bytes may pay: up to kSwfKeptRecordMax, or of any size for the tags that
-// outgrow their records, unless the parse already found a part the tag writes otherwise.
+// bytes stand for the tag only while the movie noted no damage and the record lies whole. A tag
+// is parsed, and written in trial, only where keeping its bytes may pay: up to
+// kSwfKeptRecordMax, or of any size for the tags that outgrow their records, unless the parse
+// already found a part the tag writes otherwise.
 Keeping HowToKeep(const CZR_SwfTag& tag, bool parsed, bool damaged, const RecordBytes& record) {
-    if (damaged || record.end > record.bytes.size() ||
-        record.end > std::numeric_limits<std::uint32_t>::max()) {
+    if (damaged || !LiesWhole(record)) {
         return Keeping::kObject;
     }
     const std::uint64_t length = record.end - record.bodyStart;
@@ -192,7 +210,7 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     const std::uint64_t start = source.position;
     const std::uint16_t framesBefore = frameCount;
     const std::size_t deferredBefore = source.deferredPaths.size();
-    std::unique_ptr<CZR_SwfTag> tag = ReadRecordHead(source, scan);
+    std::unique_ptr<CZR_SwfTag> tag = ReadRecordHead(source, MakingOf(scan));
     const int code = tag->GetTagCode();
     const std::uint32_t length = source.currentTagLength;
     const RecordBytes record{source.Bytes(), start, source.position, source.position + length};
@@ -200,10 +218,24 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     if (before == Keeping::kRaw || before == Keeping::kUnread) {
         // The tag writes its body back after a header of the form its length takes.
         source.Seek(record.end);
-        tags.KeepRecord(start, (length <= 62 ? 2 : 6) + length);
+        tags.KeepRecord(start, RawRecordSize(length));
         return code;
     }
-    ReadRecordBody(source, *tag);
+    if (!ReadRecordBody(source, *tag)) {
+        // The tag stands for less than its record, or for more, so a rewrite would lose what it
+        // did not read: the record is written back as it was read, made a raw tag when asked
+        // for; one that runs past the data, as a raw tag of the bytes the data holds.
+        if (LiesWhole(record)) {
+            tags.KeepRecord(start, RawRecordSize(length), true);
+            return code;
+        }
+        tag = std::make_unique<CZR_SwfTagUnknown>(code, length);
+        source.Seek(record.bodyStart);
+        tag->Read(source);
+        source.Seek(record.end);
+        tags.push_back(std::move(tag));
+        return code;
+    }
     if (before == Keeping::kObject ||
         HowToKeep(*tag, true, source.damageNoted, record) == Keeping::kObject) {
         tags.push_back(std::move(tag));
@@ -221,7 +253,7 @@ int CZR_SwfReader::ReadIntoList(CZR_SwfReader& source, bool scan, CZR_SwfBitBuff
     frameCount = framesBefore;
     source.deferredPaths.resize(deferredBefore);
     source.Seek(start);
-    tags.push_back(ReadRecord(source, scan));
+    tags.push_back(ReadRecord(source, MakingOf(scan)));
     return code;
 }
 

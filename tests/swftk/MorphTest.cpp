@@ -90,6 +90,7 @@ TEST(SwfMorph, FillStylesByType) {
         std::uint16_t bitmapId;
         bool matrices;
         bool gradient;
+        bool damaged = false;
     };
     const Row rows[] = {
         {"solid", {0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 0, false, false},
@@ -99,13 +100,14 @@ TEST(SwfMorph, FillStylesByType) {
         {"repeating bitmap", {0x40, 9, 0, 0x00, 0x00}, 9, true, false},
         {"clipped bitmap", {0x41, 9, 0, 0x00, 0x00}, 9, true, false},
         {"hard clipped bitmap", {0x43, 9, 0, 0x00, 0x00}, 9, true, false},
-        {"not interpreted", {0x20}, 0, false, false},
+        // A type the format lacks tells nothing of the style's length.
+        {"a type the format lacks", {0x20}, 0, false, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CZR_SwfMorphFillStyle style;
         const BodyRead read = ReadFrom(style, row.bytes);
-        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.damaged, row.damaged);
         EXPECT_EQ(read.position, row.bytes.size());
         EXPECT_EQ(style.bitmapId, row.bitmapId);
         EXPECT_EQ(style.startMatrix != nullptr, row.matrices);

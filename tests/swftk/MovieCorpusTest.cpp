@@ -118,10 +118,6 @@ TEST(MovieCorpus, EveryMovieWritesBackByteForByte) {
         // The colour transforms of its button records carry no multiply terms; the record
         // writer always writes them.
         {"DefineButton2-CS6.swf", "DefineButton2"},
-        // Its DefineButtonCxform has bytes after the colour transform, which are not kept.
-        {"DefineButtonCxformSound-MX.swf", "DefineButtonCxform"},
-        // The password hash of Protect is not kept.
-        {"Protect.swf", "Protect"},
     };
     std::map<std::string, int> differing;
     for (const CorpusMovie& entry : Corpus()) {

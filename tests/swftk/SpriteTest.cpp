@@ -245,16 +245,22 @@ TEST(Sprite, NestingIsBounded) {
     for (int i = 0; i < 1000; ++i) {
         nested = Concat({Sprite(1, 0, nested), kEnd});
     }
-    ReadResult read = ReadRecord(Sprite(1, 0, nested));
+    const Bytes record = Sprite(1, 0, nested);
+    ReadResult read = ReadRecord(record);
     EXPECT_TRUE(read.reader->Damaged());
+    // The sprite past the bound is not read: its parent keeps it, and all it holds, as read.
     int depth = 0;
     const CZR_SwfDefineSprite* sprite = &AsSprite(read);
-    while (!sprite->tags.empty()) {
-        sprite = dynamic_cast<const CZR_SwfDefineSprite*>(sprite->tags.front().get());
-        ASSERT_NE(sprite, nullptr);
+    while (const auto* inner =
+               dynamic_cast<const CZR_SwfDefineSprite*>(sprite->tags.front().get())) {
+        sprite = inner;
         ++depth;
     }
-    EXPECT_EQ(depth, CZR_SwfDefineSprite::kMaxSpriteNesting);
+    EXPECT_EQ(depth, CZR_SwfDefineSprite::kMaxSpriteNesting - 1);
+    const CZR_SwfTag& unread = *sprite->tags.front();
+    EXPECT_EQ(typeid(unread), typeid(CZR_SwfTagUnknown));
+    EXPECT_EQ(unread.GetTagCode(), 39);
+    EXPECT_EQ(WriteTag(*read.tag), record);
 }
 
 TEST(Sprite, Editing) {

@@ -27,6 +27,7 @@ TEST(SwfStyles, FillStylesReadToTheirFieldsAndWriteBackTheSameBytes) {
         int colorBytes;   // 0 when the style has no colour
         int gradientSize; // -1 when the style has no gradient
         std::uint16_t bitmapId;
+        bool damaged = false;
     };
     const Row rows[] = {
         {"solid RGB", false, {0x00, 0x11, 0x22, 0x33}, 0x00, 3, -1, 0},
@@ -48,13 +49,14 @@ TEST(SwfStyles, FillStylesReadToTheirFieldsAndWriteBackTheSameBytes) {
          -1,
          5},
         {"repeating bitmap", false, {0x40, 0xFF, 0xFF, 0x00}, 0x40, 0, -1, 0xFFFF},
-        {"not interpreted", false, {0x20}, 0x20, 0, -1, 0},
+        // A type the format lacks tells nothing of the style's length.
+        {"a type the format lacks", false, {0x20}, 0x20, 0, -1, 0, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CZR_SwfFillStyle style(row.hasAlpha);
         const BodyRead read = ReadFrom(style, row.bytes);
-        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.damaged, row.damaged);
         EXPECT_EQ(read.consumed, static_cast<std::int64_t>(row.bytes.size()));
         EXPECT_EQ(style.type, row.type);
         EXPECT_EQ(style.bitmapId, row.bitmapId);

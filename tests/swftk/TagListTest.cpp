@@ -157,8 +157,9 @@ TEST(SwfTagList, RecordsAreKeptAsTheirTagsWriteThem) {
     }
 }
 
-// Tags that would not write back their bytes, and every tag from the first damage on, are made
-// as they are read, and read once: a ShowFrame with a body counts one frame.
+// Every tag from the first damage on is made as it is read, and read once. A record its tag does
+// not read exactly (a ShowFrame with a body, a label that runs past its record) is kept as
+// read, whether damaged or not, and counts its frame once.
 TEST(SwfTagList, TagsThatDoNotWriteBackOrFollowDamageAreMadeAsRead) {
     struct Case {
         const char* name;
@@ -170,14 +171,20 @@ TEST(SwfTagList, TagsThatDoNotWriteBackOrFollowDamageAreMadeAsRead) {
     const Case kCases[] = {
         {"show frame with a body",
          Concat({Record(1, {5}), kShowFrame, kEnd}),
-         {false, true, true},
+         {true, true, true},
          false,
          2},
         {"label past its record",
          Concat({kShowFrame, Record(43, Text("abc", false)), kShowFrame, kEnd}),
-         {true, false, false, false},
+         {true, true, false, false},
          true,
          2},
+        {"placement that does not fill its record, then damage",
+         Concat({Place2(1, 1), Record(26, {0x02, 1, 0, 1, 0, 7}), Record(43, Text("a", false)),
+                 kShowFrame, kEnd}),
+         {true, true, true, false, false},
+         true,
+         1},
         {"record past the data",
          Concat({kShowFrame, Bytes{0xFF, 0x15, 9, 0, 0, 0, 1}}),
          {true, false, false},
@@ -561,19 +568,29 @@ TEST(SwfTagList, TheMovieWriterTakesSpritesThatReferToBlocks) {
 }
 
 // A large record its tag would not write back is read at once: an alpha offset beyond the body
-// is damage, and the tag holds what it read.
+// is damage, so the record is kept as read and made a raw tag, while a whole one is the tag
+// holding what it read.
 TEST(SwfTagList, ALargeBlockThatDoesNotWriteBackIsRead) {
     const Bytes jpeg = Pattern(30000, 4);
-    const Bytes record = Record(35, Concat({{6, 0}, Le32(40000), jpeg}));
-    const Bytes body = Concat({record, kShowFrame, kEnd});
+    const Bytes lying = Record(35, Concat({{6, 0}, Le32(40000), jpeg}));
     CZR_SwfReader reader;
-    ASSERT_TRUE(reader.OpenShared(MovieOf(body), true, 0, true));
+    ASSERT_TRUE(reader.OpenShared(MovieOf(Concat({lying, kShowFrame, kEnd})), true, 0, true));
     EXPECT_TRUE(reader.Damaged());
     ASSERT_EQ(reader.tags.size(), 3u);
-    EXPECT_TRUE(reader.tags.KeptRecord(0).empty());
-    const auto& tag = dynamic_cast<CZR_SwfDefineBitsJpeg3&>(*reader.tags[0]);
-    EXPECT_EQ(tag.data, jpeg);
-    EXPECT_TRUE(tag.alphaData.empty());
+    EXPECT_EQ(AsBytes(reader.tags.KeptRecord(0)), lying);
+    const CZR_SwfTag& made = *reader.tags[0];
+    EXPECT_EQ(typeid(made), typeid(CZR_SwfTagUnknown));
+    EXPECT_EQ(WriteTag(*reader.tags[0]), lying);
+
+    // An alpha offset of 20000 into a 30000-byte block holds alpha data the toolkit does not
+    // inflate when reading, so the whole record is read.
+    const Bytes whole = Record(35, Concat({{6, 0}, Le32(20000), jpeg}));
+    CZR_SwfReader wholeReader;
+    ASSERT_TRUE(wholeReader.OpenShared(MovieOf(Concat({whole, kShowFrame, kEnd})), true, 0, true));
+    EXPECT_FALSE(wholeReader.Damaged());
+    const auto& tag = dynamic_cast<CZR_SwfDefineBitsJpeg3&>(*wholeReader.tags[0]);
+    EXPECT_EQ(tag.data, Bytes(jpeg.begin(), jpeg.begin() + 20000));
+    EXPECT_EQ(tag.alphaData, Bytes(jpeg.begin() + 20000, jpeg.end()));
 }
 
 // What a tag says of a body it has not read holds when it reads it: no damage, and the body
@@ -753,7 +770,7 @@ Bytes LargeText() {
 // records at any size while they write back what was read, as it keeps small tags, and makes
 // them as read otherwise. Other tags over the kept size are read at once.
 TEST(SwfTagList, ShapesAndFontsOfAnySizeStayTheirRecords) {
-    // A body one byte longer than its shape reads whole, but is written back without the byte.
+    // A body one byte longer than its shape is damage, and the record is kept as read.
     const Bytes shape = LargeShape();
     const Bytes padded = Record(32, Concat({Bytes(shape.begin() + 6, shape.end()), {0}}));
     struct Case {
@@ -761,6 +778,7 @@ TEST(SwfTagList, ShapesAndFontsOfAnySizeStayTheirRecords) {
         Bytes record;
         bool kept;
         bool writesBack;
+        bool damaged = false;
     };
     const Case kCases[] = {
         {"shape", shape, true, true},
@@ -768,7 +786,7 @@ TEST(SwfTagList, ShapesAndFontsOfAnySizeStayTheirRecords) {
         {"font", LargeFont(), true, true},
         {"font 2", LargeFont2(600), true, true},
         {"font 2 of 32-bit offsets", LargeFont2(3000), true, true},
-        {"shape with a byte after it", padded, false, false},
+        {"shape with a byte after it", padded, true, true, true},
         {"text", LargeText(), false, true},
     };
     for (const Case& c : kCases) {
@@ -779,7 +797,7 @@ TEST(SwfTagList, ShapesAndFontsOfAnySizeStayTheirRecords) {
             CZR_SwfReader reader;
             ASSERT_TRUE(shared ? reader.OpenShared(movie, true, 0, true)
                                : reader.OpenMemory(movie->data(), movie->size(), true, 0, true));
-            EXPECT_FALSE(reader.Damaged());
+            EXPECT_EQ(reader.Damaged(), c.damaged);
             ASSERT_EQ(reader.tags.size(), 3u);
             EXPECT_EQ(!reader.tags.KeptRecord(0).empty(), c.kept);
             CZR_SwfBitBuffer unread(reader.header.version);
