@@ -330,7 +330,6 @@ void Forget(AvVideoState& v) {
     v.stuck = 0;
     v.reading.lastEnd = AV_NOPTS_VALUE;
     v.reading.why = ReadingEnd::Ended;
-    v.reading.damagedAtEnd = false;
 }
 
 // Sends the demuxer to `target` and forgets what was decoded. A target before the first time

@@ -56,7 +56,6 @@ void StreamReader::Seek(int64_t micros) {
     avcodec_flush_buffers(codec.get());
     atFirstPacket = false;
     reading.why = ReadingEnd::Ended;
-    reading.damagedAtEnd = false;
     // A packet that tells how many samples to skip sets the decoder's count; the first after
     // a seek into the middle says none unless it tells its own.
     reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;

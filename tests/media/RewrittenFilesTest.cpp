@@ -1,8 +1,9 @@
 // Movie and sound files written over in place while they are open, by another of the same layout
-// (an editor's export that truncates the file and writes it again, a WAV of the same format), or
-// cut and then written back: no reader (the still reader, the sound read, the player, the export,
-// the measuring as the file opens) hands out what the file holds now, and none answers that it
-// read on. A sound read that failed stays failed until it reads from an earlier point.
+// (an editor's export that truncates the file and writes it again, a WAV of the same format): no
+// reader (the still reader, the sound read, the player, the export, the measuring as the file
+// opens) hands out what the file holds now, and none answers that it read on. A file cut and then
+// written back holds what it held: a reader that met the cut cannot read on, one that did not
+// reads it whole. A sound read that failed stays failed until it reads from an earlier point.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -229,6 +230,39 @@ protected:
         EXPECT_FALSE(fs::exists(out));
     }
 
+    // A movie that read nothing while the file was cut reads A whole: every picture, all the
+    // sound, and it plays to its end.
+    void ExpectWholeA(media::AvMovie& movie, media::Movie& played) {
+        std::vector<int16_t> samples;
+        EXPECT_TRUE(movie.ReadSound(0, kAll, 0, 1, &samples));
+        EXPECT_EQ(a.sound.size(), samples.size());
+        ExpectSoundOfA(samples, 0);
+        media::StillImage image;
+        for (size_t i = 0; i < a.pictures.size(); ++i) {
+            EXPECT_TRUE(movie.FrameAt(PictureMicros(i), &image)) << "picture " << i;
+        }
+        EXPECT_TRUE(PlayToEnd(played));
+        EXPECT_EQ(media::MovieStop::None, played.playStop);
+        EXPECT_NEAR(double(a.sound.size()), double(device.Frames()), kSoundRate * 0.002);
+    }
+
+    // Exports the file as A, `change` made at the first progress report: it holds A's sound.
+    void ExpectExportOfA(const std::function<void()>& change) {
+        PutInPlace(path, a.bytes);
+        const fs::path out = folder.path() / "export.mov";
+        media::MovieExportOptions options;
+        options.soundChannels = 1;
+        bool changed = false;
+        const auto status = media::ExportMovie(path, out.string(), options, false, [&](double) {
+            if (!std::exchange(changed, true)) {
+                change();
+            }
+            return true;
+        });
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(ExportStatus::Done, status);
+    }
+
     test::TempDir folder{"rewritten-files"};
     Decoded a;
     Decoded b;
@@ -274,9 +308,19 @@ TEST_P(ChangedOnceOpen, NoReaderHandsOutWhatTheFileHoldsNow) {
         EXPECT_TRUE(samples.empty()) << samples.size();
     }
     ExpectNoSound(*begun->av);
-    ExpectNoSound(*fresh->av);
     if (c.kind.video) {
         ExpectPicturesOfA(*begun->av);
+    }
+    if (c.change == Change::CutThenRestored) {
+        ExpectWholeA(*fresh->av, *played);
+        begun.reset();
+        fresh.reset();
+        played.reset();
+        ExpectExportOfA([&] { changeFile([] {}); });
+        return;
+    }
+    ExpectNoSound(*fresh->av);
+    if (c.kind.video) {
         ExpectPicturesOfA(*fresh->av);
     }
     EXPECT_TRUE(PlayToEnd(*played));
