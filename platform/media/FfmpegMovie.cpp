@@ -328,8 +328,7 @@ void Forget(AvVideoState& v) {
     av_frame_unref(v.ahead.get());
     v.haveCurrent = v.haveAhead = v.exhausted = false;
     v.stuck = 0;
-    v.reading.lastEnd = AV_NOPTS_VALUE;
-    v.reading.why = ReadingEnd::Ended;
+    v.reading.ForgetPlace();
 }
 
 // Sends the demuxer to `target` and forgets what was decoded. A target before the first time
