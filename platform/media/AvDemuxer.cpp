@@ -5,6 +5,7 @@
 
 #include "platform/media/AvMovie.h"
 #include "platform/media/AvReading.h"
+#include "platform/media/ContainerFacts.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/StatedLengths.h"
 
@@ -32,13 +33,6 @@ constexpr const char* kRefusedDemuxers[] = {
     "kmsgrab",  "openal",       "oss",      "pulse",      "sndio",
     "v4l2",     "video4linux2", "x11grab",  "xcbgrab",    "libdc1394",
     "libcdio",  "iec61883",     "decklink", "swf",
-};
-
-// Demuxers of elementary video streams: their packets carry no time stamps of their own, only
-// those their parsers make up (a raw MPEG video's are a frame late from its second picture on).
-constexpr const char* kElementaryDemuxers[] = {
-    "h261", "h263", "h264", "hevc",  "vvc", "m4v",   "mpegvideo", "cavsvideo",
-    "avs2", "avs3", "vc1",  "dirac", "obu", "mjpeg", "ingenient",
 };
 
 bool Listed(std::span<const char* const> names, const char* name) {
@@ -97,7 +91,7 @@ const char* FfmpegDemuxerNames() {
 
 bool TimesCounted(const AVFormatContext* context) {
     return (context->iformat->flags & AVFMT_NOTIMESTAMPS) ||
-           Listed(kElementaryDemuxers, context->iformat->name);
+           FactsOfContainer(context).elementaryVideo;
 }
 
 namespace {
@@ -178,7 +172,7 @@ int64_t StatedBytes(const Input& input, std::span<const uint8_t> head, int64_t s
 
 // Whether the input, of `size` bytes, is Ogg links joined end to end (OggLinksChained).
 bool ReadLinksChained(const Input& input, const AVFormatContext* context, int64_t size) {
-    if (std::strcmp(context->iformat->name, "ogg") != 0) {
+    if (!FactsOfContainer(context).linksJoin) {
         return false;
     }
     const int64_t tailAt = std::max<int64_t>(size - int64_t(kHeadBytes), 0);
@@ -203,7 +197,7 @@ int64_t LinkedOggMicros(const AvDemuxer& opened) {
 // not read whole for the end of the list, dropping the tracks after it.
 bool FailedInMovieBox(const AvDemuxer& opened) {
     const Input& input = opened.Source();
-    if (!input.file || std::strncmp(opened.Context()->iformat->name, "mov,", 4) != 0) {
+    if (!input.file || !FactsOfContainer(opened.Context()).tracksInOneBox) {
         return false;
     }
     return opened.headerFailedFrom < MovieBoxEnd(*input.file);
@@ -342,6 +336,15 @@ bool HeldFile::Moved(const FileIdentity& from) const {
     return fstat(fd_.get(), &info) != 0 || !(FileIdentity::Of(info) == from);
 }
 
+bool HeldFileChanged(const AVFormatContext* context) {
+    const AVIOContext* io = context->pb;
+    if (!io || io->read_packet != FileReader::Read) {
+        return false; // bytes in memory, which nobody writes over
+    }
+    const auto* reader = static_cast<const FileReader*>(io->opaque);
+    return reader->file && reader->file->Changed();
+}
+
 int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
     auto* self = static_cast<FileReader*>(opaque);
     if (self->stop && self->stop->load()) {
@@ -452,8 +455,9 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
     // AVI's frame count is the writer's placeholder.
-    demuxer->lengthsUnstated = facts.linksChained || (std::strcmp(raw->iformat->name, "avi") == 0 &&
-                                                      AviStreamed(ReadRange(input, 0, 12)));
+    demuxer->lengthsUnstated =
+        facts.linksChained || (FactsOfContainer(raw).countsPlaceholdersWhenStreamed &&
+                               AviStreamed(ReadRange(input, 0, 12)));
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
     }

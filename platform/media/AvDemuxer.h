@@ -58,6 +58,10 @@ private:
     mutable std::atomic<bool> changed_{false};
 };
 
+// Whether the context reads a held file that is no longer the one it was when the movie opened it
+// (HeldFile::Changed): what it has not read yet may be another file's.
+bool HeldFileChanged(const AVFormatContext* context);
+
 // Where a movie's bytes come from; kept so that a second reader can open them again. `path` is
 // the file's name (its extension hints at its format), `file` the file itself.
 struct Input {

@@ -6,6 +6,7 @@
 
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/ContainerFacts.h"
 #include "platform/media/SoundGaps.h"
 #include "platform/media/StatedLengths.h"
 #include "platform/media/StillImage.h"
@@ -275,7 +276,7 @@ bool FailurePastStreams(const AvDemuxer& opened) {
     const AVFormatContext* known = opened.Context();
     // Ogg takes its streams' lengths from the last page it can read at its end: the reads that
     // failed there may have held the rest of them.
-    if (std::strcmp(known->iformat->name, "ogg") == 0) {
+    if (FactsOfContainer(known).linksJoin) {
         return false;
     }
     bool headerFailed = false;

@@ -1,7 +1,5 @@
 #include "platform/media/FileIdentity.h"
 
-#include "platform/media/AvDemuxer.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,15 +52,6 @@ uint64_t ContentDigest(int fd, int64_t size) {
         }
     }
     return hash;
-}
-
-bool HeldFileChanged(const AVFormatContext* context) {
-    const AVIOContext* io = context->pb;
-    if (!io || io->read_packet != FileReader::Read) {
-        return false; // bytes in memory, which nobody writes over
-    }
-    const auto* reader = static_cast<const FileReader*>(io->opaque);
-    return reader->file && reader->file->Changed();
 }
 
 } // namespace zr::media

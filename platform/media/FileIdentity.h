@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-struct AVFormatContext;
-
 namespace zr::media {
 
 // An open file as its status tells it: which file it is (device and inode) and how it stands (its
@@ -44,9 +42,5 @@ constexpr int64_t kDigestWholeBytes = 256 * 1024;
 constexpr int64_t kDigestBlocks = 64;
 constexpr int64_t kDigestBlockBytes = 4096;
 uint64_t ContentDigest(int fd, int64_t size);
-
-// Whether the context reads a held file (AvDemuxer.h) that is no longer the one it was when the
-// movie opened it (HeldFile::Changed): what it has not read yet may be another file's.
-bool HeldFileChanged(const AVFormatContext* context);
 
 } // namespace zr::media

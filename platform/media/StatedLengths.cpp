@@ -7,6 +7,7 @@
 #include "platform/media/StatedLengths.h"
 
 #include "platform/media/AvDemuxer.h"
+#include "platform/media/ContainerFacts.h"
 
 #include <algorithm>
 #include <array>
@@ -181,10 +182,6 @@ bool OggPageAt(std::span<const uint8_t> bytes, size_t at, OggPage* page) {
 }
 
 constexpr uint8_t kFirstPage = 2; // the page begins a logical stream
-
-bool FormatIs(const AVFormatContext* context, const char* name) {
-    return std::strcmp(context->iformat->name, name) == 0;
-}
 
 } // namespace
 
@@ -500,9 +497,7 @@ void ForgetLengths(AVFormatContext* context) {
 }
 
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
-    const bool counted = FormatIs(context, "flac") || FormatIs(context, "mp3") ||
-                         FormatIs(context, "aiff") || FormatIs(context, "wav");
-    if (!counted || !LengthsStated(context)) {
+    if (!FactsOfContainer(context).countsSamples || !LengthsStated(context)) {
         return AV_NOPTS_VALUE;
     }
     return KnownEnd(context, stream);
