@@ -53,7 +53,6 @@ bool DurationGuessed(const AVFormatContext* context) {
 
 void StreamDecoding::ForgetPlace() {
     lastEnd = AV_NOPTS_VALUE;
-    lastByte = -1;
     skipNothingNext = false;
     decodedEnd = AV_NOPTS_VALUE;
     trimmed = 0;
@@ -340,8 +339,6 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
             continue;
         }
         s.lastEnd = PacketEnd(packet);
-        s.lastByte =
-            packet->pos >= 0 ? std::max(s.lastByte, packet->pos + packet->size) : s.lastByte;
         s.sentAt = packet->pos;
         s.sentBytesEnd = packet->pos >= 0 ? packet->pos + packet->size : -1;
         if (std::exchange(s.skipNothingNext, false)) {

@@ -122,7 +122,6 @@ struct StreamDecoding {
     AVCodecContext* codec = nullptr;
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's
     int64_t lastEnd = AV_NOPTS_VALUE;  // where the last packet read of it ends
-    int64_t lastByte = -1;             // where in the file the packets read end; -1: unknown
     bool skipNothingNext = false;      // the next packet follows a seek into the middle
     // What the file was when the movie opened it (TakeStatedLength); none: nothing is known.
     std::shared_ptr<const FileFacts> facts = nullptr;

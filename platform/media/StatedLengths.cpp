@@ -200,7 +200,7 @@ using ReadAt = std::function<std::vector<uint8_t>(int64_t, size_t)>;
 
 // How much of a file's end is read for the page it ends in: more than an Ogg page's most, 65,307
 // bytes.
-constexpr int64_t kTailBytes = 64 * 1024 + 4 * 192;
+constexpr int64_t kTailBytes = 64 * 1024;
 
 // The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros. Four bytes a step
 // (a table for each byte's place), as every page of a long file of joined links is checked.
