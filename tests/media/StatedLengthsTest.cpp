@@ -517,6 +517,9 @@ const WholeCase kWholeCases[] = {
     {{"xing-zeros.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame"}}), false, HundredZeros}},
     {{"mpeg2-xing-id3v1.mp3", Joined({Tone(22050, 1.5), {"-c:a", "libmp3lame"}}), false,
       Id3v1After}},
+    // An MP3 without a Xing or VBRI header states no length: cut anywhere, it ends with the frame
+    // the cut runs through.
+    {{"no-xing.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame", "-write_xing", "0"}})}},
     // Sound after an AIFF's SSND chunk as its size states; a stray byte after a GSM AIFF-C's.
     {{"sound-after-ssnd.aiff", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
       SoundAfterSsnd}},
@@ -745,10 +748,11 @@ const char* const kCutsReadWhole[] = {
 
 bool ReadsWhole(const CutCase& c) {
     const std::string name = CutName(c);
-    // A transport stream cut anywhere; MP3s' frames lost in their last tenth (a tenth of 1.5 s at
-    // MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than 12 of their frames), tags after them
-    // or not.
+    // A transport stream or an MP3 without a frame count cut anywhere; MP3s' frames lost in their
+    // last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than 12
+    // of their frames), tags after them or not.
     if (name.starts_with("zeros-after.ts") || name.starts_with("thirty-one.m2ts") ||
+        name.starts_with("no-xing.mp3") ||
         ((name.starts_with("mpeg2-") || name.starts_with("mpeg25-") || name.starts_with("xing-")) &&
          c.cut.percent != 50)) {
         return true;
