@@ -212,8 +212,9 @@ protected:
         EXPECT_TRUE(samples.empty()) << samples.size();
     }
 
-    // Exports the file as A, `change` made at the first progress report: it fails, leaving nothing.
-    void ExpectExportFails(const std::function<void()>& change) {
+    // Exports the file as A, `change` made at the first progress report: it ends as `want`
+    // says, leaving a file only when it is done.
+    void ExpectExport(const std::function<void()>& change, ExportStatus want) {
         PutInPlace(path, a.bytes);
         const fs::path out = folder.path() / "export.mov";
         media::MovieExportOptions options;
@@ -226,8 +227,8 @@ protected:
             return true;
         });
         EXPECT_TRUE(changed);
-        EXPECT_EQ(ExportStatus::ReadFailed, status);
-        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(want, status);
+        EXPECT_EQ(want == ExportStatus::Done, fs::exists(out));
     }
 
     // A movie that read nothing while the file was cut reads A whole: every picture, all the
@@ -244,23 +245,6 @@ protected:
         EXPECT_TRUE(PlayToEnd(played));
         EXPECT_EQ(media::MovieStop::None, played.playStop);
         EXPECT_NEAR(double(a.sound.size()), double(device.Frames()), kSoundRate * 0.002);
-    }
-
-    // Exports the file as A, `change` made at the first progress report: it holds A's sound.
-    void ExpectExportOfA(const std::function<void()>& change) {
-        PutInPlace(path, a.bytes);
-        const fs::path out = folder.path() / "export.mov";
-        media::MovieExportOptions options;
-        options.soundChannels = 1;
-        bool changed = false;
-        const auto status = media::ExportMovie(path, out.string(), options, false, [&](double) {
-            if (!std::exchange(changed, true)) {
-                change();
-            }
-            return true;
-        });
-        EXPECT_TRUE(changed);
-        EXPECT_EQ(ExportStatus::Done, status);
     }
 
     test::TempDir folder{"rewritten-files"};
@@ -316,7 +300,7 @@ TEST_P(ChangedOnceOpen, NoReaderHandsOutWhatTheFileHoldsNow) {
         begun.reset();
         fresh.reset();
         played.reset();
-        ExpectExportOfA([&] { changeFile([] {}); });
+        ExpectExport([&] { changeFile([] {}); }, ExportStatus::Done);
         return;
     }
     ExpectNoSound(*fresh->av);
@@ -330,7 +314,7 @@ TEST_P(ChangedOnceOpen, NoReaderHandsOutWhatTheFileHoldsNow) {
     fresh.reset();
     played.reset();
 
-    ExpectExportFails([&] { changeFile([] {}); });
+    ExpectExport([&] { changeFile([] {}); }, ExportStatus::ReadFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChangedOnceOpen, ::testing::ValuesIn(ChangeCases()),
