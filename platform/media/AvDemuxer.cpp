@@ -5,6 +5,7 @@
 
 #include "platform/media/AvMovie.h"
 #include "platform/media/AvReading.h"
+#include "platform/media/ContainerFacts.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/StatedLengths.h"
 
@@ -32,13 +33,6 @@ constexpr const char* kRefusedDemuxers[] = {
     "kmsgrab",  "openal",       "oss",      "pulse",      "sndio",
     "v4l2",     "video4linux2", "x11grab",  "xcbgrab",    "libdc1394",
     "libcdio",  "iec61883",     "decklink", "swf",
-};
-
-// Demuxers of elementary video streams: their packets carry no time stamps of their own, only
-// those their parsers make up (a raw MPEG video's are a frame late from its second picture on).
-constexpr const char* kElementaryDemuxers[] = {
-    "h261", "h263", "h264", "hevc",  "vvc", "m4v",   "mpegvideo", "cavsvideo",
-    "avs2", "avs3", "vc1",  "dirac", "obu", "mjpeg", "ingenient",
 };
 
 bool Listed(std::span<const char* const> names, const char* name) {
@@ -97,7 +91,7 @@ const char* FfmpegDemuxerNames() {
 
 bool TimesCounted(const AVFormatContext* context) {
     return (context->iformat->flags & AVFMT_NOTIMESTAMPS) ||
-           Listed(kElementaryDemuxers, context->iformat->name);
+           FactsOfContainer(context).elementaryVideo;
 }
 
 namespace {
@@ -166,25 +160,19 @@ std::vector<uint8_t> ReadRange(const Input& input, int64_t at, size_t size) {
     return bytes;
 }
 
-// Whether the input ends inside an element its structure states whole: one of its header's, when
-// it is shorter than its header states (cut, not a header over-stating a little what follows its
-// last whole element), or a packet or page of a file that states no length.
-// `head`: its first bytes.
-bool FileEndsInsideElement(const Input& input, std::span<const uint8_t> head,
-                           const FileFacts& facts) {
-    if (facts.bytes < 0) {
-        return false;
+// Where the input's content ends as it states it (StatedContentBytes), or, in an Ogg file, where
+// the page it ends inside says it ends; -1 for neither. `head`: its first bytes.
+int64_t StatedBytes(const Input& input, std::span<const uint8_t> head, int64_t size) {
+    if (const int64_t stated = StatedContentBytes(head); stated >= 0 || size < 0) {
+        return stated;
     }
-    const auto read = [&input](int64_t at, size_t size) { return ReadRange(input, at, size); };
-    if (facts.statedBytes > facts.bytes) {
-        return EndsInsideElement(head, facts.bytes, read);
-    }
-    return EndsInsidePacketOrPage(head, facts.bytes, read);
+    return OggCutPageEnd(
+        head, size, [&input](int64_t at, size_t bytes) { return ReadRange(input, at, bytes); });
 }
 
 // Whether the input, of `size` bytes, is Ogg links joined end to end (OggLinksChained).
 bool ReadLinksChained(const Input& input, const AVFormatContext* context, int64_t size) {
-    if (std::strcmp(context->iformat->name, "ogg") != 0) {
+    if (!FactsOfContainer(context).linksJoin) {
         return false;
     }
     const int64_t tailAt = std::max<int64_t>(size - int64_t(kHeadBytes), 0);
@@ -200,7 +188,7 @@ int64_t LinkedOggMicros(const AvDemuxer& opened) {
         return -1;
     }
     const Input& input = opened.Source();
-    return OggChainMicros(facts->bytes,
+    return OggChainMicros(facts->opened.size,
                           [&input](int64_t at, size_t size) { return ReadRange(input, at, size); });
 }
 
@@ -209,7 +197,7 @@ int64_t LinkedOggMicros(const AvDemuxer& opened) {
 // not read whole for the end of the list, dropping the tracks after it.
 bool FailedInMovieBox(const AvDemuxer& opened) {
     const Input& input = opened.Source();
-    if (!input.file || std::strncmp(opened.Context()->iformat->name, "mov,", 4) != 0) {
+    if (!input.file || !FactsOfContainer(opened.Context()).tracksInOneBox) {
         return false;
     }
     return opened.headerFailedFrom < MovieBoxEnd(*input.file);
@@ -282,7 +270,14 @@ std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path) {
     if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return nullptr;
     }
-    return std::shared_ptr<HeldFile>(new HeldFile(std::move(fd), FileIdentity::Of(info)));
+    const FileIdentity identity = FileIdentity::Of(info);
+    const uint64_t digest = ContentDigest(fd.get(), identity.size);
+    auto file = std::shared_ptr<HeldFile>(new HeldFile(std::move(fd), identity, digest));
+    // Written while its digest was read: what identifies its content is no one file's.
+    if (file->Moved(identity)) {
+        file->changed_ = true;
+    }
+    return file;
 }
 
 std::shared_ptr<HeldFile> HeldFile::OpenMovie(const std::string& path) {
@@ -318,11 +313,36 @@ bool HeldFile::Changed() const {
         return true;
     }
     struct stat info {};
-    if (fstat(fd_.get(), &info) == 0 && FileIdentity::Of(info) == identity_) {
-        return false;
+    if (fstat(fd_.get(), &info) == 0) {
+        const FileIdentity now = FileIdentity::Of(info);
+        const std::lock_guard lock(mutex_);
+        if (now == identity_) {
+            return false;
+        }
+        // A digest of 0 is one that could not be read, which tells nothing; one read while the
+        // file was written is no one content's.
+        if (now.SameFileAndSize(identity_) && digest_ != 0 &&
+            ContentDigest(fd_.get(), now.size) == digest_ && !Moved(now)) {
+            identity_ = now;
+            return false;
+        }
     }
     changed_ = true;
     return true;
+}
+
+bool HeldFile::Moved(const FileIdentity& from) const {
+    struct stat info {};
+    return fstat(fd_.get(), &info) != 0 || !(FileIdentity::Of(info) == from);
+}
+
+bool HeldFileChanged(const AVFormatContext* context) {
+    const AVIOContext* io = context->pb;
+    if (!io || io->read_packet != FileReader::Read) {
+        return false; // bytes in memory, which nobody writes over
+    }
+    const auto* reader = static_cast<const FileReader*>(io->opaque);
+    return reader->file && reader->file->Changed();
 }
 
 int FileReader::Read(void* opaque, uint8_t* buffer, int size) {
@@ -415,11 +435,15 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     demuxer->context.reset(raw);
     FileFacts facts;
-    facts.bytes = raw->pb ? avio_size(raw->pb) : -1;
+    if (input.file) {
+        facts.opened = input.file->Opened();
+    } else {
+        facts.opened.size = raw->pb ? avio_size(raw->pb) : -1;
+    }
+    const int64_t size = facts.opened.size;
     const std::vector<uint8_t> head = ReadRange(input, 0, kHeadBytes);
-    facts.statedBytes = StatedContentBytes(head);
-    facts.endsInsideElement = FileEndsInsideElement(input, head, facts);
-    facts.linksChained = ReadLinksChained(input, raw, facts.bytes);
+    facts.statedBytes = StatedBytes(input, head, size);
+    facts.linksChained = ReadLinksChained(input, raw, size);
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);
@@ -431,8 +455,9 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
     // AVI's frame count is the writer's placeholder.
-    demuxer->lengthsUnstated = facts.linksChained || (std::strcmp(raw->iformat->name, "avi") == 0 &&
-                                                      AviStreamed(ReadRange(input, 0, 12)));
+    demuxer->lengthsUnstated =
+        facts.linksChained || (FactsOfContainer(raw).countsPlaceholdersWhenStreamed &&
+                               AviStreamed(ReadRange(input, 0, 12)));
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -38,16 +39,28 @@ public:
     // The file's size now; -1 when it cannot be told.
     int64_t Size() const;
     // Whether the file is no longer as it was opened (FileIdentity), or its status cannot be
-    // had; once changed, it stays so.
+    // had; once changed, it stays so. The one decision: a file whose time alone moved is the
+    // same while its content is (ContentDigest), and its new time is taken as its own.
     bool Changed() const;
+    // The file as it stood when it was opened.
+    const FileIdentity& Opened() const { return opened_; }
 
 private:
-    HeldFile(files::UniqueFd fd, const FileIdentity& identity)
-        : fd_(std::move(fd)), identity_(identity) {}
+    HeldFile(files::UniqueFd fd, const FileIdentity& identity, uint64_t digest)
+        : fd_(std::move(fd)), opened_(identity), identity_(identity), digest_(digest) {}
+    // Whether the file no longer stands as `from` says, or its status cannot be had.
+    bool Moved(const FileIdentity& from) const;
     files::UniqueFd fd_;
-    FileIdentity identity_;
+    const FileIdentity opened_;
+    mutable std::mutex mutex_;      // over identity_
+    mutable FileIdentity identity_; // as it stands: its time moves on when it was only touched
+    const uint64_t digest_;         // of its content when opened
     mutable std::atomic<bool> changed_{false};
 };
+
+// Whether the context reads a held file that is no longer the one it was when the movie opened it
+// (HeldFile::Changed): what it has not read yet may be another file's.
+bool HeldFileChanged(const AVFormatContext* context);
 
 // Where a movie's bytes come from; kept so that a second reader can open them again. `path` is
 // the file's name (its extension hints at its format), `file` the file itself.

@@ -146,4 +146,10 @@ protected:
 // comma-separated list; empty without the engine.
 const char* MovieDemuxerNames();
 
+// Why the engine's reader that last stopped reading a movie file stopped: "ended" where it read
+// the streams to their end, else why the file could not be read on ("short of what its header
+// states", "read error", ...); empty before any stopped, or without the engine. With the
+// environment's ZR_MOVIE_DEBUG set, the engine also prints each reason to the standard error.
+const char* LastMovieReadingEnd();
+
 } // namespace zr::media

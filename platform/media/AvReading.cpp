@@ -6,11 +6,15 @@
 
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvMovie.h"
+#include "platform/media/ContainerFacts.h"
 #include "platform/media/SoundGaps.h"
 #include "platform/media/StatedLengths.h"
 #include "platform/media/StillImage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -45,6 +49,18 @@ bool CodedInBlocks(const AVCodecParameters* p) {
 
 bool DurationGuessed(const AVFormatContext* context) {
     return context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+void StreamDecoding::ForgetPlace() {
+    lastEnd = AV_NOPTS_VALUE;
+    skipNothingNext = false;
+    decodedEnd = AV_NOPTS_VALUE;
+    trimmed = 0;
+    why = ReadingEnd::Ended;
+    sentAt = -1;
+    sentBytesEnd = -1;
+    framedBytesEnd = -1;
+    droppedBefore = 0;
 }
 
 int64_t Rescale(int64_t value, AVRational from, AVRational to) {
@@ -91,48 +107,65 @@ const char* ReadingEndName(ReadingEnd end) {
         return "ended";
     case ReadingEnd::Replaced:
         return "replaced";
+    case ReadingEnd::Shrunk:
+        return "shrunk";
     case ReadingEnd::ReadError:
         return "read error";
     case ReadingEnd::Stuck:
         return "stuck";
-    case ReadingEnd::Shrunk:
-        return "shrunk";
     case ReadingEnd::IndexPastEnd:
         return "index past the end";
     case ReadingEnd::ShortOfStated:
         return "short of what its header states";
-    case ReadingEnd::PacketCut:
-        return "packet cut";
     }
     return "?";
 }
 
 ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
     // What follows in a file written over since it was opened is another file's, its end too.
-    if (seen.replaced) {
-        return ReadingEnd::Replaced;
+    const bool shorter = seen.size >= 0 && seen.size < facts.opened.size;
+    if (seen.replaced || shorter) {
+        return shorter ? ReadingEnd::Shrunk : ReadingEnd::Replaced;
     }
-    // A file that ends inside an element its structure states whole was cut, whatever lengths
-    // its streams list: a demuxer that lost the index takes them from what is there.
-    if (seen.readToEnds && !facts.endsInsideElement) {
-        return ReadingEnd::Ended;
+    // A failure after the streams' last packets is no part of them.
+    if (!seen.readToEnds) {
+        if (seen.readError) {
+            return ReadingEnd::ReadError;
+        }
+        if (seen.stuck) {
+            return ReadingEnd::Stuck;
+        }
+        if (seen.size >= 0 && seen.indexEnd > seen.size) {
+            return ReadingEnd::IndexPastEnd;
+        }
     }
-    if (seen.readError) {
-        return ReadingEnd::ReadError;
-    }
-    if (seen.stuck) {
-        return ReadingEnd::Stuck;
-    }
-    if (seen.size >= 0 && seen.size < facts.bytes) {
-        return ReadingEnd::Shrunk;
-    }
-    if (seen.size >= 0 && seen.indexEnd > seen.size) {
-        return ReadingEnd::IndexPastEnd;
-    }
-    if (seen.packetCut || facts.endsInsideElement) {
-        return ReadingEnd::PacketCut;
-    }
+    // Streams read to the lengths a demuxer took from what is there (an AVI that lost its index)
+    // are still short of what the header states.
     return seen.missing > seen.overstatement ? ReadingEnd::ShortOfStated : ReadingEnd::Ended;
+}
+
+namespace {
+
+// The reason the reader that last stopped stopped for; kNoneYet before any did.
+constexpr int kNoneYet = -1;
+std::atomic<int> lastReadingEnd{kNoneYet};
+
+// Keeps `end`, decided where reading of `context` stopped, for LastReadingEndName, and prints it
+// where ZR_MOVIE_DEBUG asks for it (the libraries' own log is silenced).
+void Keep(ReadingEnd end, const AVFormatContext* context) {
+    lastReadingEnd = int(end);
+    static const bool debug = std::getenv("ZR_MOVIE_DEBUG") != nullptr;
+    if (debug) {
+        std::fprintf(stderr, "zr movie: %s: %s\n", context->url ? context->url : "(memory)",
+                     ReadingEndName(end));
+    }
+}
+
+} // namespace
+
+const char* LastReadingEndName() {
+    const int end = lastReadingEnd;
+    return end == kNoneYet ? "" : ReadingEndName(ReadingEnd(end));
 }
 
 namespace {
@@ -176,11 +209,12 @@ bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
     });
 }
 
-// Where the last packet the index of a stream in use lists ends; -1 for none.
-int64_t IndexEnd(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
+// Where the last packet the file's index lists ends, of any stream: an index past the file's end
+// proves it cut, whichever streams a reader reads. -1 for none.
+int64_t IndexEnd(const AVFormatContext* context) {
     int64_t end = -1;
-    for (const StreamDecoding& s : streams) {
-        AVStream* stream = context->streams[s.stream];
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
         const int entries = avformat_index_get_entries_count(stream);
         if (const AVIndexEntry* last =
                 entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr) {
@@ -201,51 +235,9 @@ EndSeen SeeEnd(const AVFormatContext* context, std::span<const StreamDecoding> s
     seen.replaced = HeldFileChanged(context);
     seen.readToEnds = ReadToTheirEnds(streams);
     seen.size = context->pb ? avio_size(context->pb) : -1;
-    seen.indexEnd = IndexEnd(context, streams);
+    seen.indexEnd = IndexEnd(context);
     SeeShortfall(context, streams, false, &seen);
     return seen;
-}
-
-// Whether a stream in use, `stream`, has a length the file lists or states.
-bool LengthKnown(std::span<const StreamDecoding> streams, int stream) {
-    const auto in = std::find_if(streams.begin(), streams.end(),
-                                 [stream](const StreamDecoding& s) { return s.stream == stream; });
-    return in != streams.end() &&
-           (in->knownEnd != AV_NOPTS_VALUE || FactsOf(streams).statedBytes >= 0);
-}
-
-// Whether the file holds bytes past the last packet read of each stream in use: a last frame
-// the demuxer could not make whole and dropped.
-bool BytesLeftOver(const AVFormatContext* context, std::span<const StreamDecoding> streams) {
-    const int64_t size = context->pb ? avio_size(context->pb) : -1;
-    return size >= 0 &&
-           std::all_of(streams.begin(), streams.end(), [size](const StreamDecoding& s) {
-               return s.lastByte >= 0 && s.lastByte < size;
-           });
-}
-
-// Whether the packet, handed over as the reading met the end of the file, holds part of a frame
-// or block of a stream in use: sound in blocks that ends inside one, an MPEG audio frame shorter
-// than its header states (its parser hands over what the file ends in), or another packet the
-// demuxer could not read whole. Where no header states the stream's length (sound written while
-// streaming), the last block as the writer left it ends the file.
-bool PartOfFrame(const AVFormatContext* context, const AVPacket* packet,
-                 std::span<const StreamDecoding> streams) {
-    if (!LengthKnown(streams, packet->stream_index)) {
-        return false;
-    }
-    const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
-    if (CodedInBlocks(p)) {
-        return p->block_align > 0 && packet->size % p->block_align != 0;
-    }
-    if (p->codec_id == AV_CODEC_ID_MP1 || p->codec_id == AV_CODEC_ID_MP2 ||
-        p->codec_id == AV_CODEC_ID_MP3) {
-        const std::span<const uint8_t> bytes(packet->data, size_t(packet->size));
-        if (packet->size < MpegAudioFrameBytes(bytes)) {
-            return true;
-        }
-    }
-    return packet->flags & AV_PKT_FLAG_CORRUPT;
 }
 
 // Why the file cannot be read on past a failed read, or Ended; `before`: where the reading stood
@@ -279,7 +271,6 @@ ReadingEnd JudgePacketAtEnd(const AVFormatContext* context, const AVPacket* pack
     }
     EndSeen seen = SeeEnd(context, read);
     seen.readError = context->pb->error < 0;
-    seen.packetCut = PartOfFrame(context, packet, read);
     return JudgeEnd(FactsOf(read), seen);
 }
 
@@ -293,7 +284,7 @@ bool FailurePastStreams(const AvDemuxer& opened) {
     const AVFormatContext* known = opened.Context();
     // Ogg takes its streams' lengths from the last page it can read at its end: the reads that
     // failed there may have held the rest of them.
-    if (std::strcmp(known->iformat->name, "ogg") == 0) {
+    if (FactsOfContainer(known).linksJoin) {
         return false;
     }
     bool headerFailed = false;
@@ -357,8 +348,6 @@ bool SendPacket(std::span<StreamDecoding> streams, AVPacket* packet, size_t* whi
             continue;
         }
         s.lastEnd = PacketEnd(packet);
-        s.lastByte =
-            packet->pos >= 0 ? std::max(s.lastByte, packet->pos + packet->size) : s.lastByte;
         s.sentAt = packet->pos;
         s.sentBytesEnd = packet->pos >= 0 ? packet->pos + packet->size : -1;
         if (std::exchange(s.skipNothingNext, false)) {
@@ -378,26 +367,20 @@ bool Changed(ReadingEnd why) {
     return why == ReadingEnd::Shrunk || why == ReadingEnd::Replaced || why == ReadingEnd::ReadError;
 }
 
-// Sends what of a packet the file was cut in can be decoded, false when nothing: sound coded in
-// blocks as it is (its decoder gives what the blocks there hold, a cut one's samples too); nothing
-// of another packet the demuxer could not read whole, of one read from a file changed since it was
-// opened (the demuxer may have made it of what was left), or of one a read error broke off (the
-// reading stops at once).
-bool SendDecodablePart(const AVFormatContext* context, std::span<StreamDecoding> streams,
-                       AVPacket* packet, ReadingEnd why, size_t* which) {
-    const AVCodecParameters* p = context->streams[packet->stream_index]->codecpar;
-    if (Changed(why) || (why == ReadingEnd::PacketCut && !CodedInBlocks(p))) {
-        return false;
-    }
-    return packet->size > 0 && SendPacket(streams, packet, which);
+// Sends the packet the file cannot be read on past, as ffmpeg decodes it (the blocks or the frame
+// a cut runs through too), false when it is not sent: nothing of one read from a file changed
+// since it was opened (the demuxer may have made it of what was left), or of one a read error
+// broke off (the reading stops at once).
+bool SendDecodablePart(std::span<StreamDecoding> streams, AVPacket* packet, ReadingEnd why,
+                       size_t* which) {
+    return !Changed(why) && packet->size > 0 && SendPacket(streams, packet, which);
 }
 
 // The file cannot be read on for `why`: the decoders give what they hold (`drain`), then the
 // reading says so.
 void Fail(std::span<StreamDecoding> streams, ReadingEnd why, const AVFormatContext* context,
           bool drain = true) {
-    av_log(const_cast<AVFormatContext*>(context), AV_LOG_DEBUG, "cannot read on: %s\n",
-           ReadingEndName(why));
+    Keep(why, context);
     for (StreamDecoding& s : streams) {
         s.why = why;
         if (drain) {
@@ -431,9 +414,6 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
                 return ReadStep::Frame;
             }
             if (received != AVERROR(EAGAIN)) {
-                // A decoder that refuses a frame late (one of several threads) may be refusing
-                // the frame the file ends in.
-                streams[i].damagedAtEnd = AtFileEnd(context);
                 return ReadStep::Damaged;
             }
             ended = false;
@@ -446,12 +426,9 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             EndSeen seen;
             SeeShortfall(context, streams, true, &seen);
-            seen.packetCut = seen.missing > 0 &&
-                             (BytesLeftOver(context, streams) ||
-                              std::any_of(streams.begin(), streams.end(),
-                                          [](const StreamDecoding& s) { return s.damagedAtEnd; }));
             const ReadingEnd end = JudgeEnd(FactsOf(streams), seen);
             if (end == ReadingEnd::Ended) {
+                Keep(end, context);
                 return ReadStep::End;
             }
             Fail(streams, end, context);
@@ -482,7 +459,7 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
         }
         if (const ReadingEnd end = JudgePacketAtEnd(context, packet, streams);
             end != ReadingEnd::Ended) {
-            const bool sent = SendDecodablePart(context, streams, packet, end, which);
+            const bool sent = SendDecodablePart(streams, packet, end, which);
             av_packet_unref(packet);
             // What the decoders hold of the packets before it is the file's, unless it changed.
             const bool drain = sent || !Changed(end);
@@ -492,15 +469,8 @@ ReadStep ReadOne(AVFormatContext* context, std::span<StreamDecoding> streams, AV
             }
             continue;
         }
-        const int stream = packet->stream_index;
-        const bool last = LastInFile(context, packet);
         const bool taken = SendPacket(streams, packet, which);
         av_packet_unref(packet);
-        // The frame the file ends in, refused, was cut where a length is known.
-        if (!taken && last && LengthKnown(streams, stream)) {
-            Fail(streams, ReadingEnd::PacketCut, context);
-            continue;
-        }
         if (!taken) {
             return ReadStep::Damaged;
         }
@@ -515,8 +485,12 @@ ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams, 
     which = which ? which : &ignored;
     for (int64_t damaged = 0; damaged < kDamagedInARow; ++damaged) {
         const ReadStep step = ReadOne(context, streams, packet, frame, which);
+        // Read through, but a file changed since it was opened may have ended in another's bytes.
         if (step == ReadStep::End && HeldFileChanged(context)) {
-            Fail(streams, ReadingEnd::Replaced, context, false);
+            EndSeen seen;
+            seen.replaced = true;
+            seen.size = context->pb ? avio_size(context->pb) : -1;
+            Fail(streams, JudgeEnd(FactsOf(streams), seen), context, false);
             return ReadStep::Unreadable;
         }
         if (step != ReadStep::Damaged && step != ReadStep::Frame) {

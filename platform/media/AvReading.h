@@ -5,6 +5,7 @@
 // plays, and how frames are timed. For the engine's own sources only.
 
 #include "platform/media/AvHandles.h"
+#include "platform/media/FileIdentity.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,16 +19,15 @@ constexpr int kMaxSampleRate = 768000;
 // What the file was when the movie first opened it, held once and shared by every reader of it:
 // what the reading rule (JudgeEnd) holds a file it reads on against.
 struct FileFacts {
-    int64_t bytes = -1;       // its size; -1 when unknown
-    int64_t statedBytes = -1; // where its header says its content ends (StatedContentBytes)
-    // It ends inside an element its structure states whole (a Matroska or AVI element, a
-    // transport stream's packet or PES packet, an Ogg page), or an Ogg stream without its last
-    // page.
-    bool endsInsideElement = false;
+    // Which file it was and how it stood (its size, -1 when unknown; of bytes in memory, only
+    // their size): what tells a file written over since (HeldFile::Changed).
+    FileIdentity opened;
+    // Where its header says its content ends (StatedContentBytes), or, in a file that states no
+    // length of its whole, where the Ogg page it ends inside says the page ends; -1 for neither.
+    int64_t statedBytes = -1;
     // It is Ogg links joined end to end: each link's time stamps start again from 0, at a rate
     // of its own, so its sound is timed by counting what is decoded.
     bool linksChained = false;
-    // What identifies the file held belongs here too.
 };
 
 // A decoder for the stream (threads 0: as many as the libraries choose), or null.
@@ -61,7 +61,7 @@ enum class ReadStep : uint8_t {
     Frame,      // a decoded frame
     End,        // every stream in use has given its last frame
     Damaged,    // packets or frames were refused so many in a row that the streams cannot go on
-    Unreadable, // the file could not be read on (read error, cut short) before its streams' end
+    Unreadable, // the file could not be read on (read error, cut, changed) before its streams' end
 };
 
 // Whether reading that stopped met the end of the file's streams, or why the file could not be
@@ -69,22 +69,24 @@ enum class ReadStep : uint8_t {
 enum class ReadingEnd : uint8_t {
     Ended,         // the streams in use were read to their end
     Replaced,      // the file was written over in place since it was opened
+    Shrunk,        // it was, and is shorter now than when the movie opened it
     ReadError,     // a read of the file failed
     Stuck,         // the demuxer could not get past what it found
-    Shrunk,        // the file is shorter than when the movie opened it
     IndexPastEnd,  // its index lists packets past its end
     ShortOfStated, // its content ends short of what its header states, past a writer's rounding
-    PacketCut,     // the file ends inside a packet: part of a frame or block is there
 };
 const char* ReadingEndName(ReadingEnd end);
+// The name of the reason the reader that last stopped reading a file stopped for (ReadFrame's End
+// or Unreadable); empty before any did.
+const char* LastReadingEndName();
 
 // How much a whole file's header may over-state its content past the delay and padding the file
 // states itself (an MP3's encoder tag): writers count a few frames more (an MP3 frame count that
 // takes in its tag's frame and the encoder's, up to ten seen; a FLAC total rounded up to its
 // block) or a few bytes more (a data size with a pad byte or a chunk meant to follow, up to a
 // hundred seen). The decoders of the libraries read such files whole. A cut that loses no more
-// than this, at a frame's edge, cannot be told from such a file and reads as whole; one that
-// ends inside a frame or block is a cut whatever it loses.
+// than this, wherever it falls (inside a frame too), cannot be told from such a file and reads as
+// whole: its readers give what the bytes there decode to.
 struct Overstatement {
     // Of a codec whose frames are all of one length (MP3, AAC); else one frame, as of sound coded
     // in blocks, whose count a writer takes from the blocks it wrote (a WAV's `fact`).
@@ -100,14 +102,18 @@ struct EndSeen {
     bool readError = false;    // a read of the file failed
     bool stuck = false;        // the demuxer did not get past what it could not read
     int64_t size = -1;         // the file's size now; -1 when unknown
-    int64_t indexEnd = -1;     // where the last packet the index of a stream in use lists ends
-    bool packetCut = false;    // the last packet holds part of a frame or block
+    int64_t indexEnd = -1;     // where the last packet the file's index lists ends
     int64_t missing = 0;       // how much less there is than the header states
     int64_t overstatement = 0; // how much less a whole file may hold (kWriterOverstatement)
 };
 // The one decision whether reading met the end of the file's streams or the file could not be
-// read on, and why. What follows the streams' last packets is no part of them (tags after the
-// last block of a sound file): nothing there fails them.
+// read on, and why. A file is whole unless it proves otherwise: a read error or a stuck demuxer
+// before its streams' ends, its bytes changed since it was opened, an index that lists packets
+// past its end, or content short of a length its header states by more than writers over-state.
+// Nothing else is proof: not bytes after the streams' last frames (tags, zeros, chunks after the
+// sound), nor a last packet or frame that ends where the file ends (a format that states no
+// length ends with its last packet, as a recording that stopped leaves it); a failure after the
+// streams' last packets is no part of them.
 ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen);
 
 // A stream in use: its decoder, and how far its packets have come.
@@ -116,15 +122,13 @@ struct StreamDecoding {
     AVCodecContext* codec = nullptr;
     int64_t knownEnd = AV_NOPTS_VALUE; // KnownEnd's
     int64_t lastEnd = AV_NOPTS_VALUE;  // where the last packet read of it ends
-    int64_t lastByte = -1;             // where in the file the packets read end; -1: unknown
     bool skipNothingNext = false;      // the next packet follows a seek into the middle
     // What the file was when the movie opened it (TakeStatedLength); none: nothing is known.
     std::shared_ptr<const FileFacts> facts = nullptr;
     int64_t statedEnd = AV_NOPTS_VALUE;  // StatedEnd's
     int64_t decodedEnd = AV_NOPTS_VALUE; // where the last sound frame decoded of it ends
     int64_t longestFrame = 0;            // the most samples a sound frame decoded of it held
-    int64_t trimmed = 0;       // the samples the file says its decoder drops (delay and padding)
-    bool damagedAtEnd = false; // the last frame refused came as the reading met the file's end
+    int64_t trimmed = 0; // the samples the file says its decoder drops (delay and padding)
     // Why the file could not be read on, once ReadFrame said so; Ended until then.
     ReadingEnd why = ReadingEnd::Ended;
     // Where in the file the last packet sent of it starts and ends, where the packet of the last
@@ -134,6 +138,12 @@ struct StreamDecoding {
     int64_t sentBytesEnd = -1;
     int64_t framedBytesEnd = -1;
     int64_t droppedBefore = 0;
+
+    // Forgets every note of where the reading stood (how far packets and frames came, the samples
+    // trimmed, why it stopped), as every seek and every restart of a reader does: what came before
+    // is no part of what it reads next, and a jump is no run of frames passed over. What the
+    // stream is (its decoder, its lengths, the file's facts, its longest frame) stays.
+    void ForgetPlace();
 };
 
 // `value` from one time base to another, rounded to the nearest; the limits stay limits, a result
@@ -165,12 +175,10 @@ int64_t KnownEnd(const AVFormatContext* context, const AVStream* stream);
 ReadStep FileReadFailed(const AVFormatContext* context, int read, int64_t before);
 
 // The next frame of one of `streams` (`*which`: its place there) into `frame`. Damaged packets
-// and frames are skipped, up to a budget of them in a row without a frame between. A read error, or
-// a demuxer that cannot get past what it found, is the end when every stream in use has been
-// read to its known end, else Unreadable. A file cut short is Unreadable where it ends: one that
-// ends before the size it had when opened (whatever the demuxer hands over there),
-// whose index still lists packets past its end, or whose last packet is cut. A packet marked
-// `skipNothingNext` says its decoder skips no samples unless it tells its own.
+// and frames are skipped, up to a budget of them in a row without a frame between. Where reading
+// stops, JudgeEnd tells the end from a file that cannot be read on (Unreadable): the decoders
+// give what they hold first, but nothing more once the file changed or a read broke off. A
+// packet marked `skipNothingNext` says its decoder skips no samples unless it tells its own.
 [[nodiscard]] ReadStep ReadFrame(AVFormatContext* context, std::span<StreamDecoding> streams,
                                  AVPacket* packet, AVFrame* frame, size_t* which = nullptr);
 // Whether the stream is sound this layer plays: a decoder for it and a rate and channel count in

@@ -4,6 +4,7 @@
 #include "platform/media/MovieEngineTable.h"
 
 #include "platform/media/AvDemuxer.h"
+#include "platform/media/AvReading.h"
 #include "platform/media/FfmpegExport.h"
 #include "platform/media/FfmpegMovie.h"
 #include "platform/media/FfmpegPlayback.h"
@@ -35,6 +36,7 @@ MovieEngineTable MakeTable() {
     table.exportCodecAvailable = &FfmpegExportCodecAvailable;
     table.exportOptionsValid = &FfmpegExportOptionsValid;
     table.exportMovie = &FfmpegExportMovie;
+    table.lastReadingEnd = &LastReadingEndName;
     return table;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvReading.h"
+#include "platform/media/ContainerFacts.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/FrameConversion.h"
 #include "platform/media/SoundConverter.h"
@@ -194,8 +195,7 @@ bool DescribeStream(const AVFormatContext* context, const AVStream* stream, int6
         }
         const bool mpeg =
             (p->codec_id == AV_CODEC_ID_MPEG1VIDEO || p->codec_id == AV_CODEC_ID_MPEG2VIDEO) &&
-            (std::strcmp(context->iformat->name, "mpeg") == 0 ||
-             std::strcmp(context->iformat->name, "mpegvideo") == 0);
+            FactsOfContainer(context).mpegMovie;
         track->handlerType = mpeg ? kMpegMedia : kVideoMedia;
         const AVRational base = stream->time_base;
         track->timeScale = base.num == 1 && base.den > 0 ? base.den : 600;
@@ -328,9 +328,7 @@ void Forget(AvVideoState& v) {
     av_frame_unref(v.ahead.get());
     v.haveCurrent = v.haveAhead = v.exhausted = false;
     v.stuck = 0;
-    v.reading.lastEnd = AV_NOPTS_VALUE;
-    v.reading.why = ReadingEnd::Ended;
-    v.reading.damagedAtEnd = false;
+    v.reading.ForgetPlace();
 }
 
 // Sends the demuxer to `target` and forgets what was decoded. A target before the first time

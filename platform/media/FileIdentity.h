@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-struct AVFormatContext;
-
 namespace zr::media {
 
 // An open file as its status tells it: which file it is (device and inode) and how it stands (its
@@ -28,10 +26,21 @@ struct FileIdentity {
                 int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec)};
     }
     bool operator==(const FileIdentity&) const = default;
+    // The same file of the same size, whenever it was last written.
+    bool SameFileAndSize(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size;
+    }
 };
 
-// Whether the context reads a held file (AvDemuxer.h) that is no longer the one it was when the
-// movie opened it (HeldFile::Changed): what it has not read yet may be another file's.
-bool HeldFileChanged(const AVFormatContext* context);
+// What identifies the content of the open file `fd` of `size` bytes: a digest of its bytes, all
+// of them up to kDigestWholeBytes, else of kDigestBlocks blocks of kDigestBlockBytes spread evenly
+// from its first byte to its last. A file whose time alone moved (touched by a backup or sync
+// tool, its own bytes written back) keeps its digest and is the file it was; a writer that changes
+// a same-sized file only between the blocks a large one is sampled at goes untold, the price of
+// not reading a large movie whole each time its time moves. 0 when a read fails.
+constexpr int64_t kDigestWholeBytes = 256 * 1024;
+constexpr int64_t kDigestBlocks = 64;
+constexpr int64_t kDigestBlockBytes = 4096;
+uint64_t ContentDigest(int fd, int64_t size);
 
 } // namespace zr::media

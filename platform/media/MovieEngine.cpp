@@ -92,6 +92,11 @@ const char* MovieDemuxerNames() {
     return table ? table->demuxerNames() : "";
 }
 
+const char* LastMovieReadingEnd() {
+    const MovieEngineTable* table = Table();
+    return table ? table->lastReadingEnd() : "";
+}
+
 std::unique_ptr<MoviePlayback> MoviePlayback::Start(const AvMovie& movie, int64_t micros,
                                                     int16_t volume) {
     const MovieEngineTable* table = Table();

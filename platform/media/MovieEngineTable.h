@@ -53,6 +53,7 @@ struct MovieEngineTable {
     ExportStatus (*exportMovie)(const std::string& source, const std::string& destination,
                                 const MovieExportOptions& options, bool replace,
                                 const ExportProgress& progress) = nullptr;
+    const char* (*lastReadingEnd)() = nullptr;
 };
 
 // Why a program built with this header cannot call through `table`; empty when it can.

@@ -145,6 +145,13 @@ bool FirstPictureToCome(const Movie& movie) {
            !movie.playback->Drained() && movie.playback->Failure() == MovieStop::None;
 }
 
+// Whether the movie's streams have given all they will: what they read of the file decides how
+// playing ends, not whether decoding kept up with the clock.
+bool StreamsOver(const Movie& movie) {
+    return !movie.playback || movie.playback->FailureMet() != MovieStop::None ||
+           movie.playback->Drained();
+}
+
 void EndPlaying(Movie& movie) {
     movie.playing = false;
     movie.playback.reset();
@@ -205,7 +212,7 @@ void MoviesTask(Movie& movie) {
         if (FirstPictureToCome(movie) && movie.playback->TakeFrameDue(micros)) {
             ++movie.framesTaken;
         }
-        if (!FirstPictureToCome(movie)) {
+        if (!FirstPictureToCome(movie) && StreamsOver(movie)) {
             // A stream that failed still says why, though the clock passed the end before the
             // movie played up to where it failed.
             movie.playStop = movie.playback ? movie.playback->FailureMet() : MovieStop::None;

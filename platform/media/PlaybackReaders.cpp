@@ -55,8 +55,7 @@ void StreamReader::Seek(int64_t micros) {
     (void)av_seek_frame(context, stream, target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec.get());
     atFirstPacket = false;
-    reading.why = ReadingEnd::Ended;
-    reading.damagedAtEnd = false;
+    reading.ForgetPlace();
     // A packet that tells how many samples to skip sets the decoder's count; the first after
     // a seek into the middle says none unless it tells its own.
     reading.skipNothingNext = codec->codec_type == AVMEDIA_TYPE_AUDIO;

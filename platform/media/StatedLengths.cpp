@@ -1,12 +1,13 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
 // CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, a
-// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count); and the ends
-// its packets or pages state, where it states none of its whole (a transport stream's, an
-// Ogg file's). A file whose content ends clearly short of them was cut.
+// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count); and the end an
+// Ogg file's last page states, where the file states none of its whole. A file whose content
+// falls short of them by more than writers over-state was cut.
 
 #include "platform/media/StatedLengths.h"
 
 #include "platform/media/AvDemuxer.h"
+#include "platform/media/ContainerFacts.h"
 
 #include <algorithm>
 #include <array>
@@ -182,10 +183,6 @@ bool OggPageAt(std::span<const uint8_t> bytes, size_t at, OggPage* page) {
 
 constexpr uint8_t kFirstPage = 2; // the page begins a logical stream
 
-bool FormatIs(const AVFormatContext* context, const char* name) {
-    return std::strcmp(context->iformat->name, name) == 0;
-}
-
 } // namespace
 
 int64_t StatedContentBytes(std::span<const uint8_t> head) {
@@ -201,161 +198,9 @@ namespace {
 
 using ReadAt = std::function<std::vector<uint8_t>(int64_t, size_t)>;
 
-// Whether a Matroska or WebM file ends inside one of its segment's elements.
-bool MatroskaEndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
-    constexpr size_t kLongestHeader = 12; // a four-byte id and an eight-byte size
-    EbmlHeader ebml;
-    EbmlHeader segment;
-    if (MatroskaEnd(head) < 0 || !EbmlHeaderAt(head, 0, &ebml) ||
-        !EbmlHeaderAt(head, size_t(ebml.body + ebml.size), &segment)) {
-        return false;
-    }
-    for (int64_t at = int64_t(segment.body); at < size;) {
-        const std::vector<uint8_t> bytes = read(at, kLongestHeader);
-        EbmlHeader header;
-        if (!EbmlHeaderAt(bytes, 0, &header)) {
-            // A header the file ends in (none read: a read error, which the reading meets).
-            return !bytes.empty() && bytes.size() < kLongestHeader;
-        }
-        // A cluster a live writer left unsized ends where the next begins: no walking past it.
-        if (header.unknown) {
-            return false;
-        }
-        at += int64_t(header.body + header.size);
-        if (at > size) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether an AVI ends inside one of its RIFF form's chunks (its header list, its 'movi' list, its
-// idx1 index). The demuxer takes the streams' lengths from what it finds when the index is lost.
-bool AviEndsInsideChunk(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
-    constexpr size_t kChunkHeader = 8;
-    if (head.size() < 12 || !Tagged(head, 0, "RIFF") || !Tagged(head, 8, "AVI ")) {
-        return false;
-    }
-    for (int64_t at = 12; at < size;) {
-        const std::vector<uint8_t> bytes = read(at, kChunkHeader);
-        if (bytes.size() < kChunkHeader) {
-            // A header the file ends in (none read: a read error, which the reading meets).
-            return !bytes.empty();
-        }
-        // A writer may leave out the pad byte after the last chunk.
-        at += int64_t(kChunkHeader) + Little32(bytes.data() + 4);
-        if (at > size) {
-            return true;
-        }
-        at += at & 1;
-    }
-    return false;
-}
-
-// MPEG transport stream packets: 188 bytes from a sync byte, each after a 4-byte time code in a
-// BD stream's 192-byte packets.
-constexpr size_t kTsPacket = 188;
-constexpr uint8_t kTsSync = 0x47;
-
-// Where the packets of a transport stream lie: a sync byte every `period` bytes from `firstSync`.
-struct TsGrid {
-    size_t period = 0;
-    size_t firstSync = 0;
-};
-
-// The packets `head`, a file's first bytes, begin with; false when they are none. As many sync
-// bytes in a row as the demuxer's own probe wants before it takes a file for a transport stream.
-bool TsGridOf(std::span<const uint8_t> head, TsGrid* grid) {
-    constexpr size_t kSyncsInARow = 5;
-    for (const size_t period : {kTsPacket, kTsPacket + 4}) {
-        for (size_t first = period - kTsPacket; first < period; ++first) {
-            size_t syncs = 0;
-            while (syncs < kSyncsInARow && first + syncs * period < head.size() &&
-                   head[first + syncs * period] == kTsSync) {
-                ++syncs;
-            }
-            if (syncs == kSyncsInARow) {
-                *grid = {period, first};
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Whether a PES packet that starts in `bytes` (a stretch of whole transport packets from its
-// start, the last one's sync byte at `last`) states a length its packets there do not hold. Only
-// the bytes of a PES packet whose start is there are counted; a length of 0 states none (video).
-bool TsPesRunsPast(std::span<const uint8_t> bytes, const TsGrid& grid, size_t last) {
-    struct Pes {
-        uint16_t pid;
-        size_t stated;
-        size_t held;
-    };
-    std::vector<Pes> open;
-    for (size_t at = 0; at <= last; at += grid.period) {
-        const uint8_t* packet = bytes.data() + at;
-        const auto pid = uint16_t((packet[1] & 0x1F) << 8 | packet[2]);
-        const bool starts = packet[1] & 0x40;
-        const int control = (packet[3] >> 4) & 3;
-        const size_t payload = control & 2 ? 5 + size_t(packet[4]) : 4;
-        if (!(control & 1) || payload >= kTsPacket) {
-            continue;
-        }
-        const uint8_t* pes = packet + payload;
-        auto found =
-            std::find_if(open.begin(), open.end(), [pid](const Pes& p) { return p.pid == pid; });
-        if (starts && payload + 6 <= kTsPacket && pes[0] == 0 && pes[1] == 0 && pes[2] == 1) {
-            const size_t length = size_t(pes[4]) << 8 | pes[5];
-            found = found == open.end() ? open.insert(open.end(), {pid, 0, 0}) : found;
-            *found = {pid, length > 0 ? 6 + length : 0, 0};
-        } else if (starts && found != open.end()) {
-            open.erase(found); // a table, or a packet of no PES
-            continue;
-        }
-        if (found != open.end()) {
-            found->held += kTsPacket - payload;
-        }
-    }
-    return std::any_of(open.begin(), open.end(),
-                       [](const Pes& p) { return p.stated > 0 && p.held < p.stated; });
-}
-
-// How much of a file's end is read for the packets or pages it ends in: more than an Ogg page's
-// most, 65,307 bytes.
-constexpr int64_t kTailBytes = 64 * 1024 + 4 * 192;
-
-// Whether a transport stream of `size` bytes ends inside its last packet, or inside a PES packet
-// whose length it states. A stream cut at a packet's edge between whole PES packets (or inside a
-// video PES, whose length a muxer leaves unstated) cannot be told from its end. Bytes after its
-// last packet (zeros a writer pads with) are no part of it.
-bool TsEndsInsidePacket(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
-    TsGrid grid;
-    if (!TsGridOf(head, &grid) || size <= int64_t(grid.firstSync)) {
-        return false;
-    }
-    const int64_t period = int64_t(grid.period);
-    const int64_t syncs = (size - int64_t(grid.firstSync) + period - 1) / period;
-    const int64_t firstAt =
-        int64_t(grid.firstSync) + std::max<int64_t>(syncs - kTailBytes / period, 0) * period;
-    const std::vector<uint8_t> bytes = read(firstAt, size_t(size - firstAt));
-    if (int64_t(bytes.size()) != size - firstAt) {
-        return false; // a read error, which the reading meets
-    }
-    // The last packet: a sync byte on the grid after another (a lone 0x47 among the bytes after
-    // the stream is no packet).
-    for (size_t at = size_t((syncs - 1) * period - (firstAt - int64_t(grid.firstSync)));
-         at >= grid.period; at -= grid.period) {
-        if (bytes[at] != kTsSync || bytes[at - grid.period] != kTsSync) {
-            continue;
-        }
-        if (at + kTsPacket > bytes.size()) {
-            return true;
-        }
-        return TsPesRunsPast(bytes, grid, at);
-    }
-    return false;
-}
+// How much of a file's end is read for the page it ends in: more than an Ogg page's most, 65,307
+// bytes.
+constexpr int64_t kTailBytes = 64 * 1024;
 
 // The CRC an Ogg page carries: of the whole page, its CRC field taken as zeros. Four bytes a step
 // (a table for each byte's place), as every page of a long file of joined links is checked.
@@ -400,34 +245,29 @@ uint32_t OggCrc(std::span<const uint8_t> page) {
     return update(crc, page.subspan(kCrcAt + 4));
 }
 
-constexpr uint8_t kLastPage = 4; // the page ends a logical stream
+} // namespace
 
-// Whether an Ogg file of `size` bytes ends inside a page, or before the page that ends each of
-// its streams. Its pages are walked through its last bytes, each taken by its CRC; bytes after
-// the last page that begin no page are no part of it.
-bool OggEndsInsidePage(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
+int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
     OggPage page;
     if (!OggPageAt(head, 0, &page)) {
-        return false;
+        return -1;
     }
     const int64_t tailAt = std::max<int64_t>(size - kTailBytes, 0);
     const std::vector<uint8_t> bytes = read(tailAt, size_t(size - tailAt));
     if (int64_t(bytes.size()) != size - tailAt) {
-        return false; // a read error, which the reading meets
+        return -1; // a read error, which the reading meets
     }
-    std::vector<std::pair<uint32_t, bool>> ended; // each stream's last page seen: ends it?
-    size_t at = 0;
-    for (bool synced = false; at < bytes.size();) {
-        // No page here, or one whose header the file ends in.
+    bool synced = false;
+    for (size_t at = 0; at < bytes.size();) {
         if (!OggPageAt(bytes, at, &page)) {
             if (synced) {
-                break;
+                return -1;
             }
             ++at;
             continue;
         }
         if (page.end > bytes.size()) {
-            break;
+            return tailAt + int64_t(page.end);
         }
         // Damage, or, before the walk found its first page, bytes that only look like one.
         if (OggCrc({bytes.data() + at, page.end - at}) != Little32(&bytes[at + 22])) {
@@ -435,32 +275,9 @@ bool OggEndsInsidePage(std::span<const uint8_t> head, int64_t size, const ReadAt
             continue;
         }
         synced = true;
-        const bool last = page.type & kLastPage;
-        const auto stream = std::find_if(ended.begin(), ended.end(),
-                                         [&page](const auto& s) { return s.first == page.serial; });
-        if (stream == ended.end()) {
-            ended.emplace_back(page.serial, last);
-        } else {
-            stream->second = last;
-        }
         at = page.end;
     }
-    // A page the file ends in, its header's first bytes too.
-    const size_t left = bytes.size() - at;
-    if (left > 0 && std::memcmp(&bytes[at], "OggS", std::min<size_t>(left, 4)) == 0) {
-        return true;
-    }
-    return std::any_of(ended.begin(), ended.end(), [](const auto& s) { return !s.second; });
-}
-
-} // namespace
-
-bool EndsInsideElement(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
-    return MatroskaEndsInsideElement(head, size, read) || AviEndsInsideChunk(head, size, read);
-}
-
-bool EndsInsidePacketOrPage(std::span<const uint8_t> head, int64_t size, const ReadAt& read) {
-    return TsEndsInsidePacket(head, size, read) || OggEndsInsidePage(head, size, read);
+    return -1;
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {
@@ -666,38 +483,6 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
     return micros < 0 ? -1 : std::min(total + std::min(micros, kMost), kMost);
 }
 
-int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes) {
-    // Kilobits a second by bit-rate index: MPEG-1 layers I, II, III, then MPEG-2 and 2.5 layer I,
-    // then layers II and III.
-    static constexpr int kRates[5][15] = {
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-    };
-    static constexpr int kSampleRates[3] = {44100, 48000, 32000};
-    if (bytes.size() < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) {
-        return -1;
-    }
-    const int version = (bytes[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const int layer = 4 - ((bytes[1] >> 1) & 3);
-    const int rateIndex = bytes[2] >> 4;
-    const int sampleIndex = (bytes[2] >> 2) & 3;
-    if (version == 1 || layer == 4 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3) {
-        return -1;
-    }
-    const bool first = version == 3;
-    const int table = first ? layer - 1 : (layer == 1 ? 3 : 4);
-    const int64_t bitRate = int64_t(kRates[table][rateIndex]) * 1000;
-    const int64_t sampleRate = kSampleRates[sampleIndex] >> (first ? 0 : version == 2 ? 1 : 2);
-    const int64_t padding = (bytes[2] >> 1) & 1;
-    if (layer == 1) {
-        return (12 * bitRate / sampleRate + padding) * 4;
-    }
-    return (layer == 3 && !first ? 72 : 144) * bitRate / sampleRate + padding;
-}
-
 bool AviStreamed(std::span<const uint8_t> head) {
     return head.size() >= 12 && Tagged(head, 0, "RIFF") && Tagged(head, 8, "AVI ") &&
            UnknownSize(Little32(head.data() + 4), 0xFFFFFFFFu);
@@ -712,9 +497,7 @@ void ForgetLengths(AVFormatContext* context) {
 }
 
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
-    const bool counted = FormatIs(context, "flac") || FormatIs(context, "mp3") ||
-                         FormatIs(context, "aiff") || FormatIs(context, "wav");
-    if (!counted || !LengthsStated(context)) {
+    if (!FactsOfContainer(context).countsSamples || !LengthsStated(context)) {
         return AV_NOPTS_VALUE;
     }
     return KnownEnd(context, stream);
@@ -758,13 +541,14 @@ constexpr int64_t kMicros = 1000000;
 
 // The file's bytes against the bytes its header states, at the rate the file holds its content.
 void SeeBytesShort(const AVFormatContext* context, const FileFacts& facts, int64_t size,
-                   std::span<const StreamDecoding> streams, EndSeen* seen) {
+                   EndSeen* seen) {
     if (facts.statedBytes < 0 || size < 0 || size >= facts.statedBytes) {
         return;
     }
+    // Of every stream the file holds: its allowance is the file's, whichever streams are read.
     int64_t block = 0;
-    for (const StreamDecoding& s : streams) {
-        block = std::max<int64_t>(block, context->streams[s.stream]->codecpar->block_align);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        block = std::max<int64_t>(block, context->streams[i]->codecpar->block_align);
     }
     const int64_t lost = facts.statedBytes - size;
     const int64_t allowed = kWriterOverstatement.bytes + block;
@@ -776,15 +560,23 @@ void SeeBytesShort(const AVFormatContext* context, const FileFacts& facts, int64
     }
     seen->missing = std::max(seen->missing, av_rescale(lost, kMicros, rate));
     seen->overstatement = std::max(seen->overstatement, av_rescale(allowed, kMicros, rate));
-    // What the packets read lack of the length the container lists: a frame lost in a file that
-    // lost a few bytes of its last frame.
-    for (const StreamDecoding& s : streams) {
-        if (s.knownEnd != AV_NOPTS_VALUE && s.lastEnd != AV_NOPTS_VALUE && s.lastEnd < s.knownEnd) {
-            const AVRational base = context->streams[s.stream]->time_base;
-            seen->missing =
-                std::max(seen->missing, Rescale(s.knownEnd - s.lastEnd, base, {1, int(kMicros)}));
-        }
+}
+
+// The samples a whole file's header may count past what decodes (kWriterOverstatement): one block
+// of sound coded in blocks, as its codec states a block's samples (a packet may hold several);
+// else so many frames of a codec whose frames are all of one length; else the longest frame
+// decoded. Every reader of the file counts the same whatever its packets held and whether its
+// demuxer probed the stream: a frame's length is its decoder's.
+int64_t OverstatedSamples(const StreamDecoding& s, const AVCodecParameters* p) {
+    if (CodedInBlocks(p)) {
+        const int block =
+            p->block_align > 0
+                ? av_get_audio_frame_duration2(const_cast<AVCodecParameters*>(p), p->block_align)
+                : 0;
+        return block > 0 ? block : s.longestFrame;
     }
+    const int frame = s.codec && s.codec->frame_size > 0 ? s.codec->frame_size : p->frame_size;
+    return frame > 0 ? kWriterOverstatement.frames * frame : s.longestFrame;
 }
 
 // The sound decoded of a stream against the end its header states.
@@ -799,9 +591,7 @@ void SeeDecodedShort(const AVFormatContext* context, const StreamDecoding& s, En
         seen->missing = INT64_MAX / 2;
         return;
     }
-    const int frame = stream->codecpar->frame_size;
-    const int64_t frames = CodedInBlocks(stream->codecpar) ? 1 : kWriterOverstatement.frames;
-    const int64_t samples = s.trimmed + (frame > 0 ? frames * frame : s.longestFrame);
+    const int64_t samples = s.trimmed + OverstatedSamples(s, stream->codecpar);
     const int64_t missing = Rescale(s.statedEnd - s.decodedEnd, base, {1, int(kMicros)});
     seen->missing = std::max(seen->missing, missing);
     seen->overstatement =
@@ -815,7 +605,7 @@ void SeeShortfall(const AVFormatContext* context, std::span<const StreamDecoding
     if (streams.empty() || !streams.front().facts) {
         return;
     }
-    SeeBytesShort(context, *streams.front().facts, seen->size, streams, seen);
+    SeeBytesShort(context, *streams.front().facts, seen->size, seen);
     for (const StreamDecoding& s : streams) {
         if (decoded) {
             SeeDecodedShort(context, s, seen);

@@ -29,17 +29,11 @@ inline uint64_t Big64(const uint8_t* p) {
 // file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
 // last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
-// Whether a file of `size` bytes, `head` its first bytes, ends inside an element its structure
-// states whole: one of a Matroska or WebM segment's elements (a cluster cut in its last block),
-// one of an AVI's chunks; walking them with `read(at, bytes)`.
-bool EndsInsideElement(std::span<const uint8_t> head, int64_t size,
-                       const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
-// Whether a file that states no length of its whole, of `size` bytes, `head` its first bytes,
-// ends inside what it states whole all the same: a transport stream's last packet or a PES packet
-// whose length it states, an Ogg page; or whether an Ogg stream ends without the page that ends
-// it. Only its last bytes are read, with `read(at, bytes)`.
-bool EndsInsidePacketOrPage(std::span<const uint8_t> head, int64_t size,
-                            const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
+// Where the Ogg page that an Ogg file of `size` bytes, `head` its first bytes, ends inside states
+// that it ends; -1 where the file ends at a page's edge, is no Ogg file, or ends inside a page's
+// header (which states nothing readable). Only its last bytes are read, with `read(at, bytes)`.
+int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size,
+                      const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries
@@ -54,9 +48,6 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
 constexpr int64_t kOggChainUnreadable = -2;
 int64_t OggChainMicros(int64_t size,
                        const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
-// How many bytes the MPEG audio frame (layer I, II or III) whose header `bytes` begin with
-// holds, as its header states; -1 where they begin with no header or a free bit rate.
-int64_t MpegAudioFrameBytes(std::span<const uint8_t> bytes);
 // Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
 // counts of its header are placeholders too. `head`: its first 12 bytes.
 bool AviStreamed(std::span<const uint8_t> head);

@@ -5,8 +5,8 @@
 // stretch of sound, the whole file played through the decoder thread (picture and sound) to its
 // end, each frame drawn into a port of the size the input's leading bytes pick (extreme ones among
 // them), and the same file exported. Playing and exporting are bounded in frames and time,
-// whatever the file claims. A sound read started again on a file written over never answers that
-// it read.
+// whatever the file claims. A sound read started again on a file written over with other bytes
+// never answers that it read.
 
 #include "FuzzMovieInput.h"
 #include "platform/media/AvMovie.h"
@@ -128,7 +128,8 @@ void ReadSound(media::AvMovie& movie, int64_t first, int64_t count, int rate, in
 }
 
 // Writes the file over at the moment the input picks; from then on a sound read started again
-// (at a rate none read at before) opens a file that is not the movie's, and fails.
+// (at a rate none read at before) opens a file that is not the movie's, and fails, where other
+// bytes were written (its own bytes written back whole are the file it was).
 void ChangeAt(zr::fuzz::Moment moment, const zr::fuzz::MovieInput& input,
               zr::fuzz::FileFault& fault, media::AvMovie& movie) {
     if (input.reading == zr::fuzz::Reading::Bytes || input.moment != moment) {
@@ -138,7 +139,8 @@ void ChangeAt(zr::fuzz::Moment moment, const zr::fuzz::MovieInput& input,
     const media::MovieTrack* track = movie.SoundTrack();
     const int rate = track && track->timeScale == 12347 ? 12348 : 12347;
     std::vector<int16_t> out;
-    if (fault.Changed() && movie.ReadSound(0, 256, rate, 2, &out)) {
+    if (fault.Changed() && input.afterwards == zr::fuzz::Afterwards::Rewritten &&
+        movie.ReadSound(0, 256, rate, 2, &out)) {
         std::abort();
     }
 }

@@ -1,11 +1,10 @@
 // What a movie file's own header states of its length, read from any bytes as the engine reads
-// them on opening: where its content ends, whether the file ends inside one of its elements (an
-// AVI's chunks, a Matroska segment's elements), whether Ogg links are joined and how long they
-// last, whether an AVI was written while streaming, and the size of each MPEG audio frame header
-// found. The first four bytes pick, big-endian in 65536ths of the file after them, where the file
-// is cut and from where its reads fail (all ones: uncut, none fail). A walk never reads at or past
-// the end of the file it was given, no frame is stated shorter than its own header, and no length
-// is below -1 (UBSan catches a sum that overflows).
+// them on opening: where its content ends, where the Ogg page it ends inside ends, whether Ogg
+// links are joined and how long they last, and whether an AVI was written while streaming. The
+// first four bytes pick, big-endian in 65536ths of the file after them, where the file is cut and
+// from where its reads fail (all ones: uncut, none fail). A walk never reads at or past the end of
+// the file it was given, a cut page never ends before the file does, and no length is below -1
+// (UBSan catches a sum that overflows).
 
 #include "platform/media/StatedLengths.h"
 
@@ -49,16 +48,6 @@ int64_t Share(int pick, size_t size) {
     return pick == kAll ? INT64_MAX : int64_t(size) * pick / 65536;
 }
 
-void CheckFrames(std::span<const uint8_t> head) {
-    const size_t end = std::min<size_t>(head.size(), 4096);
-    for (size_t at = 0; at < end; ++at) {
-        const int64_t bytes = zr::media::MpegAudioFrameBytes(head.subspan(at));
-        if (bytes != -1 && bytes < 4) {
-            std::abort();
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> head = file.Read(0, kHeadBytes);
     (void)zr::media::StatedContentBytes(head);
-    (void)zr::media::EndsInsideElement(
+    const int64_t pageEnd = zr::media::OggCutPageEnd(
         head, length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); });
+    if (pageEnd != -1 && pageEnd <= length) {
+        std::abort();
+    }
     const int64_t tailAt = std::max<int64_t>(length - int64_t(kHeadBytes), 0);
     (void)zr::media::OggLinksChained(head, file.Read(tailAt, kHeadBytes), tailAt);
     if (zr::media::OggChainMicros(length, [&file](int64_t at, size_t bytes) {
@@ -84,6 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     (void)zr::media::AviStreamed(std::span(head).first(std::min<size_t>(head.size(), 12)));
-    CheckFrames(head);
     return 0;
 }

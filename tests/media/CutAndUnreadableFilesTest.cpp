@@ -279,10 +279,12 @@ TEST_P(CutAndUnreadableFiles, EveryReaderGivesWhatIsThereOrFails) {
         fs::copy_file(intact, path, fs::copy_options::overwrite_existing);
     }
     const ExportStatus status = CheckExport(path, want, sound, strike);
-    // A file whose index or header lists what was cut is cut: its export fails as unreadable.
+    // A file whose index lists what was cut is cut: its export fails as unreadable. (An IVF's
+    // frame count is no length: writers leave any number there.)
     const std::string name = c.container.name;
-    if (c.fault == Fault::CutBeforeOpen && (name.ends_with(".mp4") || name.ends_with(".ivf"))) {
+    if (c.fault == Fault::CutBeforeOpen && name.ends_with(".mp4")) {
         EXPECT_EQ(ExportStatus::ReadFailed, status);
+        EXPECT_STREQ("index past the end", media::LastMovieReadingEnd());
     }
 }
 

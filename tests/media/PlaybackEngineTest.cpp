@@ -274,9 +274,12 @@ TEST_F(PlaybackEngineTest, ADamagedFrameIsSkippedAndTheMoviePlaysOnToItsEnd) {
         ASSERT_TRUE(WaitForFrameAt(*movie, shown * 100000, frame == 15 ? 200000 : 100000)) << frame;
         ASSERT_TRUE(movie->playing);
     }
+    // Playing ends once the workers have read the file to its end, which they do in real time.
     now = 5000000 + 3000000;
-    media::MoviesTask(*movie);
-    EXPECT_FALSE(movie->playing);
+    EXPECT_TRUE(zr::test::waitFor([&] {
+        media::MoviesTask(*movie);
+        return !movie->playing;
+    }));
     EXPECT_EQ(movie->duration, movie->time);
     EXPECT_EQ(media::MovieStop::None, movie->playStop);
 }

@@ -1,8 +1,9 @@
 // Movie and sound files written over in place while they are open, by another of the same layout
-// (an editor's export that truncates the file and writes it again, a WAV of the same format), or
-// cut and then written back: no reader (the still reader, the sound read, the player, the export,
-// the measuring as the file opens) hands out what the file holds now, and none answers that it
-// read on. A sound read that failed stays failed until it reads from an earlier point.
+// (an editor's export that truncates the file and writes it again, a WAV of the same format): no
+// reader (the still reader, the sound read, the player, the export, the measuring as the file
+// opens) hands out what the file holds now, and none answers that it read on. A file cut and then
+// written back holds what it held: a reader that met the cut cannot read on, one that did not
+// reads it whole. A sound read that failed stays failed until it reads from an earlier point.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -211,8 +212,9 @@ protected:
         EXPECT_TRUE(samples.empty()) << samples.size();
     }
 
-    // Exports the file as A, `change` made at the first progress report: it fails, leaving nothing.
-    void ExpectExportFails(const std::function<void()>& change) {
+    // Exports the file as A, `change` made at the first progress report: it ends as `want`
+    // says, leaving a file only when it is done.
+    void ExpectExport(const std::function<void()>& change, ExportStatus want) {
         PutInPlace(path, a.bytes);
         const fs::path out = folder.path() / "export.mov";
         media::MovieExportOptions options;
@@ -225,8 +227,24 @@ protected:
             return true;
         });
         EXPECT_TRUE(changed);
-        EXPECT_EQ(ExportStatus::ReadFailed, status);
-        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(want, status);
+        EXPECT_EQ(want == ExportStatus::Done, fs::exists(out));
+    }
+
+    // A movie that read nothing while the file was cut reads A whole: every picture, all the
+    // sound, and it plays to its end.
+    void ExpectWholeA(media::AvMovie& movie, media::Movie& played) {
+        std::vector<int16_t> samples;
+        EXPECT_TRUE(movie.ReadSound(0, kAll, 0, 1, &samples));
+        EXPECT_EQ(a.sound.size(), samples.size());
+        ExpectSoundOfA(samples, 0);
+        media::StillImage image;
+        for (size_t i = 0; i < a.pictures.size(); ++i) {
+            EXPECT_TRUE(movie.FrameAt(PictureMicros(i), &image)) << "picture " << i;
+        }
+        EXPECT_TRUE(PlayToEnd(played));
+        EXPECT_EQ(media::MovieStop::None, played.playStop);
+        EXPECT_NEAR(double(a.sound.size()), double(device.Frames()), kSoundRate * 0.002);
     }
 
     test::TempDir folder{"rewritten-files"};
@@ -274,9 +292,19 @@ TEST_P(ChangedOnceOpen, NoReaderHandsOutWhatTheFileHoldsNow) {
         EXPECT_TRUE(samples.empty()) << samples.size();
     }
     ExpectNoSound(*begun->av);
-    ExpectNoSound(*fresh->av);
     if (c.kind.video) {
         ExpectPicturesOfA(*begun->av);
+    }
+    if (c.change == Change::CutThenRestored) {
+        ExpectWholeA(*fresh->av, *played);
+        begun.reset();
+        fresh.reset();
+        played.reset();
+        ExpectExport([&] { changeFile([] {}); }, ExportStatus::Done);
+        return;
+    }
+    ExpectNoSound(*fresh->av);
+    if (c.kind.video) {
         ExpectPicturesOfA(*fresh->av);
     }
     EXPECT_TRUE(PlayToEnd(*played));
@@ -286,7 +314,7 @@ TEST_P(ChangedOnceOpen, NoReaderHandsOutWhatTheFileHoldsNow) {
     fresh.reset();
     played.reset();
 
-    ExpectExportFails([&] { changeFile([] {}); });
+    ExpectExport([&] { changeFile([] {}); }, ExportStatus::ReadFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChangedOnceOpen, ::testing::ValuesIn(ChangeCases()),

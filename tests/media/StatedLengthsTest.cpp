@@ -1,10 +1,11 @@
-// Files as the world makes them (sound written while streaming, bytes after the end, chained Ogg,
-// M2TS, a variable frame rate, edit lists) open, play, give their sound and export whole with
-// every picture, against ffprobe's and ffmpeg's counts; files whose own header states their
-// length, or whose packets and pages state their ends, cut before they were opened (at 50, 90 and
-// 99 % of their bytes, and in their last frame), are cut for every reader: each gives what is
-// there, exactly the sample frames ffmpeg decodes from the bytes there, and says the rest could not
-// be read.
+// Files as the world makes them (sound written while streaming, bytes after the end, tags after an
+// MP3's frames, chained Ogg, M2TS, a variable frame rate, edit lists) open, play, give their sound
+// and export whole with every picture, against ffprobe's and ffmpeg's counts; files cut before
+// they were opened (at 50, 90 and 99 % of their bytes, and in their last frame) are cut for every
+// reader only where the file proves it (content short of what its header states by more than
+// writers over-state, an index past its end): each gives what is there, exactly the sample frames
+// ffmpeg decodes from the bytes there, and says why the rest could not be read. A file that
+// proves nothing is read whole.
 
 #include "MovieFiles.h"
 #include "TakingDevice.h"
@@ -158,6 +159,37 @@ template <uint32_t extra> void FactPlus(std::string& bytes) {
     }
 }
 
+// An AIFF with sound after its SSND chunk as its size states: the chunk's last 4,096 bytes again.
+void SoundAfterSsnd(std::string& bytes) {
+    bytes += bytes.substr(bytes.size() - 4096);
+}
+
+// Raw GSM frames (33 bytes, 160 samples each at 8 kHz) made an AIFF-C as a sound editor writes
+// one, with one stray byte after its SSND chunk.
+void GsmAifcWithStrayByte(std::string& bytes) {
+    const std::string frames = bytes.substr(0, bytes.size() / 33 * 33);
+    std::string comm = "COMM";
+    comm.append(4, '\0');
+    comm.append({'\0', '\1'});                             // one channel
+    comm.append(4, '\0');                                  // GSM frames, below
+    comm.append({'\0', '\x10'});                           // 16 bits
+    comm.append({'\x40', '\x0B', '\xFA'}).append(7, '\0'); // 8,000 Hz
+    comm += "GSM \x03GSM";
+    PutBig(comm, 4, 4, comm.size() - 8);
+    PutBig(comm, 10, 4, frames.size() / 33);
+    std::string ssnd = "SSND";
+    ssnd.append(12, '\0');
+    ssnd += frames;
+    PutBig(ssnd, 4, 4, ssnd.size() - 8);
+    std::string form = "FORM";
+    form.append(4, '\0');
+    form += "AIFCFVER";
+    form.append({'\0', '\0', '\0', '\4', '\xA2', '\x80', '\x51', '\x40'});
+    form += comm + ssnd;
+    PutBig(form, 4, 4, form.size() - 8);
+    bytes = form + '\x5A';
+}
+
 // An AIFF whose sound data's offset points past the end of the file.
 void SoundDataPastEnd(std::string& bytes) {
     const size_t at = AiffChunkAt(bytes, "SSND");
@@ -199,6 +231,59 @@ template <uint64_t extra> void SegmentPlus(std::string& bytes) {
 
 void FourKibOfZeros(std::string& bytes) {
     bytes.append(4096, '\0');
+}
+
+void HundredZeros(std::string& bytes) {
+    bytes.append(100, '\0');
+}
+
+// A plain 128-byte ID3v1 tag after the last frame.
+void Id3v1After(std::string& bytes) {
+    std::string tag = "TAG";
+    tag += std::string("A title").append(23, '\0');
+    tag.resize(128, '\0');
+    bytes += tag;
+}
+
+// An APEv2 tag after the last frame, its header and footer around one item, as a volume tool
+// writes its gains.
+void ApeV2After(std::string& bytes) {
+    const std::string item = "MP3GAIN_MINMAX";
+    const std::string value = "080,190";
+    std::string items(8, '\0');
+    PutLittle32(items, 0, uint32_t(value.size()));
+    items += item + '\0' + value;
+    const auto part = [&items](bool header) {
+        std::string p = "APETAGEX";
+        p.resize(32, '\0');
+        PutLittle32(p, 8, 2000);
+        PutLittle32(p, 12, uint32_t(items.size() + 32));
+        PutLittle32(p, 16, 1);
+        PutLittle32(p, 20, 0x80000000u | (header ? 0x20000000u : 0));
+        return p;
+    };
+    bytes += part(true) + items + part(false);
+}
+
+// A LIST chunk after the data chunk, as many writers close a file.
+void ListAfterData(std::string& bytes) {
+    std::string list = "LIST";
+    list.append(4, '\0');
+    list += "INFOISFT";
+    list.append(4, '\0');
+    list += std::string("Writer 1.0").append(2, '\0');
+    PutLittle32(list, 4, uint32_t(list.size() - 8));
+    PutLittle32(list, 16, uint32_t(list.size() - 20));
+    bytes += list;
+}
+
+// The data size a streaming writer leaves (0 or all ones), then a LIST chunk after the data.
+template <uint32_t size> void DataSizeStreamedThenList(std::string& bytes) {
+    const size_t at = ChunkSizeAt(bytes, "data");
+    if (at != std::string::npos) {
+        PutLittle32(bytes, at, size);
+        ListAfterData(bytes);
+    }
 }
 
 // A second Ogg link after the first, as `cat a.ogg b.oga` joins them: another tone, half a second
@@ -420,6 +505,37 @@ const WholeCase kWholeCases[] = {
      50,
      25},
     // B-frames and AAC priming: edit lists at the start of both tracks.
+    // Bytes after an MP3's last frame, its Xing or Info header counting its frames: an ID3v1 tag,
+    // an APEv2 tag, zeros.
+    {{"xing-id3v1.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame"}}), false, Id3v1After}},
+    {{"xing-apev2.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame"}}), false, ApeV2After}},
+    {{"xing-zeros.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame"}}), false, HundredZeros}},
+    {{"mpeg2-xing-id3v1.mp3", Joined({Tone(22050, 1.5), {"-c:a", "libmp3lame"}}), false,
+      Id3v1After}},
+    // An MP3 without a Xing or VBRI header states no length: cut anywhere, it ends with the frame
+    // the cut runs through.
+    {{"no-xing.mp3", Joined({Tone(44100, 2.1), {"-c:a", "libmp3lame", "-write_xing", "0"}})}},
+    // Sound after an AIFF's SSND chunk as its size states; a stray byte after a GSM AIFF-C's.
+    {{"sound-after-ssnd.aiff", Joined({Tone(22050, 1.5), {"-c:a", "pcm_s16be"}}), false,
+      SoundAfterSsnd}},
+    {{"gsm-stray-byte.aifc", Joined({Tone(8000, 1.5), {"-c:a", "libgsm", "-f", "gsm"}}), false,
+      GsmAifcWithStrayByte}},
+    // IMA ADPCM written while streaming, its data size 0 or all ones, a LIST chunk after the data.
+    {{"ima-size-zero-list.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizeStreamedThenList<0>}},
+    {{"ima-all-ones-list.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizeStreamedThenList<0xFFFFFFFFu>}},
+    // ADPCM in blocks of 1,024 bytes whose data size states up to a block and 256 bytes more.
+    {{"ima-plus-1.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizePlus<1>}},
+    {{"ima-plus-700.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizePlus<700>}},
+    {{"ima-plus-1280.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ima_wav"}}), false,
+      DataSizePlus<1280>}},
+    {{"ms-adpcm-plus-1.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ms"}}), false,
+      DataSizePlus<1>}},
+    {{"ms-adpcm-plus-1280.wav", Joined({Tone(22050, 1.5), {"-c:a", "adpcm_ms"}}), false,
+      DataSizePlus<1280>}},
     {{"edit-lists.mp4", Joined({kPictures,
                                 Tone(44100, 2),
                                 {"-c:v", "libx264", "-preset", "medium", "-bf", "2", "-pix_fmt",
@@ -549,10 +665,8 @@ std::vector<CutCase> CutCases() {
     return cases;
 }
 
-// The intact shapes above, each cut the same ways, but files written while
-// streaming: they state no length, and one cut at a packet's edge is a whole file. Transport
-// streams, Ogg and files with zeros after them state none of their whole either, but their packets
-// and pages state their own ends, which the cuts here break.
+// The intact shapes above, each cut the same ways, but files written while streaming: they state
+// no length, and one cut at a packet's edge is a whole file.
 std::vector<CutCase> ShapeCutCases() {
     std::vector<CutCase> cases;
     for (const WholeCase& c : kWholeCases) {
@@ -560,27 +674,132 @@ std::vector<CutCase> ShapeCutCases() {
         // A WAV written while streaming that kept its `fact` count states its length in samples.
         const bool counted = name.ends_with("-fact.wav");
         if ((name.find("streamed") != std::string::npos && !counted) ||
-            (name.find("size-zero") != std::string::npos && !counted)) {
+            (name.find("size-zero") != std::string::npos && !counted) ||
+            name.find("all-ones") != std::string::npos) {
             continue;
         }
         for (const Cut cut : kCuts) {
-            // 1 % of 12,000 bytes of 8-bit sound lost at a sample's edge is within what writers
-            // over-state: it reads as whole. Half of this BD stream, and of this TS of pictures
-            // alone, ends at a packet's edge, inside a video PES packet whose length its muxer
-            // leaves unstated: all that is left is whole.
-            if ((name == "plus-1-8bit.wav" && cut.percent == 99) ||
-                ((name == "thirty-one.m2ts" || name == "zeros-after.ts") && cut.percent == 50)) {
-                continue;
-            }
             cases.push_back({c.recipe, cut});
         }
     }
     return cases;
 }
 
-class CutBeforeOpen : public StatedLengths, public ::testing::WithParamInterface<CutCase> {};
+// The cuts that prove nothing: every reader gives what the bytes there decode to, whole. A file
+// that states no length ends with its last packet (transport streams); one whose header states
+// its length lost no more than writers over-state (MP3: 12 frames, besides the frames a header
+// over-counts; a FLAC: a block; sound in blocks: a block and 256 bytes; what is left of an Ogg
+// page or of the file past a last frame, in time at its rate), wherever the cut falls.
+const char* const kCutsReadWhole[] = {
+    "xing.mp3_at_90",
+    "xing.mp3_at_99",
+    "xing.mp3_last_frame",
+    "tone.flac_last_frame",
+    "ima.wav_at_99",
+    "ima4.aiff_last_frame",
+    "movie.webm_last_frame",
+    "mpeg4-mp3.avi_at_99",
+    "zeros-after.ts_at_90",
+    "zeros-after.ts_at_99",
+    "zeros-after.ts_last_frame",
+    "zeros-after.flac_last_frame",
+    "thirty-one.m2ts_at_90",
+    "thirty-one.m2ts_at_99",
+    "thirty-one.m2ts_last_frame",
+    "plus-1-8bit.wav_at_99",
+    "plus-3-frames.mp3_at_90",
+    "plus-3-frames.mp3_at_99",
+    "plus-3-frames.mp3_last_frame",
+    "plus-10-frames.mp3_at_99",
+    "plus-10-frames.mp3_last_frame",
+    "plus-10-frames-mpeg2.mp3_at_99",
+    "plus-10-frames-mpeg2.mp3_last_frame",
+    "fact-plus-100.wav_at_99",
+    "fact-plus-100.wav_last_frame",
+    "ms-adpcm.wav_at_99",
+    "ms-adpcm.wav_last_frame",
+    "ima-streamed-fact.wav_at_99",
+    "ima-streamed-fact.wav_last_frame",
+    "ima-size-zero-fact.wav_at_99",
+    "ima-size-zero-fact.wav_last_frame",
+    "gsm-streamed-fact.wav_at_99",
+    "gsm-streamed-fact.wav_last_frame",
+    "chained.ogg_at_90",
+    "chained.ogg_at_99",
+    "chained.ogg_last_frame",
+    "chained-two-rates.ogg_at_99",
+    "chained-two-rates.ogg_last_frame",
+    "sound-after-ssnd.aiff_at_99",
+    "ima-plus-1.wav_at_99",
+    "ima-plus-1.wav_last_frame",
+    "ima-plus-700.wav_at_99",
+    "ima-plus-700.wav_last_frame",
+    "ms-adpcm-plus-1.wav_at_99",
+    "ms-adpcm-plus-1.wav_last_frame",
+    "gsm-stray-byte.aifc_at_90",
+    "gsm-stray-byte.aifc_at_99",
+    "gsm-stray-byte.aifc_last_frame",
+};
 
-TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
+bool ReadsWhole(const CutCase& c) {
+    const std::string name = CutName(c);
+    // A transport stream or an MP3 without a frame count cut anywhere; MP3s' frames lost in their
+    // last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than 12
+    // of their frames), tags after them or not.
+    if (name.starts_with("zeros-after.ts") || name.starts_with("thirty-one.m2ts") ||
+        name.starts_with("no-xing.mp3") ||
+        ((name.starts_with("mpeg2-") || name.starts_with("mpeg25-") || name.starts_with("xing-")) &&
+         c.cut.percent != 50)) {
+        return true;
+    }
+    return std::any_of(std::begin(kCutsReadWhole), std::end(kCutsReadWhole),
+                       [&name](const char* whole) { return name == whole; });
+}
+
+// Why every reader of a cut file says it could not be read on: an MP4 or AVI whose index lists
+// what was cut, any other file short of what its header states; and an AVI cut past the packets
+// its index lists, in the index it ends with.
+std::string CutReason(const CutCase& c) {
+    const std::string name = CutName(c);
+    if (name == "mpeg4-mp3.avi_at_90" || name == "mpeg4-mp3.avi_last_frame") {
+        return "short of what its header states";
+    }
+    return name.find(".mp4_") != std::string::npos || name.find(".avi_") != std::string::npos
+               ? "index past the end"
+               : "short of what its header states";
+}
+
+class CutBeforeOpen : public StatedLengths, public ::testing::WithParamInterface<CutCase> {
+protected:
+    // The cut file at `path`, which proves nothing, read whole by every reader.
+    void CheckWhole(const std::string& path, const Counted& there) {
+        auto movie = media::NewMovieFromFile(path);
+        ASSERT_TRUE(movie && movie->av) << "does not open";
+        if (there.soundFrames > 0) {
+            int64_t frames = 0;
+            EXPECT_TRUE(ReadAllSound(*movie->av, there.soundRate, &frames)) << "ReadSound";
+            EXPECT_EQ(there.soundFrames, frames) << "ReadSound";
+            EXPECT_STREQ("ended", media::LastMovieReadingEnd());
+        }
+        ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+        EXPECT_EQ(media::MovieStop::None, movie->playStop);
+        movie.reset();
+        const std::string out = (folder.path() / "export.mov").string();
+        ASSERT_EQ(ExportStatus::Done, Export(path, out));
+        EXPECT_STREQ("ended", media::LastMovieReadingEnd());
+        // The export ends the sound where the file states it ends, as for a whole file.
+        if (there.soundFrames > 0) {
+            const double seconds = double(Count(out).soundFrames) / there.soundRate;
+            const double decoded = double(there.soundFrames) / there.soundRate;
+            EXPECT_TRUE(std::abs(seconds - decoded) < 0.002 ||
+                        std::abs(seconds - there.soundStated) < 0.002)
+                << "exported sound " << seconds << " s, decoded " << decoded << " s, stated "
+                << there.soundStated << " s";
+        }
+    }
+};
+
+TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     const CutCase& c = GetParam();
     const std::string intact = Made(c.recipe);
     ASSERT_FALSE(intact.empty());
@@ -601,6 +820,10 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     // frame (MP3).
     const Counted there = Count(path);
     ASSERT_TRUE(there.pictures <= whole.pictures && there.soundFrames <= whole.soundFrames);
+    if (ReadsWhole(c)) {
+        CheckWhole(path, there);
+        return;
+    }
 
     // A file cut before the index it ends with (an MP4's moov) is no movie at all.
     auto movie = media::NewMovieFromFile(path);
@@ -611,6 +834,7 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
             EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
             EXPECT_GT(frames, 0) << "what is there is given";
             EXPECT_LE(frames, there.soundFrames + there.soundRate / 10);
+            EXPECT_EQ(CutReason(c), media::LastMovieReadingEnd());
         }
         ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
         EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
@@ -619,6 +843,9 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCut) {
     const std::string out = (folder.path() / "export.mov").string();
     EXPECT_EQ(opens ? ExportStatus::ReadFailed : ExportStatus::SourceUnreadable, Export(path, out));
     EXPECT_FALSE(fs::exists(out));
+    if (opens) {
+        EXPECT_EQ(CutReason(c), media::LastMovieReadingEnd());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases()),
@@ -629,6 +856,70 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CutBeforeOpen, ::testing::ValuesIn(ShapeCutCase
                          [](const ::testing::TestParamInfo<CutCase>& info) {
                              return test::CaseName(info.index, CutName(info.param));
                          });
+
+// A transport stream states no length of its whole: cut at a packet's edge anywhere, or inside a
+// packet, as a recording that stopped leaves it (inside a PES packet whose length it states too),
+// its last packet is its end. Every reader gives what ffmpeg decodes of the bytes there, whole.
+struct RecordingCut {
+    int percent;      // of its bytes kept, at a packet's edge
+    int64_t past = 0; // bytes of the next packet kept
+};
+
+void PrintTo(const RecordingCut& c, std::ostream* out) {
+    *out << "recording.ts cut at " << c.percent << " % and " << c.past << " bytes";
+}
+
+std::vector<RecordingCut> RecordingCuts() {
+    std::vector<RecordingCut> cuts;
+    for (int percent = 50; percent <= 98; percent += 3) {
+        cuts.push_back({percent});
+    }
+    cuts.push_back({75, 100});
+    cuts.push_back({90, 7});
+    return cuts;
+}
+
+class EndsWithItsLastPacket : public StatedLengths,
+                              public ::testing::WithParamInterface<RecordingCut> {};
+
+TEST_P(EndsWithItsLastPacket, EveryReaderGivesWhatIsThereWhole) {
+    const Recipe recording = {
+        "recording.ts",
+        Joined({Source("testsrc=size=64x48:rate=25:duration=3"),
+                Tone(48000, 3),
+                {"-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2", "-f", "mpegts"}})};
+    const RecordingCut& c = GetParam();
+    const std::string bytes = test::readFile(Made(recording));
+    ASSERT_FALSE(bytes.empty());
+    constexpr size_t kPacket = 188;
+    const size_t keep = bytes.size() * size_t(c.percent) / 100 / kPacket * kPacket + size_t(c.past);
+    const std::string path = (folder.path() / "recording.ts").string();
+    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, keep)));
+    const Counted there = Count(path);
+    ASSERT_GT(there.soundFrames, 0);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av) << "does not open";
+    int64_t frames = 0;
+    EXPECT_TRUE(ReadAllSound(*movie->av, there.soundRate, &frames)) << "ReadSound";
+    EXPECT_EQ(there.soundFrames, frames) << "ReadSound";
+    ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
+    EXPECT_EQ(media::MovieStop::None, movie->playStop);
+    EXPECT_NEAR(double(there.soundFrames) / there.soundRate,
+                double(device.Frames()) / device.format.rate, 0.002)
+        << "played";
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    ASSERT_EQ(ExportStatus::Done, Export(path, out));
+    const Counted exported = Count(out);
+    EXPECT_EQ(there.pictures, exported.pictures) << "exported pictures";
+    EXPECT_NEAR(double(there.soundFrames) / there.soundRate,
+                double(exported.soundFrames) / exported.soundRate, 0.002)
+        << "exported sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, EndsWithItsLastPacket, ::testing::ValuesIn(RecordingCuts()),
+                         test::CaseNamer{});
 
 // A 16-bit mono WAV of 2,240 frames whose data chunk states 100,000 bytes.
 void DataSize100000(std::string& bytes) {
@@ -685,12 +976,13 @@ const Recipe kFramesDoubled = {"frames-doubled.aiff",
 const ExactCase kExactCases[] = {
     // 541,184 stereo frames, the data size a byte long: the last packet holds an odd byte.
     {kPcmPlus1Long, 0, 100, true},
-    // IMA ADPCM cut at block edges and inside blocks: the cut block's samples are there too.
+    // IMA ADPCM cut at block edges and inside blocks: the cut block's samples are there too. A
+    // cut that loses no more than a block and 256 bytes proves nothing.
     {kIma, 0, 50},
     {kIma, 0, 90},
-    {kIma, 0, 99},
-    {kIma, 1},
-    {kIma, 200},
+    {kIma, 0, 99, true},
+    {kIma, 1, 100, true},
+    {kIma, 200, 100, true},
     {kPcm100000},
     // A byte lost at a sample's edge is within what writers over-state: it reads as whole.
     {kEightBit, 1, 100, true},

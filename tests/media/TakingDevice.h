@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -95,7 +96,8 @@ protected:
     // Plays the movie to its end: the device takes the sound as it comes and the silent clock
     // moves 10 ms a step. False when it has not ended after far more steps than it needs and
     // then took no sound for a minute.
-    bool PlayToEnd(media::Movie& movie) {
+    // `during`, when given, runs at each step, before the movie is given time.
+    bool PlayToEnd(media::Movie& movie, const std::function<void(int step)>& during = nullptr) {
         media::StartMovie(movie);
         const int steps = int(int64_t(movie.duration) * 100 / movie.timeScale) * 4 + 400;
         // The workers decode in real time, slower than these steps on a loaded machine: a movie
@@ -109,6 +111,9 @@ protected:
             if (device.Frames() > before)
                 stuck = std::chrono::steady_clock::now() + kStuck;
             now += 10000;
+            if (during) {
+                during(step);
+            }
             media::MoviesTask(movie);
             // The workers decode on in the meantime.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,8 +1,10 @@
-// Files that state no length of their whole still state where their packets and pages end: a
-// transport stream cut inside its last packet or inside a PES packet whose length it states, an
-// Ogg file cut inside a page or before the page that ends a stream, is cut; the same files whole,
-// with zeros after them or with links joined end to end, are whole. Ogg links joined end to end
-// last as their pages state, each link at its own rate.
+// Of files that state no length of their whole, an Ogg file cut inside a page states where that
+// page ends; nothing else is a statement: a transport stream ends with its last packet (cut inside
+// it or inside a PES packet whose length it states, as a recording that stopped leaves it), an Ogg
+// file cut at a page's edge (before the page that ends a stream, too) or inside a page's header
+// ends there, and the same files whole, with zeros after them or with links joined end to end,
+// state nothing either. Ogg links joined end to end last as their pages state, each link at its
+// own rate.
 
 #include "platform/media/StatedLengths.h"
 #include "tests/support/Joined.h"
@@ -142,7 +144,7 @@ void PutOggStream(Bytes& file, uint32_t serial, int pages, size_t* lastAt) {
 struct EndCase {
     const char* name;
     Bytes bytes;
-    bool cut;
+    int64_t statedEnd;      // where the page the file ends inside ends; -1: nothing stated
     bool readFails = false; // a read of its end fails
 };
 
@@ -176,35 +178,36 @@ std::vector<EndCase> EndCases() {
     PutOggStream(chained, 0x5678, 3, &lastAt);
     Bytes damaged = ogg;
     damaged[3100] ^= 0x40; // in the second page's body
+    const int64_t oggEnd = int64_t(ogg.size());
+    const int64_t firstPageEnd = int64_t(OggPage(0x1234, kFirst, 0, 3000).size());
     return {
-        {"ts_whole", ts, false},
-        {"ts_zeros_after", WithZeros(ts), false},
-        {"ts_cut_inside_its_last_packet", Cut(ts, ts.size() - 100), true},
+        {"ts_whole", ts, -1},
+        {"ts_zeros_after", WithZeros(ts), -1},
+        {"ts_cut_inside_its_last_packet", Cut(ts, ts.size() - 100), -1},
         // At the edge of the packets, two of the sound's three.
-        {"ts_cut_inside_a_stated_pes", Cut(ts, tsSoundAt + 2 * 188), true},
-        // At the edge of a picture's packets, whose length no header states: all that is there
-        // may be all there was.
-        {"ts_cut_at_a_packet_edge_in_a_picture", Cut(pictureLast, pictureLast.size() - 188), false},
-        {"ts_cut_in_a_packet_read_fails", Cut(ts, ts.size() - 100), false, true},
-        {"m2ts_whole", m2ts, false},
-        {"m2ts_cut_inside_its_last_packet", Cut(m2ts, m2ts.size() - 100), true},
-        {"m2ts_cut_inside_a_stated_pes", Cut(m2ts, m2tsSoundAt + 2 * 192), true},
-        {"ogg_whole", ogg, false},
-        {"ogg_zeros_after", WithZeros(ogg), false},
-        {"ogg_chained", chained, false},
-        {"ogg_damaged_page", damaged, false},
-        {"ogg_cut_before_its_last_page", Cut(ogg, oggLastAt), true},
-        {"ogg_cut_inside_its_last_page", Cut(ogg, ogg.size() - 100), true},
-        {"ogg_cut_inside_its_last_page_header", Cut(ogg, oggLastAt + 10), true},
-        {"ogg_chained_cut_before_the_second_link", Cut(chained, ogg.size() + 2), true},
-        {"ogg_cut_in_a_page_read_fails", Cut(ogg, ogg.size() - 100), false, true},
-        {"neither", Bytes(20000, 0x5A), false},
+        {"ts_cut_inside_a_stated_pes", Cut(ts, tsSoundAt + 2 * 188), -1},
+        {"ts_cut_at_a_packet_edge_in_a_picture", Cut(pictureLast, pictureLast.size() - 188), -1},
+        {"ts_cut_in_a_packet_read_fails", Cut(ts, ts.size() - 100), -1, true},
+        {"m2ts_whole", m2ts, -1},
+        {"m2ts_cut_inside_its_last_packet", Cut(m2ts, m2ts.size() - 100), -1},
+        {"m2ts_cut_inside_a_stated_pes", Cut(m2ts, m2tsSoundAt + 2 * 192), -1},
+        {"ogg_whole", ogg, -1},
+        {"ogg_zeros_after", WithZeros(ogg), -1},
+        {"ogg_chained", chained, -1},
+        {"ogg_damaged_page", damaged, -1},
+        {"ogg_cut_before_its_last_page", Cut(ogg, oggLastAt), -1},
+        {"ogg_cut_inside_its_last_page", Cut(ogg, ogg.size() - 100), oggEnd},
+        {"ogg_cut_inside_its_first_page", Cut(ogg, 1000), firstPageEnd},
+        {"ogg_cut_inside_its_last_page_header", Cut(ogg, oggLastAt + 10), -1},
+        {"ogg_chained_cut_before_the_second_link", Cut(chained, ogg.size() + 2), -1},
+        {"ogg_cut_in_a_page_read_fails", Cut(ogg, ogg.size() - 100), -1, true},
+        {"neither", Bytes(20000, 0x5A), -1},
     };
 }
 
 class PacketAndPageEnds : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(PacketAndPageEnds, TellACutFromAWholeFile) {
+TEST_P(PacketAndPageEnds, StateOnlyWhereACutPageEnds) {
     const EndCase& c = GetParam();
     const auto size = int64_t(c.bytes.size());
     const std::span<const uint8_t> head(c.bytes.data(), std::min<size_t>(c.bytes.size(), 65536));
@@ -214,7 +217,7 @@ TEST_P(PacketAndPageEnds, TellACutFromAWholeFile) {
         got.resize(c.readFails ? got.size() / 2 : got.size());
         return got;
     };
-    EXPECT_EQ(c.cut, EndsInsidePacketOrPage(head, size, read));
+    EXPECT_EQ(c.statedEnd, OggCutPageEnd(head, size, read));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PacketAndPageEnds, ::testing::ValuesIn(EndCases()),

@@ -1,6 +1,6 @@
 // The one decision of whether reading met the end of a file's streams or the file could not be
-// read on: each reason, in the order it is decided, and the allowance for a header that states a
-// little more than a whole file holds, both ways.
+// read on: each reason, in the order it is decided, the allowance for a header that states a
+// little more than a whole file holds, both ways, and what is no proof of a cut.
 
 #include "platform/media/AvReading.h"
 
@@ -15,9 +15,11 @@ namespace zr::media {
 namespace {
 
 // A file of 10,000 bytes when it was opened, whose header states 10,000.
-constexpr FileFacts kOpened{10000, 10000};
-// One of 9,000 whose header states 10,000, ending inside an element its structure states whole.
-constexpr FileFacts kCutInElement{9000, 10000, true};
+constexpr FileFacts kOpened{{.size = 10000}, 10000};
+// One of 9,000 whose header states 10,000.
+constexpr FileFacts kShort{{.size = 9000}, 10000};
+// One of 10,000 that states no length (a transport stream).
+constexpr FileFacts kUnstated{{.size = 10000}, -1};
 
 struct EndCase {
     const char* name;
@@ -49,11 +51,19 @@ const EndCase kCases[] = {
     {"read error", With(Seen(10000), [](EndSeen& s) { s.readError = true; }),
      ReadingEnd::ReadError},
     {"stuck", With(Seen(10000), [](EndSeen& s) { s.stuck = true; }), ReadingEnd::Stuck},
-    {"shrunk", Seen(9999), ReadingEnd::Shrunk},
+    {"shrunk", With(Seen(9999), [](EndSeen& s) { s.replaced = true; }), ReadingEnd::Shrunk},
+    // Memory does not change, but a size short of the opening's is a change all the same.
+    {"shorter than when opened", Seen(9999), ReadingEnd::Shrunk},
     {"index past the end", With(Seen(10000), [](EndSeen& s) { s.indexEnd = 10001; }),
      ReadingEnd::IndexPastEnd},
-    {"packet cut", With(Seen(10000), [](EndSeen& s) { s.packetCut = true; }),
-     ReadingEnd::PacketCut},
+    // A failure before the streams' ends is told before the index.
+    {"read error where the index runs past the end",
+     With(Seen(10000),
+          [](EndSeen& s) {
+              s.readError = true;
+              s.indexEnd = 10001;
+          }),
+     ReadingEnd::ReadError},
     // The allowance both ways: missing as much as a whole file may lack, and a microsecond more.
     {"over-stated within the allowance",
      With(Seen(10000),
@@ -83,19 +93,29 @@ const EndCase kCases[] = {
           [](EndSeen& s) {
               s.readToEnds = true;
               s.readError = true;
-              s.packetCut = true;
+              s.stuck = true;
           }),
-     ReadingEnd::Ended},
-    // A read error is told before the size it left.
+     ReadingEnd::Ended, kShort},
+    // A file shorter than it was is another file: the read error it meets is no reason of its own.
     {"read error in a shrunk file", With(Seen(9000), [](EndSeen& s) { s.readError = true; }),
-     ReadingEnd::ReadError},
+     ReadingEnd::Shrunk},
     {"size unknown", Seen(-1), ReadingEnd::Ended},
-    // Streams read to the lengths a demuxer took from what is there (an AVI without its index).
-    {"cut inside an element", With(Seen(9000), [](EndSeen& s) { s.readToEnds = true; }),
-     ReadingEnd::PacketCut, kCutInElement},
-    {"read error in a file cut inside an element",
-     With(Seen(9000), [](EndSeen& s) { s.readError = true; }), ReadingEnd::ReadError,
-     kCutInElement},
+    // Streams read to the lengths a demuxer took from what is there (an AVI without its index)
+    // are short of what the header states all the same.
+    {"read to lengths taken from what is there",
+     With(Seen(9000),
+          [](EndSeen& s) {
+              s.readToEnds = true;
+              s.missing = 9000;
+              s.overstatement = 300;
+          }),
+     ReadingEnd::ShortOfStated, kShort},
+    {"read error in a file short of its header",
+     With(Seen(9000), [](EndSeen& s) { s.readError = true; }), ReadingEnd::ReadError, kShort},
+    // A file that states no length ends with its last packet, whatever that holds.
+    {"no length stated", Seen(10000), ReadingEnd::Ended, kUnstated},
+    {"no length stated, read error", With(Seen(10000), [](EndSeen& s) { s.readError = true; }),
+     ReadingEnd::ReadError, kUnstated},
 };
 
 class ReadingEnds : public ::testing::TestWithParam<EndCase> {};
