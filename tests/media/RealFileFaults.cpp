@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,6 +116,17 @@ std::vector<std::vector<std::string>> ReportRows(const std::string& text) {
     return rows;
 }
 
+// Written under another name first, so that a shard never reads half of another's part.
+bool WriteWhole(const fs::path& path, const std::string& text) {
+    const fs::path partial = path.string() + ".partial";
+    std::error_code ec;
+    if (!test::writeFile(partial, text)) {
+        return false;
+    }
+    fs::rename(partial, path, ec);
+    return !ec;
+}
+
 } // namespace
 
 const std::map<CaseKey, KnownFault>& knownFaults() {
@@ -149,26 +161,26 @@ void RealFilesReport::Add(ReportRow row) {
 }
 
 void RealFilesReport::Finish(const std::string& suite) {
-    if (rows_.empty()) {
+    const std::vector<ReportRow> rows = std::exchange(rows_, {});
+    if (rows.empty()) {
         return;
     }
     const std::string total = Shard("GTEST_TOTAL_SHARDS", "1");
     const fs::path folder = fs::current_path() / "real-files-report";
     const std::string run = "# run " + RunId() + "\n";
     std::string text = run + kColumns;
-    for (const ReportRow& row : rows_) {
+    for (const ReportRow& row : rows) {
         text += RowLine(row);
     }
     const std::string part = suite + "." + Shard("GTEST_SHARD_INDEX", "0") + "-of-" + total;
-    if (!test::writeFile(folder / (part + ".tsv.partial"), text)) {
+    if (!WriteWhole(folder / (part + ".tsv"), text)) {
         return;
     }
-    std::error_code ec;
-    fs::rename(folder / (part + ".tsv.partial"), folder / (part + ".tsv"), ec);
     std::printf("%s\n", Summary(part, ReportRows(text)).c_str());
     // The whole run's report, once every shard of it has written its part, by the last to.
-    std::string whole;
+    std::error_code ec;
     const auto written = fs::last_write_time(folder / (part + ".tsv"), ec);
+    std::string whole;
     for (int shard = 0; shard < std::atoi(total.c_str()); ++shard) {
         const fs::path path =
             folder / (suite + "." + std::to_string(shard) + "-of-" + total + ".tsv");
@@ -178,11 +190,9 @@ void RealFilesReport::Finish(const std::string& suite) {
         }
         whole += other.substr(other.find(kColumns) + std::string(kColumns).size());
     }
-    const auto rows = ReportRows(whole);
-    if (test::writeFile(folder / (suite + ".tsv.partial"), kColumns + whole)) {
-        fs::rename(folder / (suite + ".tsv.partial"), folder / (suite + ".tsv"), ec);
+    if (WriteWhole(folder / (suite + ".tsv"), kColumns + whole)) {
+        std::printf("%s\n", Summary(suite + " (every shard)", ReportRows(whole)).c_str());
     }
-    std::printf("%s\n", Summary(suite + " (every shard)", rows).c_str());
 }
 
 } // namespace zr::media_test

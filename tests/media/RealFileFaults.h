@@ -39,9 +39,9 @@ struct ReportRow {
     bool deviates = false;
 };
 
-// Collects a suite's rows in this process and, at its end, writes them into the build folder
-// (real-files-report/<suite>.<shard>.tsv) and prints a summary of counts: files whole in every
-// reader, and failing readers by reason; once every shard of the run (the shards one process
+// Collects a suite's rows in this process and, at its end (Finish), writes them into the build
+// folder (real-files-report/<suite>.<shard>.tsv) and prints a summary of counts: files whole in
+// every reader, and failing readers by reason; once every shard of the run (the shards one process
 // started) has written its part, the last writes the whole report (<suite>.tsv) and prints the
 // summary of all.
 class RealFilesReport {

@@ -38,9 +38,6 @@ constexpr int64_t kPictureSlack = 0;
 // Digital silence shorter than this is part of the sound (a quiet start, a zero crossing).
 constexpr int64_t kShortestSilenceMicros = 20000;
 
-// Where a file is cut before it is opened, in percent of its bytes; 100: whole.
-constexpr int kCuts[] = {50, 90, 99};
-
 struct FileCase {
     size_t index = 0; // in the manifest
     int percent = 100;
@@ -66,12 +63,11 @@ std::vector<FileCase> WholeCases() {
     return cases.empty() ? std::vector<FileCase>{FileCase{}} : cases;
 }
 
-std::vector<FileCase> CutCases() {
+// Each file cut at `percent` of its bytes.
+std::vector<FileCase> CutCases(int percent) {
     std::vector<FileCase> cases;
     for (size_t i = 0; i < realFiles().size(); ++i) {
-        for (const int percent : kCuts) {
-            cases.push_back({i, percent});
-        }
+        cases.push_back({i, percent});
     }
     return cases.empty() ? std::vector<FileCase>{FileCase{}} : cases;
 }
@@ -300,6 +296,13 @@ protected:
             GTEST_SKIP() << message;
         }
     }
+    // The suite's rows, written into the build folder (each cut is a suite of its own, so that a
+    // single processor runs each within the run's limit for one test).
+    static void TearDownTestSuite() {
+        std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+        std::replace(suite.begin(), suite.end(), '/', '-');
+        RealFilesReport::Get().Finish(suite);
+    }
     const RealFile& File() const { return realFiles()[GetParam().index]; }
     std::string Path() const { return (realFilesFolder() / "files" / File().name).string(); }
 
@@ -316,10 +319,7 @@ protected:
     }
 };
 
-class RealFiles : public RealFileCase {
-protected:
-    static void TearDownTestSuite() { RealFilesReport::Get().Finish("RealFiles"); }
-};
+class RealFiles : public RealFileCase {};
 
 TEST_P(RealFiles, EveryReaderGivesWhatFfmpegGives) {
     const RealFile& file = File();
@@ -340,8 +340,6 @@ constexpr int kPlayedCut = 90;
 
 class RealFileCuts : public RealFileCase {
 protected:
-    static void TearDownTestSuite() { RealFilesReport::Get().Finish("RealFileCuts"); }
-
     // The ffmpeg -maps of the streams the engine plays of the whole file, else of the first of
     // their kind where ffmpeg decoded one of the whole (not an attached picture, as a movie's
     // video is none).
@@ -388,8 +386,9 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     runner.Run(percent == kPlayedCut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, RealFileCuts, ::testing::ValuesIn(CutCases()),
-                         test::CaseNamer{});
+INSTANTIATE_TEST_SUITE_P(Cut50, RealFileCuts, ::testing::ValuesIn(CutCases(50)), test::CaseNamer{});
+INSTANTIATE_TEST_SUITE_P(Cut90, RealFileCuts, ::testing::ValuesIn(CutCases(90)), test::CaseNamer{});
+INSTANTIATE_TEST_SUITE_P(Cut99, RealFileCuts, ::testing::ValuesIn(CutCases(99)), test::CaseNamer{});
 
 } // namespace
 } // namespace zr::media_test
