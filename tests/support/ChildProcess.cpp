@@ -62,7 +62,7 @@ struct SpawnActions {
 } // namespace
 
 int runTool(const std::vector<std::string>& args, const std::filesystem::path& output,
-            std::chrono::seconds limit) {
+            std::chrono::seconds limit, const std::filesystem::path& errors) {
     if (args.empty()) {
         return 127;
     }
@@ -76,6 +76,10 @@ int runTool(const std::vector<std::string>& args, const std::filesystem::path& o
     posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&spawn.actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (!errors.empty()) {
+        posix_spawn_file_actions_addopen(&spawn.actions, 2, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &spawn.actions, nullptr, argv.data(), environ) != 0) {
         return 127;

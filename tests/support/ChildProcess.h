@@ -27,10 +27,11 @@ int waitForExit(pid_t pid, std::chrono::seconds limit);
 
 // Runs a tool found on PATH with its arguments (args[0] is its name), its standard input from
 // /dev/null, its standard output into `output` (a file; empty: discarded) and its standard
-// error into the test's own, so that a failing tool says why in the log. The exit status as
-// waitForExit gives it, 127 when it could not be run.
+// error into `errors` (a file; empty: the test's own, so that a failing tool says why in the
+// log). The exit status as waitForExit gives it, 127 when it could not be run.
 int runTool(const std::vector<std::string>& args, const std::filesystem::path& output = {},
-            std::chrono::seconds limit = std::chrono::seconds(60));
+            std::chrono::seconds limit = std::chrono::seconds(60),
+            const std::filesystem::path& errors = {});
 
 // What the tool writes to its standard output; empty unless it exits with 0.
 std::string toolOutput(const std::vector<std::string>& args,

@@ -47,6 +47,17 @@ std::string RunKey(const std::vector<std::string>& command) {
     return Md5Hex(key);
 }
 
+// Written whole under its name, so that another process never reads half of it.
+void Keep(const std::filesystem::path& kept, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(kept.parent_path(), ec);
+    const auto partial = kept.string() + ".partial-" + std::to_string(::getpid());
+    if (writeFile(partial, text)) {
+        std::filesystem::rename(partial, kept, ec);
+    }
+    std::filesystem::remove(partial, ec);
+}
+
 // ffprobe and ffmpeg each take about half a second of processor time to start (they load some
 // two hundred libraries), most of a movie test's time. What they print about the same bytes is
 // kept beside the files made once, so every test program and sanitizer pass asks only once.
@@ -61,16 +72,51 @@ std::string CachedOutput(const std::vector<std::string>& command) {
     if (output.empty()) {
         return output; // a failure is asked again: it may have been the machine's
     }
-    std::filesystem::create_directories(folder, ec);
-    const auto partial = kept.string() + ".partial-" + std::to_string(::getpid());
-    if (writeFile(partial, output)) {
-        std::filesystem::rename(partial, kept, ec);
-    }
-    std::filesystem::remove(partial, ec);
+    Keep(kept, output);
     return output;
 }
 
+// A kept run: its status and the length of what it said on the first line, then what it said,
+// then its output.
+std::string KeptRun(const FfmpegRun& run) {
+    return std::to_string(run.status) + ' ' + std::to_string(run.said.size()) + '\n' + run.said +
+           run.output;
+}
+
+bool ParseKeptRun(const std::string& kept, FfmpegRun* run) {
+    const auto line = kept.find('\n');
+    std::istringstream head(kept.substr(0, line));
+    size_t said = 0;
+    if (line == std::string::npos || !(head >> run->status >> said) ||
+        kept.size() - line - 1 < said) {
+        return false;
+    }
+    run->said = kept.substr(line + 1, said);
+    run->output = kept.substr(line + 1 + said);
+    return true;
+}
+
 } // namespace
+
+FfmpegRun ffmpegRun(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> args = command("ffmpeg", arguments);
+    const auto folder = testCacheRoot() / "tool-output";
+    const auto kept = folder / (RunKey(args) + "-run");
+    FfmpegRun run;
+    std::error_code ec;
+    if (std::filesystem::exists(kept, ec) && ParseKeptRun(readFile(kept), &run)) {
+        return run;
+    }
+    const TempDir dir("ffmpeg-run");
+    run.status = runTool(args, dir.path() / "out", kLimit, dir.path() / "said");
+    run.output = readFile(dir.path() / "out");
+    run.said = readFile(dir.path() / "said");
+    if (run.status == 127 || run.status == kTimedOut || run.status >= 128) {
+        return run;
+    }
+    Keep(kept, KeptRun(run));
+    return run;
+}
 
 bool runFfmpeg(const std::vector<std::string>& arguments) {
     return runTool(command("ffmpeg", arguments), {}, kLimit) == 0;

@@ -15,6 +15,15 @@ namespace zr::test {
 bool runFfmpeg(const std::vector<std::string>& arguments);
 // What ffmpeg writes to its standard output (for "-f rawvideo -" and the like); empty on failure.
 std::string ffmpegOutput(const std::vector<std::string>& arguments);
+// A run of ffmpeg that writes to its standard output ("-" last): what it wrote, whatever its
+// exit, what it said at `-v error`, and its exit status; kept as ffmpegOutput's answers are, a
+// failure too, but a run that could not start or was killed at its limit is asked again.
+struct FfmpegRun {
+    int status = 0;
+    std::string output;
+    std::string said;
+};
+FfmpegRun ffmpegRun(const std::vector<std::string>& arguments);
 // What `ffprobe -v error <arguments>` writes to its standard output; empty on failure.
 std::string ffprobeOutput(const std::vector<std::string>& arguments);
 // The first value of each key in ffprobe's "key=value" lines ("-of default=nw=1").
