@@ -160,7 +160,8 @@ bool RunToFirstPaint(CZR_MainDialog& main) {
     FirstPaint paint(window);
     zr::tb::EventLoopTimerRef timer{};
     if (zr::tb::InstallEventLoopTimer(
-            kPaintPatience, 0, [](zr::tb::EventLoopTimerRef) { zr::tb::QuitApplicationEventLoop(); },
+            kPaintPatience, 0,
+            [](zr::tb::EventLoopTimerRef) { zr::tb::QuitApplicationEventLoop(); },
             &timer) != zr::tb::noErr)
         return false;
     (void)zr::tb::RunApplicationEventLoop();
