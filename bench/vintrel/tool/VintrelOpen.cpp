@@ -226,8 +226,11 @@ int main(int argc, char** argv) {
                          (folder / ("project" + std::to_string(windows) + ".vntl")).string());
     } else if (mode == "open") {
         const fs::path file = fs::absolute(argv[3]);
+        // Opened from the painted window, as after `start`: what the run takes beyond it is the
+        // opening and the steps.
+        ok = RunToFirstPaint(main);
         PrintResident("start");
-        ok = main.OpenProject(CZR_Path(file.string()));
+        ok = ok && main.OpenProject(CZR_Path(file.string()));
         PrintResident("open");
         for (int i = 4; ok && i < argc; ++i) {
             ok = Act(main, argv[i], file);
