@@ -308,6 +308,14 @@ protected:
         EXPECT_EQ(Run(script), 0);
         EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
     }
+    // The same with a project file named on the command line.
+    void RunToTheEndWith(Script& script, const std::string& file) {
+        std::string path = file;
+        char* argv[] = {g_name, path.data(), nullptr};
+        script.Start();
+        EXPECT_EQ(ZR_VintrelMain(2, argv), 0);
+        EXPECT_TRUE(script.Done()) << script.Left() << " steps left";
+    }
 
     test::TempDir dir;
 };
@@ -1523,13 +1531,7 @@ TEST_F(JourneyTest, ATargetsCheckBoxClickChangesTheProjectAsOneEdit) {
         [] { Key(Qt::Key_Q, Qt::ControlModifier); });
     s.Step(
         "the question at quit", [] { return BoxSaying("Save"); }, [] { Press("No"); });
-
-    std::string path = file;
-    char* argv[] = {g_name, path.data(), nullptr};
-    int argc = 2;
-    s.Start();
-    EXPECT_EQ(ZR_VintrelMain(argc, argv), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunToTheEndWith(s, file);
     EXPECT_TRUE(saysTarget("true"));
 }
 
@@ -1572,13 +1574,7 @@ TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {
             EXPECT_FALSE(Enabled("eHei", kWindowPane));
         });
     QuitFromTheMainWindow(s);
-
-    std::string path = file;
-    char* argv[] = {g_name, path.data(), nullptr};
-    int argc = 2;
-    s.Start();
-    EXPECT_EQ(ZR_VintrelMain(argc, argv), 0);
-    EXPECT_TRUE(s.Done()) << s.Left() << " steps left";
+    RunToTheEndWith(s, file);
 }
 
 } // namespace
