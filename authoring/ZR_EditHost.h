@@ -37,3 +37,5 @@ public:
 // the edit applied, and when it changed anything the step pushed on the host. Answers whether a
 // step was pushed. An edit that changes nothing leaves no trace.
 bool ZR_RunEdit(CZR_EditHost& host, const std::function<void()>& apply);
+// The same for an edit that changes the build outputs and nothing else: the step keeps only them.
+bool ZR_RunOutputsEdit(CZR_EditHost& host, const std::function<void()>& apply);

@@ -192,13 +192,13 @@ bool CZR_OutputPane::OnCommand(tb::UInt32 command, tb::EventRef*) {
 void CZR_OutputPane::SetCheckOption(CZR_ControlCheckBox& box,
                                     void (CZR_VistrobeDataList::*set)(bool)) {
     const bool on = box.GetCheck();
-    ZR_RunEdit(*host, [&] { (host->GetProject().*set)(on); });
+    ZR_RunOutputsEdit(*host, [&] { (host->GetProject().*set)(on); });
     UpdateEnabling();
 }
 
 void CZR_OutputPane::ToggleDefaultNames() {
     const bool on = defaultNamesCheck.GetCheck();
-    ZR_RunEdit(*host, [&] { host->GetProject().SetOutputDefaultFilenames(on); });
+    ZR_RunOutputsEdit(*host, [&] { host->GetProject().SetOutputDefaultFilenames(on); });
     if (on)
         ShowFileNames();
     UpdateEnabling();
@@ -214,7 +214,7 @@ void CZR_OutputPane::ChooseOutputFolder() {
         ZR_ErrorBoxFromIds(window, kStringFolderRefusedTitle, kStringFolderRefusedText);
         return;
     }
-    ZR_RunEdit(*host, [&] { host->GetProject().SetOutputFolder(folder); });
+    ZR_RunOutputsEdit(*host, [&] { host->GetProject().SetOutputFolder(folder); });
     ShowOutputFolder();
 }
 
@@ -231,7 +231,7 @@ void CZR_OutputPane::ChooseIcon(tb::OSType type, bool (CZR_VistrobeDataList::*se
     CZR_OpenFileDialog panel;
     if (!panel.Run(&result, window, &options))
         return;
-    ZR_RunEdit(*host, [&] { (void)(host->GetProject().*set)(result.path); });
+    ZR_RunOutputsEdit(*host, [&] { (void)(host->GetProject().*set)(result.path); });
     ShowIconLabel(label, host->GetProject().*stored);
 }
 
@@ -271,7 +271,7 @@ void CZR_OutputPane::CommitName(const NameField& field) {
         ShowRefusedName(field);
         return;
     case NameText::Valid:
-        ZR_RunEdit(*host, [&] { (host->GetProject().*field.set)(text.c_str()); });
+        ZR_RunOutputsEdit(*host, [&] { (host->GetProject().*field.set)(text.c_str()); });
         return;
     }
 }
@@ -295,12 +295,11 @@ bool CZR_OutputPane::CommitAll() {
     std::array<std::string, 5> texts;
     for (size_t i = 0; i < fields.size(); ++i)
         states[i] = ReadName(fields[i], texts[i]);
-    // One step for everything the boxes held that the project did not. The step copies the
-    // whole project, so a commit that would change nothing (every click in the window list,
-    // every save) does not take one.
+    // One step for everything the boxes held that the project did not; a commit that would
+    // change nothing (every click in the window list, every save) takes none.
     const bool typed = std::find(states.begin(), states.end(), NameText::Valid) != states.end();
     if (typed || !ChecksMatch(project))
-        ZR_RunEdit(*host, [&] {
+        ZR_RunOutputsEdit(*host, [&] {
             for (const CheckField& field : CheckFields())
                 (project.*field.set)(field.box->GetCheck());
             for (size_t i = 0; i < fields.size(); ++i) {

@@ -34,6 +34,16 @@ void CZR_UndoSnapshot::Redo() {
     project->Exchange(other);
 }
 
+CZR_OutputsUndo::CZR_OutputsUndo(CZR_VistrobeDataList* project)
+    : project(project), other(*project) {}
+
+void CZR_OutputsUndo::Undo() {
+    project->ExchangeOutputs(other);
+}
+void CZR_OutputsUndo::Redo() {
+    project->ExchangeOutputs(other);
+}
+
 CZR_UndoList::~CZR_UndoList() {
     Clear();
 }

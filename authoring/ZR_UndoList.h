@@ -1,8 +1,9 @@
 #pragma once
 
 // The undo history. A step keeps the project as it was on the other side of the edit, in
-// memory: its windows, outputs and current window. Undo and redo exchange that copy with the
-// project, so a step holds one copy and neither costs more than a copy.
+// memory: its windows, outputs and current window, or for an edit of the outputs alone only
+// them. Undo and redo exchange that copy with the project, so a step holds one copy and neither
+// costs more than a copy.
 
 #include "projector_model/ZR_VistrobeDataList.h"
 
@@ -32,6 +33,22 @@ private:
     CZR_VistrobeDataList* project;
     // Before the edit while the step is done, after it while undone.
     CZR_ProjectCopy other;
+};
+
+// The step of an edit of the build outputs alone: it keeps the outputs and not the windows, so a
+// target's check box costs no copy of a project of many windows.
+class CZR_OutputsUndo : public CZR_UndoCommand {
+public:
+    // Keeps the outputs as they are before the edit.
+    explicit CZR_OutputsUndo(CZR_VistrobeDataList* project);
+
+    void Undo() override;
+    void Redo() override;
+
+private:
+    CZR_VistrobeDataList* project;
+    // Before the edit while the step is done, after it while undone.
+    CZR_ProjectOutputs other;
 };
 
 class CZR_UndoList {

@@ -161,9 +161,13 @@ CZR_ProjectCopy CZR_VistrobeDataList::Copy() const {
 void CZR_VistrobeDataList::Exchange(CZR_ProjectCopy& copy) {
     const int32_t current = IndexOfData(current_data);
     main_data->ExchangeTree(*copy.windows);
-    std::swap(static_cast<CZR_ProjectOutputs&>(*this), copy.outputs);
     SetCurrentDataIndex(copy.current);
     copy.current = current;
+    ExchangeOutputs(copy.outputs);
+}
+
+void CZR_VistrobeDataList::ExchangeOutputs(CZR_ProjectOutputs& outputs) {
+    std::swap(static_cast<CZR_ProjectOutputs&>(*this), outputs);
     if (output_default_filenames) {
         SetDefaultFilenames();
     }

@@ -112,6 +112,9 @@ public:
     // Exchanges them with the copy's; the main record stays the same object. The file names
     // follow the project's name when they are derived from it. Counts no change.
     void Exchange(CZR_ProjectCopy& copy);
+    // Exchanges the build outputs alone with these, the file names derived as above. Counts no
+    // change.
+    void ExchangeOutputs(CZR_ProjectOutputs& outputs);
 
     // Project form: the element "vistrobe_datalist" written into / read from a project file.
     // The writer collects the text; its Close reports whether the file was saved. A read of a

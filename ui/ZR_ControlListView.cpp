@@ -201,7 +201,9 @@ void CZR_ControlListView::TellBrowser() {
         tb::RemoveDataBrowserItems(control, tb::kDataBrowserNoItem, gone, 0);
         browserCount = count;
     }
-    std::sort(changedRows.begin(), changedRows.end());
+    // Rows filled in order (a refill of every window of a large project) come sorted already.
+    if (!std::is_sorted(changedRows.begin(), changedRows.end()))
+        std::sort(changedRows.begin(), changedRows.end());
     changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
     std::vector<tb::DataBrowserItemID> changed;
     for (size_t row : changedRows) {

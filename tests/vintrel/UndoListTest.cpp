@@ -1,14 +1,20 @@
 // The undo history: whole-project copies in memory, the cursor, the saved state, and the edit
 // protocol that makes one step per effective edit.
 #include "authoring/ZR_EditHost.h"
+#include "authoring/ZR_MainDialog.h"
 #include "authoring/ZR_UndoList.h"
 #include "foundation/ZR_SpecialFolders.h"
+#include "foundation/ZR_XmlWriter.h"
 #include "tests/vintrel/FakeEditHost.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +223,156 @@ TEST_F(UndoListTest, TheProjectNameSurvivesUndoAndRedo) {
     list.Redo();
     EXPECT_EQ(host.project.project_name, "Journey");
     EXPECT_EQ(host.project.output_macppc_filename, derived);
+}
+
+// The project as its file holds it, current window included.
+std::string ProjectText(CZR_VistrobeDataList& project) {
+    const fs::path file = fs::temp_directory_path() / "undo-compare.vntl";
+    CZR_XmlWriter writer;
+    if (!writer.Open(CZR_Path(file.c_str()), CZR_XmlWriterOptions(), true) ||
+        !ZR_WriteProjectRoot(writer, project) || !writer.Close())
+        return "(not written)";
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two projects alike: one edited with steps that copy the whole project, the other with the
+// steps an edit of the outputs alone takes.
+class OutputsUndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (FakeEditHost* host : {&whole, &outputs}) {
+            CZR_VistrobeDataList& project = host->project;
+            project.SetProjectName("Harbour");
+            for (const char* name : {"Intro", "Credits"})
+                project.AddSubWindow()->SetWindowName(name);
+            ASSERT_TRUE(project.SetCurrentData(project.main_data->sub_data[1].get()));
+        }
+    }
+    // The edit done both ways, each step pushed on its own history.
+    void Edit(const std::function<void(CZR_VistrobeDataList&)>& edit, bool outputsAlone) {
+        ASSERT_TRUE(ZR_RunEdit(whole, [&] { edit(whole.project); }));
+        const int64_t copies = CZR_UndoSnapshot::CopiesTaken();
+        if (outputsAlone)
+            ASSERT_TRUE(ZR_RunOutputsEdit(outputs, [&] { edit(outputs.project); }));
+        else
+            ASSERT_TRUE(ZR_RunEdit(outputs, [&] { edit(outputs.project); }));
+        // The windows are not copied for an edit of the outputs.
+        EXPECT_EQ(CZR_UndoSnapshot::CopiesTaken() == copies, outputsAlone);
+        for (FakeEditHost* host : {&whole, &outputs}) {
+            for (auto& step : host->steps)
+                (host == &whole ? wholeList : outputsList).Push(std::move(step));
+            host->steps.clear();
+        }
+    }
+    void Undo() {
+        wholeList.Undo();
+        outputsList.Undo();
+    }
+    void Redo() {
+        wholeList.Redo();
+        outputsList.Redo();
+    }
+    void ExpectAlike(const std::string& expected) {
+        const std::string text = ProjectText(outputs.project);
+        EXPECT_EQ(text, ProjectText(whole.project));
+        EXPECT_EQ(text, expected);
+    }
+
+    FakeEditHost whole;
+    FakeEditHost outputs;
+    CZR_UndoList wholeList;
+    CZR_UndoList outputsList;
+};
+
+using ProjectEdit = std::function<void(CZR_VistrobeDataList&)>;
+
+TEST_F(OutputsUndoTest, EachOutputEditUndoneAndRedoneLeavesWhatTheWholeCopyLeaves) {
+    struct Case {
+        const char* name;
+        bool defaultNames; // the names derived from the project's name before the edit
+        ProjectEdit edit;
+    };
+    const Case cases[] = {
+        {"a target's check box", true, [](auto& p) { p.SetOutputMacPpc(!p.output_macppc); }},
+        {"every target and icon check box", false,
+         [](auto& p) {
+             p.SetOutputMacIntel(!p.output_macintel);
+             p.SetOutputMacUniversal(!p.output_macuniversal);
+             p.SetOutputMacAppIcon(!p.output_mac_appicon);
+             p.SetOutputWin(!p.output_win);
+             p.SetOutputWinAppIcon(!p.output_win_appicon);
+             p.SetOutputLinux(!p.output_linux);
+             p.SetOutputLinuxAppIcon(!p.output_linux_appicon);
+         }},
+        {"typed file names", false,
+         [](auto& p) {
+             p.SetOutputMacPpcFilename("Typed PPC.app");
+             p.SetOutputMacUniversalFilename("Typed.app");
+         }},
+        {"default names turned on", false, [](auto& p) { p.SetOutputDefaultFilenames(true); }},
+        {"default names turned off", true, [](auto& p) { p.SetOutputDefaultFilenames(false); }},
+        {"the output folder", true, [](auto& p) { p.SetOutputFolder(CZR_Path("/tmp/elsewhere")); }},
+        {"an icon", false,
+         [](auto& p) { (void)p.SetMacAppIconPath(CZR_Path("/tmp/harbour.icns")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wholeList.Clear();
+        outputsList.Clear();
+        whole.project.Reset();
+        outputs.project.Reset();
+        SetUp();
+        for (FakeEditHost* host : {&whole, &outputs}) {
+            host->project.SetOutputDefaultFilenames(c.defaultNames);
+            // A typed name, which the edits of the other outputs keep.
+            if (!c.defaultNames)
+                host->project.SetOutputMacIntelFilename("Kept Intel.app");
+        }
+        const std::string before = ProjectText(outputs.project);
+        Edit(c.edit, true);
+        const std::string after = ProjectText(outputs.project);
+        ASSERT_NE(after, before);
+        ExpectAlike(after);
+        Undo();
+        ExpectAlike(before);
+        Redo();
+        ExpectAlike(after);
+    }
+}
+
+// Steps of the outputs alone between steps of the whole project: the history walked back and
+// forth gives each state the whole copies give, windows, outputs and current window.
+TEST_F(OutputsUndoTest, AHistoryMixingBothStepsWalksThroughTheSameStates) {
+    struct Step {
+        bool outputsAlone;
+        ProjectEdit edit;
+    };
+    const Step steps[] = {
+        {true, [](auto& p) { p.SetOutputMacPpc(!p.output_macppc); }},
+        {false,
+         [](auto& p) {
+             p.main_data->sub_data[0]->SetWindowName("Opening");
+             (void)p.SetCurrentData(p.main_data.get());
+         }},
+        {true, [](auto& p) { p.SetOutputDefaultFilenames(!p.output_default_filenames); }},
+        {true, [](auto& p) { p.SetOutputMacPpcFilename("Typed.app"); }},
+        {false, [](auto& p) { p.main_data->SetWindowTitle("Harbour Lights"); }},
+    };
+    std::vector<std::string> states{ProjectText(outputs.project)};
+    for (const Step& step : steps) {
+        Edit(step.edit, step.outputsAlone);
+        states.push_back(ProjectText(outputs.project));
+        ExpectAlike(states.back());
+    }
+    for (size_t i = states.size() - 1; i-- > 0;) {
+        Undo();
+        ExpectAlike(states[i]);
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+        Redo();
+        ExpectAlike(states[i]);
+    }
 }
 
 TEST_F(UndoListTest, AnEditThatChangesNothingLeavesNoTrace) {

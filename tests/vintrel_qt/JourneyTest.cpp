@@ -1527,6 +1527,62 @@ INSTANTIATE_TEST_SUITE_P(Ways, OpenedProjectTest,
                                            OpenedProject{"ByCtrlOSelectingTheLast", false, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A target's check box clicked in an opened project: the project takes the target (the saved
+// file holds it) as one undo step that copies none of its windows, and counts as edited until it
+// is saved; undone, it is edited again, and the quit asks whether to save.
+TEST_F(JourneyTest, ATargetsCheckBoxClickChangesTheProjectAsOneEdit) {
+    const std::string file = (dir.path() / "targets.vntl").string();
+    CZR_VistrobeDataList project;
+    project.main_data->SetWindowName("Lobby");
+    project.AddSubWindow()->SetWindowName("Hall");
+    project.AddSubWindow()->SetWindowName("Stairs");
+    ASSERT_FALSE(project.output_macppc);
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file), CZR_XmlWriterOptions(), true) &&
+                ZR_WriteProjectRoot(writer, project) && writer.Close());
+    const auto checked = [] { return tb::GetControl32BitValue(FindControl("cPpc", kOutputPane)); };
+    const auto saysTarget = [file](const char* value) {
+        return test::readFile(file).find(std::string("output_macppc=\"") + value + "\"") !=
+               std::string::npos;
+    };
+
+    Script s;
+    s.Step(
+        "the project open",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == 3 && !Modal<QWidget>() &&
+                   MadeActive(MainWindow());
+        },
+        [] { ClickTab("tbSt", kMain, 1); });
+    s.Step(
+        "the PowerPC box", [] { return ReadyForInput("cPpc", kOutputPane); },
+        [checked] {
+            EXPECT_EQ(checked(), 0);
+            EXPECT_FALSE(UndoEnabled());
+            MarkCopies();
+            ClickAt(PeerOf("cPpc", kOutputPane), QPoint(8, 9));
+        });
+    s.Step(
+        "the target taken", [checked] { return checked() == 1 && UndoEnabled(); },
+        [] {
+            EXPECT_FALSE(ProjectCopied());
+            Key(Qt::Key_S, Qt::ControlModifier);
+        });
+    s.Step(
+        "saved with the target", [saysTarget] { return saysTarget("true"); },
+        [] {
+            EXPECT_EQ(RowCount("lvFl", kWindowsPane), 3u);
+            Key(Qt::Key_Z, Qt::ControlModifier);
+        });
+    s.Step(
+        "undone", [checked] { return checked() == 0 && !UndoEnabled(); },
+        [] { Key(Qt::Key_Q, Qt::ControlModifier); });
+    s.Step(
+        "the question at quit", [] { return BoxSaying("Save"); }, [] { Press("No"); });
+    RunWithProject(s, file);
+    EXPECT_TRUE(saysTarget("true"));
+}
+
 // A movie file replaced by one of another size while its project is open: choosing its window
 // again shows the new size, in the Files pane's facts and in the Window pane's greyed fields.
 TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {

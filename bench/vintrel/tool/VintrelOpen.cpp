@@ -1,7 +1,8 @@
 // zr_vintrel_open FOLDER make WINDOWS: a bundle of the program's resources in FOLDER and a
 // project of that many windows, FOLDER/projectWINDOWS.vntl.
 // zr_vintrel_open FOLDER start: the program's start with that bundle (Qt backend offscreen, menu
-// bar, main window from its nib, shown), then exit.
+// bar, main window from its nib, shown) to the main window painted, then exit, as the start's
+// peers (bench/startup's zr_startup_peer) end once painted.
 // zr_vintrel_open FOLDER open FILE [click|rename|check|save|close|reopen|idle]...: the same start,
 // then the project opened through the main window's own command, then each action as the user's
 // input: a click on the list's second row, a new name typed into the Name box and Tab (the current
@@ -24,6 +25,9 @@
 #include "ui/ZR_Menu.h"
 #include "ui/ZR_Nib.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +138,49 @@ bool Act(CZR_MainDialog& main, const std::string& action, const fs::path& file) 
     return false;
 }
 
+// Ends the application loop once the window's peer is being painted: the loop returns when the
+// paint in progress has drawn the whole window, so the start ends as the peers' does.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+
+    bool Painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!painted_ && event->type() == QEvent::Paint && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->window() == window_) {
+            painted_ = true;
+            zr::tb::QuitApplicationEventLoop();
+        }
+        return false;
+    }
+
+private:
+    const QWidget* window_;
+    bool painted_ = false;
+};
+
+// A window that is never painted fails the start instead of waiting for ever.
+constexpr double kPaintPatience = 60.0;
+
+// Runs the program's loop until the main window has been painted; false when it never was.
+bool RunToFirstPaint(CZR_MainDialog& main) {
+    const QWidget* window = QWidget::find(WId(zr::qt::NativeWindowId(*main.GetWindowRef())));
+    if (!window)
+        return false;
+    FirstPaint paint(window);
+    zr::tb::EventLoopTimerRef timer{};
+    if (zr::tb::InstallEventLoopTimer(
+            kPaintPatience, 0,
+            [](zr::tb::EventLoopTimerRef) { zr::tb::QuitApplicationEventLoop(); },
+            &timer) != zr::tb::noErr)
+        return false;
+    (void)zr::tb::RunApplicationEventLoop();
+    (void)zr::tb::RemoveEventLoopTimer(timer);
+    return paint.Painted();
+}
+
 // Set once an alert came up: the step it reported on failed.
 bool alerted = false;
 
@@ -183,14 +230,19 @@ int main(int argc, char** argv) {
     }
     zr::tb::SetAlertService(&AnswerAlert);
     bool ok = true;
-    if (mode == "make") {
+    if (mode == "start") {
+        ok = RunToFirstPaint(main);
+    } else if (mode == "make") {
         const int windows = std::atoi(argv[3]);
         ok = MakeProject(main, windows,
                          (folder / ("project" + std::to_string(windows) + ".vntl")).string());
     } else if (mode == "open") {
         const fs::path file = fs::absolute(argv[3]);
+        // Opened from the painted window, as after `start`: what the run takes beyond it is the
+        // opening and the steps.
+        ok = RunToFirstPaint(main);
         PrintResident("start");
-        ok = main.OpenProject(CZR_Path(file.string()));
+        ok = ok && main.OpenProject(CZR_Path(file.string()));
         PrintResident("open");
         for (int i = 4; ok && i < argc; ++i) {
             ok = Act(main, argv[i], file);

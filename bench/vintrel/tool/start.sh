@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# start.sh OPEN PEER FOLDER [PAIRS]: the authoring program's start (OPEN = zr_vintrel_open, run as
-# `OPEN FOLDER start` on the bundle `OPEN FOLDER make 1` made) beside the minimal Qt programs of
-# PEER (zr_startup_peer): `PEER --app`, a main window with a menu bar and a line of text, and
-# `PEER 1`, one plain window without text. Whole processes under /usr/bin/time -v, offscreen unless
-# QT_QPA_PLATFORM says otherwise, in turns PAIRS times (default 15). Prints the medians of cpu
-# seconds (perf's task clock, or user + system), wall seconds, minor page faults and peak resident
-# memory of each, and the ratios of ours to each peer.
+# start.sh OPEN PEER FOLDER [PAIRS]: the authoring program's start to its main window painted
+# (OPEN = zr_vintrel_open, run as `OPEN FOLDER start` on the bundle `OPEN FOLDER make 1` made)
+# beside the minimal Qt programs of PEER (zr_startup_peer), which end once painted too:
+# `PEER --app`, a main window with a menu bar and a line of text, and `PEER 1`, one plain window
+# without text. Whole processes under /usr/bin/time -v, offscreen unless QT_QPA_PLATFORM says
+# otherwise, in turns PAIRS times (default 15). Prints the medians of cpu seconds (perf's task
+# clock, or user + system), wall seconds, minor page faults and peak resident memory of each, and
+# the ratios of ours to each peer.
 set -euo pipefail
 
 if [[ $# -lt 3 ]]; then
