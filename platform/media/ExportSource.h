@@ -8,7 +8,6 @@
 #include "platform/media/AvReading.h"
 #include "platform/media/FrameConversion.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
