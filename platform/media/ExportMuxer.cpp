@@ -54,7 +54,7 @@ AVStream* ExportMuxer::AddStream(const AVCodecContext* encoder) {
 }
 
 ExportStatus ExportMuxer::Encode(AVCodecContext* encoder, const AVStream* out, const AVFrame* frame,
-                                 PictureLengths* lengths) {
+                                 PictureLengths* lengths, const ExportedSeconds& exported) {
     if (avcodec_send_frame(encoder, frame) < 0) {
         return ExportStatus::EncodeFailed;
     }
@@ -64,8 +64,11 @@ ExportStatus ExportMuxer::Encode(AVCodecContext* encoder, const AVStream* out, c
     }
     for (;;) {
         const int received = avcodec_receive_packet(encoder, packet.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+        if (received == AVERROR(EAGAIN)) {
             return ExportStatus::Done;
+        }
+        if (received == AVERROR_EOF) {
+            return Skip(out, lastEnd_, exported); // the last picture's length
         }
         if (received < 0) {
             return ExportStatus::EncodeFailed;
@@ -79,32 +82,59 @@ ExportStatus ExportMuxer::Encode(AVCodecContext* encoder, const AVStream* out, c
         }
         av_packet_rescale_ts(packet.get(), encoder->time_base, out->time_base);
         packet->stream_index = out->index;
-        if (!Lead(out, packet->dts) ||
-            av_interleaved_write_frame(format_.get(), packet.get()) < 0) {
-            return ExportStatus::WriteFailed;
+        if (const ExportStatus status = Write(packet.get(), out, exported);
+            status != ExportStatus::Done) {
+            return status;
         }
     }
 }
 
-// An AVI stream starts with its first chunk, and the muxer writes the empty chunks of frames
-// skipped only between chunks: a first picture placed after the start is led by empty ones.
-bool ExportMuxer::Lead(const AVStream* out, int64_t dts) {
-    if (!avi_ || out->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || videoLed_) {
-        return true;
+// The muxer would write the empty frames of a gap itself, all at once as the picture after it
+// comes, and none before the first (an AVI stream starts with its first chunk) or after the
+// last: here each picture is led by those before it, which the sound read meanwhile is written
+// among, and the last followed by those of its length.
+ExportStatus ExportMuxer::Write(AVPacket* packet, const AVStream* out,
+                                const ExportedSeconds& exported) {
+    const int64_t at = packet->dts;
+    const double start = double(packet->pts) * av_q2d(out->time_base);
+    if (const ExportStatus status = Skip(out, at, exported); status != ExportStatus::Done) {
+        return status;
     }
-    videoLed_ = true;
+    if (Slotted(out)) {
+        nextSlot_ = std::max(nextSlot_, at + 1);
+        lastEnd_ = at + packet->duration;
+    }
+    if (av_interleaved_write_frame(format_.get(), packet) < 0) {
+        return ExportStatus::WriteFailed;
+    }
+    return !exported || exported(start) ? ExportStatus::Done : ExportStatus::Cancelled;
+}
+
+bool ExportMuxer::Slotted(const AVStream* out) const {
+    return avi_ && out->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+}
+
+ExportStatus ExportMuxer::Skip(const AVStream* out, int64_t until,
+                               const ExportedSeconds& exported) {
+    if (!Slotted(out) || nextSlot_ >= until) {
+        return ExportStatus::Done;
+    }
     PacketPtr empty(av_packet_alloc());
     if (!empty) {
-        return false;
+        return ExportStatus::WriteFailed;
     }
-    for (int64_t at = 0; at < dts; ++at) {
-        empty->pts = empty->dts = at;
+    while (nextSlot_ < until) {
+        empty->pts = empty->dts = nextSlot_++;
         empty->stream_index = out->index;
         if (av_interleaved_write_frame(format_.get(), empty.get()) < 0) {
-            return false;
+            return ExportStatus::WriteFailed;
+        }
+        if (nextSlot_ % kEmptyFramesTold == 0 && exported &&
+            !exported(double(nextSlot_) * av_q2d(out->time_base))) {
+            return ExportStatus::Cancelled;
         }
     }
-    return true;
+    return ExportStatus::Done;
 }
 
 bool ExportMuxer::Begin() {

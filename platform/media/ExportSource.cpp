@@ -7,6 +7,7 @@
 #include "platform/media/StreamDurations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zr::media {
@@ -109,7 +110,17 @@ AVRational ExportSource::SlotRate() const {
     const AVStream* in = input_->streams[video_.index];
     const AVRational base = in->r_frame_rate;
     const bool usable = base.num > 0 && base.den > 0 && av_q2d(base) <= kExportMaxFrameRate;
-    return usable && !TimesCounted(input_) ? base : VideoRate();
+    const AVRational rate = usable && !TimesCounted(input_) ? base : VideoRate();
+    // Above the highest rate a user may ask for (a time base of milliseconds taken for a rate,
+    // a raw stream counted faster), the rate divided by the smallest whole number that brings it
+    // under: each slot then spans whole steps of the source's, so stamps on its grid fall on
+    // slots alike throughout.
+    const int64_t over = int64_t(std::ceil(av_q2d(rate) / kExportMaxFrameRate));
+    return over > 1 ? av_div_q(rate, AVRational{int(over), 1}) : rate;
+}
+
+double ExportSource::PicturesEnd() const {
+    return duration_ > 0 ? std::min(duration_ + 1 / av_q2d(VideoRate()), kMaxSeconds) : kMaxSeconds;
 }
 
 double ExportSource::FrameTime(const AVFrame* frame) {
@@ -118,9 +129,13 @@ double ExportSource::FrameTime(const AVFrame* frame) {
     if (pts == AV_NOPTS_VALUE) {
         pts = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0; // the first frame
     }
+    const double time = Seconds(pts, in->time_base) - video_.start;
+    if (time > PicturesEnd()) {
+        return time;
+    }
     spacing_ = lastVideoPts_ != AV_NOPTS_VALUE ? Seconds(pts - lastVideoPts_, in->time_base) : 0;
     lastVideoPts_ = pts;
-    return Seconds(pts, in->time_base) - video_.start;
+    return time;
 }
 
 double ExportSource::FrameSpan(const AVFrame* frame) const {

@@ -8,7 +8,6 @@
 #include "platform/media/AvReading.h"
 #include "platform/media/FrameConversion.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +18,6 @@ namespace zr::media {
 constexpr double kMaxSeconds = 1e7;
 
 double Seconds(int64_t value, AVRational base);
-
-// Told how far into the source an export has come, in seconds; answering false stops it.
-using ExportedSeconds = std::function<bool(double seconds)>;
 
 class ExportSource {
 public:
@@ -53,10 +49,15 @@ public:
     // is asked for: VideoRate where frames are counted; else the rate every time stamp of the
     // stream falls on as the libraries find it (its real base rate), where an export may ask
     // for it, so that each picture of a variable rate gets a slot of its own (at the average,
-    // pictures closer than it share one); else VideoRate.
+    // pictures closer than it share one); else VideoRate. Never above kExportMaxFrameRate:
+    // pictures closer than a slot share one.
     AVRational SlotRate() const;
+    // Where the pictures' times end: the movie's length and a frame of VideoRate (the rounding
+    // of its stamps), else kMaxSeconds. A later time is a damaged stamp (VideoEncodeStage.h).
+    double PicturesEnd() const;
     // The frame's time from the video's start, in seconds, by the readers' rule for frames
-    // without a time stamp or with one that does not move on (raw streams, IVF stamped 0).
+    // without a time stamp or with one that does not move on (raw streams, IVF stamped 0). A
+    // time past PicturesEnd is not the one the next frame's moves on from.
     double FrameTime(const AVFrame* frame);
     // How long the frame lasts, in seconds: its own duration, else as long as the frame before
     // it (a stream that states no rate, whose frames the libraries give a unit of its time base

@@ -63,8 +63,10 @@ private:
         return !source_.Sound().decoder || sound_.Open(options_, video_.Opened() ? goOn : exported);
     }
 
+    // The fraction never goes back: an encoder that holds pictures back has their gaps written
+    // after the times of later ones were told.
     [[nodiscard]] bool Report(double fraction) {
-        reported_ = std::clamp(fraction, 0.0, 1.0);
+        reported_ = std::max(reported_, std::clamp(fraction, 0.0, 1.0));
         return !progress_ || progress_(reported_);
     }
 

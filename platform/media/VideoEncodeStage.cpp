@@ -110,13 +110,16 @@ bool VideoEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
 
 ExportStatus VideoEncodeStage::Take(const AVFrame* frame) {
     const double time = source_.FrameTime(frame);
+    if (time > source_.PicturesEnd()) {
+        return ExportStatus::Done; // a damaged stamp: the picture is passed over
+    }
     end_ = std::max(end_, time + source_.FrameSpan(frame));
     int64_t at = Place(time);
     if (pending_ && at <= pendingAt_) {
         if (slotted_) {
             return ExportStatus::Done; // the slot's first picture stays
         }
-        at = pendingAt_ + 1; // within rounding of the one before, or both past the end
+        at = pendingAt_ + 1; // within rounding of the one before
     }
     if (pending_) {
         if (const ExportStatus status = SendPending(at); status != ExportStatus::Done) {
@@ -139,7 +142,7 @@ ExportStatus VideoEncodeStage::Finish() {
             return status;
         }
     }
-    return muxer_.Encode(encoder_.get(), out_, nullptr, &lengths_);
+    return muxer_.Encode(encoder_.get(), out_, nullptr, &lengths_, exported_);
 }
 
 ExportStatus VideoEncodeStage::SendPending(int64_t until) {
@@ -149,17 +152,11 @@ ExportStatus VideoEncodeStage::SendPending(int64_t until) {
     // A fixed-quantizer encoder takes its scale from each frame.
     picture->quality = encoder_->global_quality;
     lengths_[pendingAt_] = until - pendingAt_;
-    if (const ExportStatus status = muxer_.Encode(encoder_.get(), out_, picture.get(), &lengths_);
-        status != ExportStatus::Done) {
-        return status;
-    }
-    return exported_(Seconds(until, base_)) ? ExportStatus::Done : ExportStatus::Cancelled;
+    return muxer_.Encode(encoder_.get(), out_, picture.get(), &lengths_, exported_);
 }
 
 int64_t VideoEncodeStage::Place(double seconds) const {
-    const double duration = source_.Duration();
-    const double end = duration > 0 ? duration + 1 / av_q2d(source_.VideoRate()) : kMaxSeconds;
-    const double position = std::clamp(seconds, 0.0, std::min(end, kMaxSeconds)) / av_q2d(base_);
+    const double position = std::clamp(seconds, 0.0, source_.PicturesEnd()) / av_q2d(base_);
     // A time a hair past a slot's middle (a stamp's rounding) still takes the slot before.
     constexpr double kTie = 1e-6;
     return slotted_ ? int64_t(std::floor(position + 0.5 - kTie)) : std::llround(position);

@@ -26,9 +26,16 @@ const AVCodec* FindVideoEncoder(ExportVideoCodec codec);
 //   slot nearest its time (of two equally near, the earlier), and slots up to the next picture
 //   stay empty (as a frame a writer skipped: players keep showing the picture before). Of two
 //   pictures in one slot only the first is written: a slot holds one picture, and moving the
-//   second to the next slot would move every later picture off its time.
-// A time past the movie's length (when it has one) by more than a frame counts as its end, so
-// damaged times cannot make endless output.
+//   second to the next slot would move every later picture off its time. An AVI file's rate,
+//   unasked, is never above the highest one may ask for (ExportSource::SlotRate): pictures
+//   closer than its slot share one, so the first is kept.
+// Nothing is written past the movie's length (when it has one; a frame of tolerance for the
+// rounding of its stamps): a picture stamped past it is a damaged stamp, passed over, as the
+// movie never reaches its time; put at the end instead, it would push every later picture there
+// too (or, in slots, drop them). A gap the movie's length holds is the movie's time (a still
+// screen recorded, a recording paused): its slots are written empty, bounded by that length,
+// one by one, the progress told and a stop heard as they go (ExportMuxer). A last picture lasts
+// to the end at most.
 constexpr int kStampRate = 90000;
 
 class VideoEncodeStage {
@@ -36,7 +43,7 @@ public:
     VideoEncodeStage(ExportSource& source, ExportMuxer& muxer) : source_(source), muxer_(muxer) {}
 
     // Opens the encoder and adds its stream to the output; `exported` is told the time exported
-    // as each picture is encoded.
+    // as the pictures (and an AVI file's empty frames) are written.
     [[nodiscard]] bool Open(const MovieExportOptions& options, ExportedSeconds exported);
     bool Opened() const { return encoder_ != nullptr; }
     // Whether the source gave a picture.
