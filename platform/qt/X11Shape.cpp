@@ -150,21 +150,25 @@ tb::Region FillGaps(const ShapeBands& bands, ShapeCounts& counts, size_t budget)
     // passes a multiple of ties (no more than ties, so at most one), spreading them evenly.
     uint64_t tieShare = 0;
     bands([&](int top, int bottom, std::span<const int> edges) {
-        kept.assign({edges[0], edges[1]});
+        // Locals, not the captures: a fine mask has millions of gaps, and the writes to `kept`
+        // would otherwise make each of them be read and written again.
+        const GapChoice chosen = choice;
+        uint64_t share = tieShare;
+        kept.assign({edges[0]});
         for (size_t i = 2; i < edges.size(); i += 2) {
             const int64_t area = GapArea(edges, i, bottom - top);
-            bool fill = area < choice.largest;
-            if (area == choice.largest) {
-                tieShare += choice.tiesFilled;
-                fill = tieShare >= choice.ties;
+            bool fill = area < chosen.largest;
+            if (area == chosen.largest) {
+                share += chosen.tiesFilled;
+                fill = share >= chosen.ties;
                 if (fill)
-                    tieShare -= choice.ties;
+                    share -= chosen.ties;
             }
-            if (fill)
-                kept.back() = edges[i + 1];
-            else
-                kept.insert(kept.end(), {edges[i], edges[i + 1]});
+            if (!fill)
+                kept.insert(kept.end(), {edges[i - 1], edges[i]});
         }
+        kept.push_back(edges.back());
+        tieShare = share;
         builder.AddBand(top, bottom, kept);
     });
     return builder.Take();
