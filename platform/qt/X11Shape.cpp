@@ -88,6 +88,14 @@ struct ShapeCounts {
     std::vector<int64_t> largeGaps;  // the areas of the other gaps
 };
 
+// Counts `run` gaps of `area`.
+void AddGaps(ShapeCounts& counts, int64_t area, uint32_t run) {
+    if (area < kCountedAreas)
+        counts.smallGaps[size_t(area)] += run;
+    else
+        counts.largeGaps.insert(counts.largeGaps.end(), run, area);
+}
+
 ShapeCounts Count(const ShapeBands& bands) {
     ShapeCounts counts;
     counts.smallGaps.assign(size_t(kCountedAreas), 0);
@@ -99,13 +107,22 @@ ShapeCounts Count(const ShapeBands& bands) {
         counts.bounds.right = std::max(counts.bounds.right, int16_t(edges.back()));
         counts.bounds.bottom = int16_t(bottom);
         counts.rects += edges.size() / 2;
+        // Gaps of one area in a row (a fine pattern's are all alike) are counted together.
+        int64_t runArea = 0;
+        uint32_t run = 0;
         for (size_t i = 2; i < edges.size(); i += 2) {
             const int64_t area = GapArea(edges, i, bottom - top);
-            if (area < kCountedAreas)
-                ++counts.smallGaps[size_t(area)];
-            else
-                counts.largeGaps.push_back(area);
+            if (run > 0 && area == runArea) {
+                ++run;
+                continue;
+            }
+            if (run > 0)
+                AddGaps(counts, runArea, run);
+            runArea = area;
+            run = 1;
         }
+        if (run > 0)
+            AddGaps(counts, runArea, run);
     });
     return counts;
 }
