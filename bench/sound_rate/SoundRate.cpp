@@ -1,11 +1,13 @@
 // zr_sound_rate wav RATE FRAMES FILE: writes a 16-bit mono PCM WAV stating RATE, of FRAMES samples.
-// zr_sound_rate read FILE RATE FRAMES: reads the first FRAMES sample frames of the file's sound as
-// stereo at RATE, as the sound read gives them.
+// zr_sound_rate read FILE RATE FRAMES [STEP]: reads the first FRAMES sample frames of the file's
+// sound as stereo at RATE (0: the file's own), as the sound read gives them: in one call, or in
+// calls of STEP sample frames each.
 // zr_sound_rate export FILE RATE DESTINATION: exports the file's sound as stereo at RATE.
 
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,14 +47,26 @@ int WriteWav(int rate, int64_t frames, const char* path) {
     return out ? 0 : 1;
 }
 
-int Read(const char* path, int rate, int64_t frames) {
+int Read(const char* path, int rate, int64_t frames, int64_t step) {
     auto movie = zr::media::NewMovieFromFile(path);
-    std::vector<int16_t> samples;
-    if (!movie || !movie->av || !movie->av->ReadSound(0, frames, rate, 2, &samples)) {
-        std::fprintf(stderr, "the sound read failed\n");
+    if (!movie || !movie->av) {
+        std::fprintf(stderr, "the file did not open\n");
         return 1;
     }
-    std::printf("%lld sample frames read\n", static_cast<long long>(samples.size() / 2));
+    std::vector<int16_t> samples;
+    int64_t read = 0;
+    while (read < frames) {
+        const int64_t ask = std::min(step, frames - read);
+        if (!movie->av->ReadSound(read, ask, rate, 2, &samples)) {
+            std::fprintf(stderr, "the sound read failed\n");
+            return 1;
+        }
+        read += int64_t(samples.size() / 2);
+        if (int64_t(samples.size() / 2) < ask) {
+            break; // the end
+        }
+    }
+    std::printf("%lld sample frames read\n", static_cast<long long>(read));
     return 0;
 }
 
@@ -76,14 +90,16 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "wav") == 0) {
         return WriteWav(std::atoi(argv[2]), std::atoll(argv[3]), argv[4]);
     }
-    if (argc == 5 && std::strcmp(argv[1], "read") == 0) {
-        return Read(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "read") == 0) {
+        const int64_t frames = std::atoll(argv[4]);
+        return Read(argv[2], std::atoi(argv[3]), frames, argc == 6 ? std::atoll(argv[5]) : frames);
     }
     if (argc == 5 && std::strcmp(argv[1], "export") == 0) {
         return Export(argv[2], std::atoi(argv[3]), argv[4]);
     }
-    std::fprintf(stderr,
-                 "usage: %s wav RATE FRAMES FILE | read FILE RATE FRAMES | export FILE RATE DEST\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s wav RATE FRAMES FILE | read FILE RATE FRAMES [STEP] | export FILE RATE DEST\n",
+        argv[0]);
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "platform/media/FfmpegMovie.h"
 
+#include "platform/cf/heap/HugePages.h"
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvReading.h"
 #include "platform/media/ContainerFacts.h"
@@ -638,6 +639,8 @@ bool FfmpegMovie::ReadSound(int64_t first, int64_t count, int rate, int channels
     }
     AvSoundState& s = *sound_;
     out->reserve(size_t(count * channels));
+    // A long read fills megabytes: on huge pages that costs a few page faults, not one per 4 KiB.
+    cf::AdviseHugePages(out->data(), out->capacity() * sizeof(int16_t));
     int64_t produced = 0;
     while (produced < count) {
         if (s.position == s.pending.size()) {

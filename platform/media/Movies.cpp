@@ -6,6 +6,9 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zr::media {
 
@@ -28,7 +31,7 @@ std::vector<int> SourceIndex(int first, int count, int boxSize, int frameSize) {
 
 // Opaque R,G,B pixels as A,R,G,B: four pixels from three words at a time, as a port's rows take
 // most of the time of drawing a large still picture.
-void RgbToArgb(const uint8_t* rgb, size_t count, uint8_t* argb) {
+void RgbToArgbIn(const uint8_t* rgb, size_t count, uint8_t* argb) {
     static_assert(std::endian::native == std::endian::little);
     size_t x = 0;
     for (; x + 4 <= count; x += 4, rgb += 12, argb += 16) {
@@ -47,6 +50,39 @@ void RgbToArgb(const uint8_t* rgb, size_t count, uint8_t* argb) {
         const uint8_t pixel[4] = {255, rgb[0], rgb[1], rgb[2]};
         std::memcpy(argb, pixel, 4);
     }
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time, each four placed by one byte shuffle.
+__attribute__((target("ssse3"))) void RgbToArgbSsse3(const uint8_t* rgb, size_t count,
+                                                     uint8_t* argb) {
+    const __m128i place = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128i alpha = _mm_set1_epi32(0xFF);
+    size_t x = 0;
+    for (; x + 16 <= count; x += 16, rgb += 48, argb += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
+        const __m128i quads[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8),
+                                  _mm_srli_si128(c, 4)};
+        for (int i = 0; i < 4; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(argb + 16 * i),
+                             _mm_or_si128(_mm_shuffle_epi8(quads[i], place), alpha));
+        }
+    }
+    RgbToArgbIn(rgb, count - x, argb);
+}
+#endif
+
+// The byte shuffle where the processor has it, chosen on first use rather than by the loader: a
+// loader-resolved choice runs before a sanitizer's runtime is ready.
+void RgbToArgb(const uint8_t* rgb, size_t count, uint8_t* argb) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return RgbToArgbSsse3(rgb, count, argb);
+#endif
+    RgbToArgbIn(rgb, count, argb);
 }
 
 // Writes `count` pixels of one frame row as 3 or 4 bytes each, in the byte order given by the

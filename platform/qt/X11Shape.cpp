@@ -41,8 +41,9 @@ void AddCellRow(tb::RegionBuilder& builder, const std::vector<uint8_t>& taken, i
                     edges);
 }
 
-// A shape given band by band: from a region, or made from a mask as it goes.
-using ShapeBands = std::function<void(const tb::BandVisitor&)>;
+// A shape given band by band as the edges of its spans: from a region, or made from a mask as it
+// goes.
+using ShapeBands = std::function<void(const tb::EdgeBandVisitor&)>;
 
 tb::Region SnapToGrid(const ShapeBands& bands, const tb::Rect& bounds, int cell) {
     const int firstColumn = FloorDiv(bounds.left, cell);
@@ -50,17 +51,17 @@ tb::Region SnapToGrid(const ShapeBands& bands, const tb::Rect& bounds, int cell)
     tb::RegionBuilder builder;
     std::vector<uint8_t> taken(size_t(columns), 0);
     int row = FloorDiv(bounds.top, cell);
-    bands([&](std::span<const tb::Rect> band) {
-        const int lastRow = FloorDiv(band[0].bottom - 1, cell);
-        for (int bandRow = FloorDiv(band[0].top, cell); bandRow <= lastRow; ++bandRow) {
+    bands([&](int top, int bottom, std::span<const int> edges) {
+        const int lastRow = FloorDiv(bottom - 1, cell);
+        for (int bandRow = FloorDiv(top, cell); bandRow <= lastRow; ++bandRow) {
             if (bandRow != row) {
                 AddCellRow(builder, taken, firstColumn, row * cell, cell, bounds);
                 std::fill(taken.begin(), taken.end(), 0);
                 row = bandRow;
             }
-            for (const tb::Rect& r : band) {
-                const int last = FloorDiv(r.right - 1, cell) - firstColumn;
-                for (int c = FloorDiv(r.left, cell) - firstColumn; c <= last; ++c)
+            for (size_t i = 0; i < edges.size(); i += 2) {
+                const int last = FloorDiv(edges[i + 1] - 1, cell) - firstColumn;
+                for (int c = FloorDiv(edges[i], cell) - firstColumn; c <= last; ++c)
                     taken[size_t(c)] = 1;
             }
         }
@@ -69,9 +70,10 @@ tb::Region SnapToGrid(const ShapeBands& bands, const tb::Rect& bounds, int cell)
     return builder.Take();
 }
 
-// The area of the gap before band[i], which shares its rows with band[i - 1].
-int64_t GapArea(std::span<const tb::Rect> band, size_t i) {
-    return int64_t(band[i].left - band[i - 1].right) * (band[i].bottom - band[i].top);
+// The area of the gap before the span whose left edge is edges[i] (i even, past the first), in a
+// band of `rows`.
+int64_t GapArea(std::span<const int> edges, size_t i, int rows) {
+    return int64_t(edges[i] - edges[i - 1]) * rows;
 }
 
 // Gaps of areas below this are counted in a table; a fine mask's gaps all are.
@@ -86,23 +88,41 @@ struct ShapeCounts {
     std::vector<int64_t> largeGaps;  // the areas of the other gaps
 };
 
+// Counts `run` gaps of `area`.
+void AddGaps(ShapeCounts& counts, int64_t area, uint32_t run) {
+    if (area < kCountedAreas)
+        counts.smallGaps[size_t(area)] += run;
+    else
+        counts.largeGaps.insert(counts.largeGaps.end(), run, area);
+}
+
 ShapeCounts Count(const ShapeBands& bands) {
     ShapeCounts counts;
     counts.smallGaps.assign(size_t(kCountedAreas), 0);
-    bands([&](std::span<const tb::Rect> band) {
+    bands([&](int top, int bottom, std::span<const int> edges) {
         if (counts.bands++ == 0)
-            counts.bounds = band[0];
-        counts.bounds.left = std::min(counts.bounds.left, band.front().left);
-        counts.bounds.right = std::max(counts.bounds.right, band.back().right);
-        counts.bounds.bottom = band[0].bottom;
-        counts.rects += band.size();
-        for (size_t i = 1; i < band.size(); ++i) {
-            const int64_t area = GapArea(band, i);
-            if (area < kCountedAreas)
-                ++counts.smallGaps[size_t(area)];
-            else
-                counts.largeGaps.push_back(area);
+            counts.bounds = tb::Rect{int16_t(top), int16_t(edges.front()), int16_t(bottom),
+                                     int16_t(edges.back())};
+        counts.bounds.left = std::min(counts.bounds.left, int16_t(edges.front()));
+        counts.bounds.right = std::max(counts.bounds.right, int16_t(edges.back()));
+        counts.bounds.bottom = int16_t(bottom);
+        counts.rects += edges.size() / 2;
+        // Gaps of one area in a row (a fine pattern's are all alike) are counted together.
+        int64_t runArea = 0;
+        uint32_t run = 0;
+        for (size_t i = 2; i < edges.size(); i += 2) {
+            const int64_t area = GapArea(edges, i, bottom - top);
+            if (run > 0 && area == runArea) {
+                ++run;
+                continue;
+            }
+            if (run > 0)
+                AddGaps(counts, runArea, run);
+            runArea = area;
+            run = 1;
         }
+        if (run > 0)
+            AddGaps(counts, runArea, run);
     });
     return counts;
 }
@@ -142,24 +162,31 @@ tb::Region FillGaps(const ShapeBands& bands, ShapeCounts& counts, size_t budget)
     const GapChoice choice = ChooseGaps(counts, counts.rects - budget);
     tb::RegionBuilder builder;
     builder.Reserve(budget);
-    std::vector<int> edges;
-    uint64_t tie = 0;
-    bands([&](std::span<const tb::Rect> band) {
-        edges.assign({band[0].left, band[0].right});
-        for (size_t i = 1; i < band.size(); ++i) {
-            const int64_t area = GapArea(band, i);
-            bool fill = area < choice.largest;
-            if (area == choice.largest) {
-                fill = (tie + 1) * choice.tiesFilled / choice.ties >
-                       tie * choice.tiesFilled / choice.ties;
-                ++tie;
+    std::vector<int> kept;
+    // The ties seen times tiesFilled, modulo ties: the next tie is filled where adding tiesFilled
+    // passes a multiple of ties (no more than ties, so at most one), spreading them evenly.
+    uint64_t tieShare = 0;
+    bands([&](int top, int bottom, std::span<const int> edges) {
+        // Locals, not the captures: a fine mask has millions of gaps, and the writes to `kept`
+        // would otherwise make each of them be read and written again.
+        const GapChoice chosen = choice;
+        uint64_t share = tieShare;
+        kept.assign({edges[0]});
+        for (size_t i = 2; i < edges.size(); i += 2) {
+            const int64_t area = GapArea(edges, i, bottom - top);
+            bool fill = area < chosen.largest;
+            if (area == chosen.largest) {
+                share += chosen.tiesFilled;
+                fill = share >= chosen.ties;
+                if (fill)
+                    share -= chosen.ties;
             }
-            if (fill)
-                edges.back() = band[i].right;
-            else
-                edges.insert(edges.end(), {band[i].left, band[i].right});
+            if (!fill)
+                kept.insert(kept.end(), {edges[i - 1], edges[i]});
         }
-        builder.AddBand(band[0].top, band[0].bottom, edges);
+        kept.push_back(edges.back());
+        tieShare = share;
+        builder.AddBand(top, bottom, kept);
     });
     return builder.Take();
 }
@@ -193,14 +220,17 @@ size_t ShapeRectangleBudget(xcb_connection_t* connection) {
 tb::Region CoarsenShape(const tb::Region& shape, size_t budget) {
     if (shape.Rects().size() <= budget)
         return shape;
-    const ShapeBands bands = [&](const tb::BandVisitor& visit) { shape.VisitBands(visit); };
+    const ShapeBands bands = [&](const tb::EdgeBandVisitor& visit) { shape.VisitEdgeBands(visit); };
     ShapeCounts counts = Count(bands);
     return Coarsen(bands, counts, budget);
 }
 
-// The mask's bands are made twice, to count and to coarsen them, and never all kept.
+// The mask's bands are made twice, to count and to coarsen them, and never all kept; at the
+// mask's size, as edges straight from its rows.
 tb::Region CoarsenShape(const tb::PixelMask& mask, const tb::Rect& to, size_t budget) {
-    const ShapeBands bands = [&](const tb::BandVisitor& visit) { mask.VisitBands(to, visit); };
+    const ShapeBands bands = [&](const tb::EdgeBandVisitor& visit) {
+        mask.VisitEdgeBands(to, visit);
+    };
     ShapeCounts counts = Count(bands);
     if (counts.rects <= budget)
         return mask.ToRegion(to);

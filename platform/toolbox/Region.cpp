@@ -150,6 +150,24 @@ void RowEdges(const uint64_t* row, size_t words, const std::vector<int>& columns
         edges->push_back(columns.back());
 }
 
+// RowEdges of a row shown at its own size from column `left`, into `edges`, which has room for
+// one more than the row's pixels; gives their count.
+size_t RowEdgesFrom(const uint64_t* row, size_t words, int left, int* edges) {
+    int* out = edges;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < words; ++i) {
+        const uint64_t word = row[i];
+        uint64_t changes = word ^ ((word << 1) | carry);
+        carry = word >> 63;
+        const int base = left + int(i * 64);
+        for (; changes; changes &= changes - 1)
+            *out++ = base + std::countr_zero(changes);
+    }
+    if (carry)
+        *out++ = left + int(words * 64);
+    return size_t(out - edges);
+}
+
 // How many edges RowEdges finds in a row.
 size_t EdgeCount(const uint64_t* row, size_t words) {
     size_t count = 0;
@@ -207,6 +225,14 @@ void Sample(const uint64_t* row, const std::vector<int>& shown, std::vector<uint
         const size_t x = size_t(shown[column]);
         (*out)[column / 64] |= ((row[x / 64] >> (x % 64)) & 1) << (column % 64);
     }
+}
+
+// Hands a band to `visit` as its edges, made in `edges`.
+void VisitEdges(std::span<const Rect> band, std::vector<int>* edges, const EdgeBandVisitor& visit) {
+    edges->clear();
+    for (const Rect& r : band)
+        edges->insert(edges->end(), {r.left, r.right});
+    visit(band[0].top, band[0].bottom, *edges);
 }
 
 } // namespace
@@ -320,6 +346,11 @@ void Region::VisitBands(const BandVisitor& visit) const {
     const std::vector<Rect>& rects = Rects();
     for (Bands band(rects); !band.Done(); band.Next())
         visit(std::span<const Rect>(rects.data() + band.Begin(), band.End() - band.Begin()));
+}
+
+void Region::VisitEdgeBands(const EdgeBandVisitor& visit) const {
+    std::vector<int> edges;
+    VisitBands([&](std::span<const Rect> band) { VisitEdges(band, &edges, visit); });
 }
 
 bool Region::Contains(Point p) const {
@@ -448,6 +479,28 @@ void PixelMask::VisitBands(const Rect& to, const BandVisitor& visit) const {
     RegionBuilder out(visit);
     AddBands(to, &out);
     (void)out.Take();
+}
+
+// At its own size each row of the mask is a row of the result: rows of the same words make one
+// band and no two spans of a row touch, so its edges are the row's own, moved.
+void PixelMask::VisitEdgeBands(const Rect& to, const EdgeBandVisitor& visit) const {
+    std::vector<int> edges;
+    if (!bits_ || to.Width() != Width() || to.Height() != Height()) {
+        VisitBands(to, [&](std::span<const Rect> band) { VisitEdges(band, &edges, visit); });
+        return;
+    }
+    const size_t perRow = bits_->wordsPerRow;
+    const uint64_t* words = bits_->words.data();
+    edges.resize(size_t(Width()) + 1); // a row's edges at most
+    for (int y = 0; y < Height();) {
+        const uint64_t* row = words + size_t(y) * perRow;
+        int end = y + 1;
+        while (end < Height() && std::equal(row, row + perRow, words + size_t(end) * perRow))
+            ++end;
+        if (const size_t count = RowEdgesFrom(row, perRow, to.left, edges.data()))
+            visit(to.top + y, to.top + end, std::span<const int>(edges.data(), count));
+        y = end;
+    }
 }
 
 bool operator==(const PixelMask& a, const PixelMask& b) {

@@ -20,6 +20,8 @@ namespace zr::tb {
 // Takes the bands of a region one at a time, top down: each band's rectangles, which share its
 // rows.
 using BandVisitor = std::function<void(std::span<const Rect> band)>;
+// Takes bands as their rows and the edges of their spans (left, right, left, right...).
+using EdgeBandVisitor = std::function<void(int top, int bottom, std::span<const int> edges)>;
 
 class Region {
 public:
@@ -37,6 +39,8 @@ public:
     // Number of pixels covered.
     long Area() const;
     void VisitBands(const BandVisitor& visit) const;
+    // The same bands as their edges.
+    void VisitEdgeBands(const EdgeBandVisitor& visit) const;
 
     Region Union(const Region& other) const;
     Region Intersect(const Region& other) const;
@@ -108,6 +112,9 @@ public:
     Region ToRegion(const Rect& to) const;
     // The bands of ToRegion(to), without the region: memory for one band at a time.
     void VisitBands(const Rect& to, const BandVisitor& visit) const;
+    // The same bands as their edges; at the mask's own size straight from its rows, without
+    // making their rectangles (a fine mask's bands are millions of them).
+    void VisitEdgeBands(const Rect& to, const EdgeBandVisitor& visit) const;
     // The same pixels at the same size.
     friend bool operator==(const PixelMask& a, const PixelMask& b);
 

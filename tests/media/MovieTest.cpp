@@ -356,10 +356,10 @@ TEST(Movie, DrawingAtABoxLeavesTheBoxAlone) {
 }
 
 // An opaque still drawn at its own size takes every pixel as it is, whatever the width leaves
-// over from the runs of pixels converted together.
+// over from the runs of pixels converted together (four or sixteen).
 TEST(Movie, AnOpaqueStillDrawnAtItsSizeGivesEveryPixel) {
     Files files;
-    for (int width = 1; width <= 9; ++width) {
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 64, 67}) {
         const int height = 2;
         Bytes rgba;
         for (int i = 0; i < width * height; ++i) {

@@ -314,6 +314,8 @@ TEST(CoarsenShape, AMaskCoarsensAsItsRegionDoes) {
          [](int x, int y) { return (x / 8 + y / 8) % 2 == 0; }},
         {"noise", 127, 93, noise},
         {"one row", 257, 1, [](int x, int) { return x % 3 != 0; }},
+        {"runs of rows between clear rows", 70, 40,
+         [](int x, int y) { return y % 5 != 2 && (x + y / 5) % 4 < 3; }},
         {"one column", 1, 301, [](int, int y) { return y % 3 != 0; }},
         {"all dark", 67, 45, [](int, int) { return true; }},
         {"all clear", 67, 45, [](int, int) { return false; }},

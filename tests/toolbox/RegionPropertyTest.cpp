@@ -420,6 +420,15 @@ TEST_P(MaskAtSize, GivesTheMappedRegionOfThePort) {
             visited.insert(visited.end(), band.begin(), band.end());
         });
         EXPECT_TRUE(visited == made.Rects()) << "onto " << to.left << "," << to.top;
+        // As edges, straight from the rows at the mask's own size: the same bands.
+        std::vector<Rect> fromEdges;
+        mask.VisitEdgeBands(to, [&](int top, int bottom, std::span<const int> edges) {
+            ASSERT_TRUE(!edges.empty() && edges.size() % 2 == 0);
+            for (size_t i = 0; i < edges.size(); i += 2)
+                fromEdges.push_back(
+                    Rect{int16_t(top), int16_t(edges[i]), int16_t(bottom), int16_t(edges[i + 1])});
+        });
+        EXPECT_TRUE(fromEdges == made.Rects()) << "edges onto " << to.left << "," << to.top;
     }
     EXPECT_EQ(BitMapToPixelMask(world, frame).ToRegion(frame), whole);
 }
