@@ -588,7 +588,8 @@ std::size_t RecordCount(const Bytes& record) {
 
 // A shape too large for the tag list to keep is checked record by record: its records stay the
 // bytes they were read from, and asking for them gives the records an eager read gives. One
-// record that does not write back its bits (an index wider than needed) makes them all.
+// record that does not write back its bits (an edge wider than needed) leaves them bytes too,
+// written record by record as the records made from them write.
 TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     CZR_SwfDefineShape3 built;
     MakeLargeShape(built);
@@ -625,15 +626,19 @@ TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     Bytes wide = record;
     wide.insert(wide.begin() + static_cast<std::ptrdiff_t>(recordsAt), {0xD9, 0x01});
     wide[2] = static_cast<std::uint8_t>(wide[2] + 2);
-    ReadResult eager = ReadRecord(wide);
-    EXPECT_FALSE(eager.reader->Damaged());
-    auto& eagerShape = dynamic_cast<CZR_SwfDefineShape&>(*eager.tag);
-    EXPECT_EQ(eagerShape.shape->records.KeptBytes(), nullptr);
-    EXPECT_EQ(eagerShape.shape->records.size(), builtRecords + 1);
+    ReadResult wideRead = ReadRecord(wide);
+    EXPECT_FALSE(wideRead.reader->Damaged());
+    auto& wideShape = dynamic_cast<CZR_SwfDefineShape&>(*wideRead.tag);
+    EXPECT_NE(wideShape.shape->records.KeptBytes(), nullptr);
+    EXPECT_FALSE(wideShape.shape->WritesKeptBytes());
+    EXPECT_FALSE(wideShape.MayWriteBackAsRead());
+    const Bytes narrow = WriteTag(wideShape);
+    EXPECT_NE(wideShape.shape->records.KeptBytes(), nullptr) << "written without records";
+    EXPECT_EQ(wideShape.shape->records.size(), builtRecords + 1);
     const auto& edge =
-        dynamic_cast<const CZR_SwfStraightEdgeShapeRecord&>(*eagerShape.shape->records[0]);
+        dynamic_cast<const CZR_SwfStraightEdgeShapeRecord&>(*wideShape.shape->records[0]);
     EXPECT_EQ(edge.deltaY, 1);
-    const Bytes narrow = WriteTag(eagerShape);
+    EXPECT_EQ(WriteTag(wideShape), narrow);
     EXPECT_NE(narrow, wide);
     EXPECT_LE(narrow.size(), wide.size());
     ReadResult back = ReadRecord(narrow);
