@@ -49,7 +49,8 @@ void SetForm(CZR_SwfShapeWithStyle& shape, bool hasAlpha, bool extendedCounts) {
         shape.lineStyles->hasAlpha = hasAlpha;
         shape.lineStyles->extendedCount = extendedCounts;
     }
-    if (shape.WritesKeptBytes()) {
+    // Records kept in the form they were read with are written in it, made or not.
+    if (shape.KeptInItsForm()) {
         return;
     }
     for (const auto& record : shape.records) {
@@ -408,10 +409,12 @@ std::int64_t CZR_SwfShape::ReadRecords(CZR_SwfReader& reader) {
     const std::uint64_t first = reader.bitPosition == 8 ? before + 1 : before;
     if (aligned && !reader.damageNoted) {
         std::uint64_t bits = 0;
-        if (StreamsFaithfully(reader, first, bits) && reader.position > first) {
+        const Streamed streamed = StreamRecords(reader, first, bits);
+        if (streamed != Streamed::kDamaged && reader.position > first) {
             Keep(reader, first);
             kept = CurrentForm();
             kept.bits = bits;
+            kept.rewritten = streamed == Streamed::kOtherwise;
             return BytesSince(reader, before);
         }
         // Read again as objects, noting what reading them notes.
@@ -475,11 +478,26 @@ bool WrittenMatches(CZR_SwfBitBuffer& written, std::span<const std::uint8_t> dat
 
 } // namespace
 
+// Writes a record read with the reading widths (fillBits, lineBits) in the writing widths, which
+// a record with new styles changes as it is written; the reading widths stay.
+void CZR_SwfShape::WriteInWidths(CZR_SwfShapeRecord& record, CZR_SwfBitBuffer& buffer,
+                                 std::uint8_t& writeFill, std::uint8_t& writeLine) {
+    const std::uint8_t readFill = fillBits, readLine = lineBits;
+    fillBits = writeFill;
+    lineBits = writeLine;
+    record.Write(buffer);
+    writeFill = fillBits;
+    writeLine = lineBits;
+    fillBits = readFill;
+    lineBits = readLine;
+}
+
 // Each record is written back as soon as it is read and compared with the bits it came from, so
 // that checking a shape of many records never holds them all. Reading and writing keep their
 // own style widths: a record with new styles changes the widths of those after it on both sides.
-bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
-                                     std::uint64_t& bits) {
+// Once a record differs the rest are only read, to find the records' end and any damage.
+CZR_SwfShape::Streamed CZR_SwfShape::StreamRecords(CZR_SwfReader& reader, std::uint64_t first,
+                                                   std::uint64_t& bits) {
     std::uint8_t writeFill = numFillBits, writeLine = numLineBits;
     fillBits = numFillBits;
     lineBits = numLineBits;
@@ -488,30 +506,29 @@ bool CZR_SwfShape::StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first,
     std::uint64_t compared = first;
     bool faithful = true;
     while (std::unique_ptr<CZR_SwfShapeRecord> record = ReadRecord(reader)) {
-        const std::uint8_t readFill = fillBits, readLine = lineBits;
-        fillBits = writeFill;
-        lineBits = writeLine;
-        record->Write(written);
-        writeFill = fillBits;
-        writeLine = lineBits;
-        fillBits = readFill;
-        lineBits = readLine;
-        if (reader.damageNoted || !WrittenMatches(written, reader.Bytes(), compared)) {
-            faithful = false;
+        if (reader.damageNoted) {
             break;
+        }
+        if (faithful) {
+            WriteInWidths(*record, written, writeFill, writeLine);
+            faithful = WrittenMatches(written, reader.Bytes(), compared);
         }
     }
     fillBits = numFillBits;
     lineBits = numLineBits;
-    if (!faithful) {
-        return false;
+    if (reader.damageNoted) {
+        return Streamed::kDamaged;
     }
     reader.AlignByte();
+    if (!faithful) {
+        return Streamed::kOtherwise;
+    }
     written.WriteBits(0, 6);
     bits = written.GetBitCount();
     written.Align();
-    return !reader.damageNoted && WrittenMatches(written, reader.Bytes(), compared) &&
-           compared == reader.position;
+    return WrittenMatches(written, reader.Bytes(), compared) && compared == reader.position
+               ? Streamed::kAsRead
+               : Streamed::kOtherwise;
 }
 
 void CZR_SwfShape::Keep(const CZR_SwfReader& reader, std::uint64_t first) {
@@ -526,14 +543,36 @@ void CZR_SwfShape::Keep(const CZR_SwfReader& reader, std::uint64_t first) {
 }
 
 CZR_SwfShape::Form CZR_SwfShape::CurrentForm() const {
-    return {numFillBits, numLineBits, hasAlpha, extendedCounts, kept.bits};
+    return {numFillBits, numLineBits, hasAlpha, extendedCounts, false, kept.bits};
 }
 
-bool CZR_SwfShape::WritesKeptBytes() const {
+bool CZR_SwfShape::KeptInItsForm() const {
     const Form now = CurrentForm();
     return !records.KeptView().empty() && now.fillBits == kept.fillBits &&
            now.lineBits == kept.lineBits && now.hasAlpha == kept.hasAlpha &&
            now.extendedCounts == kept.extendedCounts;
+}
+
+bool CZR_SwfShape::WritesKeptBytes() const {
+    return KeptInItsForm() && !kept.rewritten;
+}
+
+// Reads the kept records one at a time and writes each, so a shape whose records write otherwise
+// than they were read never holds them all as objects.
+void CZR_SwfShape::RewriteKept(CZR_SwfBitBuffer& buffer) {
+    const std::span<const std::uint8_t> bytes = records.KeptView();
+    CZR_SwfReader reader;
+    reader.data.assign(bytes.begin(), bytes.end());
+    std::uint8_t writeFill = numFillBits, writeLine = numLineBits;
+    fillBits = numFillBits;
+    lineBits = numLineBits;
+    StartStyles();
+    while (std::unique_ptr<CZR_SwfShapeRecord> record = ReadRecord(reader)) {
+        WriteInWidths(*record, buffer, writeFill, writeLine);
+    }
+    buffer.WriteBits(0, 6);
+    fillBits = numFillBits;
+    lineBits = numLineBits;
 }
 
 void CZR_SwfShape::MakeRecords(std::vector<std::uint8_t>& bytes) {
@@ -577,6 +616,10 @@ void CZR_SwfShape::WriteRecords(CZR_SwfBitBuffer& buffer) {
         if (const int rest = static_cast<int>(kept.bits % 8); rest != 0) {
             buffer.WriteBits(static_cast<std::uint32_t>(bytes[whole] >> (8 - rest)), rest);
         }
+        return;
+    }
+    if (KeptInItsForm()) {
+        RewriteKept(buffer);
         return;
     }
     fillBits = numFillBits;

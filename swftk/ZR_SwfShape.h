@@ -166,6 +166,9 @@ public:
 
     // True while the records are kept as bytes and the shape would write them as they are.
     bool WritesKeptBytes() const;
+    // True while the records are kept as bytes and the shape's widths and forms are those they
+    // were read with: the shape writes them from the bytes, as they are or record by record.
+    bool KeptInItsForm() const;
 
 protected:
     std::int64_t ReadRecords(CZR_SwfReader& reader);
@@ -187,15 +190,22 @@ private:
         std::uint8_t lineBits = 0;
         bool hasAlpha = false;
         bool extendedCounts = true;
+        // The records write otherwise than they were read (wider fields than needed, say).
+        bool rewritten = false;
         std::uint64_t bits = 0;
     };
+    enum class Streamed { kAsRead, kOtherwise, kDamaged };
 
     // The next record, or null at the end record.
     std::unique_ptr<CZR_SwfShapeRecord> ReadRecord(CZR_SwfReader& reader);
     void ParseRecords(CZR_SwfReader& reader);
-    // Reads the records without keeping them; true when they write back the bits they were read
-    // from, which number `bits` from `first`. The reader is then after them.
-    bool StreamsFaithfully(CZR_SwfReader& reader, std::uint64_t first, std::uint64_t& bits);
+    // Reads the records without keeping them: whether they write back the bits they were read
+    // from (which then number `bits` from `first`), write otherwise, or note damage. Unless
+    // damaged, the reader is then after them.
+    Streamed StreamRecords(CZR_SwfReader& reader, std::uint64_t first, std::uint64_t& bits);
+    void WriteInWidths(CZR_SwfShapeRecord& record, CZR_SwfBitBuffer& buffer,
+                       std::uint8_t& writeFill, std::uint8_t& writeLine);
+    void RewriteKept(CZR_SwfBitBuffer& buffer);
     void MakeRecords(std::vector<std::uint8_t>& bytes);
     // Keeps the records' bytes, from `first` to the reader's position, instead of records.
     void Keep(const CZR_SwfReader& reader, std::uint64_t first);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace swftk;
@@ -588,7 +589,8 @@ std::size_t RecordCount(const Bytes& record) {
 
 // A shape too large for the tag list to keep is checked record by record: its records stay the
 // bytes they were read from, and asking for them gives the records an eager read gives. One
-// record that does not write back its bits (an index wider than needed) makes them all.
+// record that does not write back its bits (an edge wider than needed) leaves them bytes too,
+// written record by record as the records made from them write.
 TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     CZR_SwfDefineShape3 built;
     MakeLargeShape(built);
@@ -625,15 +627,19 @@ TEST(SwfShapes, LargeShapesKeepTheirRecordsAsBytesUntilAskedFor) {
     Bytes wide = record;
     wide.insert(wide.begin() + static_cast<std::ptrdiff_t>(recordsAt), {0xD9, 0x01});
     wide[2] = static_cast<std::uint8_t>(wide[2] + 2);
-    ReadResult eager = ReadRecord(wide);
-    EXPECT_FALSE(eager.reader->Damaged());
-    auto& eagerShape = dynamic_cast<CZR_SwfDefineShape&>(*eager.tag);
-    EXPECT_EQ(eagerShape.shape->records.KeptBytes(), nullptr);
-    EXPECT_EQ(eagerShape.shape->records.size(), builtRecords + 1);
+    ReadResult wideRead = ReadRecord(wide);
+    EXPECT_FALSE(wideRead.reader->Damaged());
+    auto& wideShape = dynamic_cast<CZR_SwfDefineShape&>(*wideRead.tag);
+    EXPECT_NE(wideShape.shape->records.KeptBytes(), nullptr);
+    EXPECT_FALSE(wideShape.shape->WritesKeptBytes());
+    EXPECT_FALSE(wideShape.MayWriteBackAsRead());
+    const Bytes narrow = WriteTag(wideShape);
+    EXPECT_NE(wideShape.shape->records.KeptBytes(), nullptr) << "written without records";
+    EXPECT_EQ(wideShape.shape->records.size(), builtRecords + 1);
     const auto& edge =
-        dynamic_cast<const CZR_SwfStraightEdgeShapeRecord&>(*eagerShape.shape->records[0]);
+        dynamic_cast<const CZR_SwfStraightEdgeShapeRecord&>(*wideShape.shape->records[0]);
     EXPECT_EQ(edge.deltaY, 1);
-    const Bytes narrow = WriteTag(eagerShape);
+    EXPECT_EQ(WriteTag(wideShape), narrow);
     EXPECT_NE(narrow, wide);
     EXPECT_LE(narrow.size(), wide.size());
     ReadResult back = ReadRecord(narrow);
@@ -673,4 +679,165 @@ TEST(SwfShapes, AShapeOfASharedMovieKeepsItsRecordsInTheMovie) {
     tag.reset();
     EXPECT_EQ(WriteTag(copy), record);
     EXPECT_EQ(copy.shape->records.size(), builtRecords);
+}
+
+namespace {
+
+// A shape whose records a movie holds wider than the writer writes them: the straight edges at
+// `wide` are stored with 17-bit fields.
+struct WideRecordsCase {
+    const char* name;
+    void (*build)(CZR_SwfShapeWithStyle& shape);
+    std::vector<std::size_t> wide;
+};
+
+void WideEdge(CZR_SwfBitBuffer& body, const CZR_SwfStraightEdgeShapeRecord& edge) {
+    constexpr int kBits = 17;
+    body.WriteBits(0b11, 2);
+    body.WriteBits(kBits - 2, 4);
+    if (edge.lineKind == kSwfLineGeneral) {
+        body.WriteBits(1, 1);
+        body.WriteBits(static_cast<std::uint32_t>(edge.deltaX), kBits);
+        body.WriteBits(static_cast<std::uint32_t>(edge.deltaY), kBits);
+    } else if (edge.lineKind == kSwfLineVertical) {
+        body.WriteBits(0b01, 2);
+        body.WriteBits(static_cast<std::uint32_t>(edge.deltaY), kBits);
+    } else {
+        body.WriteBits(0b00, 2);
+        body.WriteBits(static_cast<std::uint32_t>(edge.deltaX), kBits);
+    }
+}
+
+// The DefineShape3 record of `built`, already written once so its widths are set, with the
+// edges at `wide` stored wide.
+Bytes WithWideEdges(CZR_SwfDefineShape3& built, const std::vector<std::size_t>& wide) {
+    CZR_SwfBitBuffer body(8);
+    body.WriteUI16(built.GetCharacterId());
+    built.bounds->Write(body);
+    CZR_SwfShapeWithStyle& shape = *built.shape;
+    shape.fillStyles->Write(body);
+    shape.lineStyles->Write(body);
+    body.WriteBits(shape.numFillBits, 4);
+    body.WriteBits(shape.numLineBits, 4);
+    shape.fillBits = shape.numFillBits;
+    shape.lineBits = shape.numLineBits;
+    for (std::size_t i = 0; i < shape.records.size(); ++i) {
+        if (std::find(wide.begin(), wide.end(), i) != wide.end()) {
+            WideEdge(body, dynamic_cast<const CZR_SwfStraightEdgeShapeRecord&>(*shape.records[i]));
+        } else {
+            shape.records[i]->Write(body);
+        }
+    }
+    body.Align();
+    return Record(32, body.GetData(), true);
+}
+
+void Styled(CZR_SwfShapeWithStyle& shape, int fills) {
+    shape.fillStyles = std::make_unique<CZR_SwfFillStyleArray>(true);
+    for (int f = 0; f < fills; ++f) {
+        shape.fillStyles->Add(Solid(static_cast<std::uint8_t>(f)));
+    }
+    shape.lineStyles = std::make_unique<CZR_SwfLineStyleArray>(true);
+    shape.lineStyles->Add(std::make_unique<CZR_SwfLineStyle>(
+        20, std::make_unique<CZR_SwfColorAlpha>(1, 2, 3, 4), true));
+}
+
+std::unique_ptr<CZR_SwfStyleChangeShapeRecord> MoveTo(CZR_SwfShape& shape, std::int32_t x,
+                                                      std::int32_t y, std::uint16_t fill) {
+    auto change = std::make_unique<CZR_SwfStyleChangeShapeRecord>(
+        kSwfStyleMoveTo | kSwfStyleFill1 | kSwfStyleLine, &shape);
+    change->moveDeltaX = x;
+    change->moveDeltaY = y;
+    change->fillStyle1 = fill;
+    change->lineStyle = 1;
+    return change;
+}
+
+const WideRecordsCase kWideRecordsCases[] = {
+    {"every edge kind at the widest fields",
+     [](CZR_SwfShapeWithStyle& shape) {
+         Styled(shape, 1);
+         shape.records.push_back(MoveTo(shape, -1073741824, 1073741823, 1));
+         shape.AddVerticalLine(1);
+         shape.AddLine(65535, -65536);
+         shape.AddHorizontalLine(-65536);
+         shape.AddVerticalLine(65535);
+         shape.AddCurve(65535, -65536, -65536, 65535);
+         shape.AddLine(-1, 1);
+         shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+     },
+     {1, 6}},
+    {"new styles widen the style indexes after them",
+     [](CZR_SwfShapeWithStyle& shape) {
+         Styled(shape, 2);
+         shape.records.push_back(MoveTo(shape, 100, -100, 2));
+         shape.AddLine(3, 4);
+         auto change = std::make_unique<CZR_SwfStyleChangeShapeRecord>(
+             kSwfStyleNewStyles | kSwfStyleFill0, &shape);
+         change->fillStyle0 = 9;
+         change->newFillStyles = std::make_unique<CZR_SwfFillStyleArray>(true);
+         for (int f = 0; f < 9; ++f) {
+             change->newFillStyles->Add(Solid(static_cast<std::uint8_t>(f)));
+         }
+         change->newLineStyles = std::make_unique<CZR_SwfLineStyleArray>(true);
+         shape.records.push_back(std::move(change));
+         shape.AddHorizontalLine(7);
+         shape.records.push_back(MoveTo(shape, 5, 5, 8));
+         shape.AddVerticalLine(-9);
+         shape.AddCurve(1, 2, 3, 4);
+         shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+     },
+     {3, 5}},
+    {"only the last edge is wide",
+     [](CZR_SwfShapeWithStyle& shape) {
+         Styled(shape, 1);
+         shape.records.push_back(MoveTo(shape, 0, 0, 1));
+         for (int e = 0; e < 3000; ++e) {
+             shape.AddCurve(e % 90, -e % 70, 12, -(e % 33));
+         }
+         shape.AddLine(2, 2);
+         shape.records.push_back(std::make_unique<CZR_SwfEndOfShapeRecord>());
+     },
+     {3001}},
+};
+
+} // namespace
+
+// A shape read from records stored wider than needed keeps them as their bytes and writes them
+// one record at a time, narrowed: exactly what the records made from those bytes write, and what
+// the shape built from the same records writes, read alone or from a movie.
+TEST(SwfShapes, WideRecordsKeptAsBytesWriteAsTheirRecordsWould) {
+    for (const WideRecordsCase& c : kWideRecordsCases) {
+        SCOPED_TRACE(c.name);
+        CZR_SwfDefineShape3 built;
+        built.SetCharacterId(7);
+        built.bounds = std::make_unique<CZR_SwfRect>(-20, -20, 20, 20);
+        built.shape = std::make_unique<CZR_SwfShapeWithStyle>(true);
+        c.build(*built.shape);
+        const std::size_t builtRecords = built.shape->records.size();
+        const Bytes narrow = WriteTag(built);
+        const Bytes wide = WithWideEdges(built, c.wide);
+        ASSERT_GT(wide.size(), narrow.size());
+
+        ReadResult read = ReadRecord(wide);
+        EXPECT_FALSE(read.reader->Damaged());
+        auto& shape = dynamic_cast<CZR_SwfDefineShape&>(*read.tag);
+        EXPECT_FALSE(shape.shape->records.KeptView().empty());
+        EXPECT_FALSE(shape.MayWriteBackAsRead());
+        EXPECT_EQ(WriteTag(shape), narrow);
+        EXPECT_EQ(WriteTag(shape), narrow) << "a second write from the same bytes";
+        EXPECT_FALSE(shape.shape->records.KeptView().empty()) << "written without records";
+        EXPECT_EQ(shape.shape->records.size(), builtRecords);
+        EXPECT_EQ(WriteTag(shape), narrow) << "written from the records made";
+
+        auto movie = MovieOf(Concat({wide, Record(1, {}), Record(0, {})}));
+        CZR_SwfReader reader;
+        ASSERT_TRUE(reader.OpenShared(movie, true, 0, true));
+        EXPECT_FALSE(reader.Damaged());
+        std::unique_ptr<CZR_SwfTag> tag = std::move(reader.tags[0]);
+        EXPECT_EQ(WriteTag(*tag), narrow);
+
+        ReadResult back = ReadRecord(narrow);
+        EXPECT_TRUE(dynamic_cast<CZR_SwfDefineShape&>(*back.tag).shape->WritesKeptBytes());
+    }
 }
