@@ -5,6 +5,7 @@
 #include "authoring/ZR_AppPreferences.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PlainMovie.h"
+#include "tests/support/QtLeakSuppressions.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XDesktop.h"
 
@@ -40,16 +41,11 @@ protected:
     }
 
     void Launch(const XDesktop& desktop, const std::vector<std::string>& arguments = {}) {
-        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library,
-        // and the font configuration library its cache, to the end.
-        const fs::path suppressions = dir.path() / "lsan.supp";
-        ASSERT_TRUE(
-            zr::test::writeFile(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n"));
-        pid =
-            zr::test::spawnProgram(fs::path(ZR_VINTREL_APP_DIR) / "Contents" / "MacOS" / "Vintrel",
-                                   {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
-                                    "LSAN_OPTIONS=suppressions=" + suppressions.string()},
-                                   arguments);
+        const std::string leakCheck = zr::test::qtLeakSuppressionsEntry(dir.path());
+        ASSERT_FALSE(leakCheck.empty());
+        pid = zr::test::spawnProgram(
+            fs::path(ZR_VINTREL_APP_DIR) / "Contents" / "MacOS" / "Vintrel",
+            {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(), leakCheck}, arguments);
         ASSERT_GT(pid, 0);
     }
     // Ctrl+Q in the main window, then the program's end.

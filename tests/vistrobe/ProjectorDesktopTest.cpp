@@ -8,6 +8,7 @@
 #include "projector_model/ZR_VistrobeDataList.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/QtLeakSuppressions.h"
 #include "tests/support/StandinHarness.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XDesktop.h"
@@ -80,17 +81,12 @@ protected:
         return desktop.findWindow(title);
     }
     void LaunchAsItIs() {
-        // Under the leak checker: Qt's X platform keeps a buffer of the system's D-Bus library,
-        // and the font configuration library its cache, to the end; neither is the projector's
-        // to free.
-        const fs::path suppressions = dir.path() / "lsan.supp";
-        ASSERT_TRUE(
-            zr::test::writeFile(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n"));
-        pid =
-            zr::test::spawnProgram(app / "Contents/MacOS/Vistrobe",
-                                   {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
-                                    "TMPDIR=" + temp.string(), "ZR_STANDIN_LOG=" + logFile.string(),
-                                    "LSAN_OPTIONS=suppressions=" + suppressions.string()});
+        const std::string leakCheck = zr::test::qtLeakSuppressionsEntry(dir.path());
+        ASSERT_FALSE(leakCheck.empty());
+        pid = zr::test::spawnProgram(app / "Contents/MacOS/Vistrobe",
+                                     {"QT_QPA_PLATFORM=xcb", desktop.displayEntry(),
+                                      "TMPDIR=" + temp.string(),
+                                      "ZR_STANDIN_LOG=" + logFile.string(), leakCheck});
         ASSERT_GT(pid, 0);
     }
 
