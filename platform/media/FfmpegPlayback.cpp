@@ -613,8 +613,14 @@ MovieStop FfmpegPlayback::FailureMet() const {
 }
 
 bool FfmpegPlayback::Drained() const {
+    // Sound a device that went away will never take is no sound still to come: the movie plays
+    // on by the silent clock and ends with its pictures.
+    const bool soundGone = output_ && output_->Failed();
     const Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
+    if (soundGone) {
+        return (s.videoStream < 0 || s.videoDone) && s.queue.empty();
+    }
     return s.StreamsDoneLocked() && s.queue.empty() && s.ringCount == 0;
 }
 
