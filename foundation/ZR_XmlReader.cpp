@@ -622,10 +622,13 @@ bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
     if (found == attributes->end()) {
         return false;
     }
-    // The same steps as GetText on an attribute: line feeds dropped, references resolved, and
-    // what a resolved NUL ends cut off. The tree holds no NUL as written. Most values are a few
-    // bytes, so one look at each byte finds what needs doing.
-    const std::string_view value = found->second;
+    ZR_XmlAttributeText(found->second, text);
+    return true;
+}
+
+void ZR_XmlAttributeText(std::string_view value, std::string& text) {
+    // The tree holds no NUL as written. Most values are a few bytes, so one look at each byte
+    // finds what needs doing.
     text.assign(value);
     bool lineFeed = false;
     bool reference = false;
@@ -640,5 +643,4 @@ bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
         DecodeInPlace(text.data());
         text.resize(std::strlen(text.c_str()));
     }
-    return true;
 }

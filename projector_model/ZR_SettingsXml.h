@@ -29,6 +29,15 @@ void WriteWord(CZR_XmlWriter& writer, const char* name, const ZR_SettingsWords& 
 // up to the first other character, 0 when there are none), kept to its low 32 bits.
 uint32_t ParseDecimal(std::string_view text);
 
+// How a present attribute's decoded value is taken into a member; the readers below use them.
+// True when the value is "true" in any case.
+void TakeBool(const std::string& value, bool& member);
+void TakeLong(const std::string& value, int32_t& member);
+void TakeULong(const std::string& value, uint32_t& member);
+// An unknown word leaves the member unchanged.
+void TakeWord(const std::string& value, const ZR_SettingsWords& words, int32_t& member);
+void TakeWord(const std::string& value, const ZR_SettingsWords& words, uint32_t& member);
+
 class AttributeReader {
 public:
     explicit AttributeReader(CZR_XmlAttributes& attributes) : attributes_(attributes) {}
