@@ -83,23 +83,23 @@ void AttributeReader::ReadText(const char* name, std::string& member) {
     }
 }
 
-void TakeBool(const std::string& value, bool& member) {
-    member = strcasecmp(value.c_str(), "true") == 0;
+void TakeBool(std::string_view value, bool& member) {
+    member = value.size() == 4 && strncasecmp(value.data(), "true", 4) == 0;
 }
 
-void TakeLong(const std::string& value, int32_t& member) {
+void TakeLong(std::string_view value, int32_t& member) {
     member = static_cast<int32_t>(ParseDecimal(value));
 }
 
-void TakeULong(const std::string& value, uint32_t& member) {
+void TakeULong(std::string_view value, uint32_t& member) {
     member = ParseDecimal(value);
 }
 
-void TakeWord(const std::string& value, const ZR_SettingsWords& words, int32_t& member) {
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, int32_t& member) {
     words.ValueOf(value, member);
 }
 
-void TakeWord(const std::string& value, const ZR_SettingsWords& words, uint32_t& member) {
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, uint32_t& member) {
     int32_t word = 0;
     if (words.ValueOf(value, word)) {
         member = static_cast<uint32_t>(word);

@@ -31,12 +31,12 @@ uint32_t ParseDecimal(std::string_view text);
 
 // How a present attribute's decoded value is taken into a member; the readers below use them.
 // True when the value is "true" in any case.
-void TakeBool(const std::string& value, bool& member);
-void TakeLong(const std::string& value, int32_t& member);
-void TakeULong(const std::string& value, uint32_t& member);
+void TakeBool(std::string_view value, bool& member);
+void TakeLong(std::string_view value, int32_t& member);
+void TakeULong(std::string_view value, uint32_t& member);
 // An unknown word leaves the member unchanged.
-void TakeWord(const std::string& value, const ZR_SettingsWords& words, int32_t& member);
-void TakeWord(const std::string& value, const ZR_SettingsWords& words, uint32_t& member);
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, int32_t& member);
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, uint32_t& member);
 
 class AttributeReader {
 public:

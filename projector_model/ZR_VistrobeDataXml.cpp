@@ -33,7 +33,7 @@ using Member =
     std::variant<std::string D::*, bool D::*, int32_t D::*, uint32_t D::*, WordMember, UWordMember>;
 
 struct WindowField {
-    const char* name;
+    std::string_view name; // a literal: its data() ends in a NUL
     Member member;
 };
 
@@ -77,19 +77,22 @@ template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 void WriteField(CZR_XmlWriter& writer, const D& data, const WindowField& field) {
-    std::visit(
-        Overloaded{
-            [&](std::string D::*m) { X::WriteText(writer, field.name, data.*m); },
-            [&](bool D::*m) { X::WriteBool(writer, field.name, data.*m); },
-            [&](int32_t D::*m) { X::WriteLong(writer, field.name, data.*m); },
-            [&](uint32_t D::*m) { X::WriteULong(writer, field.name, data.*m); },
-            [&](WordMember w) { X::WriteWord(writer, field.name, *w.words, data.*w.member); },
-            [&](UWordMember w) { X::WriteWord(writer, field.name, *w.words, data.*w.member); },
-        },
-        field.member);
+    std::visit(Overloaded{
+                   [&](std::string D::*m) { X::WriteText(writer, field.name.data(), data.*m); },
+                   [&](bool D::*m) { X::WriteBool(writer, field.name.data(), data.*m); },
+                   [&](int32_t D::*m) { X::WriteLong(writer, field.name.data(), data.*m); },
+                   [&](uint32_t D::*m) { X::WriteULong(writer, field.name.data(), data.*m); },
+                   [&](WordMember w) {
+                       X::WriteWord(writer, field.name.data(), *w.words, data.*w.member);
+                   },
+                   [&](UWordMember w) {
+                       X::WriteWord(writer, field.name.data(), *w.words, data.*w.member);
+                   },
+               },
+               field.member);
 }
 
-void TakeField(const std::string& value, D& data, const WindowField& field) {
+void TakeField(std::string_view value, D& data, const WindowField& field) {
     std::visit(Overloaded{
                    [&](std::string D::*m) { data.*m = value; },
                    [&](bool D::*m) { X::TakeBool(value, data.*m); },
@@ -126,11 +129,10 @@ template <class Other> void ReadWindowAttributes(CZR_XmlNode& element, D& data, 
         return;
     }
     size_t next = 0;
-    std::string text; // one buffer for every value of the window
+    std::string buffer; // one for every value of the window that needs resolving
     attributes.ForEach([&](std::string_view name, std::string_view value) {
         if (const WindowField* field = FindField(name, next)) {
-            ZR_XmlAttributeText(value, text);
-            TakeField(text, data, *field);
+            TakeField(ZR_XmlAttributeView(value, buffer), data, *field);
         } else {
             other(name, value);
         }
@@ -155,10 +157,11 @@ void WriteWindowFields(CZR_XmlWriter& writer, const D& data, size_t maskBefore,
 bool TextsAreUtf8(CZR_XmlNode& window, const char* windowName, int depth) {
     CZR_XmlAttributes attributes;
     if (window.GetAttributes(attributes)) {
-        X::AttributeReader reader(attributes);
-        std::string text;
+        std::string_view value;
+        std::string buffer;
         for (const char* name : {"window_name", "window_title"}) {
-            if (reader.Find(name, text) && !ZR_IsUtf8(text)) {
+            if (attributes.FindValue(name, value) &&
+                !ZR_IsUtf8(ZR_XmlAttributeView(value, buffer))) {
                 return false;
             }
         }
