@@ -615,6 +615,15 @@ bool CZR_XmlAttributes::Find(const char* name, CZR_XmlNode& node) const {
 }
 
 bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
+    std::string_view value;
+    if (!FindValue(name, value)) {
+        return false;
+    }
+    ZR_XmlAttributeText(value, text);
+    return true;
+}
+
+bool CZR_XmlAttributes::FindValue(const char* name, std::string_view& value) const {
     if (!name || !attributes) {
         return false;
     }
@@ -622,23 +631,40 @@ bool CZR_XmlAttributes::FindText(const char* name, std::string& text) const {
     if (found == attributes->end()) {
         return false;
     }
-    // The same steps as GetText on an attribute: line feeds dropped, references resolved, and
-    // what a resolved NUL ends cut off. The tree holds no NUL as written. Most values are a few
-    // bytes, so one look at each byte finds what needs doing.
-    const std::string_view value = found->second;
-    text.assign(value);
-    bool lineFeed = false;
-    bool reference = false;
+    value = found->second;
+    return true;
+}
+
+namespace {
+
+// Whether an attribute value as written is its text: no line feed to drop, no reference to
+// resolve. Most values are a few bytes, so one look at each byte tells.
+bool IsPlainValue(std::string_view value) {
     for (const char c : value) {
-        lineFeed |= c == '\n';
-        reference |= c == '&';
-    }
-    if (lineFeed) {
-        std::erase(text, '\n');
-    }
-    if (reference) {
-        DecodeInPlace(text.data());
-        text.resize(std::strlen(text.c_str()));
+        if (c == '\n' || c == '&') {
+            return false;
+        }
     }
     return true;
+}
+
+} // namespace
+
+void ZR_XmlAttributeText(std::string_view value, std::string& text) {
+    text.assign(value);
+    if (IsPlainValue(value)) {
+        return;
+    }
+    // The tree holds no NUL as written, so what a resolved NUL ends is cut off.
+    std::erase(text, '\n');
+    DecodeInPlace(text.data());
+    text.resize(std::strlen(text.c_str()));
+}
+
+std::string_view ZR_XmlAttributeView(std::string_view value, std::string& buffer) {
+    if (IsPlainValue(value)) {
+        return value;
+    }
+    ZR_XmlAttributeText(value, buffer);
+    return buffer;
 }

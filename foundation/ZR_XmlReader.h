@@ -23,6 +23,12 @@ void ZR_XmlStripNewlines(CZR_String& text);
 // Whether the bytes are UTF-8 (no stray, cut or overlong sequences, no surrogates). A decoded
 // value needs its own check: the file may spell any byte as a reference.
 [[nodiscard]] bool ZR_IsUtf8(std::string_view text);
+// An attribute value as written taken into `text` the way GetText gives it: line feeds dropped,
+// references resolved, and what a resolved NUL ends cut off.
+void ZR_XmlAttributeText(std::string_view value, std::string& text);
+// The same text as a view: `value` itself when nothing in it needs resolving, else `buffer`
+// holding the result.
+std::string_view ZR_XmlAttributeView(std::string_view value, std::string& buffer);
 
 // Owns a loaded file's bytes and the tree parsed over them.
 class CZR_XmlDocument {
@@ -142,6 +148,19 @@ public:
     // false, with `text` untouched, when there is no such attribute. Moves the cursor as Find
     // does.
     [[nodiscard]] bool FindText(const char* name, std::string& text) const;
+    // The value of the attribute `name` as written (ZR_XmlAttributeView gives its text), found
+    // as FindText finds it.
+    [[nodiscard]] bool FindValue(const char* name, std::string_view& value) const;
+    // Calls visit(name, value) for every attribute in document order, the value as written
+    // (ZR_XmlAttributeText gives its text): one pass where a reader wants most of them.
+    template <class Visit> void ForEach(Visit visit) const {
+        if (!attributes) {
+            return;
+        }
+        for (const auto& [name, value] : *attributes) {
+            visit(name, value);
+        }
+    }
 
 private:
     friend class CZR_XmlNode;

@@ -83,39 +83,61 @@ void AttributeReader::ReadText(const char* name, std::string& member) {
     }
 }
 
+void TakeBool(std::string_view value, bool& member) {
+    member = value.size() == 4 && strncasecmp(value.data(), "true", 4) == 0;
+}
+
+void TakeLong(std::string_view value, int32_t& member) {
+    member = static_cast<int32_t>(ParseDecimal(value));
+}
+
+void TakeULong(std::string_view value, uint32_t& member) {
+    member = ParseDecimal(value);
+}
+
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, int32_t& member) {
+    words.ValueOf(value, member);
+}
+
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, uint32_t& member) {
+    int32_t word = 0;
+    if (words.ValueOf(value, word)) {
+        member = static_cast<uint32_t>(word);
+    }
+}
+
 void AttributeReader::ReadBool(const char* name, bool& member) {
     std::string value;
     if (Find(name, value)) {
-        member = strcasecmp(value.c_str(), "true") == 0;
+        TakeBool(value, member);
     }
 }
 
 void AttributeReader::ReadLong(const char* name, int32_t& member) {
     std::string value;
     if (Find(name, value)) {
-        member = static_cast<int32_t>(ParseDecimal(value));
+        TakeLong(value, member);
     }
 }
 
 void AttributeReader::ReadULong(const char* name, uint32_t& member) {
     std::string value;
     if (Find(name, value)) {
-        member = ParseDecimal(value);
+        TakeULong(value, member);
     }
 }
 
 void AttributeReader::ReadWord(const char* name, const ZR_SettingsWords& words, int32_t& member) {
     std::string value;
     if (Find(name, value)) {
-        words.ValueOf(value, member);
+        TakeWord(value, words, member);
     }
 }
 
 void AttributeReader::ReadWord(const char* name, const ZR_SettingsWords& words, uint32_t& member) {
     std::string value;
-    int32_t word = 0;
-    if (Find(name, value) && words.ValueOf(value, word)) {
-        member = static_cast<uint32_t>(word);
+    if (Find(name, value)) {
+        TakeWord(value, words, member);
     }
 }
 

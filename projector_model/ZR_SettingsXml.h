@@ -29,6 +29,15 @@ void WriteWord(CZR_XmlWriter& writer, const char* name, const ZR_SettingsWords& 
 // up to the first other character, 0 when there are none), kept to its low 32 bits.
 uint32_t ParseDecimal(std::string_view text);
 
+// How a present attribute's decoded value is taken into a member; the readers below use them.
+// True when the value is "true" in any case.
+void TakeBool(std::string_view value, bool& member);
+void TakeLong(std::string_view value, int32_t& member);
+void TakeULong(std::string_view value, uint32_t& member);
+// An unknown word leaves the member unchanged.
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, int32_t& member);
+void TakeWord(std::string_view value, const ZR_SettingsWords& words, uint32_t& member);
+
 class AttributeReader {
 public:
     explicit AttributeReader(CZR_XmlAttributes& attributes) : attributes_(attributes) {}

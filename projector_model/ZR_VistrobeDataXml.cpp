@@ -7,7 +7,9 @@
 
 #include "foundation/ZR_SpecialFolders.h"
 
+#include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -31,7 +33,7 @@ using Member =
     std::variant<std::string D::*, bool D::*, int32_t D::*, uint32_t D::*, WordMember, UWordMember>;
 
 struct WindowField {
-    const char* name;
+    std::string_view name; // a literal: its data() ends in a NUL
     Member member;
 };
 
@@ -75,28 +77,66 @@ template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 void WriteField(CZR_XmlWriter& writer, const D& data, const WindowField& field) {
-    std::visit(
-        Overloaded{
-            [&](std::string D::*m) { X::WriteText(writer, field.name, data.*m); },
-            [&](bool D::*m) { X::WriteBool(writer, field.name, data.*m); },
-            [&](int32_t D::*m) { X::WriteLong(writer, field.name, data.*m); },
-            [&](uint32_t D::*m) { X::WriteULong(writer, field.name, data.*m); },
-            [&](WordMember w) { X::WriteWord(writer, field.name, *w.words, data.*w.member); },
-            [&](UWordMember w) { X::WriteWord(writer, field.name, *w.words, data.*w.member); },
-        },
-        field.member);
-}
-
-void ReadField(X::AttributeReader& reader, D& data, const WindowField& field) {
     std::visit(Overloaded{
-                   [&](std::string D::*m) { reader.ReadText(field.name, data.*m); },
-                   [&](bool D::*m) { reader.ReadBool(field.name, data.*m); },
-                   [&](int32_t D::*m) { reader.ReadLong(field.name, data.*m); },
-                   [&](uint32_t D::*m) { reader.ReadULong(field.name, data.*m); },
-                   [&](WordMember w) { reader.ReadWord(field.name, *w.words, data.*w.member); },
-                   [&](UWordMember w) { reader.ReadWord(field.name, *w.words, data.*w.member); },
+                   [&](std::string D::*m) { X::WriteText(writer, field.name.data(), data.*m); },
+                   [&](bool D::*m) { X::WriteBool(writer, field.name.data(), data.*m); },
+                   [&](int32_t D::*m) { X::WriteLong(writer, field.name.data(), data.*m); },
+                   [&](uint32_t D::*m) { X::WriteULong(writer, field.name.data(), data.*m); },
+                   [&](WordMember w) {
+                       X::WriteWord(writer, field.name.data(), *w.words, data.*w.member);
+                   },
+                   [&](UWordMember w) {
+                       X::WriteWord(writer, field.name.data(), *w.words, data.*w.member);
+                   },
                },
                field.member);
+}
+
+void TakeField(std::string_view value, D& data, const WindowField& field) {
+    std::visit(Overloaded{
+                   [&](std::string D::*m) { data.*m = value; },
+                   [&](bool D::*m) { X::TakeBool(value, data.*m); },
+                   [&](int32_t D::*m) { X::TakeLong(value, data.*m); },
+                   [&](uint32_t D::*m) { X::TakeULong(value, data.*m); },
+                   [&](WordMember w) { X::TakeWord(value, *w.words, data.*w.member); },
+                   [&](UWordMember w) { X::TakeWord(value, *w.words, data.*w.member); },
+               },
+               field.member);
+}
+
+// The field of that name, looked for at `next` first (the writer keeps the fields' order, so
+// that is where the next one stands) and then among all; null for another name.
+const WindowField* FindField(std::string_view name, size_t& next) {
+    const std::span<const WindowField> fields(kWindowFields);
+    if (next < fields.size() && name == fields[next].name) {
+        return &fields[next++];
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (name == fields[i].name) {
+            next = i + 1;
+            return &fields[i];
+        }
+    }
+    return nullptr;
+}
+
+// Reads the window's attributes in one pass over its start tag: each field found is taken, any
+// other attribute is given to other(name, value) as written. A missing one leaves its member as
+// it was.
+template <class Other> void ReadWindowAttributes(CZR_XmlNode& element, D& data, Other other) {
+    CZR_XmlAttributes attributes;
+    if (!element.GetAttributes(attributes)) {
+        return;
+    }
+    size_t next = 0;
+    std::string buffer; // one for every value of the window that needs resolving
+    attributes.ForEach([&](std::string_view name, std::string_view value) {
+        if (const WindowField* field = FindField(name, next)) {
+            TakeField(ZR_XmlAttributeView(value, buffer), data, *field);
+        } else {
+            other(name, value);
+        }
+    });
 }
 
 // Writes the shared attributes with the movie first and the mask at its place.
@@ -112,21 +152,16 @@ void WriteWindowFields(CZR_XmlWriter& writer, const D& data, size_t maskBefore,
     }
 }
 
-void ReadWindowFields(X::AttributeReader& reader, D& data) {
-    for (const WindowField& field : kWindowFields) {
-        ReadField(reader, data, field);
-    }
-}
-
 // Whether the window's title and name, and those of the windows under it (`windowName`
 // elements in its "sub_data"), decode to UTF-8; not looked at below the depth the readers take.
 bool TextsAreUtf8(CZR_XmlNode& window, const char* windowName, int depth) {
     CZR_XmlAttributes attributes;
     if (window.GetAttributes(attributes)) {
-        X::AttributeReader reader(attributes);
-        std::string text;
+        std::string_view value;
+        std::string buffer;
         for (const char* name : {"window_name", "window_title"}) {
-            if (reader.Find(name, text) && !ZR_IsUtf8(text)) {
+            if (attributes.FindValue(name, value) &&
+                !ZR_IsUtf8(ZR_XmlAttributeView(value, buffer))) {
                 return false;
             }
         }
@@ -213,24 +248,23 @@ bool CZR_VistrobeData::ReadProjectXml(CZR_XmlNode& element) {
 }
 
 bool CZR_VistrobeData::ReadProjectXmlAt(CZR_XmlNode& element, int depth) {
-    CZR_XmlAttributes attributes;
-    if (element.GetAttributes(attributes)) {
-        X::AttributeReader reader(attributes);
-        ReadWindowFields(reader, *this);
-        // Asked for in the order the writer leaves them after the fields, so that each is found
-        // at the first look.
-        std::string movie;
-        const bool hasMovie = reader.Find("swf", movie) && !movie.empty();
-        std::string text;
-        if (reader.Find("window_mask", text)) {
-            window_mask = AbsolutePath(text);
+    // The movie and the mask are taken after the fields, so that a window of the movie's size
+    // takes the size of the movie as it is now. An unreadable movie is dropped; no movie at all
+    // is not looked for on disk.
+    std::optional<std::string> movie;
+    std::optional<std::string> mask;
+    ReadWindowAttributes(element, *this, [&](std::string_view name, std::string_view value) {
+        if (name == "swf") {
+            ZR_XmlAttributeText(value, movie.emplace());
+        } else if (name == "window_mask") {
+            ZR_XmlAttributeText(value, mask.emplace());
         }
-        // Bound after the stored size, so that a window of the movie's size takes the size of
-        // the movie as it is now. An unreadable movie is dropped; no movie at all is not looked
-        // for on disk.
-        if (hasMovie) {
-            SetSwf(AbsolutePath(movie));
-        }
+    });
+    if (mask) {
+        window_mask = AbsolutePath(*mask);
+    }
+    if (movie && !movie->empty()) {
+        SetSwf(AbsolutePath(*movie));
     }
     CZR_XmlNodeList children;
     if (!element.GetChildren(children)) {
@@ -336,20 +370,18 @@ bool CZR_VistrobeData::ReadWindowXml(CZR_XmlNode& element) {
 
 bool CZR_VistrobeData::ReadWindowXmlAt(CZR_XmlNode& element, int depth) {
     serial = TakeSerial();
-    CZR_XmlAttributes attributes;
-    if (element.GetAttributes(attributes)) {
-        X::AttributeReader reader(attributes);
-        std::string text;
-        if (reader.Find("swf", text)) {
+    std::string text;
+    ReadWindowAttributes(element, *this, [&](std::string_view name, std::string_view value) {
+        if (name == "swf") {
+            ZR_XmlAttributeText(value, text);
             swf = RuntimePath(text, MovieBaseFolder(), true);
-        }
-        if (reader.Find("mask", text)) {
+        } else if (name == "mask") {
+            ZR_XmlAttributeText(value, text);
             CZR_Path maskFolder; // stays empty without the bundle's mask folder
             static_cast<void>(ZR_GetBundleResourcePath(maskFolder, "_mask_"));
             window_mask = RuntimePath(text, maskFolder, false);
         }
-        ReadWindowFields(reader, *this);
-    }
+    });
     return X::ForEachChildNamed(element, "sub_data", [&](CZR_XmlNode& subData) {
         return ReadSubWindowsXmlAt(subData, depth);
     });

@@ -5,8 +5,10 @@
 #include "foundation/ZR_XmlReader.h"
 #include "foundation/ZR_XmlWriter.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 #include <zlib.h>
 
@@ -341,6 +343,69 @@ std::vector<RecordCase> RecordRoundTripCases() {
                          }});
     }
     return cases;
+}
+
+std::vector<AttributeOrderCase> AttributeOrderCases() {
+    using Attributes = std::vector<std::string>;
+    return {
+        {"reversed", [](Attributes& a) { std::reverse(a.begin(), a.end()); }},
+        {"rotated",
+         [](Attributes& a) {
+             std::rotate(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(a.size() / 3), a.end());
+         }},
+        {"shuffled",
+         [](Attributes& a) {
+             std::mt19937 random(2718);
+             std::shuffle(a.begin(), a.end(), random);
+         }},
+        {"unknown between",
+         [](Attributes& a) {
+             Attributes mixed;
+             const char* unknown[] = {"window_namf=\"x\"",  "window_nam=\"&amp;y\"",
+                                      "Window_title=\"z\"", "window_title_=\"w\"",
+                                      "swf_=\"v\"",         "mask_=\"u\""};
+             for (size_t i = 0; i < a.size(); ++i) {
+                 // Names are unique in a tag: past the near misses, numbered ones.
+                 mixed.push_back(i < std::size(unknown)
+                                     ? std::string(unknown[i])
+                                     : "extra" + std::to_string(i) + "=\"&lt;&#x41;\"");
+                 mixed.push_back(a[i]);
+             }
+             std::reverse(mixed.begin(), mixed.end());
+             a = std::move(mixed);
+         }},
+    };
+}
+
+std::string ReorderAttributes(const std::string& text, const std::string& element,
+                              const AttributeOrderCase& order) {
+    const std::string open = "<" + element + " ";
+    std::string out;
+    size_t done = 0;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, done)) {
+        out.append(text, done, at + open.size() - done);
+        // The writer's attributes: a blank, the name, "=" and the value between double quotes.
+        std::vector<std::string> attributes;
+        size_t i = at + open.size();
+        while (true) {
+            while (text[i] == ' ') {
+                ++i;
+            }
+            const size_t quote = text.find("=\"", i);
+            if (text[i] == '>' || text[i] == '/' || quote == std::string::npos) {
+                break;
+            }
+            const size_t end = text.find('"', quote + 2);
+            attributes.push_back(text.substr(i, end + 1 - i));
+            i = end + 1;
+        }
+        order.reorder(attributes);
+        for (const std::string& attribute : attributes) {
+            out += attribute + " ";
+        }
+        done = i;
+    }
+    return out + text.substr(done);
 }
 
 } // namespace zr::model_test

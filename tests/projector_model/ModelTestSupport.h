@@ -44,6 +44,20 @@ struct RecordCase {
 };
 std::vector<RecordCase> RecordRoundTripCases();
 
+// One way of putting a start tag's attributes in another order; each is `name="value"` as
+// written.
+struct AttributeOrderCase {
+    std::string name;
+    std::function<void(std::vector<std::string>&)> reorder;
+};
+// Reversed, rotated, shuffled, and with unknown attributes (some named like a field but for a
+// byte) put between the others.
+std::vector<AttributeOrderCase> AttributeOrderCases();
+// The text with the attributes of every start tag of `element` given in the order the case
+// leaves them.
+std::string ReorderAttributes(const std::string& text, const std::string& element,
+                              const AttributeOrderCase& order);
+
 using zr::test::FileSizeLimit;
 
 } // namespace zr::model_test

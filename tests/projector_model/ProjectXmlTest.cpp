@@ -186,6 +186,59 @@ TEST_F(ProjectXml, AWindowOfTheMovieSizeTakesTheSizeOfTheMovieAsItIsNow) {
     }
 }
 
+// A window's attributes are read in one pass: every field must come through whatever the order,
+// with unknown attributes, also ones named like a field but for a byte, in between.
+TEST_F(ProjectXml, GoldenFixtureReadsTheSameInAnyAttributeOrder) {
+    L golden;
+    mt::BuildGoldenProject(golden, dir.path());
+    const std::string fixture = mt::ReadFixture("golden.project.xml", dir.str());
+    for (const mt::AttributeOrderCase& order : mt::AttributeOrderCases()) {
+        SCOPED_TRACE(order.name);
+        const std::string bytes = mt::ReorderAttributes(fixture, "vistrobe", order);
+        ASSERT_NE(bytes, fixture);
+        const auto file = File("reordered.vntl");
+        ASSERT_TRUE(zr::test::writeFile(file, bytes));
+        L project;
+        D::ResetChangeCount();
+        ASSERT_TRUE(mt::ReadProjectFile(project, file));
+        EXPECT_EQ(D::GetChangeCount(false), 4); // as in the written order
+        mt::ExpectSameProject(golden, project);
+    }
+}
+
+// Texts with references, markup characters, line breaks and non-ASCII bytes, every word and
+// extreme numbers, in every order.
+TEST_F(ProjectXml, EveryRecordValueIsReadInAnyAttributeOrder) {
+    const auto written = File("written.vntl");
+    const auto reordered = File("reordered.vntl");
+    for (const mt::AttributeOrderCase& order : mt::AttributeOrderCases()) {
+        for (const mt::RecordCase& c : mt::RecordRoundTripCases()) {
+            SCOPED_TRACE(order.name + ", " + c.name);
+            L original;
+            c.change(*original.main_data);
+            c.change(*original.AddSubWindow()->AddSubWindow());
+            ASSERT_TRUE(mt::WriteProjectFile(original, written));
+            const std::string bytes =
+                mt::ReorderAttributes(zr::test::readFile(written), "vistrobe", order);
+            ASSERT_TRUE(zr::test::writeFile(reordered, bytes));
+            L copy;
+            ASSERT_TRUE(mt::ReadProjectFile(copy, reordered));
+            mt::ExpectSameProject(original, copy);
+        }
+    }
+}
+
+TEST_F(ProjectXml, ADuplicatedAttributeIsNoProject) {
+    for (const char* name : {"window_x", "window_title", "swf", "window_mask", "unknown"}) {
+        SCOPED_TRACE(name);
+        const std::string attribute = std::string(name) + "=\"1\"";
+        L project;
+        EXPECT_FALSE(ReadElement(project, "<vistrobe_datalist><vistrobe " + attribute +
+                                              " window_y=\"2\" " + attribute +
+                                              " /></vistrobe_datalist>"));
+    }
+}
+
 TEST_F(ProjectXml, UnknownWordsAndMissingAttributesKeepTheDefaults) {
     L project;
     ASSERT_TRUE(ReadElement(project,

@@ -90,6 +90,24 @@ TEST_F(RuntimeSettings, GoldenFixtureReadsBackAsTheRuntimeSeesIt) {
     EXPECT_EQ(D::GetMovieBaseFolder().text, dir.str());
 }
 
+// A window's attributes are read in one pass: every field must come through whatever the order,
+// with unknown attributes, also ones named like a field but for a byte, in between.
+TEST_F(RuntimeSettings, GoldenFixtureReadsTheSameInAnyAttributeOrder) {
+    L expected;
+    mt::BuildGoldenProject(expected, dir.path());
+    AsReadByTheRuntime(*expected.main_data, dir.str());
+    const std::string fixture = mt::ReadFixture("golden.vs.dat");
+    for (const mt::AttributeOrderCase& order : mt::AttributeOrderCases()) {
+        SCOPED_TRACE(order.name);
+        const std::string bytes = mt::ReorderAttributes(fixture, "window", order);
+        ASSERT_NE(bytes, fixture);
+        L project;
+        ASSERT_TRUE(ReadBytes(project, bytes));
+        EXPECT_EQ(project.load_error, 0);
+        mt::ExpectSameRecord(*expected.main_data, *project.main_data, false);
+    }
+}
+
 TEST_F(RuntimeSettings, SerialNumbersFollowDocumentOrderAndRestartWithEachRead) {
     L expected;
     mt::BuildGoldenProject(expected, dir.path());
@@ -242,6 +260,10 @@ TEST_F(RuntimeSettings, MalformedFilesGiveErrorOne) {
         {"unquoted attribute", "<xml><windows><window swf=a.swf /></windows></xml>"},
         {"stray bracket", "<xml><windows>< </windows></xml>"},
         {"two roots", "<xml></xml><xml></xml>"},
+        {"duplicated field",
+         "<xml><windows><window window_x=\"1\" window_x=\"2\" /></windows></xml>"},
+        {"duplicated movie",
+         "<xml><windows><window swf=\"a\" mask=\"\" swf=\"a\" /></windows></xml>"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
