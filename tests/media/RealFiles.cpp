@@ -230,9 +230,11 @@ FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::strin
         arguments.insert(arguments.end(), {"-map", map});
     }
     arguments.insert(arguments.end(), {"-f", "framemd5", "-"});
-    std::istringstream lines(test::ffmpegRun(arguments).output);
+    const test::FfmpegRun run = test::ffmpegRun(arguments);
+    std::istringstream lines(run.output);
     std::vector<bool> sound; // by the output's stream number
     FfmpegCounts counts;
+    counts.finished = run.status == 0;
     for (std::string line; std::getline(lines, line);) {
         int stream = -1;
         char kind[16] = {};

@@ -42,6 +42,10 @@ bool StatesLength(const RealFile& file, const std::string& bytes);
 struct FfmpegCounts {
     int64_t sampleFrames = 0;
     int64_t pictures = 0;
+    bool finished = true; // ffmpeg ran to the end; else the counts are where it broke off
+
+    // ffmpeg decoded something of it to the end: every reader is to give what it gives.
+    bool Decoded() const { return finished && (sampleFrames > 0 || pictures > 0); }
 };
 FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::string>& maps);
 

@@ -4,8 +4,9 @@
 // and no silence appears that ffmpeg's decode lacks. Of any other file no reader crashes, hangs,
 // leaves threads or files behind or gives more than ffmpeg. A cut file whose format states its
 // length fails in every reader after giving at most what ffmpeg decodes of it; one whose format
-// states none gives what ffmpeg decodes of it. Cases known to deviate are listed in
-// real-files-known-faults.tsv, which only shrinks: a listed case that no longer deviates fails.
+// states none gives what ffmpeg decodes of it, where ffmpeg decodes any to its end. Cases known to
+// deviate are listed in real-files-known-faults.tsv, which only shrinks: a listed case that no
+// longer deviates fails.
 
 #include "RealFiles.h"
 #include "RealFileFaults.h"
@@ -369,6 +370,8 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     const PlayedStreams streams = Streams();
     Expected expected;
     expected.ffmpeg = FfmpegDecodes(path, Maps(file, streams));
+    // Where ffmpeg broke off, what it gave is not what the bytes hold.
+    expected.countsKnown = expected.ffmpeg.finished;
     // What the cut took, past a frame of sound: a header may state a few frames more than the
     // content holds.
     expected.soundLost = expected.ffmpeg.sampleFrames < file.sampleFrames - kSampleSlack;
@@ -379,8 +382,12 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     } else if (StatesLength(file, bytes)) {
         // A cut that takes less than a frame, or bytes no decoder counts, may be told or not.
         expected.held = lost ? Held::Cut : Held::AtMost;
-    } else {
+    } else if (expected.ffmpeg.Decoded()) {
         expected.held = Held::Whole;
+    } else {
+        // Cut where ffmpeg decodes nothing of it (inside a tag, the stream's one frame, before
+        // its first picture's end): refusing it is no fault.
+        expected.held = Held::AtMost;
     }
     RealFileRunner runner(file, Variant(percent), path, expected, streams.sound);
     runner.Run(percent == kPlayedCut);
