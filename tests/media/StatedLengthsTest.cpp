@@ -426,6 +426,11 @@ const WholeCase kWholeCases[] = {
       Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
       true}},
     {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
+    // FLV states no length of its whole: the key frames' places its metadata lists are a hint.
+    {{"keyframe-index.flv", Joined({kPictures,
+                                    Tone(22050, 2),
+                                    {"-c:v", "flv1", "-g", "5", "-c:a", "pcm_s16le", "-flvflags",
+                                     "add_keyframe_index"}})}},
     // Bytes after the end.
     {{"zeros-after.ts",
       Joined({Source("testsrc=size=64x48:rate=25:duration=5.36"),
@@ -743,11 +748,11 @@ const char* const kCutsReadWhole[] = {
 
 bool ReadsWhole(const CutCase& c) {
     const std::string name = CutName(c);
-    // A transport stream or an MP3 without a frame count cut anywhere; MP3s' frames lost in their
-    // last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than 12
-    // of their frames), tags after them or not.
+    // A transport stream, an FLV or an MP3 without a frame count cut anywhere; MP3s' frames lost in
+    // their last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than
+    // 12 of their frames), tags after them or not.
     if (name.starts_with("zeros-after.ts") || name.starts_with("thirty-one.m2ts") ||
-        name.starts_with("no-xing.mp3") ||
+        name.starts_with("no-xing.mp3") || name.starts_with("keyframe-index.flv") ||
         ((name.starts_with("mpeg2-") || name.starts_with("mpeg25-") || name.starts_with("xing-")) &&
          c.cut.percent != 50)) {
         return true;
