@@ -12,6 +12,7 @@
 #include "RealFileFaults.h"
 #include "RealFileReaders.h"
 
+#include "platform/media/WriterOverstatement.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ThreadCount.h"
@@ -341,6 +342,16 @@ constexpr int kPlayedCut = 90;
 
 class RealFileCuts : public RealFileCase {
 protected:
+    // The sample frames a whole file's count may over-state, by the engine's allowance: so many
+    // frames of a codec of frames (as long as the longest ffmpeg decoded), else a frame's slack.
+    static int64_t OverstatedSamples(const RealFile& file, const FfmpegCounts& ffmpeg) {
+        const bool blocks = file.audio.starts_with("pcm_") || file.audio.starts_with("adpcm_");
+        if (!CountsSamples(file) || blocks) {
+            return kSampleSlack;
+        }
+        return std::max(kSampleSlack,
+                        media::kWriterOverstatement.frames * ffmpeg.longestSoundFrame);
+    }
     // The ffmpeg -maps of the streams the engine plays of the whole file, else of the first of
     // their kind where ffmpeg decoded one of the whole (not an attached picture, as a movie's
     // video is none).
@@ -372,9 +383,10 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     expected.ffmpeg = FfmpegDecodes(path, Maps(file, streams));
     // Where ffmpeg broke off, what it gave is not what the bytes hold.
     expected.countsKnown = expected.ffmpeg.finished;
-    // What the cut took, past a frame of sound: a header may state a few frames more than the
-    // content holds.
-    expected.soundLost = expected.ffmpeg.sampleFrames < file.sampleFrames - kSampleSlack;
+    // What the cut took, past a frame of sound, or past what writers over-state of a sample
+    // count (a cut that loses no more reads whole: the engine cannot tell it from a whole file).
+    expected.soundLost =
+        expected.ffmpeg.sampleFrames < file.sampleFrames - OverstatedSamples(file, expected.ffmpeg);
     expected.videoLost = expected.ffmpeg.pictures < file.pictures;
     const bool lost = expected.soundLost || expected.videoLost;
     if (!file.Whole()) {
