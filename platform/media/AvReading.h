@@ -26,6 +26,9 @@ struct FileFacts {
     // Where its header says its content ends (StatedContentBytes), or, in a file that states no
     // length of its whole, where the Ogg page it ends inside says the page ends; -1 for neither.
     int64_t statedBytes = -1;
+    // That end is an Ogg page's, whose length no writer over-states: any byte short of it proves
+    // a cut, whatever the allowance for other headers.
+    bool statedExactly = false;
     // It is Ogg links joined end to end: each link's time stamps start again from 0, at a rate
     // of its own, so its sound is timed by counting what is decoded.
     bool linksChained = false;

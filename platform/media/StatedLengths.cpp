@@ -545,6 +545,10 @@ void SeeBytesShort(const AVFormatContext* context, const FileFacts& facts, int64
     if (facts.statedBytes < 0 || size < 0 || size >= facts.statedBytes) {
         return;
     }
+    if (facts.statedExactly) {
+        seen->missing = INT64_MAX / 2;
+        return;
+    }
     // Of every stream the file holds: its allowance is the file's, whichever streams are read.
     int64_t block = 0;
     for (unsigned i = 0; i < context->nb_streams; ++i) {

@@ -693,8 +693,9 @@ std::vector<CutCase> ShapeCutCases() {
 // The cuts that prove nothing: every reader gives what the bytes there decode to, whole. A file
 // that states no length ends with its last packet (transport streams); one whose header states
 // its length lost no more than writers over-state (MP3: 12 frames, besides the frames a header
-// over-counts; a FLAC: a block; sound in blocks: a block and 256 bytes; what is left of an Ogg
-// page or of the file past a last frame, in time at its rate), wherever the cut falls.
+// over-counts; a FLAC: a block; sound in blocks: a block and 256 bytes; what is left of the file
+// past a last frame, in time at its rate), wherever the cut falls. An Ogg file that ends inside a
+// page whose header is there is cut: no writer over-states a page's length.
 const char* const kCutsReadWhole[] = {
     "xing.mp3_at_90",
     "xing.mp3_at_99",
@@ -729,10 +730,7 @@ const char* const kCutsReadWhole[] = {
     "ima-size-zero-fact.wav_last_frame",
     "gsm-streamed-fact.wav_at_99",
     "gsm-streamed-fact.wav_last_frame",
-    "chained.ogg_at_90",
-    "chained.ogg_at_99",
     "chained.ogg_last_frame",
-    "chained-two-rates.ogg_at_99",
     "chained-two-rates.ogg_last_frame",
     "sound-after-ssnd.aiff_at_99",
     "ima-plus-1.wav_at_99",
