@@ -376,7 +376,8 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     const test::TempDir folder("real-file-cut");
     // Named as the file was: some demuxers are chosen by the name's ending.
     const std::string path = (folder.path() / file.name).string();
-    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, bytes.size() * size_t(percent) / 100)));
+    const size_t kept = bytes.size() * size_t(percent) / 100;
+    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, kept)));
 
     const PlayedStreams streams = Streams();
     Expected expected;
@@ -392,8 +393,10 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     if (!file.Whole()) {
         expected.held = Held::AtMost;
     } else if (StatesLength(file, bytes)) {
-        // A cut that takes less than a frame, or bytes no decoder counts, may be told or not.
-        expected.held = lost ? Held::Cut : Held::AtMost;
+        // A cut that takes less than a frame, bytes no decoder counts, or no more bytes than
+        // writers over-state a size by, may be told or not.
+        const bool fewBytes = bytes.size() - kept <= size_t(media::kWriterOverstatement.bytes);
+        expected.held = lost && !fewBytes ? Held::Cut : Held::AtMost;
     } else if (expected.ffmpeg.Decoded()) {
         expected.held = Held::Whole;
     } else {
