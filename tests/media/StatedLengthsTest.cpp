@@ -613,6 +613,7 @@ const Recipe kStated[] = {
     {"ima.wav", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_wav"}})},
     {"pcm.aiff", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16be"}})},
     {"pcm.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le"}})},
+    {"pcm.au", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16be"}})},
     {"movie.mkv", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
     {"movie.webm",
      Joined({kPictures,
