@@ -161,13 +161,18 @@ std::vector<uint8_t> ReadRange(const Input& input, int64_t at, size_t size) {
 }
 
 // Where the input's content ends as it states it (StatedContentBytes), or, in an Ogg file, where
-// the page it ends inside says it ends; -1 for neither. `head`: its first bytes.
-int64_t StatedBytes(const Input& input, std::span<const uint8_t> head, int64_t size) {
+// the page it ends inside says it ends (`*exactly`: a page's length, which no writer over-states);
+// -1 for neither. `head`: its first bytes.
+int64_t StatedBytes(const Input& input, std::span<const uint8_t> head, int64_t size,
+                    bool* exactly) {
+    *exactly = false;
     if (const int64_t stated = StatedContentBytes(head); stated >= 0 || size < 0) {
         return stated;
     }
-    return OggCutPageEnd(
+    const int64_t pageEnd = OggCutPageEnd(
         head, size, [&input](int64_t at, size_t bytes) { return ReadRange(input, at, bytes); });
+    *exactly = pageEnd >= 0;
+    return pageEnd;
 }
 
 // Whether the input, of `size` bytes, is Ogg links joined end to end (OggLinksChained).
@@ -442,7 +447,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     const int64_t size = facts.opened.size;
     const std::vector<uint8_t> head = ReadRange(input, 0, kHeadBytes);
-    facts.statedBytes = StatedBytes(input, head, size);
+    facts.statedBytes = StatedBytes(input, head, size, &facts.statedExactly);
     facts.linksChained = ReadLinksChained(input, raw, size);
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);

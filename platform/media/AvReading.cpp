@@ -210,9 +210,13 @@ bool ReadToTheirEnds(std::span<const StreamDecoding> streams) {
 }
 
 // Where the last packet the file's index lists ends, of any stream: an index past the file's end
-// proves it cut, whichever streams a reader reads. -1 for none.
+// proves it cut, whichever streams a reader reads. -1 for none, or for an index that is only
+// hints.
 int64_t IndexEnd(const AVFormatContext* context) {
     int64_t end = -1;
+    if (FactsOfContainer(context).indexOnlyHints) {
+        return end;
+    }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
         const int entries = avformat_index_get_entries_count(stream);

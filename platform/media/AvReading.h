@@ -6,6 +6,7 @@
 
 #include "platform/media/AvHandles.h"
 #include "platform/media/FileIdentity.h"
+#include "platform/media/WriterOverstatement.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,9 @@ struct FileFacts {
     // Where its header says its content ends (StatedContentBytes), or, in a file that states no
     // length of its whole, where the Ogg page it ends inside says the page ends; -1 for neither.
     int64_t statedBytes = -1;
+    // That end is an Ogg page's, whose length no writer over-states: any byte short of it proves
+    // a cut, whatever the allowance for other headers.
+    bool statedExactly = false;
     // It is Ogg links joined end to end: each link's time stamps start again from 0, at a rate
     // of its own, so its sound is timed by counting what is decoded.
     bool linksChained = false;
@@ -79,21 +83,6 @@ const char* ReadingEndName(ReadingEnd end);
 // The name of the reason the reader that last stopped reading a file stopped for (ReadFrame's End
 // or Unreadable); empty before any did.
 const char* LastReadingEndName();
-
-// How much a whole file's header may over-state its content past the delay and padding the file
-// states itself (an MP3's encoder tag): writers count a few frames more (an MP3 frame count that
-// takes in its tag's frame and the encoder's, up to ten seen; a FLAC total rounded up to its
-// block) or a few bytes more (a data size with a pad byte or a chunk meant to follow, up to a
-// hundred seen). The decoders of the libraries read such files whole. A cut that loses no more
-// than this, wherever it falls (inside a frame too), cannot be told from such a file and reads as
-// whole: its readers give what the bytes there decode to.
-struct Overstatement {
-    // Of a codec whose frames are all of one length (MP3, AAC); else one frame, as of sound coded
-    // in blocks, whose count a writer takes from the blocks it wrote (a WAV's `fact`).
-    int64_t frames;
-    int64_t bytes; // past a whole block
-};
-constexpr Overstatement kWriterOverstatement{12, 256};
 
 // What the reading saw where it stopped, for JudgeEnd: times in microseconds.
 struct EndSeen {

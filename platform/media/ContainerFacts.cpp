@@ -18,6 +18,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "ogg", .linksJoin = true},
     {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},
+    {.demuxer = "flv", .indexOnlyHints = true},
     {.demuxer = "mpeg", .mpegMovie = true},
     {.demuxer = "mpegvideo", .elementaryVideo = true, .mpegMovie = true},
     {.demuxer = "h261", .elementaryVideo = true},

@@ -29,6 +29,9 @@ struct ContainerFacts {
     bool countsPlaceholdersWhenStreamed = false;
     // MPEG video in it is an MPEG movie (program streams, elementary MPEG video).
     bool mpegMovie = false;
+    // The index it may hold is a hint a tool added, not a length it states (FLV's key frame
+    // positions in its metadata): packets it lists past the file's end prove no cut.
+    bool indexOnlyHints = false;
 };
 
 // The facts of the context's format; all false for one the table does not name.

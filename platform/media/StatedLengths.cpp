@@ -53,6 +53,15 @@ int64_t RiffEnd(std::span<const uint8_t> head) {
     return -1;
 }
 
+// The end of an AU file's sound data: its header's size and its data size.
+int64_t AuEnd(std::span<const uint8_t> head) {
+    if (!Tagged(head, 0, ".snd") || head.size() < 12) {
+        return -1;
+    }
+    const uint32_t size = Big32(head.data() + 8);
+    return UnknownSize(size, 0xFFFFFFFFu) ? -1 : int64_t(Big32(head.data() + 4)) + size;
+}
+
 // The end of an AIFF's sound data chunk.
 int64_t AiffEnd(std::span<const uint8_t> head) {
     if (!Tagged(head, 0, "FORM") || !(Tagged(head, 8, "AIFF") || Tagged(head, 8, "AIFC"))) {
@@ -186,7 +195,8 @@ constexpr uint8_t kFirstPage = 2; // the page begins a logical stream
 } // namespace
 
 int64_t StatedContentBytes(std::span<const uint8_t> head) {
-    for (int64_t (*end)(std::span<const uint8_t>) : {RiffEnd, AiffEnd, CafEnd, MatroskaEnd}) {
+    for (int64_t (*end)(std::span<const uint8_t>) :
+         {RiffEnd, AiffEnd, AuEnd, CafEnd, MatroskaEnd}) {
         if (const int64_t bytes = end(head); bytes >= 0) {
             return bytes;
         }
@@ -543,6 +553,10 @@ constexpr int64_t kMicros = 1000000;
 void SeeBytesShort(const AVFormatContext* context, const FileFacts& facts, int64_t size,
                    EndSeen* seen) {
     if (facts.statedBytes < 0 || size < 0 || size >= facts.statedBytes) {
+        return;
+    }
+    if (facts.statedExactly) {
+        seen->missing = INT64_MAX / 2;
         return;
     }
     // Of every stream the file holds: its allowance is the file's, whichever streams are read.

@@ -23,8 +23,8 @@ inline uint64_t Big64(const uint8_t* p) {
     return uint64_t(Big32(p)) << 32 | Big32(p + 4);
 }
 
-// Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's or
-// CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment. -1 where it states none: the
+// Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's, AU's
+// or CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment. -1 where it states none: the
 // sizes writers leave while streaming (0, all ones), other formats, or a header past `head`, the
 // file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
 // last frame are a frame's damage, which its decoder fills in.)

@@ -182,17 +182,18 @@ struct FormatFacts {
     const char* container;
     Stated stated;
     bool (*byHeader)(const std::string& head);
+    bool countsSamples = false; // a sample or frame count the engine holds the sound to
 };
 constexpr FormatFacts kFormats[] = {
-    {"wav", Stated::ByHeader, WavStates},
-    {"aiff", Stated::Always, nullptr}, // the form size and the sample frames of COMM
+    {"wav", Stated::ByHeader, WavStates, true},
+    {"aiff", Stated::Always, nullptr, true}, // the form size and the sample frames of COMM
     {"caf", Stated::ByHeader, CafStates},
     {"au", Stated::ByHeader, AuStates},
     {"avi", Stated::Always, nullptr}, // the RIFF form's size
     {"matroska,webm", Stated::ByHeader, MatroskaStates},
     {"mov,mp4,m4a,3gp,3g2,mj2", Stated::Always, nullptr}, // every sample's place and size
-    {"flac", Stated::ByHeader, FlacStates},
-    {"mp3", Stated::ByHeader, Mp3States},
+    {"flac", Stated::ByHeader, FlacStates, true},
+    {"mp3", Stated::ByHeader, Mp3States, true},
     {"ogg", Stated::Always, nullptr}, // every page's length, the last page's mark
     {"wv", Stated::ByHeader, WavPackStates},
     {"ape", Stated::Always, nullptr},        // its frame count
@@ -221,6 +222,12 @@ bool StatesLength(const RealFile& file, const std::string& head) {
     return false;
 }
 
+bool CountsSamples(const RealFile& file) {
+    return std::any_of(std::begin(kFormats), std::end(kFormats), [&file](const FormatFacts& f) {
+        return f.countsSamples && file.container == f.container;
+    });
+}
+
 FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::string>& maps) {
     if (maps.empty()) {
         return {}; // ffmpeg would choose streams of its own
@@ -230,9 +237,11 @@ FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::strin
         arguments.insert(arguments.end(), {"-map", map});
     }
     arguments.insert(arguments.end(), {"-f", "framemd5", "-"});
-    std::istringstream lines(test::ffmpegRun(arguments).output);
+    const test::FfmpegRun run = test::ffmpegRun(arguments);
+    std::istringstream lines(run.output);
     std::vector<bool> sound; // by the output's stream number
     FfmpegCounts counts;
+    counts.finished = run.status == 0;
     for (std::string line; std::getline(lines, line);) {
         int stream = -1;
         char kind[16] = {};
@@ -251,6 +260,7 @@ FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::strin
         // A sound line's duration counts its sample frames (the time base is one a sample).
         if (sound[size_t(stream)]) {
             counts.sampleFrames += duration;
+            counts.longestSoundFrame = std::max<int64_t>(counts.longestSoundFrame, duration);
         } else {
             ++counts.pictures;
         }

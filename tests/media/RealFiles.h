@@ -35,6 +35,8 @@ const std::vector<RealFile>& realFiles();
 
 // Whether a file (its bytes, whole) cut short proves itself cut by a length its format states.
 bool StatesLength(const RealFile& file, const std::string& bytes);
+// Whether its header counts its sound's samples, which writers over-state by a few frames.
+bool CountsSamples(const RealFile& file);
 
 // What ffmpeg decodes of a file's streams that `maps` names (ffmpeg's -map, e.g. "0:1?"): sample
 // frames of its sound and pictures of its video, counted as the manifest counts them; zero of
@@ -42,6 +44,11 @@ bool StatesLength(const RealFile& file, const std::string& bytes);
 struct FfmpegCounts {
     int64_t sampleFrames = 0;
     int64_t pictures = 0;
+    int64_t longestSoundFrame = 0; // the most sample frames one decoded frame held
+    bool finished = true;          // ffmpeg ran to the end; else the counts are where it broke off
+
+    // ffmpeg decoded something of it to the end: every reader is to give what it gives.
+    bool Decoded() const { return finished && (sampleFrames > 0 || pictures > 0); }
 };
 FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::string>& maps);
 

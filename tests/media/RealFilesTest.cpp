@@ -4,13 +4,15 @@
 // and no silence appears that ffmpeg's decode lacks. Of any other file no reader crashes, hangs,
 // leaves threads or files behind or gives more than ffmpeg. A cut file whose format states its
 // length fails in every reader after giving at most what ffmpeg decodes of it; one whose format
-// states none gives what ffmpeg decodes of it. Cases known to deviate are listed in
-// real-files-known-faults.tsv, which only shrinks: a listed case that no longer deviates fails.
+// states none gives what ffmpeg decodes of it, where ffmpeg decodes any to its end. Cases known to
+// deviate are listed in real-files-known-faults.tsv, which only shrinks: a listed case that no
+// longer deviates fails.
 
 #include "RealFiles.h"
 #include "RealFileFaults.h"
 #include "RealFileReaders.h"
 
+#include "platform/media/WriterOverstatement.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ThreadCount.h"
@@ -340,6 +342,16 @@ constexpr int kPlayedCut = 90;
 
 class RealFileCuts : public RealFileCase {
 protected:
+    // The sample frames a whole file's count may over-state, by the engine's allowance: so many
+    // frames of a codec of frames (as long as the longest ffmpeg decoded), else a frame's slack.
+    static int64_t OverstatedSamples(const RealFile& file, const FfmpegCounts& ffmpeg) {
+        const bool blocks = file.audio.starts_with("pcm_") || file.audio.starts_with("adpcm_");
+        if (!CountsSamples(file) || blocks) {
+            return kSampleSlack;
+        }
+        return std::max(kSampleSlack,
+                        media::kWriterOverstatement.frames * ffmpeg.longestSoundFrame);
+    }
     // The ffmpeg -maps of the streams the engine plays of the whole file, else of the first of
     // their kind where ffmpeg decoded one of the whole (not an attached picture, as a movie's
     // video is none).
@@ -364,23 +376,33 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
     const test::TempDir folder("real-file-cut");
     // Named as the file was: some demuxers are chosen by the name's ending.
     const std::string path = (folder.path() / file.name).string();
-    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, bytes.size() * size_t(percent) / 100)));
+    const size_t kept = bytes.size() * size_t(percent) / 100;
+    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, kept)));
 
     const PlayedStreams streams = Streams();
     Expected expected;
     expected.ffmpeg = FfmpegDecodes(path, Maps(file, streams));
-    // What the cut took, past a frame of sound: a header may state a few frames more than the
-    // content holds.
-    expected.soundLost = expected.ffmpeg.sampleFrames < file.sampleFrames - kSampleSlack;
+    // Where ffmpeg broke off, what it gave is not what the bytes hold.
+    expected.countsKnown = expected.ffmpeg.finished;
+    // What the cut took, past a frame of sound, or past what writers over-state of a sample
+    // count (a cut that loses no more reads whole: the engine cannot tell it from a whole file).
+    expected.soundLost =
+        expected.ffmpeg.sampleFrames < file.sampleFrames - OverstatedSamples(file, expected.ffmpeg);
     expected.videoLost = expected.ffmpeg.pictures < file.pictures;
     const bool lost = expected.soundLost || expected.videoLost;
     if (!file.Whole()) {
         expected.held = Held::AtMost;
     } else if (StatesLength(file, bytes)) {
-        // A cut that takes less than a frame, or bytes no decoder counts, may be told or not.
-        expected.held = lost ? Held::Cut : Held::AtMost;
-    } else {
+        // A cut that takes less than a frame, bytes no decoder counts, or no more bytes than
+        // writers over-state a size by, may be told or not.
+        const bool fewBytes = bytes.size() - kept <= size_t(media::kWriterOverstatement.bytes);
+        expected.held = lost && !fewBytes ? Held::Cut : Held::AtMost;
+    } else if (expected.ffmpeg.Decoded()) {
         expected.held = Held::Whole;
+    } else {
+        // Cut where ffmpeg decodes nothing of it (inside a tag, the stream's one frame, before
+        // its first picture's end): refusing it is no fault.
+        expected.held = Held::AtMost;
     }
     RealFileRunner runner(file, Variant(percent), path, expected, streams.sound);
     runner.Run(percent == kPlayedCut);

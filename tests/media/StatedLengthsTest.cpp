@@ -426,6 +426,11 @@ const WholeCase kWholeCases[] = {
       Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
       true}},
     {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
+    // FLV states no length of its whole: the key frames' places its metadata lists are a hint.
+    {{"keyframe-index.flv", Joined({kPictures,
+                                    Tone(22050, 2),
+                                    {"-c:v", "flv1", "-g", "5", "-c:a", "pcm_s16le", "-flvflags",
+                                     "add_keyframe_index"}})}},
     // Bytes after the end.
     {{"zeros-after.ts",
       Joined({Source("testsrc=size=64x48:rate=25:duration=5.36"),
@@ -608,6 +613,7 @@ const Recipe kStated[] = {
     {"ima.wav", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_wav"}})},
     {"pcm.aiff", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16be"}})},
     {"pcm.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le"}})},
+    {"pcm.au", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16be"}})},
     {"movie.mkv", Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}})},
     {"movie.webm",
      Joined({kPictures,
@@ -688,8 +694,9 @@ std::vector<CutCase> ShapeCutCases() {
 // The cuts that prove nothing: every reader gives what the bytes there decode to, whole. A file
 // that states no length ends with its last packet (transport streams); one whose header states
 // its length lost no more than writers over-state (MP3: 12 frames, besides the frames a header
-// over-counts; a FLAC: a block; sound in blocks: a block and 256 bytes; what is left of an Ogg
-// page or of the file past a last frame, in time at its rate), wherever the cut falls.
+// over-counts; a FLAC: a block; sound in blocks: a block and 256 bytes; what is left of the file
+// past a last frame, in time at its rate), wherever the cut falls. An Ogg file that ends inside a
+// page whose header is there is cut: no writer over-states a page's length.
 const char* const kCutsReadWhole[] = {
     "xing.mp3_at_90",
     "xing.mp3_at_99",
@@ -724,10 +731,7 @@ const char* const kCutsReadWhole[] = {
     "ima-size-zero-fact.wav_last_frame",
     "gsm-streamed-fact.wav_at_99",
     "gsm-streamed-fact.wav_last_frame",
-    "chained.ogg_at_90",
-    "chained.ogg_at_99",
     "chained.ogg_last_frame",
-    "chained-two-rates.ogg_at_99",
     "chained-two-rates.ogg_last_frame",
     "sound-after-ssnd.aiff_at_99",
     "ima-plus-1.wav_at_99",
@@ -743,11 +747,11 @@ const char* const kCutsReadWhole[] = {
 
 bool ReadsWhole(const CutCase& c) {
     const std::string name = CutName(c);
-    // A transport stream or an MP3 without a frame count cut anywhere; MP3s' frames lost in their
-    // last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than 12
-    // of their frames), tags after them or not.
+    // A transport stream, an FLV or an MP3 without a frame count cut anywhere; MP3s' frames lost in
+    // their last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than
+    // 12 of their frames), tags after them or not.
     if (name.starts_with("zeros-after.ts") || name.starts_with("thirty-one.m2ts") ||
-        name.starts_with("no-xing.mp3") ||
+        name.starts_with("no-xing.mp3") || name.starts_with("keyframe-index.flv") ||
         ((name.starts_with("mpeg2-") || name.starts_with("mpeg25-") || name.starts_with("xing-")) &&
          c.cut.percent != 50)) {
         return true;
