@@ -43,7 +43,8 @@ std::map<CaseKey, KnownFault> ReadTable() {
         if (line.empty() || line.starts_with("#") || fields.size() < 5 || fields[0] == "file") {
             continue;
         }
-        table[{fields[0], fields[1], fields[2]}] = {fields[3], fields[4]};
+        table[{fields[0], fields[1], fields[2]}] = {fields[3], fields[4],
+                                                    fields[3].starts_with(kAtTimes)};
     }
     return table;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -18,7 +19,12 @@ using CaseKey = std::tuple<std::string, std::string, std::string>;
 struct KnownFault {
     std::string happens; // what the reader does
     std::string cause;   // one line on why
+    // Seen to deviate in some runs and not in others (the table's `happens` starts with
+    // kAtTimes): how the same bytes end still hangs on the timing, a fault of its own, so the
+    // row stays listed whether or not this run meets it.
+    bool atTimes = false;
 };
+inline constexpr std::string_view kAtTimes = "at times: ";
 
 // The table: by case. Lines starting with '#' and the column names are skipped.
 const std::map<CaseKey, KnownFault>& knownFaults();

@@ -272,7 +272,8 @@ private:
         for (const auto& [key, fault] : knownFaults()) {
             const auto& [file, variant, reader] = key;
             const bool ran = playing || (reader != "player" && reader != "export");
-            if (file == file_.name && variant == variant_ && ran && !deviated_.count(reader)) {
+            if (file == file_.name && variant == variant_ && ran && !fault.atTimes &&
+                !deviated_.count(reader)) {
                 ADD_FAILURE() << reader << " no longer deviates (listed: " << fault.happens
                               << "): take it off the known faults";
             }
