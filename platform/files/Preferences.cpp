@@ -6,6 +6,7 @@
 #include "platform/files/FileErrors.h"
 #include "platform/files/FileManager.h"
 #include "platform/files/LockQueue.h"
+#include "platform/files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -331,18 +332,9 @@ FileContents readFile(const std::string& path) {
         contents.damaged = true;
     } else {
         text.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += size_t(n);
-        }
-        contents.damaged = done != text.size() || !ParsePropertyList(text, contents.values);
+        const int64_t done = files::ReadUpTo(fd, text.data(), text.size());
+        contents.damaged =
+            done != int64_t(text.size()) || !ParsePropertyList(text, contents.values);
     }
     close(fd);
     if (contents.damaged || contents.unreadable) {

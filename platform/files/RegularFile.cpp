@@ -161,6 +161,27 @@ int64_t RegularFile::Read(void* buffer, size_t size) {
     }
 }
 
+int64_t ReadUpTo(int fd, void* buffer, size_t size, int64_t at) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = at < 0
+                                ? read(fd, bytes + done, size - done)
+                                : pread(fd, bytes + done, size - done, off_t(at + int64_t(done)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += size_t(got);
+    }
+    return int64_t(done);
+}
+
 FILE* OpenRegularStdioFile(const std::string& path, const char* mode) {
     const int flags = mode ? openFlagsOf(mode) : -1;
     if (flags < 0) {

@@ -38,4 +38,9 @@ private:
 // only: null with errno EINVAL for anything else (a FIFO, a device, a folder).
 FILE* OpenRegularStdioFile(const std::string& path, const char* mode);
 
+// Reads from `fd` until `size` bytes are in `buffer`, the file ends or a read fails, from `at`
+// when it is not negative (the descriptor's place is then left alone), else from the place:
+// the count read, short only at the end of the file, or -1 on a failure (errno says which).
+[[nodiscard]] int64_t ReadUpTo(int fd, void* buffer, size_t size, int64_t at = -1);
+
 } // namespace zr::files

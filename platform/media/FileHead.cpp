@@ -1,5 +1,7 @@
 #include "platform/media/FileHead.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,21 +37,7 @@ int64_t ReadFileHead(const std::string& path, std::span<uint8_t> head) {
     if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return -1;
     }
-    size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t got = read(file.fd, head.data() + done, head.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += size_t(got);
-    }
-    return int64_t(done);
+    return files::ReadUpTo(file.fd, head.data(), head.size());
 }
 
 } // namespace zr::media

@@ -1,5 +1,7 @@
 #include "platform/media/FileIdentity.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,17 +23,8 @@ uint64_t Fnv(uint64_t hash, const uint8_t* bytes, size_t size) {
 // Hashes `size` bytes of `fd` from `at` into `hash`; false when they cannot all be read.
 bool HashRange(int fd, int64_t at, int64_t size, std::vector<uint8_t>& buffer, uint64_t* hash) {
     buffer.resize(size_t(size));
-    size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got =
-            pread(fd, buffer.data() + done, buffer.size() - done, off_t(at + int64_t(done)));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += size_t(got);
+    if (files::ReadUpTo(fd, buffer.data(), buffer.size(), at) != size) {
+        return false;
     }
     *hash = Fnv(*hash, buffer.data(), buffer.size());
     return true;

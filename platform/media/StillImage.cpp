@@ -1,6 +1,7 @@
 #include "platform/media/StillImage.h"
 
 #include "platform/cf/heap/HugePages.h"
+#include "platform/files/RegularFile.h"
 #include "platform/media/StillDecode.h"
 #include "platform/toolbox/QuickDraw.h"
 
@@ -271,16 +272,8 @@ bool ReadImageFileBytes(const std::string& path, FileBytes* out) {
         return false;
     }
     FileBytes bytes = FileBytes::ForOverwrite(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = read(fd.get(), bytes.Writable() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += size_t(got);
+    if (files::ReadUpTo(fd.get(), bytes.Writable(), bytes.size()) != int64_t(bytes.size())) {
+        return false;
     }
     *out = std::move(bytes);
     return true;

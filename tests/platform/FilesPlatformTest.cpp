@@ -1,16 +1,19 @@
 #include "platform/files/FileManager.h"
 #include "platform/files/Launch.h"
+#include "platform/files/RegularFile.h"
 
 #include "tests/support/TestEnvironment.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -582,6 +585,62 @@ TEST(FileErrorsTest, TheReasonIsTheErrnoBehindTheStatus) {
     const OSErr status = writer.Open((dir.path() / "f").string().c_str(), 0, 0, true);
     EXPECT_EQ(status, permErr);
     EXPECT_EQ(ZR_FileErrorText(status), std::strerror(EPERM));
+}
+
+TEST(ReadUpToTest, ReadsUntilTheCountOrTheEndAndLeavesThePlaceWhenReadingAt) {
+    const TempDir dir;
+    const std::string path = (dir.path() / "ten").string();
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0123456789", f);
+        std::fclose(f);
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        int64_t at;
+        size_t size;
+        std::string expected;
+    } const cases[] = {
+        {-1, 4, "0123"},                    // from the place, which moves on
+        {-1, 100, "456789"},                // short only at the end
+        {-1, 4, ""},         {2, 3, "234"}, // at an offset: the place stays at the end
+        {8, 100, "89"},      {10, 4, ""},   {-1, 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << " " << c.size);
+        std::string got(c.size, '\0');
+        const int64_t n = zr::files::ReadUpTo(fd, got.data(), c.size, c.at);
+        ASSERT_GE(n, 0);
+        got.resize(size_t(n));
+        EXPECT_EQ(got, c.expected);
+    }
+    close(fd);
+    char byte = 0;
+    errno = 0;
+    EXPECT_EQ(zr::files::ReadUpTo(fd, &byte, 1), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(ReadUpToTest, GathersBytesThatArriveInPieces) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([out = ends[1]] {
+        for (char c : std::string("abcdefgh")) {
+            std::this_thread::yield();
+            ASSERT_EQ(write(out, &c, 1), 1);
+        }
+        close(out);
+    });
+    std::string got(6, '\0');
+    EXPECT_EQ(zr::files::ReadUpTo(ends[0], got.data(), got.size()), 6);
+    EXPECT_EQ(got, "abcdef");
+    got.assign(6, '\0');
+    EXPECT_EQ(zr::files::ReadUpTo(ends[0], got.data(), got.size()), 2);
+    EXPECT_EQ(got.substr(0, 2), "gh");
+    writer.join();
+    close(ends[0]);
 }
 
 TEST(FileDatesTest, UTCDateTimeRoundTrip) {
