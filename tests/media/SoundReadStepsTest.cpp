@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Format {
     const char* name;
     std::vector<std::string> codec; // ffmpeg's output arguments
 };
+
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
 
 // A tone on the left, noise on the right, so that a slice lost, doubled or swapped shows.
 std::string Make(const fs::path& folder, const Format& format) {
