@@ -15,6 +15,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "mp3", .countsSamples = true},
     {.demuxer = "aiff", .countsSamples = true},
     {.demuxer = "wav", .countsSamples = true},
+    {.demuxer = "nistsphere", .countsSamples = true},
     {.demuxer = "ogg", .linksJoin = true},
     {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},

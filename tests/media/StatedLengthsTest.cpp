@@ -294,6 +294,18 @@ template <int rate> void SecondLink(std::string& bytes) {
                 {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
 }
 
+// Raw 16-bit big-endian mono samples at 22,050 Hz made a NIST SPHERE file: its header of 1,024
+// bytes, fields in text, counts the samples.
+void NistHeaderBefore(std::string& bytes) {
+    std::string header = "NIST_1A\n   1024\nchannel_count -i 1\nsample_coding -s3 pcm\n"
+                         "sample_count -i " +
+                         std::to_string(bytes.size() / 2) +
+                         "\nsample_rate -i 22050\nsample_n_bytes -i 2\n"
+                         "sample_byte_format -s2 10\nsample_sig_bits -i 16\nend_head\n";
+    header.resize(1024, ' ');
+    bytes = header + bytes.substr(0, bytes.size() / 2 * 2);
+}
+
 // The bytes ffmpeg makes by the recipe, edited; empty when it could not make them.
 std::string MadeBytes(const Recipe& recipe, const std::string& path) {
     std::vector<std::string> arguments = recipe.arguments;
@@ -624,6 +636,8 @@ const Recipe kStated[] = {
     {"mpeg4-mp3.avi", Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
     // A compressed AIFF: IMA ADPCM in blocks of 34 bytes a channel.
     {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
+    // A NIST SPHERE file's sample count.
+    {"pcm.nist", Joined({Tone(22050, 2.1), {"-f", "s16be"}}), true, NistHeaderBefore},
 };
 
 // The shapes above, and each format that states its length, intact.
