@@ -203,7 +203,7 @@ constexpr FormatFacts kFormats[] = {
     {"flac", Stated::ByHeader, FlacStates, kFramesOfOneLength},
     {"mp3", Stated::ByHeader, Mp3States, kFramesOfOneLength},
     {"ogg", Stated::Always, nullptr}, // every page's length, the last page's mark
-    {"wv", Stated::ByHeader, WavPackStates},
+    {"wv", Stated::ByHeader, WavPackStates, kOneFrame},
     {"ape", Stated::Always, nullptr},                   // its frame count
     {"tta", Stated::Always, nullptr},                   // its sample count
     {"mpc", Stated::Always, nullptr},                   // its frame or sample count

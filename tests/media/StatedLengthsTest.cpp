@@ -638,6 +638,8 @@ const Recipe kStated[] = {
     {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
     // A NIST SPHERE file's sample count.
     {"pcm.nist", Joined({Tone(22050, 2.1), {"-f", "s16be"}}), true, NistHeaderBefore},
+    // A WavPack's sample count.
+    {"tone.wv", Joined({Tone(44100, 2.1), {"-c:a", "wavpack"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -757,6 +759,9 @@ const char* const kCutsReadWhole[] = {
     "gsm-stray-byte.aifc_at_90",
     "gsm-stray-byte.aifc_at_99",
     "gsm-stray-byte.aifc_last_frame",
+    // A WavPack's last block, as long as the longest its decoder gives.
+    "tone.wv_at_99",
+    "tone.wv_last_frame",
 };
 
 bool ReadsWhole(const CutCase& c) {
