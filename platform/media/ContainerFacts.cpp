@@ -17,6 +17,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "wav", .countsSamples = true},
     {.demuxer = "nistsphere", .countsSamples = true},
     {.demuxer = "wv", .countsSamples = true},
+    {.demuxer = "ape", .countsSamples = true},
     {.demuxer = "ogg", .linksJoin = true},
     {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},

@@ -1,7 +1,7 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
 // CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, a
-// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count, a WavPack's or NIST
-// file's count); and the end an
+// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count, a WavPack's, APE's
+// or NIST file's count); and the end an
 // Ogg file's last page states, where the file states none of its whole. A file whose content
 // falls short of them by more than writers over-state was cut.
 

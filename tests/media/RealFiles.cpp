@@ -204,7 +204,7 @@ constexpr FormatFacts kFormats[] = {
     {"mp3", Stated::ByHeader, Mp3States, kFramesOfOneLength},
     {"ogg", Stated::Always, nullptr}, // every page's length, the last page's mark
     {"wv", Stated::ByHeader, WavPackStates, kOneFrame},
-    {"ape", Stated::Always, nullptr},                   // its frame count
+    {"ape", Stated::Always, nullptr, kOneFrame},        // its frame count
     {"tta", Stated::Always, nullptr},                   // its sample count
     {"mpc", Stated::Always, nullptr},                   // its frame or sample count
     {"dsf", Stated::Always, nullptr},                   // its file size and sample count

@@ -8,6 +8,7 @@
 // proves nothing is read whole.
 
 #include "MovieFiles.h"
+#include "RealFiles.h"
 #include "TakingDevice.h"
 
 #include "platform/media/MovieExport.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -62,7 +64,20 @@ struct Recipe {
     void (*edit)(std::string& bytes) = nullptr;
     // A second pass of ffmpeg over the file made, the arguments between its input and output.
     std::vector<std::string> then = {};
+    // Of a format no tool here writes: the file of the real files taken instead (RealFiles.h).
+    const char* realFile = nullptr;
 };
+
+// Whether the recipe takes a real file and the real files are not there (a failure where
+// CI=true): the case is skipped.
+bool WithoutRealFile(const Recipe& recipe) {
+    if (!recipe.realFile || !realFilesFolder().empty()) {
+        return false;
+    }
+    const char* ci = std::getenv("CI");
+    EXPECT_FALSE(ci && std::string(ci) == "true") << "the media corpus is not there";
+    return true;
+}
 
 void PrintTo(const Recipe& r, std::ostream* out) {
     *out << r.name;
@@ -306,8 +321,12 @@ void NistHeaderBefore(std::string& bytes) {
     bytes = header + bytes.substr(0, bytes.size() / 2 * 2);
 }
 
-// The bytes ffmpeg makes by the recipe, edited; empty when it could not make them.
+// The bytes ffmpeg makes by the recipe, edited, or the real file it names; empty when it could
+// not make them.
 std::string MadeBytes(const Recipe& recipe, const std::string& path) {
+    if (recipe.realFile) {
+        return test::readFile((realFilesFolder() / "files" / recipe.realFile).string());
+    }
     std::vector<std::string> arguments = recipe.arguments;
     std::string bytes;
     if (recipe.piped) {
@@ -337,6 +356,7 @@ std::string MadeBytes(const Recipe& recipe, const std::string& path) {
 std::string Made(const Recipe& recipe) {
     std::vector<std::string> how = recipe.arguments;
     how.push_back(recipe.piped ? "piped" : "written");
+    how.push_back(recipe.realFile ? recipe.realFile : "");
     how.insert(how.end(), recipe.then.begin(), recipe.then.end());
     return MadeOnceFile(std::string("stated-") + recipe.name, how, "StatedLengthsTest.cpp",
                         [&recipe](const std::string& path) {
@@ -563,6 +583,9 @@ class WholeFiles : public StatedLengths, public ::testing::WithParamInterface<Wh
 
 TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     const WholeCase& c = GetParam();
+    if (WithoutRealFile(c.recipe)) {
+        GTEST_SKIP() << "the media corpus is not there";
+    }
     const std::string path = Made(c.recipe);
     ASSERT_FALSE(path.empty());
     const Counted want = Count(path);
@@ -640,6 +663,8 @@ const Recipe kStated[] = {
     {"pcm.nist", Joined({Tone(22050, 2.1), {"-f", "s16be"}}), true, NistHeaderBefore},
     // A WavPack's sample count.
     {"tone.wv", Joined({Tone(44100, 2.1), {"-c:a", "wavpack"}})},
+    // An APE's frame count and its last frame's samples.
+    {"tone.ape", {}, false, nullptr, {}, "taglib__mac-399.ape"},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -681,7 +706,11 @@ std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const Recipe& recipe : kStated) {
         for (const Cut cut : kCuts) {
-            cases.push_back({recipe, cut});
+            // ffprobe tells no place of an APE's packets; the real one's 99 % cut falls in its
+            // last frame.
+            if (cut.percent > 0 || !recipe.realFile) {
+                cases.push_back({recipe, cut});
+            }
         }
     }
     return cases;
@@ -762,6 +791,8 @@ const char* const kCutsReadWhole[] = {
     // A WavPack's last block, as long as the longest its decoder gives.
     "tone.wv_at_99",
     "tone.wv_last_frame",
+    // An APE's last 4,608 samples, the most its decoder gives at once.
+    "tone.ape_at_99",
 };
 
 bool ReadsWhole(const CutCase& c) {
@@ -780,14 +811,15 @@ bool ReadsWhole(const CutCase& c) {
 }
 
 // Why every reader of a cut file says it could not be read on: an MP4 or AVI whose index lists
-// what was cut, any other file short of what its header states; and an AVI cut past the packets
-// its index lists, in the index it ends with.
+// what was cut (an APE's seek table too), any other file short of what its header states; and an
+// AVI cut past the packets its index lists, in the index it ends with.
 std::string CutReason(const CutCase& c) {
     const std::string name = CutName(c);
     if (name == "mpeg4-mp3.avi_at_90" || name == "mpeg4-mp3.avi_last_frame") {
         return "short of what its header states";
     }
-    return name.find(".mp4_") != std::string::npos || name.find(".avi_") != std::string::npos
+    return name.find(".mp4_") != std::string::npos || name.find(".avi_") != std::string::npos ||
+                   name.find(".ape_") != std::string::npos
                ? "index past the end"
                : "short of what its header states";
 }
@@ -824,6 +856,9 @@ protected:
 
 TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     const CutCase& c = GetParam();
+    if (WithoutRealFile(c.recipe)) {
+        GTEST_SKIP() << "the media corpus is not there";
+    }
     const std::string intact = Made(c.recipe);
     ASSERT_FALSE(intact.empty());
     const Counted whole = Count(intact);
