@@ -18,6 +18,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "nistsphere", .countsSamples = true},
     {.demuxer = "wv", .countsSamples = true},
     {.demuxer = "ape", .countsSamples = true},
+    {.demuxer = "dsf", .countsSamples = true, .samplesOnlyInHeader = true},
     {.demuxer = "ogg", .linksJoin = true},
     {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},

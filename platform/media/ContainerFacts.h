@@ -13,9 +13,12 @@ struct ContainerFacts {
     // format the table does not name.
     const char* demuxer = nullptr;
     // Its header counts the sound's samples or frames (a FLAC's total, an MP3's Xing or VBRI count,
-    // an AIFF's or a WAV's, a WavPack's, APE's or NIST file's), which a reader holds the sound
-    // decoded against (StatedEnd).
+    // an AIFF's or a WAV's, a WavPack's, APE's, DSF's or NIST file's), which a reader holds the
+    // sound decoded against (StatedEnd).
     bool countsSamples = false;
+    // That count is read from its header here: the libraries leave the length to a guess from
+    // the bit rate (DSF; TakeHeaderSamples).
+    bool samplesOnlyInHeader = false;
     // Its packets carry no time stamps of their own (elementary video streams: the stamps a
     // parser makes up for a raw MPEG video are a frame late): their frames' times are counted.
     bool elementaryVideo = false;

@@ -1,7 +1,7 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
 // CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, a
-// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count, a WavPack's, APE's
-// or NIST file's count); and the end an
+// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count, a WavPack's, APE's,
+// DSF's or NIST file's count); and the end an
 // Ogg file's last page states, where the file states none of its whole. A file whose content
 // falls short of them by more than writers over-state was cut.
 
@@ -21,6 +21,10 @@ namespace {
 
 uint32_t Little32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t Little64(const uint8_t* p) {
+    return uint64_t(Little32(p)) | uint64_t(Little32(p + 4)) << 32;
 }
 
 bool Tagged(std::span<const uint8_t> head, size_t at, const char* tag) {
@@ -505,6 +509,34 @@ void ForgetLengths(AVFormatContext* context) {
         context->streams[i]->duration = AV_NOPTS_VALUE;
         context->streams[i]->nb_frames = 0;
     }
+}
+
+int64_t DsfSampleFrames(std::span<const uint8_t> head) {
+    // The "DSD " chunk of 28 bytes, then the "fmt " chunk: its bits a sample and sample count.
+    constexpr size_t kBitsAt = 60;
+    constexpr size_t kCountAt = 64;
+    if (head.size() < kCountAt + 8 || !Tagged(head, 0, "DSD ") || !Tagged(head, 28, "fmt ") ||
+        Little32(head.data() + kBitsAt) != 1) {
+        return -1;
+    }
+    const uint64_t count = Little64(head.data() + kCountAt);
+    return count == 0 || count > uint64_t(INT64_MAX / 2) ? -1 : int64_t((count + 7) / 8);
+}
+
+void TakeHeaderSamples(AVFormatContext* context, std::span<const uint8_t> head) {
+    const int64_t frames = DsfSampleFrames(head);
+    if (frames < 0 || context->nb_streams != 1) {
+        return;
+    }
+    AVStream* stream = context->streams[0];
+    const AVRational rate = {1, stream->codecpar->sample_rate};
+    if (rate.den <= 0 || stream->time_base.num <= 0) {
+        return;
+    }
+    stream->start_time = 0;
+    stream->duration = Rescale(frames, rate, stream->time_base);
+    context->duration = Rescale(frames, rate, AV_TIME_BASE_Q);
+    context->duration_estimation_method = AVFMT_DURATION_FROM_STREAM;
 }
 
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {

@@ -53,6 +53,13 @@ int64_t OggChainMicros(int64_t size,
 bool AviStreamed(std::span<const uint8_t> head);
 // Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
+// The sample frames of each channel a DSF's header counts (`head`: its first bytes), at the rate
+// the libraries give its stream (eight one-bit samples a frame); -1 where it counts none.
+int64_t DsfSampleFrames(std::span<const uint8_t> head);
+// Takes the sample count of a header the libraries read no length from (DSF, `head` its first
+// bytes) for its one stream's length, a length the file states: the libraries' is a guess from
+// the bit rate. Nothing where it counts none.
+void TakeHeaderSamples(AVFormatContext* context, std::span<const uint8_t> head);
 // Where the stream ends in its time base as the header of a sound file states it: a FLAC's, WAV's
 // or AIFF's sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);

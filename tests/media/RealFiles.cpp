@@ -207,7 +207,7 @@ constexpr FormatFacts kFormats[] = {
     {"ape", Stated::Always, nullptr, kOneFrame},        // its frame count
     {"tta", Stated::Always, nullptr},                   // its sample count
     {"mpc", Stated::Always, nullptr},                   // its frame or sample count
-    {"dsf", Stated::Always, nullptr},                   // its file size and sample count
+    {"dsf", Stated::Always, nullptr, kOneFrame},        // its sample count
     {"nistsphere", Stated::Always, nullptr, kOneFrame}, // its sample count
     {"asf", Stated::Always, nullptr},                   // its file size and packet count
     {"rm", Stated::Always, nullptr},                    // its data chunk's packet count

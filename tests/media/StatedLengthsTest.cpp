@@ -321,6 +321,37 @@ void NistHeaderBefore(std::string& bytes) {
     bytes = header + bytes.substr(0, bytes.size() / 2 * 2);
 }
 
+// Bytes taken for a mono DSF's one-bit samples (2,822,400 a second): its three chunks' headers
+// before them, in blocks of 4,096 bytes, the last padded with zeros as its writers pad it.
+void DsfChunksAround(std::string& bytes) {
+    constexpr size_t kBlock = 4096;
+    const uint64_t samples = uint64_t(bytes.size()) * 8;
+    bytes.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, '\0');
+    std::string head = "DSD ";
+    head.append(24, '\0');
+    head += "fmt ";
+    head.append(48, '\0');
+    head += "data";
+    head.append(8, '\0');
+    const auto little = [&head](size_t at, int count, uint64_t value) {
+        for (int i = 0; i < count; ++i, value >>= 8) {
+            head[at + size_t(i)] = char(uint8_t(value));
+        }
+    };
+    little(4, 8, 28);
+    little(12, 8, head.size() + bytes.size()); // the file's size; no tags
+    little(32, 8, 52);
+    little(40, 4, 1);       // version
+    little(48, 4, 1);       // mono
+    little(52, 4, 1);       // one channel
+    little(56, 4, 2822400); // its rate
+    little(60, 4, 1);       // bits a sample
+    little(64, 8, samples);
+    little(72, 4, kBlock);
+    little(84, 8, 12 + bytes.size());
+    bytes = head + bytes;
+}
+
 // The bytes ffmpeg makes by the recipe, edited, or the real file it names; empty when it could
 // not make them.
 std::string MadeBytes(const Recipe& recipe, const std::string& path) {
@@ -665,6 +696,8 @@ const Recipe kStated[] = {
     {"tone.wv", Joined({Tone(44100, 2.1), {"-c:a", "wavpack"}})},
     // An APE's frame count and its last frame's samples.
     {"tone.ape", {}, false, nullptr, {}, "taglib__mac-399.ape"},
+    // A DSF's sample count.
+    {"dsd.dsf", Joined({Tone(352800, 0.3), {"-f", "u8"}}), true, DsfChunksAround},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -793,6 +826,9 @@ const char* const kCutsReadWhole[] = {
     "tone.wv_last_frame",
     // An APE's last 4,608 samples, the most its decoder gives at once.
     "tone.ape_at_99",
+    // A DSF's last block.
+    "dsd.dsf_at_99",
+    "dsd.dsf_last_frame",
 };
 
 bool ReadsWhole(const CutCase& c) {
@@ -842,9 +878,11 @@ protected:
         const std::string out = (folder.path() / "export.mov").string();
         ASSERT_EQ(ExportStatus::Done, Export(path, out));
         EXPECT_STREQ("ended", media::LastMovieReadingEnd());
-        // The export ends the sound where the file states it ends, as for a whole file.
+        // The export ends the sound where the file states it ends, as for a whole file (at the
+        // rate it exports, no higher than a sound device's).
         if (there.soundFrames > 0) {
-            const double seconds = double(Count(out).soundFrames) / there.soundRate;
+            const Counted exported = Count(out);
+            const double seconds = double(exported.soundFrames) / exported.soundRate;
             const double decoded = double(there.soundFrames) / there.soundRate;
             EXPECT_TRUE(std::abs(seconds - decoded) < 0.002 ||
                         std::abs(seconds - there.soundStated) < 0.002)
