@@ -20,6 +20,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "ape", .countsSamples = true},
     {.demuxer = "dsf", .countsSamples = true, .samplesOnlyInHeader = true},
     {.demuxer = "ogg", .linksJoin = true},
+    {.demuxer = "asf", .packetsOfOneSize = true},
     {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},
     {.demuxer = "flv", .indexOnlyHints = true},

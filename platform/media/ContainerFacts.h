@@ -26,6 +26,9 @@ struct ContainerFacts {
     // and the streams' lengths are taken from the last page it reads at its end, so a read that
     // failed there may have held the rest of them.
     bool linksJoin = false;
+    // Its data is packets of one size, which writers state whole (ASF): the bytes it states are
+    // over-stated only by writers' padding (kWriterOverstatement), no block of sound inside.
+    bool packetsOfOneSize = false;
     // Every track is described in one box of its header ('moov'), and a box that could not be
     // read whole ends the list: a read error before that box's end refuses the movie.
     bool tracksInOneBox = false;

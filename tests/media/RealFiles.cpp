@@ -209,7 +209,7 @@ constexpr FormatFacts kFormats[] = {
     {"mpc", Stated::Always, nullptr},                   // its frame or sample count
     {"dsf", Stated::Always, nullptr, kOneFrame},        // its sample count
     {"nistsphere", Stated::Always, nullptr, kOneFrame}, // its sample count
-    {"asf", Stated::Always, nullptr},                   // its file size and packet count
+    {"asf", Stated::Always, nullptr},                   // its data object's size
     {"rm", Stated::Always, nullptr},                    // its data chunk's packet count
 };
 

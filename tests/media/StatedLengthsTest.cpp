@@ -483,12 +483,16 @@ const WholeCase kWholeCases[] = {
     {{"pcm-size-zero.wav", Joined({Tone(22050, 2.3), {"-c:a", "pcm_s16le", "-f", "wav"}}), true,
       DataSizeZero}},
     // Containers whose sizes stay unknown while streaming: a CAF data chunk of -1, a Matroska
-    // segment of unknown size, an AVI's RIFF form of all ones.
+    // segment of unknown size, an AVI's RIFF form of all ones, an ASF broadcast's data object of no
+    // packet.
     {{"streamed.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le", "-f", "caf"}}), true}},
     {{"streamed.mkv",
       Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
       true}},
     {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
+    {{"streamed.asf",
+      Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2", "-f", "asf"}}),
+      true}},
     // FLV states no length of its whole: the key frames' places its metadata lists are a hint.
     {{"keyframe-index.flv", Joined({kPictures,
                                     Tone(22050, 2),
@@ -698,6 +702,9 @@ const Recipe kStated[] = {
     {"tone.ape", {}, false, nullptr, {}, "taglib__mac-399.ape"},
     // A DSF's sample count.
     {"dsd.dsf", Joined({Tone(352800, 0.3), {"-f", "u8"}}), true, DsfChunksAround},
+    // An ASF file's data object's size.
+    {"movie.asf", Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2"}})},
+    {"tone.wma", Joined({Tone(44100, 2.1), {"-c:a", "wmav2"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
