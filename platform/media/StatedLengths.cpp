@@ -1,7 +1,7 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
-// CAF's sound data, an AVI's RIFF form, a Matroska segment, an ASF data object) or in time (a
-// FLAC's sample count, a WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame
-// count, a WavPack's, APE's, DSF's or NIST file's count); and the end an
+// CAF's sound data, an AVI's RIFF form, a Matroska segment, an ASF data object, a RealMedia data
+// chunk) or in time (a FLAC's sample count, a WAV's `fact` count, an AIFF's frame count, an MP3's
+// Xing or VBRI frame count, a WavPack's, APE's, DSF's or NIST file's count); and the end an
 // Ogg file's last page states, where the file states none of its whole. A file whose content
 // falls short of them by more than writers over-state was cut.
 
@@ -151,6 +151,26 @@ int64_t AsfEnd(std::span<const uint8_t> head) {
     return int64_t(headerSize + size);
 }
 
+// The end of a RealMedia file's (first) data chunk; a streaming writer leaves it at the 18 bytes
+// of the chunk's own header.
+int64_t RealMediaEnd(std::span<const uint8_t> head) {
+    constexpr uint32_t kDataHeader = 18;
+    if (!Tagged(head, 0, ".RMF")) {
+        return -1;
+    }
+    for (size_t at = 0; at + 8 <= head.size();) {
+        const uint32_t size = Big32(head.data() + at + 4);
+        if (Tagged(head, at, "DATA")) {
+            return size <= kDataHeader || size == 0xFFFFFFFFu ? -1 : int64_t(at) + size;
+        }
+        if (size < 8) {
+            return -1;
+        }
+        at += size;
+    }
+    return -1;
+}
+
 // An EBML variable-size integer at `at`: its value (the marker bit taken off) and length; false
 // when it does not fit. `unknown`: every value bit is set (a size left unknown).
 bool Vint(std::span<const uint8_t> head, size_t at, bool keepMarker, uint64_t* value,
@@ -249,7 +269,7 @@ constexpr uint8_t kFirstPage = 2; // the page begins a logical stream
 
 int64_t StatedContentBytes(std::span<const uint8_t> head) {
     for (int64_t (*end)(std::span<const uint8_t>) :
-         {RiffEnd, AiffEnd, AuEnd, CafEnd, MatroskaEnd, AsfEnd}) {
+         {RiffEnd, AiffEnd, AuEnd, CafEnd, MatroskaEnd, AsfEnd, RealMediaEnd}) {
         if (const int64_t bytes = end(head); bytes >= 0) {
             return bytes;
         }

@@ -24,11 +24,11 @@ inline uint64_t Big64(const uint8_t* p) {
 }
 
 // Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's, AU's
-// or CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment, an ASF file's data object.
-// -1 where it states none: the sizes writers leave while streaming (0, all ones, a data object of
-// no packet, an ASF broadcast), other formats, or a header past `head`, the file's first bytes. (An
-// MP3's byte count is not taken: a few bytes lost in its middle or its last frame are a frame's
-// damage, which its decoder fills in.)
+// or CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment, an ASF file's data object, a
+// RealMedia file's data chunk. -1 where it states none: the sizes writers leave while streaming (0,
+// all ones, a data object or chunk of no packet, an ASF broadcast), other formats, or a header past
+// `head`, the file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle
+// or its last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
 // Where the Ogg page that an Ogg file of `size` bytes, `head` its first bytes, ends inside states
 // that it ends; -1 where the file ends at a page's edge, is no Ogg file, or ends inside a page's

@@ -210,7 +210,7 @@ constexpr FormatFacts kFormats[] = {
     {"dsf", Stated::Always, nullptr, kOneFrame},        // its sample count
     {"nistsphere", Stated::Always, nullptr, kOneFrame}, // its sample count
     {"asf", Stated::Always, nullptr},                   // its data object's size
-    {"rm", Stated::Always, nullptr},                    // its data chunk's packet count
+    {"rm", Stated::Always, nullptr},                    // its data chunk's size
 };
 
 } // namespace

@@ -705,6 +705,8 @@ const Recipe kStated[] = {
     // An ASF file's data object's size.
     {"movie.asf", Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2"}})},
     {"tone.wma", Joined({Tone(44100, 2.1), {"-c:a", "wmav2"}})},
+    // A RealMedia file's data chunk's size.
+    {"movie.rm", Joined({kPictures, Tone(44100, 2), {"-c:v", "rv10", "-c:a", "ac3"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -836,6 +838,9 @@ const char* const kCutsReadWhole[] = {
     // A DSF's last block.
     "dsd.dsf_at_99",
     "dsd.dsf_last_frame",
+    // A RealMedia file's last packet, within an AC-3 block and 256 bytes.
+    "movie.rm_at_99",
+    "movie.rm_last_frame",
 };
 
 bool ReadsWhole(const CutCase& c) {
