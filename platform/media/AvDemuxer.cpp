@@ -465,6 +465,8 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
                                AviStreamed(ReadRange(input, 0, 12)));
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
+    } else if (FactsOfContainer(raw).samplesOnlyInHeader) {
+        TakeHeaderSamples(raw, head);
     }
     return demuxer;
 }

@@ -12,9 +12,13 @@ struct ContainerFacts {
     // The demuxer's name as the libraries give it ("mov,mp4,m4a,3gp,3g2,mj2"); null for a
     // format the table does not name.
     const char* demuxer = nullptr;
-    // Its header counts the sound's samples or frames (a FLAC's total, an MP3's Xing or VBRI
-    // count, an AIFF's or a WAV's), which a reader holds the sound decoded against (StatedEnd).
+    // Its header counts the sound's samples or frames (a FLAC's total, an MP3's Xing or VBRI count,
+    // an AIFF's or a WAV's, a WavPack's, APE's, DSF's or NIST file's), which a reader holds the
+    // sound decoded against (StatedEnd).
     bool countsSamples = false;
+    // That count is read from its header here: the libraries leave the length to a guess from
+    // the bit rate (DSF; TakeHeaderSamples).
+    bool samplesOnlyInHeader = false;
     // Its packets carry no time stamps of their own (elementary video streams: the stamps a
     // parser makes up for a raw MPEG video are a frame late): their frames' times are counted.
     bool elementaryVideo = false;
@@ -22,6 +26,9 @@ struct ContainerFacts {
     // and the streams' lengths are taken from the last page it reads at its end, so a read that
     // failed there may have held the rest of them.
     bool linksJoin = false;
+    // Its data is packets of one size, which writers state whole (ASF): the bytes it states are
+    // over-stated only by writers' padding (kWriterOverstatement), no block of sound inside.
+    bool packetsOfOneSize = false;
     // Every track is described in one box of its header ('moov'), and a box that could not be
     // read whole ends the list: a read error before that box's end refuses the movie.
     bool tracksInOneBox = false;

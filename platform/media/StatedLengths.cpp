@@ -1,6 +1,7 @@
 // The lengths a file's own header states: where its content ends, in bytes (a WAV's, AIFF's or
-// CAF's sound data, an AVI's RIFF form, a Matroska segment) or in time (a FLAC's sample count, a
-// WAV's `fact` count, an AIFF's frame count, an MP3's Xing or VBRI frame count); and the end an
+// CAF's sound data, an AVI's RIFF form, a Matroska segment, an ASF data object, a RealMedia data
+// chunk) or in time (a FLAC's sample count, a WAV's `fact` count, an AIFF's frame count, an MP3's
+// Xing or VBRI frame count, a WavPack's, APE's, DSF's or NIST file's count); and the end an
 // Ogg file's last page states, where the file states none of its whole. A file whose content
 // falls short of them by more than writers over-state was cut.
 
@@ -20,6 +21,10 @@ namespace {
 
 uint32_t Little32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t Little64(const uint8_t* p) {
+    return uint64_t(Little32(p)) | uint64_t(Little32(p + 4)) << 32;
 }
 
 bool Tagged(std::span<const uint8_t> head, size_t at, const char* tag) {
@@ -94,6 +99,74 @@ int64_t CafEnd(std::span<const uint8_t> head) {
             return -1;
         }
         at += 12 + size_t(size);
+    }
+    return -1;
+}
+
+// The GUIDs of ASF's objects, as they lie in the file.
+constexpr uint8_t kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr uint8_t kAsfFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                            0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr uint8_t kAsfData[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                  0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+bool Guid(std::span<const uint8_t> head, size_t at, const uint8_t (&guid)[16]) {
+    return at + 16 <= head.size() && std::memcmp(head.data() + at, guid, 16) == 0;
+}
+
+// Whether an ASF header's file properties say it is a broadcast, whose sizes are not known.
+bool AsfBroadcast(std::span<const uint8_t> head, size_t headerEnd) {
+    constexpr size_t kObject = 24;
+    constexpr size_t kFlagsAt = 88;
+    for (size_t at = 30; at + kObject <= headerEnd;) {
+        const uint64_t size = Little64(head.data() + at + 16);
+        if (size < kObject || size > headerEnd - at) {
+            return false;
+        }
+        if (Guid(head, at, kAsfFileProperties)) {
+            return size >= kFlagsAt + 4 && (Little32(head.data() + at + kFlagsAt) & 1);
+        }
+        at += size_t(size);
+    }
+    return false;
+}
+
+// The end of an ASF file's data object, which follows its header object: its packets, not the
+// index after them. Its size is no more than its own header's 50 bytes while the writer streams.
+int64_t AsfEnd(std::span<const uint8_t> head) {
+    constexpr size_t kDataHeader = 50;
+    if (!Guid(head, 0, kAsfHeader) || head.size() < 30) {
+        return -1;
+    }
+    const uint64_t headerSize = Little64(head.data() + 16);
+    if (headerSize > head.size() - 24 || !Guid(head, size_t(headerSize), kAsfData) ||
+        AsfBroadcast(head, size_t(headerSize))) {
+        return -1;
+    }
+    const uint64_t size = Little64(head.data() + headerSize + 16);
+    if (size <= kDataHeader || size > uint64_t(INT64_MAX / 2)) {
+        return -1;
+    }
+    return int64_t(headerSize + size);
+}
+
+// The end of a RealMedia file's (first) data chunk; a streaming writer leaves it at the 18 bytes
+// of the chunk's own header.
+int64_t RealMediaEnd(std::span<const uint8_t> head) {
+    constexpr uint32_t kDataHeader = 18;
+    if (!Tagged(head, 0, ".RMF")) {
+        return -1;
+    }
+    for (size_t at = 0; at + 8 <= head.size();) {
+        const uint32_t size = Big32(head.data() + at + 4);
+        if (Tagged(head, at, "DATA")) {
+            return size <= kDataHeader || size == 0xFFFFFFFFu ? -1 : int64_t(at) + size;
+        }
+        if (size < 8) {
+            return -1;
+        }
+        at += size;
     }
     return -1;
 }
@@ -196,7 +269,7 @@ constexpr uint8_t kFirstPage = 2; // the page begins a logical stream
 
 int64_t StatedContentBytes(std::span<const uint8_t> head) {
     for (int64_t (*end)(std::span<const uint8_t>) :
-         {RiffEnd, AiffEnd, AuEnd, CafEnd, MatroskaEnd}) {
+         {RiffEnd, AiffEnd, AuEnd, CafEnd, MatroskaEnd, AsfEnd, RealMediaEnd}) {
         if (const int64_t bytes = end(head); bytes >= 0) {
             return bytes;
         }
@@ -506,6 +579,34 @@ void ForgetLengths(AVFormatContext* context) {
     }
 }
 
+int64_t DsfSampleFrames(std::span<const uint8_t> head) {
+    // The "DSD " chunk of 28 bytes, then the "fmt " chunk: its bits a sample and sample count.
+    constexpr size_t kBitsAt = 60;
+    constexpr size_t kCountAt = 64;
+    if (head.size() < kCountAt + 8 || !Tagged(head, 0, "DSD ") || !Tagged(head, 28, "fmt ") ||
+        Little32(head.data() + kBitsAt) != 1) {
+        return -1;
+    }
+    const uint64_t count = Little64(head.data() + kCountAt);
+    return count == 0 || count > uint64_t(INT64_MAX / 2) ? -1 : int64_t((count + 7) / 8);
+}
+
+void TakeHeaderSamples(AVFormatContext* context, std::span<const uint8_t> head) {
+    const int64_t frames = DsfSampleFrames(head);
+    if (frames < 0 || context->nb_streams != 1) {
+        return;
+    }
+    AVStream* stream = context->streams[0];
+    const AVRational rate = {1, stream->codecpar->sample_rate};
+    if (rate.den <= 0 || stream->time_base.num <= 0) {
+        return;
+    }
+    stream->start_time = 0;
+    stream->duration = Rescale(frames, rate, stream->time_base);
+    context->duration = Rescale(frames, rate, AV_TIME_BASE_Q);
+    context->duration_estimation_method = AVFMT_DURATION_FROM_STREAM;
+}
+
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream) {
     if (!FactsOfContainer(context).countsSamples || !LengthsStated(context)) {
         return AV_NOPTS_VALUE;
@@ -565,7 +666,9 @@ void SeeBytesShort(const AVFormatContext* context, const FileFacts& facts, int64
         block = std::max<int64_t>(block, context->streams[i]->codecpar->block_align);
     }
     const int64_t lost = facts.statedBytes - size;
-    const int64_t allowed = kWriterOverstatement.bytes + block;
+    // Packets of one size are written whole, whatever blocks of sound they hold.
+    const bool packets = FactsOfContainer(context).packetsOfOneSize;
+    const int64_t allowed = kWriterOverstatement.bytes + (packets ? 0 : block);
     // Without a rate, only the bytes themselves tell.
     const int64_t rate = context->bit_rate / 8;
     if (rate <= 0) {

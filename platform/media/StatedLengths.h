@@ -24,10 +24,11 @@ inline uint64_t Big64(const uint8_t* p) {
 }
 
 // Where the file's own header says its content ends, in bytes from its start: a WAV's, AIFF's, AU's
-// or CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment. -1 where it states none: the
-// sizes writers leave while streaming (0, all ones), other formats, or a header past `head`, the
-// file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle or its
-// last frame are a frame's damage, which its decoder fills in.)
+// or CAF's sound data, an AVI's RIFF form, a Matroska or WebM segment, an ASF file's data object, a
+// RealMedia file's data chunk. -1 where it states none: the sizes writers leave while streaming (0,
+// all ones, a data object or chunk of no packet, an ASF broadcast), other formats, or a header past
+// `head`, the file's first bytes. (An MP3's byte count is not taken: a few bytes lost in its middle
+// or its last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
 // Where the Ogg page that an Ogg file of `size` bytes, `head` its first bytes, ends inside states
 // that it ends; -1 where the file ends at a page's edge, is no Ogg file, or ends inside a page's
@@ -53,6 +54,13 @@ int64_t OggChainMicros(int64_t size,
 bool AviStreamed(std::span<const uint8_t> head);
 // Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
+// The sample frames of each channel a DSF's header counts (`head`: its first bytes), at the rate
+// the libraries give its stream (eight one-bit samples a frame); -1 where it counts none.
+int64_t DsfSampleFrames(std::span<const uint8_t> head);
+// Takes the sample count of a header the libraries read no length from (DSF, `head` its first
+// bytes) for its one stream's length, a length the file states: the libraries' is a guess from
+// the bit rate. Nothing where it counts none.
+void TakeHeaderSamples(AVFormatContext* context, std::span<const uint8_t> head);
 // Where the stream ends in its time base as the header of a sound file states it: a FLAC's, WAV's
 // or AIFF's sample count, an MP3's Xing or VBRI frame count; AV_NOPTS_VALUE where it states none.
 int64_t StatedEnd(const AVFormatContext* context, const AVStream* stream);

@@ -1,10 +1,10 @@
 // What a movie file's own header states of its length, read from any bytes as the engine reads
-// them on opening: where its content ends, where the Ogg page it ends inside ends, whether Ogg
-// links are joined and how long they last, and whether an AVI was written while streaming. The
-// first four bytes pick, big-endian in 65536ths of the file after them, where the file is cut and
-// from where its reads fail (all ones: uncut, none fail). A walk never reads at or past the end of
-// the file it was given, a cut page never ends before the file does, and no length is below -1
-// (UBSan catches a sum that overflows).
+// them on opening: where its content ends, a DSF's sample count, where the Ogg page it ends inside
+// ends, whether Ogg links are joined and how long they last, and whether an AVI was written while
+// streaming. The first four bytes pick, big-endian in 65536ths of the file after them, where the
+// file is cut and from where its reads fail (all ones: uncut, none fail). A walk never reads at or
+// past the end of the file it was given, a cut page never ends before the file does, and no length
+// is below -1 (UBSan catches a sum that overflows).
 
 #include "platform/media/StatedLengths.h"
 
@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> head = file.Read(0, kHeadBytes);
     (void)zr::media::StatedContentBytes(head);
+    if (zr::media::DsfSampleFrames(head) < -1) {
+        std::abort();
+    }
     const int64_t pageEnd = zr::media::OggCutPageEnd(
         head, length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); });
     if (pageEnd != -1 && pageEnd <= length) {

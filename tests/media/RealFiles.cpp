@@ -1,5 +1,6 @@
 #include "RealFiles.h"
 
+#include "platform/media/WriterOverstatement.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -182,27 +183,34 @@ struct FormatFacts {
     const char* container;
     Stated stated;
     bool (*byHeader)(const std::string& head);
-    bool countsSamples = false; // a sample or frame count the engine holds the sound to
+    // The frames a sample or frame count the engine holds the sound to may over-state by
+    // (OverstatedFrames); 0: it counts none.
+    int64_t overstatedFrames = 0;
 };
+// Of a codec whose frames are all of one length (MP3), and of one whose frames vary in length, by
+// the engine's allowance.
+constexpr int64_t kFramesOfOneLength = media::kWriterOverstatement.frames;
+constexpr int64_t kOneFrame = 1;
 constexpr FormatFacts kFormats[] = {
-    {"wav", Stated::ByHeader, WavStates, true},
-    {"aiff", Stated::Always, nullptr, true}, // the form size and the sample frames of COMM
+    {"wav", Stated::ByHeader, WavStates, kFramesOfOneLength},
+    // The form size and the sample frames of COMM.
+    {"aiff", Stated::Always, nullptr, kFramesOfOneLength},
     {"caf", Stated::ByHeader, CafStates},
     {"au", Stated::ByHeader, AuStates},
     {"avi", Stated::Always, nullptr}, // the RIFF form's size
     {"matroska,webm", Stated::ByHeader, MatroskaStates},
     {"mov,mp4,m4a,3gp,3g2,mj2", Stated::Always, nullptr}, // every sample's place and size
-    {"flac", Stated::ByHeader, FlacStates, true},
-    {"mp3", Stated::ByHeader, Mp3States, true},
+    {"flac", Stated::ByHeader, FlacStates, kFramesOfOneLength},
+    {"mp3", Stated::ByHeader, Mp3States, kFramesOfOneLength},
     {"ogg", Stated::Always, nullptr}, // every page's length, the last page's mark
-    {"wv", Stated::ByHeader, WavPackStates},
-    {"ape", Stated::Always, nullptr},        // its frame count
-    {"tta", Stated::Always, nullptr},        // its sample count
-    {"mpc", Stated::Always, nullptr},        // its frame or sample count
-    {"dsf", Stated::Always, nullptr},        // its file size and sample count
-    {"nistsphere", Stated::Always, nullptr}, // its sample count
-    {"asf", Stated::Always, nullptr},        // its file size and packet count
-    {"rm", Stated::Always, nullptr},         // its data chunk's packet count
+    {"wv", Stated::ByHeader, WavPackStates, kOneFrame},
+    {"ape", Stated::Always, nullptr, kOneFrame},        // its frame count
+    {"tta", Stated::Always, nullptr},                   // its sample count
+    {"mpc", Stated::Always, nullptr},                   // its frame or sample count
+    {"dsf", Stated::Always, nullptr, kOneFrame},        // its sample count
+    {"nistsphere", Stated::Always, nullptr, kOneFrame}, // its sample count
+    {"asf", Stated::Always, nullptr},                   // its data object's size
+    {"rm", Stated::Always, nullptr},                    // its data chunk's size
 };
 
 } // namespace
@@ -222,10 +230,11 @@ bool StatesLength(const RealFile& file, const std::string& head) {
     return false;
 }
 
-bool CountsSamples(const RealFile& file) {
-    return std::any_of(std::begin(kFormats), std::end(kFormats), [&file](const FormatFacts& f) {
-        return f.countsSamples && file.container == f.container;
-    });
+int64_t OverstatedFrames(const RealFile& file) {
+    const auto found =
+        std::find_if(std::begin(kFormats), std::end(kFormats),
+                     [&file](const FormatFacts& f) { return file.container == f.container; });
+    return found != std::end(kFormats) ? found->overstatedFrames : 0;
 }
 
 FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::string>& maps) {

@@ -35,8 +35,10 @@ const std::vector<RealFile>& realFiles();
 
 // Whether a file (its bytes, whole) cut short proves itself cut by a length its format states.
 bool StatesLength(const RealFile& file, const std::string& bytes);
-// Whether its header counts its sound's samples, which writers over-state by a few frames.
-bool CountsSamples(const RealFile& file);
+// By how many frames (as long as the longest ffmpeg decodes) writers over-state the count of its
+// sound's samples its header holds, as the engine allows: so many of a codec whose frames are all
+// of one length, one of a codec whose frames vary; 0 where its header counts none.
+int64_t OverstatedFrames(const RealFile& file);
 
 // What ffmpeg decodes of a file's streams that `maps` names (ffmpeg's -map, e.g. "0:1?"): sample
 // frames of its sound and pictures of its video, counted as the manifest counts them; zero of

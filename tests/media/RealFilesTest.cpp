@@ -343,15 +343,15 @@ constexpr int kPlayedCut = 90;
 
 class RealFileCuts : public RealFileCase {
 protected:
-    // The sample frames a whole file's count may over-state, by the engine's allowance: so many
-    // frames of a codec of frames (as long as the longest ffmpeg decoded), else a frame's slack.
+    // The sample frames a whole file's count may over-state, by the engine's allowance: frames of
+    // a codec of frames (as long as the longest ffmpeg decoded), else a frame's slack.
     static int64_t OverstatedSamples(const RealFile& file, const FfmpegCounts& ffmpeg) {
         const bool blocks = file.audio.starts_with("pcm_") || file.audio.starts_with("adpcm_");
-        if (!CountsSamples(file) || blocks) {
+        const int64_t frames = OverstatedFrames(file);
+        if (frames == 0 || blocks) {
             return kSampleSlack;
         }
-        return std::max(kSampleSlack,
-                        media::kWriterOverstatement.frames * ffmpeg.longestSoundFrame);
+        return std::max(kSampleSlack, frames * ffmpeg.longestSoundFrame);
     }
     // The ffmpeg -maps of the streams the engine plays of the whole file, else of the first of
     // their kind where ffmpeg decoded one of the whole (not an attached picture, as a movie's

@@ -8,6 +8,7 @@
 // proves nothing is read whole.
 
 #include "MovieFiles.h"
+#include "RealFiles.h"
 #include "TakingDevice.h"
 
 #include "platform/media/MovieExport.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -62,7 +64,20 @@ struct Recipe {
     void (*edit)(std::string& bytes) = nullptr;
     // A second pass of ffmpeg over the file made, the arguments between its input and output.
     std::vector<std::string> then = {};
+    // Of a format no tool here writes: the file of the real files taken instead (RealFiles.h).
+    const char* realFile = nullptr;
 };
+
+// Whether the recipe takes a real file and the real files are not there (a failure where
+// CI=true): the case is skipped.
+bool WithoutRealFile(const Recipe& recipe) {
+    if (!recipe.realFile || !realFilesFolder().empty()) {
+        return false;
+    }
+    const char* ci = std::getenv("CI");
+    EXPECT_FALSE(ci && std::string(ci) == "true") << "the media corpus is not there";
+    return true;
+}
 
 void PrintTo(const Recipe& r, std::ostream* out) {
     *out << r.name;
@@ -294,8 +309,55 @@ template <int rate> void SecondLink(std::string& bytes) {
                 {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
 }
 
-// The bytes ffmpeg makes by the recipe, edited; empty when it could not make them.
+// Raw 16-bit big-endian mono samples at 22,050 Hz made a NIST SPHERE file: its header of 1,024
+// bytes, fields in text, counts the samples.
+void NistHeaderBefore(std::string& bytes) {
+    std::string header = "NIST_1A\n   1024\nchannel_count -i 1\nsample_coding -s3 pcm\n"
+                         "sample_count -i " +
+                         std::to_string(bytes.size() / 2) +
+                         "\nsample_rate -i 22050\nsample_n_bytes -i 2\n"
+                         "sample_byte_format -s2 10\nsample_sig_bits -i 16\nend_head\n";
+    header.resize(1024, ' ');
+    bytes = header + bytes.substr(0, bytes.size() / 2 * 2);
+}
+
+// Bytes taken for a mono DSF's one-bit samples (2,822,400 a second): its three chunks' headers
+// before them, in blocks of 4,096 bytes, the last padded with zeros as its writers pad it.
+void DsfChunksAround(std::string& bytes) {
+    constexpr size_t kBlock = 4096;
+    const uint64_t samples = uint64_t(bytes.size()) * 8;
+    bytes.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, '\0');
+    std::string head = "DSD ";
+    head.append(24, '\0');
+    head += "fmt ";
+    head.append(48, '\0');
+    head += "data";
+    head.append(8, '\0');
+    const auto little = [&head](size_t at, int count, uint64_t value) {
+        for (int i = 0; i < count; ++i, value >>= 8) {
+            head[at + size_t(i)] = char(uint8_t(value));
+        }
+    };
+    little(4, 8, 28);
+    little(12, 8, head.size() + bytes.size()); // the file's size; no tags
+    little(32, 8, 52);
+    little(40, 4, 1);       // version
+    little(48, 4, 1);       // mono
+    little(52, 4, 1);       // one channel
+    little(56, 4, 2822400); // its rate
+    little(60, 4, 1);       // bits a sample
+    little(64, 8, samples);
+    little(72, 4, kBlock);
+    little(84, 8, 12 + bytes.size());
+    bytes = head + bytes;
+}
+
+// The bytes ffmpeg makes by the recipe, edited, or the real file it names; empty when it could
+// not make them.
 std::string MadeBytes(const Recipe& recipe, const std::string& path) {
+    if (recipe.realFile) {
+        return test::readFile((realFilesFolder() / "files" / recipe.realFile).string());
+    }
     std::vector<std::string> arguments = recipe.arguments;
     std::string bytes;
     if (recipe.piped) {
@@ -325,6 +387,7 @@ std::string MadeBytes(const Recipe& recipe, const std::string& path) {
 std::string Made(const Recipe& recipe) {
     std::vector<std::string> how = recipe.arguments;
     how.push_back(recipe.piped ? "piped" : "written");
+    how.push_back(recipe.realFile ? recipe.realFile : "");
     how.insert(how.end(), recipe.then.begin(), recipe.then.end());
     return MadeOnceFile(std::string("stated-") + recipe.name, how, "StatedLengthsTest.cpp",
                         [&recipe](const std::string& path) {
@@ -420,12 +483,16 @@ const WholeCase kWholeCases[] = {
     {{"pcm-size-zero.wav", Joined({Tone(22050, 2.3), {"-c:a", "pcm_s16le", "-f", "wav"}}), true,
       DataSizeZero}},
     // Containers whose sizes stay unknown while streaming: a CAF data chunk of -1, a Matroska
-    // segment of unknown size, an AVI's RIFF form of all ones.
+    // segment of unknown size, an AVI's RIFF form of all ones, an ASF broadcast's data object of no
+    // packet.
     {{"streamed.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le", "-f", "caf"}}), true}},
     {{"streamed.mkv",
       Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
       true}},
     {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
+    {{"streamed.asf",
+      Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2", "-f", "asf"}}),
+      true}},
     // FLV states no length of its whole: the key frames' places its metadata lists are a hint.
     {{"keyframe-index.flv", Joined({kPictures,
                                     Tone(22050, 2),
@@ -551,6 +618,9 @@ class WholeFiles : public StatedLengths, public ::testing::WithParamInterface<Wh
 
 TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     const WholeCase& c = GetParam();
+    if (WithoutRealFile(c.recipe)) {
+        GTEST_SKIP() << "the media corpus is not there";
+    }
     const std::string path = Made(c.recipe);
     ASSERT_FALSE(path.empty());
     const Counted want = Count(path);
@@ -624,6 +694,19 @@ const Recipe kStated[] = {
     {"mpeg4-mp3.avi", Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
     // A compressed AIFF: IMA ADPCM in blocks of 34 bytes a channel.
     {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
+    // A NIST SPHERE file's sample count.
+    {"pcm.nist", Joined({Tone(22050, 2.1), {"-f", "s16be"}}), true, NistHeaderBefore},
+    // A WavPack's sample count.
+    {"tone.wv", Joined({Tone(44100, 2.1), {"-c:a", "wavpack"}})},
+    // An APE's frame count and its last frame's samples.
+    {"tone.ape", {}, false, nullptr, {}, "taglib__mac-399.ape"},
+    // A DSF's sample count.
+    {"dsd.dsf", Joined({Tone(352800, 0.3), {"-f", "u8"}}), true, DsfChunksAround},
+    // An ASF file's data object's size.
+    {"movie.asf", Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2"}})},
+    {"tone.wma", Joined({Tone(44100, 2.1), {"-c:a", "wmav2"}})},
+    // A RealMedia file's data chunk's size.
+    {"movie.rm", Joined({kPictures, Tone(44100, 2), {"-c:v", "rv10", "-c:a", "ac3"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -665,7 +748,11 @@ std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const Recipe& recipe : kStated) {
         for (const Cut cut : kCuts) {
-            cases.push_back({recipe, cut});
+            // ffprobe tells no place of an APE's packets; the real one's 99 % cut falls in its
+            // last frame.
+            if (cut.percent > 0 || !recipe.realFile) {
+                cases.push_back({recipe, cut});
+            }
         }
     }
     return cases;
@@ -743,6 +830,17 @@ const char* const kCutsReadWhole[] = {
     "gsm-stray-byte.aifc_at_90",
     "gsm-stray-byte.aifc_at_99",
     "gsm-stray-byte.aifc_last_frame",
+    // A WavPack's last block, as long as the longest its decoder gives.
+    "tone.wv_at_99",
+    "tone.wv_last_frame",
+    // An APE's last 4,608 samples, the most its decoder gives at once.
+    "tone.ape_at_99",
+    // A DSF's last block.
+    "dsd.dsf_at_99",
+    "dsd.dsf_last_frame",
+    // A RealMedia file's last packet, within an AC-3 block and 256 bytes.
+    "movie.rm_at_99",
+    "movie.rm_last_frame",
 };
 
 bool ReadsWhole(const CutCase& c) {
@@ -761,14 +859,15 @@ bool ReadsWhole(const CutCase& c) {
 }
 
 // Why every reader of a cut file says it could not be read on: an MP4 or AVI whose index lists
-// what was cut, any other file short of what its header states; and an AVI cut past the packets
-// its index lists, in the index it ends with.
+// what was cut (an APE's seek table too), any other file short of what its header states; and an
+// AVI cut past the packets its index lists, in the index it ends with.
 std::string CutReason(const CutCase& c) {
     const std::string name = CutName(c);
     if (name == "mpeg4-mp3.avi_at_90" || name == "mpeg4-mp3.avi_last_frame") {
         return "short of what its header states";
     }
-    return name.find(".mp4_") != std::string::npos || name.find(".avi_") != std::string::npos
+    return name.find(".mp4_") != std::string::npos || name.find(".avi_") != std::string::npos ||
+                   name.find(".ape_") != std::string::npos
                ? "index past the end"
                : "short of what its header states";
 }
@@ -791,9 +890,11 @@ protected:
         const std::string out = (folder.path() / "export.mov").string();
         ASSERT_EQ(ExportStatus::Done, Export(path, out));
         EXPECT_STREQ("ended", media::LastMovieReadingEnd());
-        // The export ends the sound where the file states it ends, as for a whole file.
+        // The export ends the sound where the file states it ends, as for a whole file (at the
+        // rate it exports, no higher than a sound device's).
         if (there.soundFrames > 0) {
-            const double seconds = double(Count(out).soundFrames) / there.soundRate;
+            const Counted exported = Count(out);
+            const double seconds = double(exported.soundFrames) / exported.soundRate;
             const double decoded = double(there.soundFrames) / there.soundRate;
             EXPECT_TRUE(std::abs(seconds - decoded) < 0.002 ||
                         std::abs(seconds - there.soundStated) < 0.002)
@@ -805,6 +906,9 @@ protected:
 
 TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     const CutCase& c = GetParam();
+    if (WithoutRealFile(c.recipe)) {
+        GTEST_SKIP() << "the media corpus is not there";
+    }
     const std::string intact = Made(c.recipe);
     ASSERT_FALSE(intact.empty());
     const Counted whole = Count(intact);
