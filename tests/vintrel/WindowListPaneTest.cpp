@@ -1,5 +1,6 @@
 #include "PaneHostFixture.h"
 
+#include "authoring/ZR_UndoList.h"
 #include "authoring/ZR_WindowListPane.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
@@ -93,6 +94,7 @@ TEST_F(WindowListPaneTest, AddAndRemoveFollowTheirSelectionRules) {
         Project().Reset();
         host.steps.clear();
         pane.Refresh();
+        const int64_t copies = CZR_UndoSnapshot::CopiesTaken();
         for (Op op : c.ops) {
             switch (op) {
             case Add:
@@ -112,6 +114,8 @@ TEST_F(WindowListPaneTest, AddAndRemoveFollowTheirSelectionRules) {
         EXPECT_EQ(Names(), c.names);
         EXPECT_EQ(List().GetSelectedItem(), c.selectedRow);
         EXPECT_EQ(host.steps.size(), c.steps);
+        // Each step keeps the windows it added or removed, not a copy of the project.
+        EXPECT_EQ(CZR_UndoSnapshot::CopiesTaken(), copies);
         EXPECT_EQ(Project().IndexOfData(Project().current_data), c.selectedRow);
         EXPECT_EQ(Enabled("bRem"), c.selectedRow >= 0);
         EXPECT_TRUE(harness.Alerts().empty());
