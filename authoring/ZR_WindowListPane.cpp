@@ -240,11 +240,15 @@ void CZR_WindowListPane::Rename() {
         nameBox.SetText(current->window_name.c_str(), true);
         return;
     }
-    // The stored name, as at every click in the list and every save, refills no list.
+    // The stored name, as at every click in the list and every save, makes no step.
     if (current->window_name == text)
         return;
-    ZR_RunWindowEdit(*host, current, [&] {
-        current->SetWindowName(text);
+    ZR_RunWindowEdit(*host, current, [&] { current->SetWindowName(text); });
+    // Only the renamed window's row shows another name: a refill of a large list costs as much
+    // as a click in it.
+    const int row = host->GetProject().IndexOfData(current);
+    if (row >= 0 && row < list.GetItemCount())
+        ShowRow(row, current);
+    else
         RefillKeepSelection();
-    });
 }

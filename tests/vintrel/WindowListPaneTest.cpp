@@ -200,6 +200,22 @@ TEST_F(WindowListPaneTest, ClickingAButtonCommitsTheTypedNameFirst) {
     }
 }
 
+// A rename among other windows shows in its own row; the others and the selection stay.
+TEST_F(WindowListPaneTest, ARenameShowsInTheRenamedWindowsRow) {
+    for (int i = 0; i < 3; ++i)
+        Click("bAfl");
+    ClickRow(2);
+    Type("eNam", "Middle");
+    Key(tb::input::kVK_Tab, 9);
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"MainWindow", "SubWindow", "Middle", "SubWindow"}));
+    EXPECT_EQ(List().GetSelectedItem(), 2);
+    EXPECT_EQ(Sub(1)->window_name, "Middle");
+    Undo();
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"MainWindow", "SubWindow", "SubWindow", "SubWindow"}));
+}
+
 TEST_F(WindowListPaneTest, UndoOfARenameShowsTheOldName) {
     ClickRow(0);
     Type("eNam", "Stage");
