@@ -308,6 +308,20 @@ protected:
                 EXPECT_EQ(below->parent, sub.get());
         }
     }
+    // The edit done both ways, undone and redone: each state alike on both sides, byte for byte
+    // as saved. Answers the state before the edit.
+    std::string ExpectUndoneAndRedone(const std::function<void()>& edit) {
+        const std::string before = ProjectText(own.project);
+        edit();
+        const std::string after = ProjectText(own.project);
+        EXPECT_NE(after, before);
+        ExpectAlike(after);
+        Undo();
+        ExpectAlike(before);
+        Redo();
+        ExpectAlike(after);
+        return before;
+    }
     void ExpectHistoriesAlike() {
         EXPECT_EQ(ownList.CanUndo(), wholeList.CanUndo());
         EXPECT_EQ(ownList.CanRedo(), wholeList.CanRedo());
@@ -380,15 +394,7 @@ TEST_F(OutputsUndoTest, EachOutputEditUndoneAndRedoneLeavesWhatTheWholeCopyLeave
             if (!c.defaultNames)
                 host->project.SetOutputMacIntelFilename("Kept Intel.app");
         }
-        const std::string before = ProjectText(own.project);
-        Edit(c.edit, true);
-        const std::string after = ProjectText(own.project);
-        ASSERT_NE(after, before);
-        ExpectAlike(after);
-        Undo();
-        ExpectAlike(before);
-        Redo();
-        ExpectAlike(after);
+        ExpectUndoneAndRedone([&] { Edit(c.edit, true); });
     }
 }
 
@@ -519,15 +525,8 @@ TEST_F(OwnStepTest, EachEditKindUndoneAndRedoneLeavesWhatTheWholeCopyLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        const std::string before = ProjectText(own.project);
-        Edit(c.edit, c.own, c.copies);
+        const std::string before = ExpectUndoneAndRedone([&] { Edit(c.edit, c.own, c.copies); });
         const std::string after = ProjectText(own.project);
-        ASSERT_NE(after, before);
-        ExpectAlike(after);
-        Undo();
-        ExpectAlike(before);
-        Redo();
-        ExpectAlike(after);
         Undo();
         ExpectAlike(before);
         if (!c.select)
