@@ -39,3 +39,17 @@ public:
 bool ZR_RunEdit(CZR_EditHost& host, const std::function<void()>& apply);
 // The same for an edit that changes the build outputs and nothing else: the step keeps only them.
 bool ZR_RunOutputsEdit(CZR_EditHost& host, const std::function<void()>& apply);
+// The same for an edit of one window's settings and nothing else: the step keeps only them. A
+// window that is not the project's main window or one of its sub-windows is kept with the whole
+// project.
+bool ZR_RunWindowEdit(CZR_EditHost& host, CZR_VistrobeData* window,
+                      const std::function<void()>& apply);
+// Adds a last sub-window of that name as one undo step, which keeps the new window alone; answers
+// it.
+CZR_VistrobeData* ZR_AddSubWindow(CZR_EditHost& host, const char* name);
+// Removes the sub-window as one undo step, which keeps the window and its place; false, with no
+// step, when it is not a sub-window of the main window.
+bool ZR_RemoveSubWindow(CZR_EditHost& host, CZR_VistrobeData* window);
+// Removes every sub-window as one undo step, which keeps them; false, with no step, when there
+// are none.
+bool ZR_RemoveAllSubWindows(CZR_EditHost& host);

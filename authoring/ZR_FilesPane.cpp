@@ -175,7 +175,7 @@ void CZR_FilesPane::ChooseMovie() {
     if (!data || !host->ChooseSwf(path, window))
         return;
     bool bound = false;
-    ZR_RunEdit(*host, [&] { bound = data->SetSwf(path); });
+    ZR_RunWindowEdit(*host, data, [&] { bound = data->SetSwf(path); });
     // A file that is no movie changes nothing, and the facts shown stay.
     if (!bound)
         return;
@@ -200,7 +200,7 @@ void CZR_FilesPane::AddFiles() {
         chosen.Append(other);
     chosen.SortByName();
     const int selected = list.GetSelectedItem();
-    ZR_RunEdit(*host, [&] {
+    ZR_RunWindowEdit(*host, data, [&] {
         for (const auto& entry : chosen.paths)
             data->AddMoreFile(*entry);
     });
@@ -215,7 +215,7 @@ void CZR_FilesPane::AddFolder() {
     if (!CZR_ChooseFolderDialog::Choose(window, folder))
         return;
     const int selected = list.GetSelectedItem();
-    ZR_RunEdit(*host, [&] { data->AddMoreFile(folder); });
+    ZR_RunWindowEdit(*host, data, [&] { data->AddMoreFile(folder); });
     RefreshList();
     SelectRow(selected);
 }
@@ -224,7 +224,7 @@ void CZR_FilesPane::RemoveFile() {
     const int row = list.GetSelectedItem();
     if (!data || row < 0)
         return;
-    ZR_RunEdit(*host, [&] { data->RemoveMoreFileAt(row); });
+    ZR_RunWindowEdit(*host, data, [&] { data->RemoveMoreFileAt(row); });
     RefreshList();
     SelectRow(row - 1);
 }
@@ -232,7 +232,7 @@ void CZR_FilesPane::RemoveFile() {
 void CZR_FilesPane::RemoveAllFiles() {
     if (!data)
         return;
-    ZR_RunEdit(*host, [&] { data->ClearMoreFiles(); });
+    ZR_RunWindowEdit(*host, data, [&] { data->ClearMoreFiles(); });
     RefreshList();
     removeButton.Disable();
 }

@@ -60,7 +60,7 @@ void CZR_FlashPane::SetData(CZR_VistrobeData* record) {
 
 void CZR_FlashPane::Edit(const std::function<void()>& apply) {
     if (data && host)
-        ZR_RunEdit(*host, apply);
+        ZR_RunWindowEdit(*host, data, apply);
 }
 
 bool CZR_FlashPane::OnCommand(tb::UInt32 command, tb::EventRef*) {

@@ -58,7 +58,7 @@ void CZR_InputPane::SetData(CZR_VistrobeData* record) {
 
 void CZR_InputPane::Edit(const std::function<void()>& apply) {
     if (data && host)
-        ZR_RunEdit(*host, apply);
+        ZR_RunWindowEdit(*host, data, apply);
 }
 
 bool CZR_InputPane::OnCommand(tb::UInt32 command, tb::EventRef*) {

@@ -3,6 +3,7 @@
 #include "platform/cf/heap/HeapBurst.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 std::atomic<int64_t> gCopiesTaken{0};
@@ -13,6 +14,22 @@ CZR_ProjectCopy CopyProject(const CZR_VistrobeDataList& project) {
     const std::size_t windows = project.main_data->sub_data.size() + 1;
     const zr::cf::HeapBurst burst(windows * (sizeof(CZR_VistrobeData) + 64));
     return project.Copy();
+}
+
+// Runs a step's exchange with the current window's place exchanged around it, as a whole copy
+// exchanges it: undone, the step selects the window that was current when it was made, redone
+// the one that was current when it was undone.
+template <class Change>
+void ExchangeCurrent(CZR_VistrobeDataList& project, int32_t& current, const Change& change) {
+    const int32_t now = project.IndexOfData(project.current_data);
+    change();
+    project.SetCurrentDataIndex(current);
+    current = now;
+}
+
+CZR_VistrobeData* WindowAt(CZR_VistrobeDataList& project, int32_t index) {
+    return index == 0 ? project.main_data.get()
+                      : project.main_data->sub_data[size_t(index) - 1].get();
 }
 } // namespace
 
@@ -42,6 +59,47 @@ void CZR_OutputsUndo::Undo() {
 }
 void CZR_OutputsUndo::Redo() {
     project->ExchangeOutputs(other);
+}
+
+CZR_WindowUndo::CZR_WindowUndo(CZR_VistrobeDataList* project, int32_t window)
+    : project(project), window(window), other(*WindowAt(*project, window)),
+      current(project->IndexOfData(project->current_data)) {}
+
+void CZR_WindowUndo::Undo() {
+    Exchange();
+}
+void CZR_WindowUndo::Redo() {
+    Exchange();
+}
+
+void CZR_WindowUndo::Exchange() {
+    ExchangeCurrent(*project, current, [this] {
+        std::swap(static_cast<CZR_VistrobeSettings&>(*WindowAt(*project, window)), other);
+    });
+}
+
+CZR_SubWindowsUndo::CZR_SubWindowsUndo(CZR_VistrobeDataList* project, size_t at, size_t count,
+                                       CZR_WindowRecords records)
+    : project(project), at(at), count(count), held(std::move(records)),
+      current(project->IndexOfData(project->current_data)) {
+    ExchangeRecords();
+}
+
+void CZR_SubWindowsUndo::Undo() {
+    Exchange();
+}
+void CZR_SubWindowsUndo::Redo() {
+    Exchange();
+}
+
+void CZR_SubWindowsUndo::Exchange() {
+    ExchangeCurrent(*project, current, [this] { ExchangeRecords(); });
+}
+
+void CZR_SubWindowsUndo::ExchangeRecords() {
+    const size_t added = held.size();
+    held = project->ExchangeSubWindows(at, count, std::move(held));
+    count = added;
 }
 
 CZR_UndoList::~CZR_UndoList() {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The undo history. A step keeps the project as it was on the other side of the edit, in
-// memory: its windows, outputs and current window, or for an edit of the outputs alone only
-// them. Undo and redo exchange that copy with the project, so a step holds one copy and neither
-// costs more than a copy.
+// The undo history. A step keeps, in memory, what its edit changed as it was on the other side of
+// the edit: the outputs, one window's settings, the sub-windows added or removed, or for an edit
+// that may reach anything the whole project (its windows, outputs and current window). The steps
+// of windows keep the current window's place too, as a whole copy does. Undo and redo exchange
+// what the step holds with the project, so neither costs more than what the edit changed.
 
 #include "projector_model/ZR_VistrobeDataList.h"
 
@@ -49,6 +50,52 @@ private:
     CZR_VistrobeDataList* project;
     // Before the edit while the step is done, after it while undone.
     CZR_ProjectOutputs other;
+};
+
+// The step of an edit of one window's settings: it keeps them and not the other windows.
+class CZR_WindowUndo : public CZR_UndoCommand {
+public:
+    // Keeps the settings of the window at that index (0: the main window) as they are before
+    // the edit.
+    CZR_WindowUndo(CZR_VistrobeDataList* project, int32_t window);
+
+    void Undo() override;
+    void Redo() override;
+
+private:
+    void Exchange();
+
+    CZR_VistrobeDataList* project;
+    int32_t window;
+    // Before the edit while the step is done, after it while undone.
+    CZR_VistrobeSettings other;
+    int32_t current;
+};
+
+// The step of adding or removing sub-windows: it holds the records that are out of the project
+// on one side of the edit (those removed while done, those added while undone) and their place,
+// so the other windows are neither copied nor moved.
+class CZR_SubWindowsUndo : public CZR_UndoCommand {
+public:
+    // Makes the edit: takes `count` sub-windows of the main window out from place `at` (0: the
+    // first) and puts `records` in their place.
+    CZR_SubWindowsUndo(CZR_VistrobeDataList* project, size_t at, size_t count,
+                       CZR_WindowRecords records);
+
+    void Undo() override;
+    void Redo() override;
+
+private:
+    void Exchange();
+    // The records alone, the current window left as the project's exchange leaves it.
+    void ExchangeRecords();
+
+    CZR_VistrobeDataList* project;
+    size_t at;
+    // How many of the project's sub-windows at that place the next exchange takes out.
+    size_t count;
+    CZR_WindowRecords held;
+    int32_t current;
 };
 
 class CZR_UndoList {

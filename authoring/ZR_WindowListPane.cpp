@@ -1,7 +1,6 @@
 #include "authoring/ZR_WindowListPane.h"
 
 #include "authoring/ZR_EditHost.h"
-#include "authoring/ZR_UndoList.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 #include "ui/ZR_ControlText.h"
 #include "ui/ZR_HelpTag.h"
@@ -32,14 +31,6 @@ std::string CellText(const std::string& text) {
 void SetHelp(CZR_Control& control, int stringId) {
     // A text missing from the table leaves the control without a tag.
     (void)CZR_HelpTag::SetTextFromStringId(*control.GetControlRef(), stringId);
-}
-
-// Adding and removing windows is an undo step although the model counts no change for making or
-// deleting a window, so the step is taken here rather than by ZR_RunEdit.
-void RunWindowEdit(CZR_EditHost& host, const std::function<void()>& apply) {
-    auto step = std::make_unique<CZR_UndoSnapshot>(&host.GetProject());
-    apply();
-    host.PushUndoStep(std::move(step));
 }
 
 } // namespace
@@ -202,11 +193,7 @@ bool CZR_WindowListPane::OnControlChanged(tb::ControlRef, tb::ControlRef oldCont
 // only after the command, when the selection may have moved.
 void CZR_WindowListPane::AddWindow() {
     Rename();
-    CZR_VistrobeData* added = nullptr;
-    RunWindowEdit(*host, [&] {
-        added = host->GetProject().AddSubWindow();
-        added->SetWindowName("SubWindow");
-    });
+    CZR_VistrobeData* added = ZR_AddSubWindow(*host, "SubWindow");
     RefillList();
     SelectData(added);
     SelectRow(host->GetProject().IndexOfData(added));
@@ -223,7 +210,7 @@ void CZR_WindowListPane::RemoveWindow() {
         ZR_ErrorBoxFromIds(window, kErrorTitle, kMainWindowStays);
         return;
     }
-    RunWindowEdit(*host, [&] { (void)project.DeleteSubWindow(data); });
+    (void)ZR_RemoveSubWindow(*host, data);
     RefillList();
     SelectData(RowData(row - 1));
     SelectRow(row - 1);
@@ -231,11 +218,9 @@ void CZR_WindowListPane::RemoveWindow() {
 
 void CZR_WindowListPane::RemoveAllWindows() {
     Rename();
-    CZR_VistrobeDataList& project = host->GetProject();
-    if (!project.main_data->sub_data.empty())
-        RunWindowEdit(*host, [&] { (void)project.DeleteAllSubWindows(); });
+    (void)ZR_RemoveAllSubWindows(*host);
     RefillList();
-    SelectData(project.main_data.get());
+    SelectData(host->GetProject().main_data.get());
     SelectRow(0);
 }
 
@@ -255,12 +240,15 @@ void CZR_WindowListPane::Rename() {
         nameBox.SetText(current->window_name.c_str(), true);
         return;
     }
-    // The undo step copies the whole project: the stored name, as at every click in the list and
-    // every save, must not pay for it.
+    // The stored name, as at every click in the list and every save, makes no step.
     if (current->window_name == text)
         return;
-    ZR_RunEdit(*host, [&] {
-        current->SetWindowName(text);
+    ZR_RunWindowEdit(*host, current, [&] { current->SetWindowName(text); });
+    // Only the renamed window's row shows another name: a refill of a large list costs as much
+    // as a click in it.
+    const int row = host->GetProject().IndexOfData(current);
+    if (row >= 0 && row < list.GetItemCount())
+        ShowRow(row, current);
+    else
         RefillKeepSelection();
-    });
 }

@@ -329,7 +329,7 @@ bool CZR_WindowStylePane::OnControlChanged(tb::ControlRef, tb::ControlRef oldCon
 
 void CZR_WindowStylePane::Edit(const std::function<void()>& apply) {
     if (data && host)
-        ZR_RunEdit(*host, apply);
+        ZR_RunWindowEdit(*host, data, apply);
 }
 
 void CZR_WindowStylePane::OnList(const ListRow& row) {

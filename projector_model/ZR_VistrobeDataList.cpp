@@ -3,6 +3,7 @@
 #include "foundation/ZR_SpecialFolders.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 CZR_VistrobeDataList::CZR_VistrobeDataList()
@@ -171,6 +172,26 @@ void CZR_VistrobeDataList::ExchangeOutputs(CZR_ProjectOutputs& outputs) {
     if (output_default_filenames) {
         SetDefaultFilenames();
     }
+}
+
+CZR_WindowRecords CZR_VistrobeDataList::ExchangeSubWindows(size_t at, size_t count,
+                                                           CZR_WindowRecords records) {
+    auto& subs = main_data->sub_data;
+    at = std::min(at, subs.size());
+    count = std::min(count, subs.size() - at);
+    const auto first = subs.begin() + std::ptrdiff_t(at);
+    const auto last = first + std::ptrdiff_t(count);
+    CZR_WindowRecords taken(std::make_move_iterator(first), std::make_move_iterator(last));
+    const auto place = subs.erase(first, last);
+    for (const auto& record : records) {
+        record->parent = main_data.get();
+    }
+    subs.insert(place, std::make_move_iterator(records.begin()),
+                std::make_move_iterator(records.end()));
+    if (count > 0) {
+        current_data = nullptr;
+    }
+    return taken;
 }
 
 CZR_VistrobeData* CZR_VistrobeDataList::AddSubWindow() {

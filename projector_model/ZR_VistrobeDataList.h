@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CZR_XmlWriter;
 class CZR_XmlNode;
@@ -42,6 +43,9 @@ struct CZR_ProjectCopy {
     CZR_ProjectOutputs outputs;
     int32_t current = -1;
 };
+
+// Window records held apart from a project, in order.
+using CZR_WindowRecords = std::vector<std::unique_ptr<CZR_VistrobeData>>;
 
 // A project: the main window with its sub-windows, the window the editor shows and the build
 // outputs. Window index 0 is the main window, 1..n its direct sub-windows in order.
@@ -115,6 +119,11 @@ public:
     // Exchanges the build outputs alone with these, the file names derived as above. Counts no
     // change.
     void ExchangeOutputs(CZR_ProjectOutputs& outputs);
+    // Takes `count` of the main window's sub-windows out from place `at` (0: the first) and puts
+    // `records` in their place; answers those taken out. Taking any out leaves no window current,
+    // as deleting one does. Counts no change.
+    [[nodiscard]] CZR_WindowRecords ExchangeSubWindows(size_t at, size_t count,
+                                                       CZR_WindowRecords records);
 
     // Project form: the element "vistrobe_datalist" written into / read from a project file.
     // The writer collects the text; its Close reports whether the file was saved. A read of a

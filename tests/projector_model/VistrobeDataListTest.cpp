@@ -4,7 +4,9 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,6 +311,58 @@ TEST_F(ProjectWithTwoSubWindows, DeletingSubWindows) {
     EXPECT_TRUE(project.DeleteAllSubWindows());
     EXPECT_TRUE(project.main_data->sub_data.empty());
     EXPECT_EQ(project.current_data, nullptr);
+}
+
+// Sub-windows taken out and put in at a place, as undo steps of adding and removing windows do:
+// the records themselves move, the ones put in hang below the main window, and taking any out
+// leaves no window current. A place or count past the end is cut to the sub-windows there are.
+TEST_F(ProjectWithTwoSubWindows, ExchangingSubWindowsAtAPlace) {
+    struct Case {
+        const char* name;
+        size_t at;
+        size_t count;
+        size_t putIn;
+        std::vector<std::string> names; // the main window's sub-windows after the exchange
+        std::vector<std::string> taken;
+        bool currentKept;
+    };
+    const Case cases[] = {
+        {"one put in at the end", 2, 0, 1, {"Help", "Tools", "New0"}, {}, true},
+        {"two put in first", 0, 0, 2, {"New0", "New1", "Help", "Tools"}, {}, true},
+        {"the first taken out", 0, 1, 0, {"Tools"}, {"Help"}, false},
+        {"the last taken out, one put in", 1, 1, 1, {"Help", "New0"}, {"Tools"}, false},
+        {"all taken out", 0, 2, 0, {}, {"Help", "Tools"}, false},
+        {"a count past the end", 1, 9, 0, {"Help"}, {"Tools"}, false},
+        {"a place past the end", 7, 1, 1, {"Help", "Tools", "New0"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(project.DeleteAllSubWindows());
+        SetUp();
+        ASSERT_TRUE(project.SetCurrentData(second));
+        CZR_WindowRecords records;
+        for (size_t i = 0; i < c.putIn; ++i) {
+            records.push_back(std::make_unique<D>(nullptr));
+            records.back()->window_name = "New" + std::to_string(i);
+        }
+        const CZR_WindowRecords taken =
+            project.ExchangeSubWindows(c.at, c.count, std::move(records));
+        std::vector<std::string> names;
+        for (const auto& sub : project.main_data->sub_data) {
+            names.push_back(sub->window_name);
+            EXPECT_EQ(sub->parent, project.main_data.get());
+        }
+        EXPECT_EQ(names, c.names);
+        std::vector<std::string> takenNames;
+        for (const auto& record : taken)
+            takenNames.push_back(record->window_name);
+        EXPECT_EQ(takenNames, c.taken);
+        EXPECT_EQ(project.current_data, c.currentKept ? second : nullptr);
+        for (const auto& record : taken) {
+            if (record->window_name == "Help")
+                EXPECT_EQ(record->sub_data.size(), 1u); // its own sub-window goes with it
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// A click in the window list and a save first commit what the panes' boxes hold. An undo step
-// copies the whole project, so a commit that changes nothing must neither take that copy nor
-// leave a step; a real change still makes one step that undoes and redoes.
+// A click in the window list and a save first commit what the panes' boxes hold. A commit that
+// changes nothing must neither copy the project nor leave a step; a real change still makes one
+// step that undoes and redoes, and a rename's step keeps the one window, not a copy of all.
 #include "MainWindowFixture.h"
 
 #include "authoring/ZR_UndoList.h"
@@ -82,7 +82,8 @@ TEST_F(PaneCommitTest, RealChangesCommittedByAClickOrASaveAreOneStepEach) {
     TypeInto("eNam", kWindowsPane, "Opening");
     StartCountingCopies();
     ClickRow(2);
-    EXPECT_TRUE(ProjectCopied());
+    EXPECT_FALSE(ProjectCopied());
+    EXPECT_TRUE(MenuItemEnabled("undV"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"MainWindow", "Opening", "Credits"}));
     EXPECT_TRUE(main.IsModified());
 

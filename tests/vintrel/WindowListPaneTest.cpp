@@ -1,5 +1,6 @@
 #include "PaneHostFixture.h"
 
+#include "authoring/ZR_UndoList.h"
 #include "authoring/ZR_WindowListPane.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
@@ -93,6 +94,7 @@ TEST_F(WindowListPaneTest, AddAndRemoveFollowTheirSelectionRules) {
         Project().Reset();
         host.steps.clear();
         pane.Refresh();
+        const int64_t copies = CZR_UndoSnapshot::CopiesTaken();
         for (Op op : c.ops) {
             switch (op) {
             case Add:
@@ -112,6 +114,8 @@ TEST_F(WindowListPaneTest, AddAndRemoveFollowTheirSelectionRules) {
         EXPECT_EQ(Names(), c.names);
         EXPECT_EQ(List().GetSelectedItem(), c.selectedRow);
         EXPECT_EQ(host.steps.size(), c.steps);
+        // Each step keeps the windows it added or removed, not a copy of the project.
+        EXPECT_EQ(CZR_UndoSnapshot::CopiesTaken(), copies);
         EXPECT_EQ(Project().IndexOfData(Project().current_data), c.selectedRow);
         EXPECT_EQ(Enabled("bRem"), c.selectedRow >= 0);
         EXPECT_TRUE(harness.Alerts().empty());
@@ -194,6 +198,22 @@ TEST_F(WindowListPaneTest, ClickingAButtonCommitsTheTypedNameFirst) {
             Undo(); // the step before the removal holds the name
         EXPECT_EQ(Names().at(1), "Typed");
     }
+}
+
+// A rename among other windows shows in its own row; the others and the selection stay.
+TEST_F(WindowListPaneTest, ARenameShowsInTheRenamedWindowsRow) {
+    for (int i = 0; i < 3; ++i)
+        Click("bAfl");
+    ClickRow(2);
+    Type("eNam", "Middle");
+    Key(tb::input::kVK_Tab, 9);
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"MainWindow", "SubWindow", "Middle", "SubWindow"}));
+    EXPECT_EQ(List().GetSelectedItem(), 2);
+    EXPECT_EQ(Sub(1)->window_name, "Middle");
+    Undo();
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"MainWindow", "SubWindow", "SubWindow", "SubWindow"}));
 }
 
 TEST_F(WindowListPaneTest, UndoOfARenameShowsTheOldName) {

@@ -1090,8 +1090,10 @@ TEST_F(JourneyTest, CtrlTabAndCtrlPageKeysSwitchTabs) {
 TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
     Script s;
     NewEmptyProject(s);
-    s.Step("the main window's row", NewProjectReady,
-           [] { ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0)); });
+    s.Step("the main window's row", NewProjectReady, [] {
+        MarkCopies();
+        ClickAt(PeerOf("lvFl", kWindowsPane), RowPoint("lvFl", kWindowsPane, 0));
+    });
     s.Step(
         "Ctrl+2", [] { return Enabled("eNam", kWindowsPane) && MadeActive(MainWindow()); },
         [] { Key(Qt::Key_2, Qt::ControlModifier); });
@@ -1149,6 +1151,8 @@ TEST_F(JourneyTest, AfterUndoAndRedoTheListHighlightsTheSelectedRowAlone) {
             EXPECT_EQ(SelectedRows(list), std::vector<int>{1});
             EXPECT_TRUE(!list->currentIndex().isValid() || list->currentIndex().row() == 1);
             EXPECT_EQ(TextOf("eNam", kWindowsPane), "Dock");
+            // The title, the window and the name each took a step of their own, no project copy.
+            EXPECT_FALSE(ProjectCopied());
         });
     QuitFromTheMainWindow(s);
     s.Step(
