@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swftk/ZR_SwfKeptBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,7 +43,7 @@ public:
         return records;
     }
     std::size_t size() const { return Records().size(); }
-    bool empty() const { return !kept && records.empty(); }
+    bool empty() const { return !kept.Holds() && records.empty(); }
     Iterator begin() { return Records().begin(); }
     Iterator end() { return Records().end(); }
     ConstIterator begin() const { return Records().begin(); }
@@ -65,63 +67,39 @@ public:
 
     // Replaces the records by a copy of the bytes that hold them.
     void KeepBytes(const std::uint8_t* from, std::size_t size) {
-        Forget();
         records.clear();
-        bytes.assign(from, from + size);
-        kept = true;
+        kept.Copy(from, size);
     }
     // Replaces the records by the bytes that hold them where they lie; owner keeps them alive.
     void KeepShared(std::shared_ptr<const void> owner, std::span<const std::uint8_t> from) {
-        Forget();
         records.clear();
-        sharedOwner = std::move(owner);
-        shared = from;
-        kept = true;
+        kept.Share(std::move(owner), from);
     }
     // Keeps what other keeps: its copy copied, bytes held elsewhere shared. Nothing when other
     // keeps nothing.
     void KeepAsIn(const CZR_SwfRecordList& other) {
-        if (other.sharedOwner) {
-            KeepShared(other.sharedOwner, other.shared);
-        } else if (other.kept) {
-            KeepBytes(other.bytes.data(), other.bytes.size());
+        if (other.kept.Holds()) {
+            records.clear();
+            kept.KeepAsIn(other.kept);
         }
     }
     // The copied kept bytes while no record was made from them; null otherwise.
-    const std::vector<std::uint8_t>* KeptBytes() const {
-        return kept && !sharedOwner ? &bytes : nullptr;
-    }
+    const std::vector<std::uint8_t>* KeptBytes() const { return kept.Copied(); }
     // The kept bytes, copied or not, while no record was made from them; empty otherwise.
-    std::span<const std::uint8_t> KeptView() const {
-        if (!kept) {
-            return {};
-        }
-        return sharedOwner ? shared : std::span<const std::uint8_t>(bytes);
-    }
+    std::span<const std::uint8_t> KeptView() const { return kept.View(); }
 
 private:
-    void Forget() const {
-        bytes = {};
-        sharedOwner.reset();
-        shared = {};
-        kept = false;
-    }
+    void Forget() const { kept.Forget(); }
     void Make() const {
-        if (!kept) {
+        if (!kept.Holds()) {
             return;
         }
-        std::vector<std::uint8_t> from =
-            sharedOwner ? std::vector<std::uint8_t>(shared.begin(), shared.end())
-                        : std::move(bytes);
-        Forget();
+        std::vector<std::uint8_t> from = kept.Take();
         maker(from, records);
     }
 
     mutable List records;
-    mutable std::vector<std::uint8_t> bytes;
-    mutable std::shared_ptr<const void> sharedOwner;
-    mutable std::span<const std::uint8_t> shared;
-    mutable bool kept = false;
+    mutable CZR_SwfKeptBytes kept;
     Maker maker;
 };
 
