@@ -36,9 +36,14 @@ void AppendMade(std::span<const std::uint8_t> run, const std::vector<std::uint32
 
 } // namespace
 
+CZR_SwfGlyphList::CZR_SwfGlyphList()
+    : CZR_SwfRecordList(
+          [this](std::vector<std::uint8_t>& bytes, List& out) { MakeGlyphs(bytes, out); }) {}
+
 void CZR_SwfGlyphList::Read(CZR_SwfReader& reader, std::size_t count,
                             const std::function<void(std::size_t)>& atGlyph) {
     clear();
+    ends.clear();
     reader.AlignByte();
     const std::uint64_t first = reader.position;
     std::vector<std::uint32_t> glyphEnds;
@@ -61,18 +66,18 @@ void CZR_SwfGlyphList::Read(CZR_SwfReader& reader, std::size_t count,
         if (keeping) {
             // From the damage on, the glyphs are shapes: a damaged font is read whole as objects.
             keeping = false;
-            shapes.reserve(count);
+            reserve(count);
             const std::span<const std::uint8_t> bytes = reader.Bytes();
             AppendMade(bytes.subspan(std::min(static_cast<std::size_t>(first), bytes.size())),
-                       glyphEnds, glyphEnds.size(), shapes);
+                       glyphEnds, glyphEnds.size(), Records());
             if (!damagedBefore) {
-                shapes.push_back(std::move(glyph));
+                push_back(std::move(glyph));
                 continue;
             }
         }
         auto next = std::make_unique<CZR_SwfShape>();
         next->Read(reader);
-        shapes.push_back(std::move(next));
+        push_back(std::move(next));
     }
     if (keeping && count != 0) {
         Keep(reader, first, std::move(glyphEnds), asRead);
@@ -85,9 +90,9 @@ void CZR_SwfGlyphList::Keep(const CZR_SwfReader& reader, std::uint64_t first,
         static_cast<std::size_t>(first), static_cast<std::size_t>(reader.position - first));
     // Bytes the reader shares outlive it; its own data may change or go once it is done.
     if (std::shared_ptr<const void> owner = reader.SharedOwner()) {
-        kept.Share(std::move(owner), bytes);
+        KeepShared(std::move(owner), bytes);
     } else {
-        kept.Copy(bytes.data(), bytes.size());
+        KeepBytes(bytes.data(), bytes.size());
     }
     ends = std::move(glyphEnds);
     keptAsRead = asRead;
@@ -96,10 +101,10 @@ void CZR_SwfGlyphList::Keep(const CZR_SwfReader& reader, std::uint64_t first,
 void CZR_SwfGlyphList::Write(CZR_SwfBitBuffer& buffer, std::vector<std::uint32_t>& starts) {
     buffer.Align();
     const std::size_t base = buffer.GetByteCount();
-    if (kept.Holds() && keptAsRead) {
+    if (Kept() && keptAsRead) {
         starts.push_back(0);
         starts.insert(starts.end(), ends.begin(), ends.end() - 1);
-        const std::span<const std::uint8_t> bytes = kept.View();
+        const std::span<const std::uint8_t> bytes = KeptView();
         buffer.AppendBytes(bytes.data(), bytes.size());
         return;
     }
@@ -108,44 +113,34 @@ void CZR_SwfGlyphList::Write(CZR_SwfBitBuffer& buffer, std::vector<std::uint32_t
         glyph.Write(buffer);
         buffer.Align();
     };
-    if (kept.Holds()) {
+    if (Kept()) {
         // One glyph at a time, so that rewriting them never holds them all as shapes.
         CZR_SwfReader reader;
         CZR_SwfShape glyph;
         for (std::size_t i = 0; i < ends.size(); ++i) {
-            ReadGlyph(reader, GlyphOf(kept.View(), ends, i), glyph);
+            ReadGlyph(reader, GlyphOf(KeptView(), ends, i), glyph);
             writeOne(glyph);
         }
         return;
     }
-    for (const auto& shape : shapes) {
+    for (const auto& shape : Records()) {
         writeOne(*shape);
     }
 }
 
 bool CZR_SwfGlyphList::WriteBackAsRead() const {
-    if (kept.Holds()) {
+    if (Kept()) {
         return keptAsRead;
     }
-    return std::all_of(shapes.begin(), shapes.end(),
+    return std::all_of(begin(), end(),
                        [](const auto& shape) { return RecordsWriteBackAsRead(shape.get()); });
 }
 
-void CZR_SwfGlyphList::Forget() const {
-    kept.Forget();
+void CZR_SwfGlyphList::MakeGlyphs(const std::vector<std::uint8_t>& bytes, List& out) {
+    out.reserve(ends.size());
+    AppendMade(bytes, ends, ends.size(), out);
     ends = {};
     keptAsRead = false;
-}
-
-void CZR_SwfGlyphList::Make() const {
-    if (!kept.Holds()) {
-        return;
-    }
-    List made;
-    made.reserve(ends.size());
-    AppendMade(kept.View(), ends, ends.size(), made);
-    Forget();
-    shapes = std::move(made);
 }
 
 } // namespace swftk

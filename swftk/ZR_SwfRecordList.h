@@ -1,7 +1,5 @@
 #pragma once
 
-#include "swftk/ZR_SwfKeptBytes.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,7 +41,7 @@ public:
         return records;
     }
     std::size_t size() const { return Records().size(); }
-    bool empty() const { return !kept.Holds() && records.empty(); }
+    bool empty() const { return !kept && records.empty(); }
     Iterator begin() { return Records().begin(); }
     Iterator end() { return Records().end(); }
     ConstIterator begin() const { return Records().begin(); }
@@ -67,39 +65,63 @@ public:
 
     // Replaces the records by a copy of the bytes that hold them.
     void KeepBytes(const std::uint8_t* from, std::size_t size) {
+        Forget();
         records.clear();
-        kept.Copy(from, size);
+        bytes.assign(from, from + size);
+        kept = true;
     }
     // Replaces the records by the bytes that hold them where they lie; owner keeps them alive.
     void KeepShared(std::shared_ptr<const void> owner, std::span<const std::uint8_t> from) {
+        Forget();
         records.clear();
-        kept.Share(std::move(owner), from);
+        sharedOwner = std::move(owner);
+        shared = from;
+        kept = true;
     }
     // Keeps what other keeps: its copy copied, bytes held elsewhere shared. Nothing when other
     // keeps nothing.
     void KeepAsIn(const CZR_SwfRecordList& other) {
-        if (other.kept.Holds()) {
-            records.clear();
-            kept.KeepAsIn(other.kept);
+        if (other.sharedOwner) {
+            KeepShared(other.sharedOwner, other.shared);
+        } else if (other.kept) {
+            KeepBytes(other.bytes.data(), other.bytes.size());
         }
     }
     // The copied kept bytes while no record was made from them; null otherwise.
-    const std::vector<std::uint8_t>* KeptBytes() const { return kept.Copied(); }
+    const std::vector<std::uint8_t>* KeptBytes() const {
+        return kept && !sharedOwner ? &bytes : nullptr;
+    }
     // The kept bytes, copied or not, while no record was made from them; empty otherwise.
-    std::span<const std::uint8_t> KeptView() const { return kept.View(); }
+    std::span<const std::uint8_t> KeptView() const {
+        if (!kept) {
+            return {};
+        }
+        return sharedOwner ? shared : std::span<const std::uint8_t>(bytes);
+    }
 
 private:
-    void Forget() const { kept.Forget(); }
+    void Forget() const {
+        bytes = {};
+        sharedOwner.reset();
+        shared = {};
+        kept = false;
+    }
     void Make() const {
-        if (!kept.Holds()) {
+        if (!kept) {
             return;
         }
-        std::vector<std::uint8_t> from = kept.Take();
+        std::vector<std::uint8_t> from =
+            sharedOwner ? std::vector<std::uint8_t>(shared.begin(), shared.end())
+                        : std::move(bytes);
+        Forget();
         maker(from, records);
     }
 
     mutable List records;
-    mutable CZR_SwfKeptBytes kept;
+    mutable std::vector<std::uint8_t> bytes;
+    mutable std::shared_ptr<const void> sharedOwner;
+    mutable std::span<const std::uint8_t> shared;
+    mutable bool kept = false;
     Maker maker;
 };
 
