@@ -43,7 +43,6 @@ CZR_SwfGlyphList::CZR_SwfGlyphList()
 void CZR_SwfGlyphList::Read(CZR_SwfReader& reader, std::size_t count,
                             const std::function<void(std::size_t)>& atGlyph) {
     clear();
-    ends.clear();
     reader.AlignByte();
     const std::uint64_t first = reader.position;
     std::vector<std::uint32_t> glyphEnds;
@@ -139,8 +138,7 @@ bool CZR_SwfGlyphList::WriteBackAsRead() const {
 void CZR_SwfGlyphList::MakeGlyphs(const std::vector<std::uint8_t>& bytes, List& out) {
     out.reserve(ends.size());
     AppendMade(bytes, ends, ends.size(), out);
-    ends = {};
-    keptAsRead = false;
+    ForgetEnds();
 }
 
 } // namespace swftk

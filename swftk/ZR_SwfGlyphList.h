@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace swftk {
@@ -21,7 +22,15 @@ class CZR_SwfReader;
 class CZR_SwfGlyphList : public CZR_SwfRecordList<CZR_SwfShape> {
 public:
     CZR_SwfGlyphList();
-    using CZR_SwfRecordList::operator=;
+    CZR_SwfGlyphList& operator=(List list) {
+        ForgetEnds();
+        CZR_SwfRecordList::operator=(std::move(list));
+        return *this;
+    }
+    void clear() {
+        ForgetEnds();
+        CZR_SwfRecordList::clear();
+    }
 
     // Kept glyphs are counted without being made.
     std::size_t size() const { return Kept() ? ends.size() : Records().size(); }
@@ -41,6 +50,11 @@ public:
     bool WriteBackAsRead() const;
 
 private:
+    // Drops where kept glyphs end, as their bytes go.
+    void ForgetEnds() {
+        ends = {};
+        keptAsRead = false;
+    }
     void MakeGlyphs(const std::vector<std::uint8_t>& bytes, List& out);
     // Keeps the bytes from `first` to the reader's position, glyphs ending at `glyphEnds`.
     void Keep(const CZR_SwfReader& reader, std::uint64_t first,
