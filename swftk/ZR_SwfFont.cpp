@@ -61,17 +61,8 @@ void CheckOffset(CZR_SwfReader& reader, std::uint64_t tableStart, std::uint32_t 
 
 // ---- DefineFont
 
-namespace {
-
-bool GlyphsWriteBackAsRead(const std::vector<std::unique_ptr<CZR_SwfShape>>& glyphs) {
-    return std::all_of(glyphs.begin(), glyphs.end(),
-                       [](const auto& glyph) { return RecordsWriteBackAsRead(glyph.get()); });
-}
-
-} // namespace
-
 bool CZR_SwfDefineFont::MayWriteBackAsRead() const {
-    return GlyphsWriteBackAsRead(glyphs);
+    return glyphs.WriteBackAsRead();
 }
 
 std::int64_t CZR_SwfDefineFont::Read(CZR_SwfReader& reader) {
@@ -89,13 +80,7 @@ std::int64_t CZR_SwfDefineFont::Read(CZR_SwfReader& reader) {
     for (std::uint32_t i = 1; i < count; ++i) {
         offsets.push_back(reader.ReadUI16());
     }
-    glyphs.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        CheckOffset(reader, tableStart, offsets[i]);
-        auto glyph = std::make_unique<CZR_SwfShape>();
-        glyph->Read(reader);
-        glyphs.push_back(std::move(glyph));
-    }
+    glyphs.Read(reader, count, [&](std::size_t i) { CheckOffset(reader, tableStart, offsets[i]); });
     return BytesSince(reader, before);
 }
 
@@ -106,14 +91,13 @@ std::int64_t CZR_SwfDefineFont::Write(CZR_SwfBitBuffer& buffer) {
     buffer.WriteUI16(GetCharacterId());
     std::vector<std::uint8_t> table(std::max<std::size_t>(2 * glyphs.size(), 2), 0);
     const std::size_t tableAt = buffer.AppendUnset(table.size());
-    const std::size_t glyphsAt = buffer.GetByteCount();
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto offset =
-            static_cast<std::uint16_t>(table.size() + buffer.GetByteCount() - glyphsAt);
+    std::vector<std::uint32_t> starts;
+    starts.reserve(glyphs.size());
+    glyphs.Write(buffer, starts);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const auto offset = static_cast<std::uint16_t>(table.size() + starts[i]);
         table[2 * i] = static_cast<std::uint8_t>(offset);
         table[2 * i + 1] = static_cast<std::uint8_t>(offset >> 8);
-        glyphs[i]->Write(buffer);
-        buffer.Align();
     }
     buffer.Splice(tableAt, table.size(), table);
     CloseRecord(buffer, at, false);
@@ -194,11 +178,11 @@ void CZR_SwfDefineFont2::Clear() {
 }
 
 const CZR_SwfRect* CZR_SwfDefineFont2::GetGlyphBounds(std::size_t index) const {
-    return index < boundsTable.size() ? boundsTable[index].get() : nullptr;
+    return index < boundsTable.size() ? &boundsTable[index] : nullptr;
 }
 
 bool CZR_SwfDefineFont2::MayWriteBackAsRead() const {
-    return GlyphsWriteBackAsRead(glyphs);
+    return glyphs.WriteBackAsRead();
 }
 
 std::int64_t CZR_SwfDefineFont2::Read(CZR_SwfReader& reader) {
@@ -232,13 +216,7 @@ std::int64_t CZR_SwfDefineFont2::Read(CZR_SwfReader& reader) {
         offsets.push_back(readOffset());
     }
     const std::uint32_t codeTableOffset = hasCodeTableOffset ? readOffset() : 0;
-    glyphs.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        CheckOffset(reader, tableStart, offsets[static_cast<std::size_t>(i)]);
-        auto glyph = std::make_unique<CZR_SwfShape>();
-        glyph->Read(reader);
-        glyphs.push_back(std::move(glyph));
-    }
+    glyphs.Read(reader, count, [&](std::size_t i) { CheckOffset(reader, tableStart, offsets[i]); });
     // Without glyphs, the table offset some writers leave 0 points at nothing.
     if (count != 0) {
         CheckOffset(reader, tableStart, codeTableOffset);
@@ -261,12 +239,10 @@ std::int64_t CZR_SwfDefineFont2::Read(CZR_SwfReader& reader) {
     for (int i = 0; i < count; ++i) {
         advances.push_back(static_cast<std::int16_t>(reader.ReadUI16()));
     }
-    boundsTable.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto rect = std::make_unique<CZR_SwfRect>();
-        rect->Read(reader);
+    boundsTable.resize(count);
+    for (CZR_SwfRect& rect : boundsTable) {
+        rect.Read(reader);
         reader.AlignByte();
-        boundsTable.push_back(std::move(rect));
     }
     const std::uint16_t pairs = reader.ReadUI16();
     if (!CountFits(reader, pairs, wideCodes ? 6 : 4)) {
@@ -329,11 +305,8 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
     const std::size_t tableAt = buffer.AppendUnset(placeholder);
     const std::size_t glyphsAt = buffer.GetByteCount();
     offsets.clear();
-    for (const auto& glyph : glyphs) {
-        offsets.push_back(static_cast<std::uint32_t>(buffer.GetByteCount() - glyphsAt));
-        glyph->Write(buffer);
-        buffer.Align();
-    }
+    offsets.reserve(count + 1);
+    glyphs.Write(buffer, offsets);
     const std::uint64_t total = buffer.GetByteCount() - glyphsAt;
     offsets.push_back(static_cast<std::uint32_t>(total));
 
@@ -373,8 +346,8 @@ std::int64_t CZR_SwfDefineFont2::Write(CZR_SwfBitBuffer& buffer) {
         for (std::int16_t advance : advances) {
             buffer.WriteSI16(advance);
         }
-        for (const auto& rect : boundsTable) {
-            rect->Write(buffer);
+        for (CZR_SwfRect& rect : boundsTable) {
+            rect.Write(buffer);
             buffer.Align();
         }
         buffer.WriteUI16(static_cast<std::uint16_t>(kerning.size()));

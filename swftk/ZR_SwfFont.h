@@ -1,5 +1,6 @@
 #pragma once
 
+#include "swftk/ZR_SwfGlyphList.h"
 #include "swftk/ZR_SwfObj.h"
 #include "swftk/ZR_SwfRecords.h"
 #include "swftk/ZR_SwfShape.h"
@@ -34,7 +35,7 @@ public:
     void SetOffsets(const std::vector<std::uint32_t>& newOffsets, bool rebase);
 
     std::vector<std::uint32_t> offsets;
-    std::vector<std::unique_ptr<CZR_SwfShape>> glyphs;
+    CZR_SwfGlyphList glyphs;
 };
 
 // A kerning pair; codes are 16 bits when wideCodes, else 8.
@@ -85,8 +86,8 @@ public:
     std::string fontName;
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint16_t> codes;
-    std::vector<std::unique_ptr<CZR_SwfShape>> glyphs;
-    std::vector<std::unique_ptr<CZR_SwfRect>> boundsTable;
+    CZR_SwfGlyphList glyphs;
+    std::vector<CZR_SwfRect> boundsTable;
     std::vector<std::unique_ptr<CZR_SwfKerningRecord>> kerning;
     std::vector<std::int16_t> advances;
     std::vector<std::uint16_t> outputCodes;

@@ -132,7 +132,7 @@ Movie Font(const std::string& name, int glyphs, std::uint8_t version) {
         font.glyphs.push_back(std::move(glyph));
         font.outputCodes.push_back(static_cast<std::uint16_t>(g % 256));
         font.advances.push_back(static_cast<std::int16_t>(500 + g));
-        font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
+        font.boundsTable.emplace_back(0, -800, 500, 200);
     }
     CZR_SwfBitBuffer movie(version);
     font.Write(movie);

@@ -255,7 +255,7 @@ void AddGlyphs(CZR_SwfDefineFont2& font, int count, int edges, int seed, int fir
         font.glyphs.push_back(std::move(glyph));
         font.outputCodes.push_back(static_cast<std::uint16_t>(firstCode + g));
         font.advances.push_back(static_cast<std::int16_t>(500 + g));
-        font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -800, 500, 200));
+        font.boundsTable.emplace_back(0, -800, 500, 200);
     }
 }
 

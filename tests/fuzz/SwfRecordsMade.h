@@ -11,9 +11,6 @@
 #include "swftk/ZR_SwfShape.h"
 #include "swftk/ZR_SwfSprite.h"
 
-#include <memory>
-#include <vector>
-
 namespace zr::fuzz {
 
 inline void MakeShapeRecords(swftk::CZR_SwfShape* shape) {
@@ -22,8 +19,8 @@ inline void MakeShapeRecords(swftk::CZR_SwfShape* shape) {
     }
 }
 
-inline void MakeShapeRecords(const std::vector<std::unique_ptr<swftk::CZR_SwfShape>>& shapes) {
-    for (const auto& shape : shapes) {
+inline void MakeShapeRecords(const swftk::CZR_SwfGlyphList& glyphs) {
+    for (const auto& shape : glyphs) {
         MakeShapeRecords(shape.get());
     }
 }

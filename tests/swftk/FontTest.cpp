@@ -197,7 +197,7 @@ TEST(SwfFonts, LayoutFontsReadAndWriteWhole) {
         font.glyphs.push_back(Glyph(4));
         font.outputCodes.push_back(static_cast<std::uint16_t>(0x410 + i));
         font.advances.push_back(static_cast<std::int16_t>(-100 * i));
-        font.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, -20 * i, 10, 20));
+        font.boundsTable.emplace_back(0, -20 * i, 10, 20);
     }
     font.ascent = 900;
     font.descent = 200;
@@ -318,7 +318,7 @@ TEST(SwfFonts, LyingCountsAndTruncationsAreDamage) {
     built.glyphs.push_back(Glyph(5));
     built.outputCodes.push_back('q');
     built.advances.push_back(10);
-    built.boundsTable.push_back(std::make_unique<CZR_SwfRect>(0, 0, 5, 5));
+    built.boundsTable.emplace_back(0, 0, 5, 5);
     const Bytes body = BodyOf(Written(built, 5));
     for (std::size_t cut = 0; cut < body.size(); ++cut) {
         CZR_SwfDefineFont2 part;
