@@ -16,7 +16,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "aiff", .countsSamples = true},
     {.demuxer = "wav", .countsSamples = true},
     {.demuxer = "ogg", .linksJoin = true},
-    {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
+    {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true, .indexesEverySample = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},
     {.demuxer = "flv", .indexOnlyHints = true},
     {.demuxer = "mpeg", .mpegMovie = true},
