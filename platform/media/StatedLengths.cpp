@@ -269,11 +269,13 @@ int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size, const ReadAt&
     }
     bool synced = false;
     for (size_t at = 0; at < bytes.size();) {
+        // Bytes between pages (a writer's stray bytes, damage) are passed over to the next page;
+        // where none follows, the file ends in what is no page.
         if (!OggPageAt(bytes, at, &page)) {
-            if (synced) {
-                return -1;
-            }
-            ++at;
+            constexpr uint8_t kCapture[] = {'O', 'g', 'g', 'S'};
+            at = size_t(std::search(bytes.begin() + std::ptrdiff_t(at) + 1, bytes.end(),
+                                    std::begin(kCapture), std::end(kCapture)) -
+                        bytes.begin());
             continue;
         }
         if (page.end > bytes.size()) {

@@ -30,8 +30,9 @@ inline uint64_t Big64(const uint8_t* p) {
 // last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
 // Where the Ogg page that an Ogg file of `size` bytes, `head` its first bytes, ends inside states
-// that it ends; -1 where the file ends at a page's edge, is no Ogg file, or ends inside a page's
-// header (which states nothing readable). Only its last bytes are read, with `read(at, bytes)`.
+// that it ends; -1 where the file ends at a page's edge or in bytes that are no page, is no Ogg
+// file, or ends inside a page's header (which states nothing readable). Bytes between pages are
+// passed over. Only its last bytes are read, with `read(at, bytes)`.
 int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size,
                       const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Where the first top-level box of `type` ('moov') of an MP4 or QuickTime file of `size` bytes

@@ -294,6 +294,19 @@ template <int rate> void SecondLink(std::string& bytes) {
                 {"-c:a", "libvorbis", "-f", "ogg", "-"}}));
 }
 
+// Ten stray bytes after an Ogg file's first page, as some writers leave them.
+void StrayBytesAfterFirstPage(std::string& bytes) {
+    if (bytes.size() < 27 || bytes.compare(0, 4, "OggS") != 0) {
+        return;
+    }
+    const size_t segments = uint8_t(bytes[26]);
+    size_t end = 27 + segments;
+    for (size_t i = 0; i < segments && 27 + i < bytes.size(); ++i) {
+        end += uint8_t(bytes[27 + i]);
+    }
+    bytes.insert(std::min(end, bytes.size()), 10, 'Z');
+}
+
 // The bytes ffmpeg makes by the recipe, edited; empty when it could not make them.
 std::string MadeBytes(const Recipe& recipe, const std::string& path) {
     std::vector<std::string> arguments = recipe.arguments;
@@ -624,6 +637,9 @@ const Recipe kStated[] = {
     {"mpeg4-mp3.avi", Joined({kPictures, Tone(44100, 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}})},
     // A compressed AIFF: IMA ADPCM in blocks of 34 bytes a channel.
     {"ima4.aiff", Joined({Tone(22050, 2.1), {"-c:a", "adpcm_ima_qt"}})},
+    // Stray bytes between its pages, which its readers pass over to the next page.
+    {"stray-bytes.ogg", Joined({Tone(44100, 2.1), {"-c:a", "libvorbis"}}), false,
+     StrayBytesAfterFirstPage},
     // Movie fragments, as live recorders write them: each a 'moof' describing the samples of
     // the 'mdat' after it, a fragment every ten pictures.
     {"fragmented.mp4",
@@ -740,6 +756,7 @@ const char* const kCutsReadWhole[] = {
     "gsm-streamed-fact.wav_last_frame",
     "chained.ogg_last_frame",
     "chained-two-rates.ogg_last_frame",
+    "stray-bytes.ogg_last_frame",
     "sound-after-ssnd.aiff_at_99",
     "ima-plus-1.wav_at_99",
     "ima-plus-1.wav_last_frame",
