@@ -113,34 +113,6 @@ bool HeaderDescribesStreams(const AVFormatContext* context) {
     return true;
 }
 
-// Where the top-level 'moov' box of an MP4 or QuickTime file ends, as its own size says (which
-// may be past the file's end); INT64_MAX when the boxes before it cannot be read or make no sense.
-int64_t MovieBoxEnd(const HeldFile& file) {
-    constexpr int kMaxBoxes = 1 << 16;
-    constexpr int64_t kNone = INT64_MAX;
-    const int64_t size = file.Size();
-    int64_t at = 0;
-    for (int boxes = 0; boxes < kMaxBoxes && size >= 0 && at <= size - 8; ++boxes) {
-        uint8_t head[16] = {};
-        if (file.ReadAt(at, head, 8) != 8) {
-            return kNone;
-        }
-        uint64_t length = Big32(head);
-        if (length == 1 && file.ReadAt(at + 8, head + 8, 8) != 8) {
-            return kNone;
-        }
-        length = length == 1 ? Big64(head + 8) : length == 0 ? uint64_t(size - at) : length;
-        if (length < 8 || length > uint64_t(INT64_MAX - at)) {
-            return kNone;
-        }
-        if (std::memcmp(head + 4, "moov", 4) == 0) {
-            return at + int64_t(length);
-        }
-        at += int64_t(length);
-    }
-    return kNone;
-}
-
 // How much of a file's start and end is read for what its headers state.
 constexpr size_t kHeadBytes = 64 * 1024;
 
@@ -160,19 +132,22 @@ std::vector<uint8_t> ReadRange(const Input& input, int64_t at, size_t size) {
     return bytes;
 }
 
-// Where the input's content ends as it states it (StatedContentBytes), or, in an Ogg file, where
-// the page it ends inside says it ends (`*exactly`: a page's length, which no writer over-states);
-// -1 for neither. `head`: its first bytes.
-int64_t StatedBytes(const Input& input, std::span<const uint8_t> head, int64_t size,
-                    bool* exactly) {
+// Where the input's content ends as it states it (StatedContentBytes), or where the Ogg page or
+// the MP4 box describing samples it ends inside says it ends (`*exactly`: a length no writer
+// over-states); -1 for none. `head`: its first bytes.
+int64_t StatedBytes(const Input& input, const AVFormatContext* context,
+                    std::span<const uint8_t> head, int64_t size, bool* exactly) {
     *exactly = false;
     if (const int64_t stated = StatedContentBytes(head); stated >= 0 || size < 0) {
         return stated;
     }
-    const int64_t pageEnd = OggCutPageEnd(
-        head, size, [&input](int64_t at, size_t bytes) { return ReadRange(input, at, bytes); });
-    *exactly = pageEnd >= 0;
-    return pageEnd;
+    const auto read = [&input](int64_t at, size_t bytes) { return ReadRange(input, at, bytes); };
+    int64_t cutEnd = OggCutPageEnd(head, size, read);
+    if (cutEnd < 0 && FactsOfContainer(context).tracksInOneBox) {
+        cutEnd = Mp4CutBoxEnd(size, read);
+    }
+    *exactly = cutEnd >= 0;
+    return cutEnd;
 }
 
 // Whether the input, of `size` bytes, is Ogg links joined end to end (OggLinksChained).
@@ -205,7 +180,10 @@ bool FailedInMovieBox(const AvDemuxer& opened) {
     if (!input.file || !FactsOfContainer(opened.Context()).tracksInOneBox) {
         return false;
     }
-    return opened.headerFailedFrom < MovieBoxEnd(*input.file);
+    const int64_t movieEnd = Mp4BoxEnd(
+        input.file->Size(),
+        [&input](int64_t at, size_t bytes) { return ReadRange(input, at, bytes); }, "moov");
+    return movieEnd < 0 || opened.headerFailedFrom < movieEnd;
 }
 
 StreamParameters AvDemuxer::Parameters(int stream) const {
@@ -447,8 +425,9 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     }
     const int64_t size = facts.opened.size;
     const std::vector<uint8_t> head = ReadRange(input, 0, kHeadBytes);
-    facts.statedBytes = StatedBytes(input, head, size, &facts.statedExactly);
+    facts.statedBytes = StatedBytes(input, raw, head, size, &facts.statedExactly);
     facts.linksChained = ReadLinksChained(input, raw, size);
+    facts.everySampleIndexed = FactsOfContainer(raw).indexesEverySample;
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);

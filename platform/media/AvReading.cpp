@@ -135,9 +135,12 @@ ReadingEnd JudgeEnd(const FileFacts& facts, const EndSeen& seen) {
         if (seen.stuck) {
             return ReadingEnd::Stuck;
         }
-        if (seen.size >= 0 && seen.indexEnd > seen.size) {
-            return ReadingEnd::IndexPastEnd;
-        }
+    }
+    // A sample the file's index places past its end was lost, of whichever stream; packets a
+    // demuxer noted as it read them prove it only of streams not read to their ends.
+    if (seen.size >= 0 && seen.indexEnd > seen.size &&
+        (!seen.readToEnds || facts.everySampleIndexed)) {
+        return ReadingEnd::IndexPastEnd;
     }
     // Streams read to the lengths a demuxer took from what is there (an AVI that lost its index)
     // are still short of what the header states.

@@ -24,11 +24,14 @@ struct FileFacts {
     // their size): what tells a file written over since (HeldFile::Changed).
     FileIdentity opened;
     // Where its header says its content ends (StatedContentBytes), or, in a file that states no
-    // length of its whole, where the Ogg page it ends inside says the page ends; -1 for neither.
+    // length of its whole, where the Ogg page or the MP4 box describing samples it ends inside
+    // says it ends (Mp4CutBoxEnd); -1 for none.
     int64_t statedBytes = -1;
-    // That end is an Ogg page's, whose length no writer over-states: any byte short of it proves
-    // a cut, whatever the allowance for other headers.
+    // That end is such a page's or box's, whose length no writer over-states: any byte short of
+    // it proves a cut, whatever the allowance for other headers.
     bool statedExactly = false;
+    // Its index is every sample's as the file states them (ContainerFacts::indexesEverySample).
+    bool everySampleIndexed = false;
     // It is Ogg links joined end to end: each link's time stamps start again from 0, at a rate
     // of its own, so its sound is timed by counting what is decoded.
     bool linksChained = false;

@@ -21,7 +21,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "dsf", .countsSamples = true, .samplesOnlyInHeader = true},
     {.demuxer = "ogg", .linksJoin = true},
     {.demuxer = "asf", .packetsOfOneSize = true},
-    {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true},
+    {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true, .indexesEverySample = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},
     {.demuxer = "flv", .indexOnlyHints = true},
     {.demuxer = "mpeg", .mpegMovie = true},

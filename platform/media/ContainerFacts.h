@@ -36,6 +36,10 @@ struct ContainerFacts {
     bool countsPlaceholdersWhenStreamed = false;
     // MPEG video in it is an MPEG movie (program streams, elementary MPEG video).
     bool mpegMovie = false;
+    // Its index is every sample's place and size as the file states them (an MP4's sample tables
+    // and its fragments' runs), not packets the demuxer noted as it read them: a sample it lists
+    // past the file's end was lost, whichever streams a reader reads.
+    bool indexesEverySample = false;
     // The index it may hold is a hint a tool added, not a length it states (FLV's key frame
     // positions in its metadata): packets it lists past the file's end prove no cut.
     bool indexOnlyHints = false;

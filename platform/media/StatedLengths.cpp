@@ -342,11 +342,13 @@ int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size, const ReadAt&
     }
     bool synced = false;
     for (size_t at = 0; at < bytes.size();) {
+        // Bytes between pages (a writer's stray bytes, damage) are passed over to the next page;
+        // where none follows, the file ends in what is no page.
         if (!OggPageAt(bytes, at, &page)) {
-            if (synced) {
-                return -1;
-            }
-            ++at;
+            constexpr uint8_t kCapture[] = {'O', 'g', 'g', 'S'};
+            at = size_t(std::search(bytes.begin() + std::ptrdiff_t(at) + 1, bytes.end(),
+                                    std::begin(kCapture), std::end(kCapture)) -
+                        bytes.begin());
             continue;
         }
         if (page.end > bytes.size()) {
@@ -361,6 +363,82 @@ int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size, const ReadAt&
         at = page.end;
     }
     return -1;
+}
+
+namespace {
+
+// A box of an MP4 or QuickTime file: its type, where its body starts and where it ends as its
+// size says.
+struct Mp4Box {
+    uint32_t type = 0;
+    int64_t body = 0;
+    int64_t end = 0;
+};
+
+constexpr uint32_t BoxType(const char (&type)[5]) {
+    return uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 |
+           uint32_t(uint8_t(type[2])) << 8 | uint32_t(uint8_t(type[3]));
+}
+
+// The boxes from `at` one after another, up to the first `wanted` takes (into `found`); false
+// where they run out before it, or one makes no sense. A size of 0 runs to `limit`. So many boxes
+// are read at most: a file of more is far longer than any header walk is worth.
+template <typename Wanted>
+bool FindBox(const ReadAt& read, int64_t at, int64_t limit, Wanted wanted, Mp4Box* found) {
+    constexpr int kMaxBoxes = 1 << 16;
+    for (int boxes = 0; boxes < kMaxBoxes && at <= limit - 8; ++boxes) {
+        const std::vector<uint8_t> head = read(at, 16);
+        if (head.size() < 8) {
+            return false;
+        }
+        uint64_t length = Big32(head.data());
+        int64_t header = 8;
+        if (length == 1) {
+            if (head.size() < 16) {
+                return false;
+            }
+            length = Big64(head.data() + 8);
+            header = 16;
+        }
+        length = length == 0 ? uint64_t(limit - at) : length;
+        if (length < uint64_t(header) || length > uint64_t(INT64_MAX - at)) {
+            return false;
+        }
+        const Mp4Box box{Big32(head.data() + 4), at + header, at + int64_t(length)};
+        if (wanted(box)) {
+            *found = box;
+            return true;
+        }
+        at = box.end;
+    }
+    return false;
+}
+
+} // namespace
+
+int64_t Mp4BoxEnd(int64_t size, const ReadAt& read, const char (&type)[5]) {
+    Mp4Box box;
+    const uint32_t wanted = BoxType(type);
+    return FindBox(
+               read, 0, size, [wanted](const Mp4Box& b) { return b.type == wanted; }, &box)
+               ? box.end
+               : -1;
+}
+
+int64_t Mp4CutBoxEnd(int64_t size, const ReadAt& read) {
+    const auto pastEnd = [size](const Mp4Box& b) { return b.end > size; };
+    Mp4Box box;
+    if (!FindBox(read, 0, size, pastEnd, &box)) {
+        return -1;
+    }
+    if (box.type == BoxType("moof")) {
+        return box.end;
+    }
+    // Tags after the tracks ('udta', 'meta') describe no sample.
+    if (box.type != BoxType("moov") || !FindBox(read, box.body, size, pastEnd, &box)) {
+        return -1;
+    }
+    return box.type == BoxType("trak") || box.type == BoxType("mvex") ? box.end : -1;
 }
 
 bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tail, int64_t tailAt) {

@@ -31,10 +31,23 @@ inline uint64_t Big64(const uint8_t* p) {
 // or its last frame are a frame's damage, which its decoder fills in.)
 int64_t StatedContentBytes(std::span<const uint8_t> head);
 // Where the Ogg page that an Ogg file of `size` bytes, `head` its first bytes, ends inside states
-// that it ends; -1 where the file ends at a page's edge, is no Ogg file, or ends inside a page's
-// header (which states nothing readable). Only its last bytes are read, with `read(at, bytes)`.
+// that it ends; -1 where the file ends at a page's edge or in bytes that are no page, is no Ogg
+// file, or ends inside a page's header (which states nothing readable). Bytes between pages are
+// passed over. Only its last bytes are read, with `read(at, bytes)`.
 int64_t OggCutPageEnd(std::span<const uint8_t> head, int64_t size,
                       const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
+// Where the first top-level box of `type` ('moov') of an MP4 or QuickTime file of `size` bytes
+// ends as its size says (which may be past the file's end); -1 where the boxes before it run out
+// or make no sense. The boxes are walked with `read(at, bytes)`.
+int64_t Mp4BoxEnd(int64_t size, const std::function<std::vector<uint8_t>(int64_t, size_t)>& read,
+                  const char (&type)[5]);
+// Where the box describing samples that an MP4 or QuickTime file of `size` bytes ends inside
+// states that it ends: a movie fragment's ('moof'), or, inside the movie's box, a track's ('trak')
+// or the fragments' defaults ('mvex'). No writer over-states them, and what they describe is lost.
+// -1 where the file ends elsewhere: at a box's edge, in the samples' data (whose places the index
+// holds against the end), in tags. Walked with `read(at, bytes)`.
+int64_t Mp4CutBoxEnd(int64_t size,
+                     const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
 // Whether an Ogg file holds links one after another (files joined end to end): a stream begins
 // after the pages the file opens with, or its last page is of a stream it did not open with.
 // `head`: its first bytes; `tail`: bytes from `tailAt` to its end. The duration the libraries

@@ -1,10 +1,11 @@
 // What a movie file's own header states of its length, read from any bytes as the engine reads
-// them on opening: where its content ends, a DSF's sample count, where the Ogg page it ends inside
-// ends, whether Ogg links are joined and how long they last, and whether an AVI was written while
-// streaming. The first four bytes pick, big-endian in 65536ths of the file after them, where the
-// file is cut and from where its reads fail (all ones: uncut, none fail). A walk never reads at or
-// past the end of the file it was given, a cut page never ends before the file does, and no length
-// is below -1 (UBSan catches a sum that overflows).
+// them on opening: where its content ends, a DSF's sample count, where the Ogg page or the MP4 box
+// describing samples it ends inside ends, where an MP4's movie box ends, whether Ogg links are
+// joined and how long they last, and whether an AVI was written while streaming. The first four
+// bytes pick, big-endian in 65536ths of the file after them, where the file is cut and from where
+// its reads fail (all ones: uncut, none fail). A walk never reads at or past the end of the file it
+// was given, a cut page or box never ends before the file does, and no length is below -1 (UBSan
+// catches a sum that overflows).
 
 #include "platform/media/StatedLengths.h"
 
@@ -69,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t pageEnd = zr::media::OggCutPageEnd(
         head, length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); });
     if (pageEnd != -1 && pageEnd <= length) {
+        std::abort();
+    }
+    const int64_t boxEnd = zr::media::Mp4CutBoxEnd(
+        length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); });
+    if (boxEnd != -1 && boxEnd <= length) {
+        std::abort();
+    }
+    if (zr::media::Mp4BoxEnd(
+            length, [&file](int64_t at, size_t bytes) { return file.Read(at, bytes); }, "moov") <
+        -1) {
         std::abort();
     }
     const int64_t tailAt = std::max<int64_t>(length - int64_t(kHeadBytes), 0);

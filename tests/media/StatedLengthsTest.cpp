@@ -352,6 +352,19 @@ void DsfChunksAround(std::string& bytes) {
     bytes = head + bytes;
 }
 
+// Ten stray bytes after an Ogg file's first page, as some writers leave them.
+void StrayBytesAfterFirstPage(std::string& bytes) {
+    if (bytes.size() < 27 || bytes.compare(0, 4, "OggS") != 0) {
+        return;
+    }
+    const size_t segments = uint8_t(bytes[26]);
+    size_t end = 27 + segments;
+    for (size_t i = 0; i < segments && 27 + i < bytes.size(); ++i) {
+        end += uint8_t(bytes[27 + i]);
+    }
+    bytes.insert(std::min(end, bytes.size()), 10, 'Z');
+}
+
 // The bytes ffmpeg makes by the recipe, edited, or the real file it names; empty when it could
 // not make them.
 std::string MadeBytes(const Recipe& recipe, const std::string& path) {
@@ -707,6 +720,16 @@ const Recipe kStated[] = {
     {"tone.wma", Joined({Tone(44100, 2.1), {"-c:a", "wmav2"}})},
     // A RealMedia file's data chunk's size.
     {"movie.rm", Joined({kPictures, Tone(44100, 2), {"-c:v", "rv10", "-c:a", "ac3"}})},
+    // Stray bytes between its pages, which its readers pass over to the next page.
+    {"stray-bytes.ogg", Joined({Tone(44100, 2.1), {"-c:a", "libvorbis"}}), false,
+     StrayBytesAfterFirstPage},
+    // Movie fragments, as live recorders write them: each a 'moof' describing the samples of
+    // the 'mdat' after it, a fragment every ten pictures.
+    {"fragmented.mp4",
+     Joined({kPictures,
+             Tone(44100, 2),
+             {"-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", "-c:a",
+              "aac", "-movflags", "frag_keyframe+empty_moov"}})},
 };
 
 // The shapes above, and each format that states its length, intact.
@@ -820,6 +843,7 @@ const char* const kCutsReadWhole[] = {
     "gsm-streamed-fact.wav_last_frame",
     "chained.ogg_last_frame",
     "chained-two-rates.ogg_last_frame",
+    "stray-bytes.ogg_last_frame",
     "sound-after-ssnd.aiff_at_99",
     "ima-plus-1.wav_at_99",
     "ima-plus-1.wav_last_frame",
@@ -872,7 +896,7 @@ std::string CutReason(const CutCase& c) {
                : "short of what its header states";
 }
 
-class CutBeforeOpen : public StatedLengths, public ::testing::WithParamInterface<CutCase> {
+class CutFiles : public StatedLengths {
 protected:
     // The cut file at `path`, which proves nothing, read whole by every reader.
     void CheckWhole(const std::string& path, const Counted& there) {
@@ -902,7 +926,25 @@ protected:
                 << there.soundStated << " s";
         }
     }
+
+    // The cut file at `path`, of which ffmpeg decodes `there`, opened as `movie`: the sound read
+    // (of sound at `rate`, where the file had any) gives what is there and fails, and playing
+    // ends as the file could not be read on, for `reason`.
+    void CheckCutReaders(media::Movie& movie, const Counted& there, int rate,
+                         const std::string& reason) {
+        if (rate > 0) {
+            int64_t frames = 0;
+            EXPECT_FALSE(ReadAllSound(*movie.av, rate, &frames)) << "ReadSound";
+            EXPECT_GT(frames, 0) << "what is there is given";
+            EXPECT_LE(frames, there.soundFrames + there.soundRate / 10);
+            EXPECT_EQ(reason, media::LastMovieReadingEnd());
+        }
+        ASSERT_TRUE(PlayToEnd(movie)) << "stood at " << movie.time;
+        EXPECT_EQ(media::MovieStop::FileUnreadable, movie.playStop);
+    }
 };
+
+class CutBeforeOpen : public CutFiles, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     const CutCase& c = GetParam();
@@ -937,15 +979,7 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     auto movie = media::NewMovieFromFile(path);
     const bool opens = movie && movie->av;
     if (opens) {
-        if (whole.soundFrames > 0) {
-            int64_t frames = 0;
-            EXPECT_FALSE(ReadAllSound(*movie->av, whole.soundRate, &frames)) << "ReadSound";
-            EXPECT_GT(frames, 0) << "what is there is given";
-            EXPECT_LE(frames, there.soundFrames + there.soundRate / 10);
-            EXPECT_EQ(CutReason(c), media::LastMovieReadingEnd());
-        }
-        ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
-        EXPECT_EQ(media::MovieStop::FileUnreadable, movie->playStop);
+        CheckCutReaders(*movie, there, whole.soundFrames > 0 ? whole.soundRate : 0, CutReason(c));
     }
     movie.reset();
     const std::string out = (folder.path() / "export.mov").string();
@@ -963,6 +997,103 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutBeforeOpen, ::testing::ValuesIn(CutCases())
 INSTANTIATE_TEST_SUITE_P(Shapes, CutBeforeOpen, ::testing::ValuesIn(ShapeCutCases()),
                          [](const ::testing::TestParamInfo<CutCase>& info) {
                              return test::CaseName(info.index, CutName(info.param));
+                         });
+
+// An MP4 cut inside its boxes: a movie fragment's header ('moof'), before the data it describes,
+// a track's description in the movie's box ('moov', written after the sound and pictures), or the
+// tags after the tracks. A file that ends inside what describes samples, or whose samples' places
+// run past its end, is cut for every reader, each giving what is there; one that lost only tags
+// is whole.
+const Recipe kMovieLast = {"movie-last.mp4", Joined({kPictures,
+                                                     Tone(44100, 2),
+                                                     {"-c:v", "libx264", "-preset", "ultrafast",
+                                                      "-pix_fmt", "yuv420p", "-c:a", "aac"}})};
+
+struct BoxCut {
+    const char* name;
+    const Recipe& recipe;
+    // The last top-level box of this type, or the last of that box's ("moof/traf").
+    const char* box;
+    int64_t into;       // bytes from its start kept
+    const char* reason; // why every reader fails; null: the file reads whole
+};
+
+void PrintTo(const BoxCut& c, std::ostream* out) {
+    *out << c.recipe.name << " cut " << c.name;
+}
+
+const BoxCut kBoxCuts[] = {
+    // In the last fragment's first track, before any sample is listed (ffmpeg reads what is
+    // before it without a word): only its size tells.
+    {"in_a_fragment_header", kStated[std::size(kStated) - 1], "moof/mfhd", 24,
+     "short of what its header states"},
+    // In its last track: the first track's samples are listed past the end.
+    {"in_a_fragment_header_last_track", kStated[std::size(kStated) - 1], "moof/traf", 8,
+     "index past the end"},
+    {"before_a_fragment_data", kStated[std::size(kStated) - 1], "mdat", 0, "index past the end"},
+    // The sound's track: its description is lost, the pictures are all there.
+    {"in_a_track_description", kMovieLast, "moov/trak", 100, "short of what its header states"},
+    {"in_the_tags_after_the_tracks", kMovieLast, "moov/udta", 12, nullptr},
+};
+
+// Where the box `path` names starts in `bytes`; npos for none.
+size_t FindBox(const std::string& bytes, const std::string& path) {
+    const size_t slash = path.find('/');
+    size_t found = std::string::npos;
+    size_t foundEnd = 0;
+    const auto walk = [&](size_t at, size_t end, const std::string& type) {
+        found = std::string::npos;
+        while (at + 8 <= end) {
+            const auto size = size_t(Big(bytes, at, 4));
+            if (size < 8) {
+                return;
+            }
+            if (bytes.compare(at + 4, 4, type) == 0) {
+                found = at;
+                foundEnd = at + size;
+            }
+            at += size;
+        }
+    };
+    walk(0, bytes.size(), path.substr(0, slash));
+    if (slash != std::string::npos && found != std::string::npos) {
+        walk(found + 8, foundEnd, path.substr(slash + 1));
+    }
+    return found;
+}
+
+class CutInsideBoxes : public CutFiles, public ::testing::WithParamInterface<BoxCut> {};
+
+TEST_P(CutInsideBoxes, EveryReaderSaysItIsCutWhereWhatDescribesSamplesIsLost) {
+    const BoxCut& c = GetParam();
+    const std::string intact = Made(c.recipe);
+    ASSERT_FALSE(intact.empty());
+    const std::string bytes = test::readFile(intact);
+    const size_t at = FindBox(bytes, c.box);
+    ASSERT_NE(std::string::npos, at) << "no " << c.box;
+    const size_t keep = at + size_t(c.into);
+    ASSERT_LT(keep, bytes.size());
+    const std::string path = (folder.path() / c.recipe.name).string();
+    ASSERT_TRUE(test::writeFile(path, bytes.substr(0, keep)));
+    const Counted there = Count(path);
+    if (!c.reason) {
+        CheckWhole(path, there);
+        return;
+    }
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av) << "does not open";
+    CheckCutReaders(*movie, there, movie->av->SoundTrack() ? there.soundRate : 0, c.reason);
+    movie.reset();
+    const std::string out = (folder.path() / "export.mov").string();
+    EXPECT_EQ(ExportStatus::ReadFailed, Export(path, out));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_STREQ(c.reason, media::LastMovieReadingEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, CutInsideBoxes, ::testing::ValuesIn(kBoxCuts),
+                         [](const ::testing::TestParamInfo<BoxCut>& info) {
+                             return test::CaseName(info.index, info.param.name);
                          });
 
 // A transport stream states no length of its whole: cut at a packet's edge anywhere, or inside a

@@ -174,12 +174,15 @@ std::vector<EndCase> EndCases() {
     Bytes ogg;
     PutOggStream(ogg, 0x1234, 6, &lastAt);
     const size_t oggLastAt = lastAt;
+    const int64_t oggEnd = int64_t(ogg.size());
+    const int64_t firstPageEnd = int64_t(OggPage(0x1234, kFirst, 0, 3000).size());
     Bytes chained = ogg;
     PutOggStream(chained, 0x5678, 3, &lastAt);
     Bytes damaged = ogg;
     damaged[3100] ^= 0x40; // in the second page's body
-    const int64_t oggEnd = int64_t(ogg.size());
-    const int64_t firstPageEnd = int64_t(OggPage(0x1234, kFirst, 0, 3000).size());
+    // Ten stray bytes after the first page, as some writers leave them.
+    Bytes strayBytes = ogg;
+    strayBytes.insert(strayBytes.begin() + firstPageEnd, 10, 0x5A);
     return {
         {"ts_whole", ts, -1},
         {"ts_zeros_after", WithZeros(ts), -1},
@@ -200,6 +203,9 @@ std::vector<EndCase> EndCases() {
         {"ogg_cut_inside_its_first_page", Cut(ogg, 1000), firstPageEnd},
         {"ogg_cut_inside_its_last_page_header", Cut(ogg, oggLastAt + 10), -1},
         {"ogg_chained_cut_before_the_second_link", Cut(chained, ogg.size() + 2), -1},
+        {"ogg_stray_bytes_between_pages", strayBytes, -1},
+        {"ogg_stray_bytes_between_pages_cut_inside_its_last_page",
+         Cut(strayBytes, strayBytes.size() - 100), oggEnd + 10},
         {"ogg_cut_in_a_page_read_fails", Cut(ogg, ogg.size() - 100), -1, true},
         {"neither", Bytes(20000, 0x5A), -1},
     };

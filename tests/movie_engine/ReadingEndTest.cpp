@@ -20,6 +20,9 @@ constexpr FileFacts kOpened{{.size = 10000}, 10000};
 constexpr FileFacts kShort{{.size = 9000}, 10000};
 // One of 10,000 that states no length (a transport stream).
 constexpr FileFacts kUnstated{{.size = 10000}, -1};
+// One whose index lists every sample's place (an MP4).
+constexpr FileFacts kIndexed{
+    .opened = {.size = 10000}, .statedBytes = -1, .everySampleIndexed = true};
 
 struct EndCase {
     const char* name;
@@ -56,6 +59,24 @@ const EndCase kCases[] = {
     {"shorter than when opened", Seen(9999), ReadingEnd::Shrunk},
     {"index past the end", With(Seen(10000), [](EndSeen& s) { s.indexEnd = 10001; }),
      ReadingEnd::IndexPastEnd},
+    // A sample an index of every sample lists past the end is lost though the streams in use
+    // were read to their ends (the sound of a movie whose last pictures were cut); a packet a
+    // demuxer noted as it read it (an AVI without its index) tells only of streams not read
+    // through.
+    {"every sample indexed, one past the end of streams read through",
+     With(Seen(10000),
+          [](EndSeen& s) {
+              s.readToEnds = true;
+              s.indexEnd = 10001;
+          }),
+     ReadingEnd::IndexPastEnd, kIndexed},
+    {"a packet noted past the end of streams read through",
+     With(Seen(10000),
+          [](EndSeen& s) {
+              s.readToEnds = true;
+              s.indexEnd = 10001;
+          }),
+     ReadingEnd::Ended, kUnstated},
     // A failure before the streams' ends is told before the index.
     {"read error where the index runs past the end",
      With(Seen(10000),
