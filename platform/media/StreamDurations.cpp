@@ -64,6 +64,7 @@ struct PacketTimes {
     std::vector<int64_t> last; // the decoding time of the stream's packet before
     std::vector<int64_t> next; // and when the one after it decodes
     std::vector<bool> counted; // some of the stream's times were counted, not read
+    std::vector<bool> unsized; // no sound packet of it told how long it lasts (Shorten's)
     int64_t bytes = 0;         // where the reading stood when it stopped
     bool atEnd = false;        // it reached the end of the file
     bool count = false;        // read from the start: times missing are counted
@@ -73,7 +74,8 @@ struct PacketTimes {
         : known(known), first(known->nb_streams, AV_NOPTS_VALUE),
           end(known->nb_streams, AV_NOPTS_VALUE), frame(known->nb_streams, 0),
           delay(known->nb_streams, 0), last(known->nb_streams, AV_NOPTS_VALUE),
-          next(known->nb_streams, 0), counted(known->nb_streams, false), count(fromStart) {
+          next(known->nb_streams, 0), counted(known->nb_streams, false),
+          unsized(known->nb_streams, false), count(fromStart) {
         for (unsigned i = 0; i < known->nb_streams; ++i) {
             const AVStream* stream = known->streams[i];
             // A picture lasts a frame at the rate the readers count frames at.
@@ -97,6 +99,8 @@ struct PacketTimes {
             return;
         }
         const int64_t lasts = std::min(Lasts(packet, i), INT64_MAX / 64);
+        const bool sound = known->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        unsized[i] = sound && lasts <= 0 && (unsized[i] || first[i] == AV_NOPTS_VALUE);
         int64_t held = packet->pts == AV_NOPTS_VALUE ? delay[i] : 0;
         if (!stamped && !count) {
             return;
@@ -191,12 +195,55 @@ PacketTimes ReadPacketTimes(AVFormatContext* context, const AVFormatContext* kno
     return times;
 }
 
+// How long sound stream `index` lasts by the samples its decoder gives, read from the start by
+// the one reading rule, as every reader of the movie decodes it: for a stream whose packets tell
+// not how long they last (Shorten's). At most `budget` bytes are read, what they hold carried on
+// in proportion to the file's size. False when the file could not be read (a read error).
+bool DecodedSoundMicros(const AvDemuxer& opened, int index, int64_t budget, int64_t* micros) {
+    *micros = 0;
+    const auto reader = AvDemuxer::Open(opened.Source(), nullptr, AvDemuxer::Probe::Header);
+    if (!reader) {
+        return false;
+    }
+    AVFormatContext* context = reader->Context();
+    if (!SameStreams(opened.Context(), context)) {
+        return true;
+    }
+    const AVStream* stream = context->streams[index];
+    const int rate = stream->codecpar->sample_rate;
+    CodecPtr codec(OpenDecoder(stream, 1));
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!codec || !packet || !frame || rate <= 0) {
+        return true;
+    }
+    StreamDecoding decoding{.stream = index, .codec = codec.get(), .facts = opened.Facts()};
+    int64_t samples = 0;
+    ReadStep step = ReadStep::Frame;
+    while (step == ReadStep::Frame && avio_tell(context->pb) <= budget) {
+        step = ReadFrame(context, {&decoding, 1}, packet.get(), frame.get());
+        samples += step == ReadStep::Frame ? frame->nb_samples : 0;
+        av_frame_unref(frame.get());
+    }
+    if (reader->AnyReadFailed()) {
+        return false;
+    }
+    const int64_t bytes = avio_tell(context->pb);
+    const int64_t size = avio_size(context->pb);
+    const double scale =
+        step == ReadStep::Frame && bytes > 0 && size > bytes ? double(size) / double(bytes) : 1;
+    const double span = double(Rescale(samples, {1, rate}, AV_TIME_BASE_Q)) * scale;
+    *micros = int64_t(std::min(span, double(INT64_MAX / 2)));
+    return true;
+}
+
 // Each stream's duration in microseconds from its packets, for a file whose header holds none,
 // read by a reader of its own: as a container with time stamps tells it, from the packets of
 // the file's last kTailBytes (then four and sixteen times that); else, for a stream whose
 // packets only count on from the start (a raw elementary stream), from the packets of the first
-// kScanBytes, carried on in proportion to the file's size when it is larger. 0 where unknown.
-// False when the file could not be read (a read error), as no reader of it could read it whole.
+// kScanBytes, carried on in proportion to the file's size when it is larger (a sound stream whose
+// packets tell not how long they last, by decoding them). 0 where unknown. False when the file
+// could not be read (a read error), as no reader of it could read it whole.
 bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
     constexpr int64_t kTailBytes = 256 * 1024;
     constexpr int kTailTries = 3;
@@ -257,6 +304,12 @@ bool EstimateDurations(const AvDemuxer& opened, std::vector<int64_t>* micros) {
         }
     }
     for (unsigned i = 0; i < known->nb_streams; ++i) {
+        if (fromStart && times.unsized[i]) {
+            if (!DecodedSoundMicros(opened, int(i), kScanBytes, &(*micros)[i])) {
+                return false;
+            }
+            continue;
+        }
         const AVStream* stream = known->streams[i];
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                               : fromStart                          ? times.first[i]

@@ -1,8 +1,12 @@
 // The real files runner's own judgements, on bytes made here: whether a format's header states the
-// length a cut falls short of, and where a decode holds runs of digital silence.
+// length a cut falls short of, where a decode holds runs of digital silence, and how much sound an
+// export holds at the source's rate.
 
 #include "RealFileReaders.h"
 #include "RealFiles.h"
+
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,36 @@ TEST(RealFileFacts, SilentRunsAreEveryChannelAtZeroForLongEnough) {
             runs.emplace_back(run.start, run.length);
         }
         EXPECT_EQ(c.runs, runs) << c.what;
+    }
+}
+
+// An export writes sound of a rate above its highest at that rate: counted at the source's rate,
+// it holds all the source's sample frames, as ffmpeg counts them at it.
+TEST(RealFileFacts, AnExportsSoundIsCountedAtTheRateAsked) {
+    struct RateCase {
+        int rate;      // the source's
+        int countedAt; // 0: as written
+        int64_t want;  // of a quarter of a second
+    };
+    const RateCase cases[] = {
+        {44100, 44100, 11025},
+        {44100, 0, 11025},
+        {384000, 384000, 96000},
+        {384000, 0, 48000}, // written at 192 kHz
+    };
+    const test::TempDir folder("export-rates");
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz counted at " + std::to_string(c.countedAt));
+        const std::string path = (folder.path() / "tone.wav").string();
+        ASSERT_TRUE(
+            test::runFfmpeg({"-y", "-f", "lavfi", "-i",
+                             "sine=sample_rate=" + std::to_string(c.rate) + ":duration=0.25",
+                             "-c:a", "pcm_s16le", path}));
+        EXPECT_EQ(c.rate, FfmpegDecodes(path, {"0:a"}).soundRate);
+        const test::TempDir out("export-rates-out");
+        const ReaderRun run = RunExport(path, out.path(), c.countedAt);
+        EXPECT_FALSE(run.failed) << run.reason;
+        EXPECT_EQ(c.want, run.sampleFrames);
     }
 }
 

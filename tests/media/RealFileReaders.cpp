@@ -302,7 +302,7 @@ ReaderRun RunPlayer(const media::AvMovie& movie) {
     return run;
 }
 
-ReaderRun RunExport(const std::string& path, const fs::path& folder) {
+ReaderRun RunExport(const std::string& path, const fs::path& folder, int soundRate) {
     ReaderRun run{.reader = Reader::Export, .ran = true};
     media::MovieExportOptions options;
     // Pictures at a small size, uncoded, so the export costs little but the reading; each kept
@@ -329,7 +329,9 @@ ReaderRun RunExport(const std::string& path, const fs::path& folder) {
     run.leftBehind = run.leftBehind || entries != (run.failed ? 0u : 1u);
     if (!run.failed) {
         const FfmpegCounts counts = FfmpegDecodes(out.string(), {"0:a?", "0:v?"});
-        run.sampleFrames = counts.sampleFrames;
+        run.sampleFrames = soundRate > 0 && counts.soundRate > 0
+                               ? counts.sampleFrames * soundRate / counts.soundRate
+                               : counts.sampleFrames;
         run.pictures = counts.pictures;
     }
     fs::remove(out, ec);

@@ -44,8 +44,10 @@ ReaderRun RunOpen(const std::string& path, std::unique_ptr<media::AvMovie>* movi
 ReaderRun RunSoundRead(media::AvMovie& movie);
 ReaderRun RunFrames(media::AvMovie& movie);
 ReaderRun RunPlayer(const media::AvMovie& movie);
-// Exports into `folder` at a small size, counting what the export holds with ffmpeg.
-ReaderRun RunExport(const std::string& path, const std::filesystem::path& folder);
+// Exports into `folder` at a small size, counting what the export holds with ffmpeg: its sound's
+// sample frames at `soundRate`, the source's own (0: as written; an export writes sound of a rate
+// above kExportMaxSoundRate at that rate).
+ReaderRun RunExport(const std::string& path, const std::filesystem::path& folder, int soundRate);
 
 // Runs of digital silence (every channel 0) at least `shortest` sample frames long.
 struct SilentRun {

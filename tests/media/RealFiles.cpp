@@ -254,6 +254,11 @@ FfmpegCounts FfmpegDecodes(const std::string& path, const std::vector<std::strin
     for (std::string line; std::getline(lines, line);) {
         int stream = -1;
         char kind[16] = {};
+        int rate = 0;
+        if (std::sscanf(line.c_str(), "#sample_rate %d: %d", &stream, &rate) == 2) {
+            counts.soundRate = counts.soundRate > 0 ? counts.soundRate : rate;
+            continue;
+        }
         if (std::sscanf(line.c_str(), "#media_type %d: %15s", &stream, kind) == 2 && stream >= 0) {
             sound.resize(std::max(sound.size(), size_t(stream) + 1));
             sound[size_t(stream)] = std::strcmp(kind, "audio") == 0;

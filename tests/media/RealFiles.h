@@ -47,6 +47,7 @@ struct FfmpegCounts {
     int64_t sampleFrames = 0;
     int64_t pictures = 0;
     int64_t longestSoundFrame = 0; // the most sample frames one decoded frame held
+    int soundRate = 0;             // the rate of that sound as decoded; 0: none
     bool finished = true;          // ffmpeg ran to the end; else the counts are where it broke off
 
     // ffmpeg decoded something of it to the end: every reader is to give what it gives.

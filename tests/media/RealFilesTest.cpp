@@ -118,6 +118,8 @@ public:
         const size_t threads = ThreadsBeforeReading();
         std::unique_ptr<media::AvMovie> movie;
         Judge(RunOpen(path_, &movie));
+        const media::MovieTrack* sound = movie ? movie->SoundTrack() : nullptr;
+        const int soundRate = sound ? sound->timeScale : 0;
         if (movie) {
             Judge(RunSoundRead(*movie));
             Judge(RunFrames(*movie));
@@ -133,7 +135,7 @@ public:
         EXPECT_TRUE(test::threadsBackTo(threads)) << "the movie's readers left threads running";
         if (playing) {
             const test::TempDir folder("real-file-export");
-            Judge(RunExport(path_, folder.path()));
+            Judge(RunExport(path_, folder.path(), soundRate));
         }
         EXPECT_EQ(before, TemporaryEntries()) << "left in the temporary folder";
         CheckListedStillDeviate(playing);

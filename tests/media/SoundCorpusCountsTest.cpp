@@ -2,7 +2,9 @@
 // checkout, with what ffmpeg decodes of each in its manifest.tsv) that ffmpeg reads without a
 // word: every reader of their sound (the sound read, the player on a device that takes every
 // sample, the export) gives as many sample frames as ffmpeg decodes. Codec block-size changes and
-// millisecond stamps never become silence.
+// millisecond stamps never become silence. An MP4 stating its sound's length exports up to there,
+// sample for sample as ffmpeg decodes it: its start is trimmed once, and only the padding of its
+// last frame, past the end it states, is left out.
 
 #include "TakingDevice.h"
 
@@ -105,12 +107,16 @@ TEST_F(SoundCorpusCounts, EveryReaderGivesWhatFfmpegDecodes) {
         options.soundChannels = 1;
         EXPECT_EQ(media::ExportStatus::Done,
                   media::ExportMovie(path, out.string(), options, false, nullptr));
-        const auto exported =
-            int64_t(test::ffmpegOutput({"-i", out.string(), "-f", "s16le", "-"}).size()) / 2;
+        const std::string samples = test::ffmpegOutput({"-i", out.string(), "-f", "s16le", "-"});
+        const auto exported = int64_t(samples.size()) / 2;
         if (sound.lengthStated) {
             EXPECT_LE(exported, sound.frames) << "exported";
             EXPECT_NEAR(double(sound.frames), double(exported), kStatedEndSeconds * sound.rate)
                 << "exported";
+            // Its start trimmed once, as ffmpeg trims it: sample for sample ffmpeg's decode.
+            const std::string decoded =
+                test::ffmpegOutput({"-i", path, "-ac", "1", "-f", "s16le", "-"});
+            EXPECT_EQ(0, decoded.compare(0, samples.size(), samples)) << "exported samples";
         } else {
             EXPECT_NEAR(sound.frames, exported, kFramesSlack) << "exported";
         }

@@ -459,6 +459,17 @@ protected:
         return ok;
     }
 
+    // A sound file lasts as long as its sound, give or take a coded frame's padding, or as long
+    // as its header states, where it states any.
+    static void ExpectLastsAsItsSound(const media::Movie& movie, const Counted& want) {
+        const double seconds = double(movie.duration) / movie.timeScale;
+        const double decoded = double(want.soundFrames) / want.soundRate;
+        EXPECT_TRUE(std::abs(seconds - decoded) < 0.05 ||
+                    (want.soundStated > 0 && std::abs(seconds - want.soundStated) < 0.05))
+            << "duration " << seconds << " s, decoded " << decoded << " s, stated "
+            << want.soundStated << " s";
+    }
+
     // Exported with the source's pictures at `rate` (0: the source's own) and its sound mono.
     ExportStatus Export(const std::string& path, const std::string& out, double rate = 0) {
         media::MovieExportOptions options;
@@ -625,6 +636,9 @@ const WholeCase kWholeCases[] = {
                                 Tone(44100, 2),
                                 {"-c:v", "libx264", "-preset", "medium", "-bf", "2", "-pix_fmt",
                                  "yuv420p", "-c:a", "aac"}})}},
+    // Shorten states no length, nor do its packets, which no parser splits into frames: it lasts
+    // as long as its sound decodes.
+    {{.name = "2sec-silence.shn", .realFile = "taglib__2sec-silence.shn"}},
 };
 
 class WholeFiles : public StatedLengths, public ::testing::WithParamInterface<WholeCase> {};
@@ -643,15 +657,8 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     ASSERT_TRUE(movie && movie->av) << "does not open";
     // No file here holds six seconds: a placeholder a streaming writer left is no length.
     EXPECT_LT(double(movie->duration) / movie->timeScale, 6.0) << "duration";
-    // A sound file lasts as long as its sound, give or take a coded frame's padding, or as long
-    // as its header states.
     if (want.pictures == 0) {
-        const double seconds = double(movie->duration) / movie->timeScale;
-        const double decoded = double(want.soundFrames) / want.soundRate;
-        EXPECT_TRUE(std::abs(seconds - decoded) < 0.05 ||
-                    std::abs(seconds - want.soundStated) < 0.05)
-            << "duration " << seconds << " s, decoded " << decoded << " s, stated "
-            << want.soundStated << " s";
+        ExpectLastsAsItsSound(*movie, want);
     }
     if (want.soundFrames > 0) {
         int64_t frames = 0;
@@ -869,11 +876,12 @@ const char* const kCutsReadWhole[] = {
 
 bool ReadsWhole(const CutCase& c) {
     const std::string name = CutName(c);
-    // A transport stream, an FLV or an MP3 without a frame count cut anywhere; MP3s' frames lost in
-    // their last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of MPEG-1, is less than
-    // 12 of their frames), tags after them or not.
+    // A transport stream, an FLV, Shorten or an MP3 without a frame count cut anywhere; MP3s'
+    // frames lost in their last tenth (a tenth of 1.5 s at MPEG-2 and 2.5 rates, of 2.1 s of
+    // MPEG-1, is less than 12 of their frames), tags after them or not.
     if (name.starts_with("zeros-after.ts") || name.starts_with("thirty-one.m2ts") ||
         name.starts_with("no-xing.mp3") || name.starts_with("keyframe-index.flv") ||
+        name.starts_with("2sec-silence.shn") ||
         ((name.starts_with("mpeg2-") || name.starts_with("mpeg25-") || name.starts_with("xing-")) &&
          c.cut.percent != 50)) {
         return true;
@@ -902,6 +910,9 @@ protected:
     void CheckWhole(const std::string& path, const Counted& there) {
         auto movie = media::NewMovieFromFile(path);
         ASSERT_TRUE(movie && movie->av) << "does not open";
+        if (there.pictures == 0) {
+            ExpectLastsAsItsSound(*movie, there);
+        }
         if (there.soundFrames > 0) {
             int64_t frames = 0;
             EXPECT_TRUE(ReadAllSound(*movie->av, there.soundRate, &frames)) << "ReadSound";
