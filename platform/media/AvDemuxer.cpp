@@ -438,10 +438,10 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
         return nullptr;
     }
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
-    // AVI's frame count is the writer's placeholder.
+    // AVI's frame count, a streamed RealMedia file's hour, is the writer's placeholder.
     demuxer->lengthsUnstated =
-        facts.linksChained || (FactsOfContainer(raw).countsPlaceholdersWhenStreamed &&
-                               AviStreamed(ReadRange(input, 0, 12)));
+        facts.linksChained ||
+        (FactsOfContainer(raw).countsPlaceholdersWhenStreamed && WrittenStreaming(head));
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
     } else if (FactsOfContainer(raw).samplesOnlyInHeader) {

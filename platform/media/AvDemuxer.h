@@ -188,8 +188,8 @@ public:
     static constexpr int kIoBuffer = 32768;
     // What the file was when this demuxer opened it.
     const std::shared_ptr<const FileFacts>& Facts() const { return facts; }
-    // The lengths the libraries found are none (Ogg links joined end to end, an AVI written
-    // while streaming): its length is measured from the start.
+    // The lengths the libraries found are none (Ogg links joined end to end, an AVI or RealMedia
+    // file written while streaming): its length is measured from the start.
     bool LengthsUnstated() const { return lengthsUnstated; }
 
 private:

@@ -23,6 +23,7 @@ const ContainerFacts kContainers[] = {
     {.demuxer = "asf", .packetsOfOneSize = true},
     {.demuxer = "mov,mp4,m4a,3gp,3g2,mj2", .tracksInOneBox = true, .indexesEverySample = true},
     {.demuxer = "avi", .countsPlaceholdersWhenStreamed = true},
+    {.demuxer = "rm", .countsPlaceholdersWhenStreamed = true},
     {.demuxer = "flv", .indexOnlyHints = true},
     {.demuxer = "mpeg", .mpegMovie = true},
     {.demuxer = "mpegvideo", .elementaryVideo = true, .mpegMovie = true},

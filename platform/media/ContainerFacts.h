@@ -32,7 +32,8 @@ struct ContainerFacts {
     // Every track is described in one box of its header ('moov'), and a box that could not be
     // read whole ends the list: a read error before that box's end refuses the movie.
     bool tracksInOneBox = false;
-    // A writer that streams leaves its RIFF size and its frame counts as placeholders (AVI).
+    // A writer that streams leaves the lengths of its header as placeholders (an AVI's RIFF size
+    // and frame counts, a RealMedia file's durations; WrittenStreaming).
     bool countsPlaceholdersWhenStreamed = false;
     // MPEG video in it is an MPEG movie (program streams, elementary MPEG video).
     bool mpegMovie = false;

@@ -151,24 +151,45 @@ int64_t AsfEnd(std::span<const uint8_t> head) {
     return int64_t(headerSize + size);
 }
 
+constexpr size_t kNoChunk = SIZE_MAX;
+
+// Where a RealMedia file's first chunk tagged `tag` starts; kNoChunk where the head holds none.
+size_t RealMediaChunk(std::span<const uint8_t> head, const char* tag) {
+    if (!Tagged(head, 0, ".RMF")) {
+        return kNoChunk;
+    }
+    for (size_t at = 0; at + 8 <= head.size();) {
+        if (Tagged(head, at, tag)) {
+            return at;
+        }
+        const uint32_t size = Big32(head.data() + at + 4);
+        if (size < 8) {
+            return kNoChunk;
+        }
+        at += size;
+    }
+    return kNoChunk;
+}
+
 // The end of a RealMedia file's (first) data chunk; a streaming writer leaves it at the 18 bytes
 // of the chunk's own header.
 int64_t RealMediaEnd(std::span<const uint8_t> head) {
     constexpr uint32_t kDataHeader = 18;
-    if (!Tagged(head, 0, ".RMF")) {
+    const size_t at = RealMediaChunk(head, "DATA");
+    if (at == kNoChunk) {
         return -1;
     }
-    for (size_t at = 0; at + 8 <= head.size();) {
-        const uint32_t size = Big32(head.data() + at + 4);
-        if (Tagged(head, at, "DATA")) {
-            return size <= kDataHeader || size == 0xFFFFFFFFu ? -1 : int64_t(at) + size;
-        }
-        if (size < 8) {
-            return -1;
-        }
-        at += size;
-    }
-    return -1;
+    const uint32_t size = Big32(head.data() + at + 4);
+    return size <= kDataHeader || size == 0xFFFFFFFFu ? -1 : int64_t(at) + size;
+}
+
+// A RealMedia file whose properties chunk states no duration (0, as a streaming writer leaves
+// it): the one-hour durations that writer gives its streams are placeholders.
+bool RealMediaStreamed(std::span<const uint8_t> head) {
+    constexpr size_t kDurationAt = 30; // after the tag, size, version and five counts
+    const size_t at = RealMediaChunk(head, "PROP");
+    return at != kNoChunk && at + kDurationAt + 4 <= head.size() &&
+           Big32(head.data() + at + kDurationAt) == 0;
 }
 
 // An EBML variable-size integer at `at`: its value (the marker bit taken off) and length; false
@@ -644,9 +665,11 @@ int64_t OggChainMicros(int64_t size, const ReadAt& read) {
     return micros < 0 ? -1 : std::min(total + std::min(micros, kMost), kMost);
 }
 
-bool AviStreamed(std::span<const uint8_t> head) {
-    return head.size() >= 12 && Tagged(head, 0, "RIFF") && Tagged(head, 8, "AVI ") &&
-           UnknownSize(Little32(head.data() + 4), 0xFFFFFFFFu);
+bool WrittenStreaming(std::span<const uint8_t> head) {
+    const bool aviStreamed = head.size() >= 12 && Tagged(head, 0, "RIFF") &&
+                             Tagged(head, 8, "AVI ") &&
+                             UnknownSize(Little32(head.data() + 4), 0xFFFFFFFFu);
+    return aviStreamed || RealMediaStreamed(head);
 }
 
 void ForgetLengths(AVFormatContext* context) {

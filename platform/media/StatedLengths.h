@@ -62,9 +62,11 @@ bool OggLinksChained(std::span<const uint8_t> head, std::span<const uint8_t> tai
 constexpr int64_t kOggChainUnreadable = -2;
 int64_t OggChainMicros(int64_t size,
                        const std::function<std::vector<uint8_t>(int64_t, size_t)>& read);
-// Whether an AVI's RIFF form has the size a writer leaves while streaming (0, all ones): the frame
-// counts of its header are placeholders too. `head`: its first 12 bytes.
-bool AviStreamed(std::span<const uint8_t> head);
+// Whether a file was written while streaming, so that the lengths of its header are placeholders:
+// an AVI's RIFF form of the size a writer leaves then (0, all ones), whose frame counts are
+// placeholders too; a RealMedia file whose properties state a duration of 0, its streams' an hour.
+// `head`: its first bytes.
+bool WrittenStreaming(std::span<const uint8_t> head);
 // Forgets the durations and frame counts the libraries found: the file states none.
 void ForgetLengths(AVFormatContext* context);
 // The sample frames of each channel a DSF's header counts (`head`: its first bytes), at the rate

@@ -1,11 +1,11 @@
 // What a movie file's own header states of its length, read from any bytes as the engine reads
 // them on opening: where its content ends, a DSF's sample count, where the Ogg page or the MP4 box
 // describing samples it ends inside ends, where an MP4's movie box ends, whether Ogg links are
-// joined and how long they last, and whether an AVI was written while streaming. The first four
-// bytes pick, big-endian in 65536ths of the file after them, where the file is cut and from where
-// its reads fail (all ones: uncut, none fail). A walk never reads at or past the end of the file it
-// was given, a cut page or box never ends before the file does, and no length is below -1 (UBSan
-// catches a sum that overflows).
+// joined and how long they last, and whether an AVI or RealMedia file was written while streaming.
+// The first four bytes pick, big-endian in 65536ths of the file after them, where the file is cut
+// and from where its reads fail (all ones: uncut, none fail). A walk never reads at or past the end
+// of the file it was given, a cut page or box never ends before the file does, and no length is
+// below -1 (UBSan catches a sum that overflows).
 
 #include "platform/media/StatedLengths.h"
 
@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }) < zr::media::kOggChainUnreadable) {
         std::abort();
     }
-    (void)zr::media::AviStreamed(std::span(head).first(std::min<size_t>(head.size(), 12)));
+    (void)zr::media::WrittenStreaming(head);
     return 0;
 }

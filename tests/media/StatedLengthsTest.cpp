@@ -1,11 +1,11 @@
-// Files as the world makes them (sound written while streaming, bytes after the end, tags after an
-// MP3's frames, chained Ogg, M2TS, a variable frame rate, edit lists) open, play, give their sound
-// and export whole with every picture, against ffprobe's and ffmpeg's counts; files cut before
-// they were opened (at 50, 90 and 99 % of their bytes, and in their last frame) are cut for every
-// reader only where the file proves it (content short of what its header states by more than
-// writers over-state, an index past its end): each gives what is there, exactly the sample frames
-// ffmpeg decodes from the bytes there, and says why the rest could not be read. A file that
-// proves nothing is read whole.
+// Files as the world makes them (sound written while streaming, containers written to a pipe, bytes
+// after the end, tags after an MP3's frames, chained Ogg, M2TS, a variable frame rate, edit lists)
+// open, play, give their sound and export whole with every picture, against ffprobe's and ffmpeg's
+// counts; files cut before they were opened (at 50, 90 and 99 % of their bytes, and in their last
+// frame) are cut for every reader only where the file proves it (content short of what its header
+// states by more than writers over-state, an index past its end): each gives what is there, exactly
+// the sample frames ffmpeg decodes from the bytes there, and says why the rest could not be read. A
+// file that proves nothing is read whole.
 
 #include "MovieFiles.h"
 #include "RealFiles.h"
@@ -409,6 +409,10 @@ std::string Made(const Recipe& recipe) {
                         });
 }
 
+// How far a movie's length may be from where ffprobe finds its last packet ends: a picture at 25
+// a second, as a picture's or a sound packet's last moment is counted or not.
+constexpr double kPacketsEndTolerance = 0.04;
+
 // The file's pictures and sound as ffprobe counts and ffmpeg decodes them.
 struct Counted {
     int64_t pictures = 0;
@@ -506,17 +510,8 @@ const WholeCase kWholeCases[] = {
       DataSizeZero}},
     {{"pcm-size-zero.wav", Joined({Tone(22050, 2.3), {"-c:a", "pcm_s16le", "-f", "wav"}}), true,
       DataSizeZero}},
-    // Containers whose sizes stay unknown while streaming: a CAF data chunk of -1, a Matroska
-    // segment of unknown size, an AVI's RIFF form of all ones, an ASF broadcast's data object of no
-    // packet.
+    // A CAF data chunk of -1, as a streaming writer leaves it (the movies: PipedFiles).
     {{"streamed.caf", Joined({Tone(22050, 2.1), {"-c:a", "pcm_s16le", "-f", "caf"}}), true}},
-    {{"streamed.mkv",
-      Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
-      true}},
-    {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
-    {{"streamed.asf",
-      Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2", "-f", "asf"}}),
-      true}},
     // FLV states no length of its whole: the key frames' places its metadata lists are a hint.
     {{"keyframe-index.flv", Joined({kPictures,
                                     Tone(22050, 2),
@@ -641,7 +636,13 @@ const WholeCase kWholeCases[] = {
     {{.name = "2sec-silence.shn", .realFile = "taglib__2sec-silence.shn"}},
 };
 
-class WholeFiles : public StatedLengths, public ::testing::WithParamInterface<WholeCase> {};
+class WholeFiles : public StatedLengths, public ::testing::WithParamInterface<WholeCase> {
+protected:
+    // The file opens, gives its sound, plays to its end and exports whole, as ffmpeg counts it
+    // (`want`). `endsAt`: where its playing ends in seconds (< 0: not checked).
+    void ExpectWhole(const WholeCase& c, const std::string& path, const Counted& want,
+                     double endsAt = -1);
+};
 
 TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     const WholeCase& c = GetParam();
@@ -652,7 +653,11 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     ASSERT_FALSE(path.empty());
     const Counted want = Count(path);
     ASSERT_TRUE(want.pictures > 0 || want.soundFrames > 0);
+    ExpectWhole(c, path, want);
+}
 
+void WholeFiles::ExpectWhole(const WholeCase& c, const std::string& path, const Counted& want,
+                             double endsAt) {
     auto movie = media::NewMovieFromFile(path);
     ASSERT_TRUE(movie && movie->av) << "does not open";
     // No file here holds six seconds: a placeholder a streaming writer left is no length.
@@ -667,6 +672,10 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
     }
     ASSERT_TRUE(PlayToEnd(*movie)) << "stood at " << movie->time;
     EXPECT_EQ(media::MovieStop::None, movie->playStop);
+    if (endsAt >= 0) {
+        EXPECT_NEAR(endsAt, double(movie->time) / movie->timeScale, kPacketsEndTolerance)
+            << "played until";
+    }
     if (want.soundFrames > 0) {
         EXPECT_NEAR(double(want.soundFrames) / want.soundRate,
                     double(device.Frames()) / device.format.rate, 0.002)
@@ -694,6 +703,80 @@ TEST_P(WholeFiles, OpenPlayGiveTheirSoundAndExportWhole) {
             << want.soundStated << " s";
     }
 }
+
+// Where the file's last packet ends in seconds, as ffprobe reads its packets: the length of a
+// file that states none, as for ffmpeg; 0 when it holds none.
+double PacketsEnd(const std::string& path) {
+    std::istringstream lines(test::ffprobeOutput(
+        {"-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", path}));
+    double end = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.compare(0, 3, "N/A") == 0) {
+            continue;
+        }
+        const std::string lasts = line.substr(comma + 1);
+        end = std::max(end,
+                       std::stod(line) + (lasts.compare(0, 3, "N/A") == 0 ? 0 : std::stod(lasts)));
+    }
+    return end;
+}
+
+// Containers written to a pipe, whose writer could not go back to state their length: a RealMedia
+// file's duration of 0 (its streams' an hour), a fragmented MP4 with an empty 'moov', an FLV's
+// metadata, a live Matroska segment, a Matroska segment of unknown size, an AVI's RIFF form of
+// all ones, an ASF broadcast's data object of no packet.
+const WholeCase kPipedCases[] = {
+    {{"streamed.rm",
+      Joined({kPictures, Tone(44100, 2), {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}}), true}},
+    {{"fragmented.mp4",
+      Joined(
+          {kPictures,
+           Tone(44100, 2),
+           {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov", "-f", "mp4"}}),
+      true}},
+    {{"streamed.flv",
+      Joined({kPictures, Tone(44100, 2), {"-c:v", "flv1", "-c:a", "libmp3lame", "-f", "flv"}}),
+      true}},
+    {{"live.mkv",
+      Joined({kPictures,
+              Tone(16000, 2),
+              {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-live", "1", "-f", "matroska"}}),
+      true}},
+    {{"streamed.mkv",
+      Joined({kPictures, Tone(16000, 2), {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "matroska"}}),
+      true}},
+    {{"streamed.avi", Joined({kPictures, {"-c:v", "mjpeg", "-f", "avi"}}), true}},
+    {{"streamed.asf",
+      Joined({kPictures, Tone(22050, 2), {"-c:v", "msmpeg4v3", "-c:a", "wmav2", "-f", "asf"}}),
+      true}},
+};
+
+class PipedFiles : public WholeFiles {};
+
+// Each opens as long as its packets last, which bounds its playing, then reads, plays to that
+// end and exports whole.
+TEST_P(PipedFiles, LastAsLongAsTheirPacketsAndPlayToTheirEnd) {
+    const WholeCase& c = GetParam();
+    const std::string path = Made(c.recipe);
+    ASSERT_FALSE(path.empty());
+    const Counted want = Count(path);
+    ASSERT_TRUE(want.pictures > 0 || want.soundFrames > 0);
+    const double end = PacketsEnd(path);
+    ASSERT_GT(end, 1.0);
+
+    auto movie = media::NewMovieFromFile(path);
+    ASSERT_TRUE(movie && movie->av) << "does not open";
+    ASSERT_NEAR(end, double(movie->duration) / movie->timeScale, kPacketsEndTolerance)
+        << "duration";
+    movie.reset();
+    ExpectWhole(c, path, want, end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, PipedFiles, ::testing::ValuesIn(kPipedCases),
+                         [](const ::testing::TestParamInfo<WholeCase>& info) {
+                             return test::CaseName(info.index, info.param.recipe.name);
+                         });
 
 // Formats whose header states their length, each cut before it is opened.
 const Recipe kStated[] = {
