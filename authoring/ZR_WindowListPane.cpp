@@ -234,8 +234,8 @@ void CZR_WindowListPane::RemoveAllWindows() {
 
 // A click changes which window the panes show, not what a row shows: a name typed before it is
 // shown in its own row as it is stored, and the movie size read again on selection is in no row.
-// Every change of the windows themselves refills the list, so its rows are the project's here;
-// refilled at each click, a large list cost as much as a second open.
+// Every change of the windows themselves refills the list, so its rows are the project's here; a
+// refill at each click made a click in a large list cost a walk over every row.
 void CZR_WindowListPane::ClickList() {
     (void)host->CommitPaneEdits();
     SelectData(RowData(list.GetSelectedItem()));
