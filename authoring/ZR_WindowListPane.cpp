@@ -6,6 +6,7 @@
 #include "ui/ZR_HelpTag.h"
 #include "ui/ZR_MessageBox.h"
 
+#include <atomic>
 #include <string>
 
 namespace tb = zr::tb;
@@ -22,6 +23,8 @@ constexpr tb::OSType kNameLabel = tb::FourCC("tNam");
 constexpr int kNameLimit = 256;
 constexpr int kErrorTitle = 10000;
 constexpr int kMainWindowStays = 10509;
+
+std::atomic<int64_t> gRefillsDone{0};
 
 // Window names and movie names are shown cut to the list's cell limit.
 std::string CellText(const std::string& text) {
@@ -99,9 +102,10 @@ void CZR_WindowListPane::RefillKeepSelection() {
     SelectRow(row);
 }
 
-// A refill that keeps the number of rows (every click in the list, a rename) rewrites only the
+// A refill that keeps the number of rows (a movie bound, Undo of a window's edit) rewrites only the
 // cells that differ: removing and adding every row of a large project costs as much as opening it.
 void CZR_WindowListPane::RefillList() {
+    ++gRefillsDone;
     const auto& subs = host->GetProject().main_data->sub_data;
     if (list.GetItemCount() != int(subs.size()) + 1)
         list.DeleteAllItems();
@@ -109,6 +113,10 @@ void CZR_WindowListPane::RefillList() {
     ShowRow(0, host->GetProject().main_data.get());
     for (size_t i = 0; i < subs.size(); ++i)
         ShowRow(int(i + 1), subs[i].get());
+}
+
+int64_t CZR_WindowListPane::RefillsDone() {
+    return gRefillsDone;
 }
 
 void CZR_WindowListPane::ShowRow(int row, CZR_VistrobeData* data) {
@@ -224,9 +232,12 @@ void CZR_WindowListPane::RemoveAllWindows() {
     SelectRow(0);
 }
 
+// A click changes which window the panes show, not what a row shows: a name typed before it is
+// shown in its own row as it is stored, and the movie size read again on selection is in no row.
+// Every change of the windows themselves refills the list, so its rows are the project's here; a
+// refill at each click made a click in a large list cost a walk over every row.
 void CZR_WindowListPane::ClickList() {
     (void)host->CommitPaneEdits();
-    RefillKeepSelection();
     SelectData(RowData(list.GetSelectedItem()));
 }
 

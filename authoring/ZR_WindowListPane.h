@@ -10,6 +10,8 @@
 #include "ui/ZR_ControlStaticText.h"
 #include "ui/ZR_Dialog.h"
 
+#include <cstdint>
+
 class CZR_EditHost;
 class CZR_VistrobeData;
 
@@ -28,6 +30,9 @@ public:
     void DropRows();
     void SelectData(CZR_VistrobeData* data);
     [[nodiscard]] bool CommitName();
+    // How many times a windows list was filled from the project in this process: a click in the
+    // list is to fill none.
+    static int64_t RefillsDone();
 
 private:
     void RefillList();

@@ -7,6 +7,7 @@
 #include "authoring/ZR_UndoList.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     }
     void RefreshWindowPanes() override { ++windowPaneRefreshes; }
     void RefreshPanes() override { ++paneRefreshes; }
-    bool CommitPaneEdits() override { return ++commits, true; }
+    bool CommitPaneEdits() override { return ++commits, !commitEdits || commitEdits(); }
     bool AddRecentSwf(const CZR_Path& path) override {
         recentSwf.push_back(path.c_str());
         return true;
@@ -49,6 +50,7 @@ public:
     std::vector<std::string> opened;
     std::string chosenSwf; // what ChooseSwf answers; empty: the panel was cancelled
     bool openAnswer = true;
+    std::function<bool()> commitEdits; // the panes' commits CommitPaneEdits runs, when set
     int modifiedMarks = 0;
     int windowPaneRefreshes = 0;
     int paneRefreshes = 0;

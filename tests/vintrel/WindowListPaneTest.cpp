@@ -2,9 +2,13 @@
 
 #include "authoring/ZR_UndoList.h"
 #include "authoring/ZR_WindowListPane.h"
+#include "platform/toolbox/DataBrowser.h"
 #include "projector_model/ZR_VistrobeDataList.h"
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zr::vintrel_test {
 namespace {
@@ -214,6 +218,69 @@ TEST_F(WindowListPaneTest, ARenameShowsInTheRenamedWindowsRow) {
     Undo();
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"MainWindow", "SubWindow", "SubWindow", "SubWindow"}));
+}
+
+// Clicks in a long list move the selection, the name box and the panes' window, and fill no rows
+// again: a name typed before a click shows in its own row alone.
+TEST_F(WindowListPaneTest, ClicksInALongListSelectWithoutARefill) {
+    constexpr int kRows = 500;
+    struct Case {
+        const char* name;
+        std::vector<int> rows; // clicked in turn
+        const char* typed;     // into the name box after the first click; null for none
+        std::vector<std::pair<int, std::string>> renamedRows;
+    };
+    const Case cases[] = {
+        {"the main window's row", {0}, nullptr, {}},
+        {"a middle row", {250}, nullptr, {}},
+        {"the last row", {kRows - 1}, nullptr, {}},
+        {"the same row twice", {7, 7}, nullptr, {}},
+        {"from the last row to the first", {kRows - 1, 0}, nullptr, {}},
+        {"a name typed, then another row", {3, 420}, "Typed", {{3, "Typed"}}},
+        {"a name typed, then its own row", {3, 3}, "Again", {{3, "Again"}}},
+    };
+    host.commitEdits = [this] { return pane.CommitName(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project().Reset();
+        for (int i = 1; i < kRows; ++i) {
+            CZR_VistrobeData* window = Project().main_data->AddSubWindow();
+            window->SetWindowName(("W" + std::to_string(i)).c_str());
+            window->swf.Assign(("/movies/m" + std::to_string(i) + ".swf").c_str());
+        }
+        pane.Refresh();
+        std::vector<std::string> names = Names();
+        const std::vector<std::string> movies = Column(1);
+        ASSERT_EQ(names.size(), size_t(kRows));
+        host.steps.clear();
+        const int commits = host.commits;
+        const int64_t refills = CZR_WindowListPane::RefillsDone();
+
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            ClickRow(c.rows[i]);
+            if (i == 0 && c.typed)
+                Type("eNam", c.typed);
+        }
+        for (const auto& [row, name] : c.renamedRows)
+            names[size_t(row)] = name;
+        const int row = c.rows.back();
+        EXPECT_EQ(CZR_WindowListPane::RefillsDone(), refills);
+        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(Column(1), movies);
+        EXPECT_EQ(List().GetSelectedItem(), row);
+        std::vector<tb::DataBrowserItemID> selected;
+        tb::GetDataBrowserItems(Control("lvFl"), 0, false, tb::kDataBrowserItemIsSelected,
+                                &selected);
+        EXPECT_EQ(selected.size(), 1u);
+        EXPECT_EQ(Text("eNam"), names[size_t(row)]);
+        EXPECT_TRUE(Enabled("eNam"));
+        EXPECT_TRUE(Enabled("bRem"));
+        CZR_VistrobeData* shown = row == 0 ? Project().main_data.get() : Sub(size_t(row - 1));
+        EXPECT_EQ(Project().current_data, shown);
+        EXPECT_EQ(host.selected.back(), shown);
+        EXPECT_EQ(host.commits - commits, int(c.rows.size()));
+        EXPECT_EQ(host.steps.size(), c.renamedRows.size());
+    }
 }
 
 TEST_F(WindowListPaneTest, UndoOfARenameShowsTheOldName) {

@@ -7,6 +7,7 @@
 #include "authoring/ZR_Application.h"
 #include "authoring/ZR_MainDialog.h"
 #include "authoring/ZR_UndoList.h"
+#include "authoring/ZR_WindowListPane.h"
 #include "foundation/ZR_SpecialFolders.h"
 #include "foundation/ZR_XmlWriter.h"
 #include "platform/cf/CFBundle.h"
@@ -39,7 +40,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zr::vintrel_qt_test {
@@ -1625,6 +1628,91 @@ TEST_F(JourneyTest, AMovieReplacedWhileOpenShowsItsNewSize) {
             EXPECT_FALSE(Enabled("eWid", kWindowPane));
             EXPECT_FALSE(Enabled("eHei", kWindowPane));
         });
+    QuitFromTheMainWindow(s);
+
+    RunWithProject(s, file);
+}
+
+// Clicks on rows of a long list: the row clicked is highlighted alone, the name box and the
+// settings panes show its window at the size its movie has now (the file replaced before some
+// clicks), every row keeps its name and movie, and no click fills the list again.
+TEST_F(JourneyTest, ClicksInALongListShowTheirWindowWithoutARefill) {
+    static constexpr int kWindows = 80;
+    const fs::path movie = dir.path() / "show.swf";
+    ASSERT_TRUE(test::writeFile(movie, test::PlainMovie(6, 0, 8000, 0, 8000, 0x0C00)));
+    const std::string file = (dir.path() / "long.vntl").string();
+    CZR_VistrobeDataList project;
+    ASSERT_TRUE(project.main_data->SetSwf(CZR_Path(movie.string())));
+    for (int i = 1; i < kWindows; ++i) {
+        CZR_VistrobeData* window = project.AddSubWindow();
+        window->SetWindowName(("Room" + std::to_string(i)).c_str());
+        ASSERT_TRUE(window->SetSwf(CZR_Path(movie.string())));
+    }
+    CZR_XmlWriter writer;
+    ASSERT_TRUE(writer.Open(CZR_Path(file), CZR_XmlWriterOptions(), true) &&
+                ZR_WriteProjectRoot(writer, project) && writer.Close());
+
+    struct Click {
+        int row;
+        int32_t newWidth; // the movie's width in twips written before the click; 0 keeps it
+        const char* width;
+    };
+    static const Click kClicks[] = {
+        {3, 0, "400"}, {5, 11000, "550"}, {0, 0, "550"}, {5, 0, "550"}, {1, 6000, "300"},
+    };
+    static int64_t refills = 0;
+    const auto name = [](int row) {
+        return row == 0 ? std::string("MainWindow") : "Room" + std::to_string(row);
+    };
+    // The list and the panes show the click's window; the highlight waits for a paint.
+    const auto shown = [name](const Click& click) {
+        QTreeView* list = WindowsList();
+        return ModelSelectedRow() == click.row && SelectedRows(list) == std::vector{click.row} &&
+               PaintedRows(list) == std::vector{click.row} &&
+               TextOf("eNam", kWindowsPane) == name(click.row) &&
+               TextOf("sWid", kFilesPane) == click.width &&
+               TextOf("eWid", kWindowPane) == click.width && MadeActive(MainWindow());
+    };
+    const auto rowsKept = [name] {
+        QAbstractItemModel* rows = WindowsList()->model();
+        EXPECT_EQ(rows->rowCount(), kWindows);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            EXPECT_EQ(rows->index(row, 0).data().toString().toStdString(), name(row)) << row;
+            EXPECT_EQ(rows->index(row, 1).data().toString().toStdString(), "show.swf") << row;
+        }
+        EXPECT_EQ(CZR_WindowListPane::RefillsDone(), refills);
+    };
+    const auto click = [movie](const Click& c) {
+        if (c.newWidth)
+            ASSERT_TRUE(
+                test::writeFile(movie, test::PlainMovie(6, 0, c.newWidth, 0, 8000, 0x0C00)));
+        ClickAt(WindowsList(), RowPoint("lvFl", kWindowsPane, c.row));
+    };
+
+    Script s;
+    s.Step(
+        "the project open",
+        [] {
+            return RowCount("lvFl", kWindowsPane) == kWindows && !Modal<QWidget>() &&
+                   MadeActive(MainWindow());
+        },
+        [click] {
+            refills = CZR_WindowListPane::RefillsDone();
+            click(kClicks[0]);
+        });
+    for (size_t i = 1; i < std::size(kClicks); ++i) {
+        const Click before = kClicks[i - 1];
+        const Click next = kClicks[i];
+        s.Step(
+            "row " + std::to_string(next.row) + " after row " + std::to_string(before.row),
+            [shown, before] { return shown(before); },
+            [rowsKept, click, next] {
+                rowsKept();
+                click(next);
+            });
+    }
+    s.Expect(
+        "the last row clicked", [shown] { return shown(std::end(kClicks)[-1]); }, rowsKept);
     QuitFromTheMainWindow(s);
 
     RunWithProject(s, file);
