@@ -132,6 +132,8 @@ struct FfmpegPlayback::Shared : AudioSource {
     int64_t videoStep = 1;   // FrameStep, in videoKnown's time base
     int64_t frameMicros = 0; // and in microseconds: how long a frame shows
     bool videoCounted = false;
+    AVRational videoBaseRate{25, 1}; // BaseFrameRate
+    int64_t videoEndMicros = 0;      // where the pictures end: the movie's length and a frame
     StreamParameters soundKnown;
     int64_t movieMicros = 0; // how long the movie lasts
     AudioFormat format;
@@ -251,7 +253,8 @@ struct FfmpegPlayback::Shared : AudioSource {
 // the sound back.
 void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
     VideoReader video;
-    if (!video.Open(input, videoStream, videoKnown, videoStep, videoCounted, &stop)) {
+    if (!video.Open(input, videoStream, videoKnown, videoStep, videoBaseRate, videoEndMicros,
+                    videoCounted, &stop)) {
         std::lock_guard lock(mutex);
         videoDone = true;
         FailLocked(MovieStop::FileUnreadable, fromMicros);
@@ -386,8 +389,10 @@ std::unique_ptr<FfmpegPlayback> FfmpegPlayback::Start(const FfmpegMovie& movie, 
         const AVFormatContext* context = movie.Demuxer().Context();
         const AVStream* stream = context->streams[track->stream];
         shared->videoStep = FrameStep(stream);
+        shared->videoBaseRate = BaseFrameRate(stream);
         shared->videoCounted = TimesCounted(context);
         shared->frameMicros = av_rescale_q(shared->videoStep, stream->time_base, AV_TIME_BASE_Q);
+        shared->videoEndMicros = movie.DurationMicros() + shared->frameMicros;
     }
     shared->dueMicros = micros;
     shared->videoReached = shared->soundFrom = micros;
