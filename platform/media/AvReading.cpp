@@ -534,12 +534,6 @@ int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step, bool coun
     return previous == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : previous + step;
 }
 
-bool StampsUnusable(int64_t stamp, int64_t pts, int* stuck) {
-    const bool made = pts == AV_NOPTS_VALUE || pts != stamp;
-    *stuck = made ? *stuck + 1 : 0;
-    return made && (stamp == AV_NOPTS_VALUE || *stuck >= 2);
-}
-
 bool PlayableSound(const AVStream* stream) {
     const AVCodecParameters* p = stream->codecpar;
     const int channels = p->ch_layout.nb_channels;

@@ -194,12 +194,8 @@ int64_t FrameStep(const AVStream* stream);
 // The frame's time in its stream's time base: counted (`counted`), without a time stamp, or with
 // one that does not move on from `previous` (the frame before's, AV_NOPTS_VALUE for none), a
 // frame after the previous, `step` later (raw streams, files stamped 0 throughout); else its time
-// stamp. AV_NOPTS_VALUE for a first frame whose time is not read.
+// stamp. AV_NOPTS_VALUE for a first frame whose time is not read. Which frames show at all, and
+// when stamps are none to read times by, ShownPictures decides (ShownPictures.h).
 int64_t FramePts(const AVFrame* frame, int64_t previous, int64_t step, bool counted);
-// Whether a stream read by its time stamps turns out to have none to seek by: `pts`, FramePts's
-// time of a frame of time stamp `stamp`, was made, not read, with no stamp or twice in a row
-// (`stuck` counts them; one out of turn is a glitch). It is then read again from its start,
-// counted.
-bool StampsUnusable(int64_t stamp, int64_t pts, int* stuck);
 
 } // namespace zr::media

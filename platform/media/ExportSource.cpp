@@ -35,6 +35,12 @@ bool ExportSource::Open(const std::string& path, bool video, bool sound) {
     if (!(video_.decoder || sound_.decoder) || !MeasureDuration()) {
         return false;
     }
+    if (video_.decoder) {
+        const AVStream* in = input_->streams[video_.index];
+        pictures_ = ShownPictures(BaseFrameRate(in), in->time_base,
+                                  in->start_time != AV_NOPTS_VALUE ? in->start_time : 0,
+                                  int64_t(PicturesEnd() * 1e6));
+    }
     for (Stream* stream : {&video_, &sound_}) {
         if (stream->decoder) {
             const AVStream* in = input_->streams[stream->index];
@@ -121,6 +127,11 @@ AVRational ExportSource::SlotRate() const {
 
 double ExportSource::PicturesEnd() const {
     return duration_ > 0 ? std::min(duration_ + 1 / av_q2d(VideoRate()), kMaxSeconds) : kMaxSeconds;
+}
+
+bool ExportSource::Shows(const AVFrame* frame) {
+    return TimesCounted(input_) ||
+           pictures_.Judge(frame->best_effort_timestamp) != ShownPictures::Verdict::PassedOver;
 }
 
 double ExportSource::FrameTime(const AVFrame* frame) {

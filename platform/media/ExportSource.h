@@ -7,6 +7,7 @@
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvReading.h"
 #include "platform/media/FrameConversion.h"
+#include "platform/media/ShownPictures.h"
 
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ public:
     // Where the pictures' times end: the movie's length and a frame of VideoRate (the rounding
     // of its stamps), else kMaxSeconds. A later time is a damaged stamp (VideoEncodeStage.h).
     double PicturesEnd() const;
+    // Whether the picture decoded next shows (ShownPictures), judged once for each: one passed
+    // over is written as none. Stamps found unusable leave every later picture shown.
+    bool Shows(const AVFrame* frame);
     // The frame's time from the video's start, in seconds, by the readers' rule for frames
     // without a time stamp or with one that does not move on (raw streams, IVF stamped 0). A
     // time past PicturesEnd is not the one the next frame's moves on from.
@@ -78,6 +82,7 @@ private:
     Stream sound_;
     double duration_ = 0;
     ShownPicture shown_;
+    ShownPictures pictures_;                // which of the video's pictures show
     int64_t lastVideoPts_ = AV_NOPTS_VALUE; // of the last frame decoded, as FramePts gave it
     double spacing_ = 0; // from the frame before it to the last frame decoded, in seconds
     std::vector<StreamDecoding> reading_; // the streams opened, video first

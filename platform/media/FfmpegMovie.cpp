@@ -6,6 +6,7 @@
 #include "platform/media/ContainerFacts.h"
 #include "platform/media/FileHead.h"
 #include "platform/media/FrameConversion.h"
+#include "platform/media/ShownPictures.h"
 #include "platform/media/SoundConverter.h"
 #include "platform/media/SoundGaps.h"
 #include "platform/media/StatedLengths.h"
@@ -124,7 +125,7 @@ struct AvVideoState {
     bool exhausted = false; // the decoder has given all its frames
     // After a seek into the middle, frames before the first key frame are not whole pictures.
     bool wantKey = false;
-    int stuck = 0; // frames in a row whose time stamps did not move on
+    ShownPictures shown; // of the stream read by its time stamps
     int64_t currentPts = 0;
     int64_t step = 1; // how long a frame without a time stamp lasts, in the stream's time base
     bool unreadable = false; // the file could not be read on: no later picture is had
@@ -328,7 +329,7 @@ void Forget(AvVideoState& v) {
     avcodec_flush_buffers(v.codec.get());
     av_frame_unref(v.ahead.get());
     v.haveCurrent = v.haveAhead = v.exhausted = false;
-    v.stuck = 0;
+    v.shown.Forget();
     v.reading.ForgetPlace();
 }
 
@@ -368,12 +369,16 @@ bool Rewind(AvVideoState& v, const AvDemuxer& opened) {
 }
 
 // The still reader's state for the movie's video track, or null when it cannot decode it.
-std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track) {
+// `endMicros`: where its pictures end (ShownPictures).
+std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track, int64_t endMicros) {
     const AVFormatContext* context = opened.Context();
     const AVStream* stream = context->streams[track];
     auto state = std::make_unique<AvVideoState>();
     state->stream = track;
     state->step = FrameStep(stream);
+    state->shown =
+        ShownPictures(BaseFrameRate(stream), stream->time_base,
+                      stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0, endMicros);
     // Raw streams have no time stamps to seek by.
     state->counted = TimesCounted(context);
     state->codec.reset(OpenDecoder(stream, 0));
@@ -475,23 +480,30 @@ bool TakePictures(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
                 StepBack(v, opened, place);
                 continue;
             }
+            // After a seek into the middle, frames before the first key frame are no pictures.
+            if (v.wantKey && !IsKeyFrame(v.ahead.get())) {
+                av_frame_unref(v.ahead.get());
+                continue;
+            }
+            v.wantKey = false;
+            // Each picture is judged once, as it is decoded.
+            const auto verdict = v.counted ? ShownPictures::Verdict::Shown
+                                           : v.shown.Judge(v.ahead->best_effort_timestamp);
+            if (verdict == ShownPictures::Verdict::StampsUnusable) {
+                if (!CountFromStart(v, opened, place)) {
+                    return false;
+                }
+                continue;
+            }
+            if (verdict == ShownPictures::Verdict::PassedOver) {
+                av_frame_unref(v.ahead.get());
+                continue;
+            }
             v.haveAhead = true;
         }
-        if (v.wantKey && !IsKeyFrame(v.ahead.get())) {
-            av_frame_unref(v.ahead.get());
-            v.haveAhead = false;
-            continue;
-        }
-        v.wantKey = false;
         const int64_t previous = v.haveCurrent ? v.currentPts : AV_NOPTS_VALUE;
         int64_t pts =
             FramePts(v.ahead.get(), previous, v.step, TimesCounted(ReadingContext(v, opened)));
-        if (StampsUnusable(v.ahead->best_effort_timestamp, pts, &v.stuck) && !v.counted) {
-            if (!CountFromStart(v, opened, place)) {
-                return false;
-            }
-            continue;
-        }
         if (pts == AV_NOPTS_VALUE) {
             pts = place.start; // the first frame of a counted stream
         }
@@ -514,7 +526,10 @@ bool FfmpegMovie::DecodeAt(int64_t micros) {
         return false;
     }
     if (!video_) {
-        video_ = StartVideo(*demuxer_, track->stream);
+        const AVStream* stream = demuxer_->Context()->streams[track->stream];
+        video_ = StartVideo(*demuxer_, track->stream,
+                            durationMicros_ +
+                                Rescale(FrameStep(stream), stream->time_base, AV_TIME_BASE_Q));
         if (!video_) {
             return false;
         }

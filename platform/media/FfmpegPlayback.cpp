@@ -110,6 +110,7 @@ private:
     FfmpegPlayback() = default;
     // Opens the device for the sound track; without one the movie plays by the silent clock.
     void OpenSound(const FfmpegMovie& movie, const MovieTrack& track, int64_t micros);
+    int64_t DeviceMicros() const;
 
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<DecodedFrame> current_;
@@ -132,6 +133,8 @@ struct FfmpegPlayback::Shared : AudioSource {
     int64_t videoStep = 1;   // FrameStep, in videoKnown's time base
     int64_t frameMicros = 0; // and in microseconds: how long a frame shows
     bool videoCounted = false;
+    AVRational videoBaseRate{25, 1}; // BaseFrameRate
+    int64_t videoEndMicros = 0;      // where the pictures end: the movie's length and a frame
     StreamParameters soundKnown;
     int64_t movieMicros = 0; // how long the movie lasts
     AudioFormat format;
@@ -150,6 +153,7 @@ struct FfmpegPlayback::Shared : AudioSource {
     bool videoDone = false;
     bool soundDone = false;
     MovieStop failure = MovieStop::None;
+    int64_t failureMicros = INT64_MAX; // the movie time the failure was met at
     // The movie time past which neither stream plays: where a stream met damage, or where a
     // movie that failed was sent.
     int64_t failMicros = INT64_MAX;
@@ -209,10 +213,13 @@ struct FfmpegPlayback::Shared : AudioSource {
     // done). Where the file could not be read on, the other plays all it reads as well: its own
     // reader meets the same end of what is there, at its own time. Damage stops the movie where
     // it is: the other plays on up to there, not to where the slower stream happened to be. The
-    // first reason stands.
+    // reason met earliest in the movie's time stands (of two at one time, the lower code: the
+    // file's before damage), whichever worker ran first.
     void FailLocked(MovieStop reason, int64_t micros) {
-        if (failure == MovieStop::None) {
+        if (failure == MovieStop::None ||
+            std::pair(micros, reason) < std::pair(failureMicros, failure)) {
             failure = reason;
+            failureMicros = micros;
         }
         if (reason != MovieStop::FileUnreadable) {
             CutOffLocked(micros);
@@ -226,6 +233,24 @@ struct FfmpegPlayback::Shared : AudioSource {
             queue.pop_back();
         }
         EndPastFailureLocked();
+    }
+    // Under the mutex: how many of the pictures waiting may be handed. Sound that meets damage
+    // cuts off every picture from where it had come to (FailLocked), so while it plays on a device
+    // a picture is handed only once the sound is decoded past it: handed sooner, whether the
+    // pictures before damage show would hang on which worker ran first. `played`: the device's
+    // time (DeviceMicros). One whose time ran past the sound decoded (it plays what it never
+    // took) is the clock all the same: the pictures up to its time are handed; one that plays
+    // what it took never runs past it.
+    size_t HandableLocked(int64_t played) const {
+        int64_t settled = soundStream < 0 || !soundWanted || soundDone ? INT64_MAX : SoundReached();
+        if (played > settled) {
+            settled = played == INT64_MAX ? INT64_MAX : played + 1;
+        }
+        size_t handable = 0;
+        while (handable < queue.size() && queue[handable]->micros < settled) {
+            ++handable;
+        }
+        return handable;
     }
     // Under the mutex: both streams have decoded all they will.
     bool StreamsDoneLocked() const {
@@ -251,7 +276,8 @@ struct FfmpegPlayback::Shared : AudioSource {
 // the sound back.
 void FfmpegPlayback::Shared::RunVideo(int64_t fromMicros) {
     VideoReader video;
-    if (!video.Open(input, videoStream, videoKnown, videoStep, videoCounted, &stop)) {
+    if (!video.Open(input, videoStream, videoKnown, videoStep, videoBaseRate, videoEndMicros,
+                    videoCounted, &stop)) {
         std::lock_guard lock(mutex);
         videoDone = true;
         FailLocked(MovieStop::FileUnreadable, fromMicros);
@@ -386,8 +412,10 @@ std::unique_ptr<FfmpegPlayback> FfmpegPlayback::Start(const FfmpegMovie& movie, 
         const AVFormatContext* context = movie.Demuxer().Context();
         const AVStream* stream = context->streams[track->stream];
         shared->videoStep = FrameStep(stream);
+        shared->videoBaseRate = BaseFrameRate(stream);
         shared->videoCounted = TimesCounted(context);
         shared->frameMicros = av_rescale_q(shared->videoStep, stream->time_base, AV_TIME_BASE_Q);
+        shared->videoEndMicros = movie.DurationMicros() + shared->frameMicros;
     }
     shared->dueMicros = micros;
     shared->videoReached = shared->soundFrom = micros;
@@ -483,10 +511,12 @@ void FfmpegPlayback::Seek(int64_t micros) {
 bool FfmpegPlayback::TakeFrameDue(int64_t micros) {
     Shared& s = *shared_;
     s.dueMicros = micros;
+    const int64_t played = DeviceMicros();
     std::unique_lock lock(s.mutex);
+    const size_t handable = s.HandableLocked(played);
     size_t due = 0;
     // The first frame after a start or seek is taken on its own, however late it came.
-    const size_t most = firstTaken_ ? s.queue.size() : std::min<size_t>(s.queue.size(), 1);
+    const size_t most = firstTaken_ ? handable : std::min<size_t>(handable, 1);
     while (due < most && s.queue[due]->micros <= micros) {
         ++due;
     }
@@ -624,14 +654,25 @@ bool FfmpegPlayback::Drained() const {
     return s.StreamsDoneLocked() && s.queue.empty() && s.ringCount == 0;
 }
 
+// The device's time the pictures are handed by (Shared::HandableLocked): INT64_MIN without one;
+// INT64_MAX for one that went away, whose sound will never be taken and holds no picture back.
+int64_t FfmpegPlayback::DeviceMicros() const {
+    if (!output_) {
+        return INT64_MIN;
+    }
+    return output_->Failed() ? INT64_MAX : soundBaseMicros_ + output_->PlayedMicros();
+}
+
 size_t FfmpegPlayback::WaitingFrames() const {
+    const int64_t played = DeviceMicros();
     std::lock_guard lock(shared_->mutex);
-    return shared_->queue.size();
+    return shared_->HandableLocked(played);
 }
 
 bool FfmpegPlayback::NextFrameMicros(int64_t* micros) const {
+    const int64_t played = DeviceMicros();
     std::lock_guard lock(shared_->mutex);
-    if (shared_->queue.empty()) {
+    if (shared_->HandableLocked(played) == 0) {
         return false;
     }
     *micros = shared_->queue.front()->micros;

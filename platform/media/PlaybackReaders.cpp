@@ -96,13 +96,15 @@ PlayStep StreamReader::Decode(MovieStop decodeFailure) {
 }
 
 bool VideoReader::Open(const Input& input, int index, const StreamParameters& known,
-                       int64_t streamStep, bool timesCounted, const std::atomic<bool>* stop) {
+                       int64_t streamStep, AVRational baseRate, int64_t endMicros,
+                       bool timesCounted, const std::atomic<bool>* stop) {
     counted = fromStart = timesCounted;
     // As many decoding threads as the libraries choose for the machine.
     if (!held || !reader.Open(input, index, known, 0, stop)) {
         return false;
     }
     frameStep = std::max<int64_t>(av_rescale_q(streamStep, known.timeBase, reader.timeBase), 1);
+    shown = ShownPictures(baseRate, reader.timeBase, reader.start, endMicros);
     return true;
 }
 
@@ -122,7 +124,7 @@ void VideoReader::SeekDemuxer(int64_t micros, int64_t back) {
     landing = !fromStart;
     lastPts = av_rescale_q(from, AV_TIME_BASE_Q, reader.timeBase) + reader.start - frameStep;
     haveLast = false;
-    stuck = 0;
+    shown.Forget();
 }
 
 bool VideoReader::LandedLate(PlayStep step, int64_t at) {
@@ -158,10 +160,9 @@ PlayStep VideoReader::Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
         // After a seek, the first frame whose time is not read is taken for the time the
         // demuxer was sent to.
         const AVFrame* frame = reader.frame.get();
-        const int64_t after =
-            FramePts(frame, haveLast ? lastPts : AV_NOPTS_VALUE, frameStep, counted);
-        const int64_t pts = after == AV_NOPTS_VALUE ? lastPts + frameStep : after;
-        if (StampsUnusable(frame->best_effort_timestamp, pts, &stuck) && !fromStart) {
+        const auto verdict =
+            counted ? ShownPictures::Verdict::Shown : shown.Judge(frame->best_effort_timestamp);
+        if (verdict == ShownPictures::Verdict::StampsUnusable && !fromStart) {
             // No times to seek by: read from the start, where the frames' times are made
             // from the first on, unless it was read from there.
             fromStart = true;
@@ -170,6 +171,12 @@ PlayStep VideoReader::Next(int64_t dueMicros, AVFrame* out, int64_t* micros) {
                 continue;
             }
         }
+        if (verdict == ShownPictures::Verdict::PassedOver) {
+            continue;
+        }
+        const int64_t after =
+            FramePts(frame, haveLast ? lastPts : AV_NOPTS_VALUE, frameStep, counted);
+        const int64_t pts = after == AV_NOPTS_VALUE ? lastPts + frameStep : after;
         lastPts = pts;
         haveLast = true;
         const int64_t next = reader.MicrosOf(pts);

@@ -7,6 +7,7 @@
 #include "platform/media/AvDemuxer.h"
 #include "platform/media/AvReading.h"
 #include "platform/media/MovieStop.h"
+#include "platform/media/ShownPictures.h"
 #include "platform/media/SoundConverter.h"
 #include "platform/media/SoundGaps.h"
 
@@ -63,7 +64,8 @@ struct StreamReader {
 };
 
 // The picture: holds one decoded frame back until the next shows that it is not already past.
-// Its frames are timed as the still reader times them (FramePts), in the stream's time base.
+// Its frames are timed and shown as the still reader times and shows them (FramePts,
+// ShownPictures), in the stream's time base.
 struct VideoReader {
     StreamReader reader;
     FramePtr held{av_frame_alloc()};
@@ -76,7 +78,7 @@ struct VideoReader {
     // The stream has no times to seek by (counted, or time stamps that turned out unusable): it
     // is read from its start to any time.
     bool fromStart = false;
-    int stuck = 0; // frames in a row whose time was made, not read
+    ShownPictures shown;
     int64_t seekMicros = 0;
     // Where the demuxer was last sent and how far it goes back should it land late, and whether
     // no frame came since.
@@ -85,9 +87,11 @@ struct VideoReader {
     bool haveLast = false;  // a frame came since the demuxer was sent
     bool handedOne = false; // a frame was handed since the seek
 
-    // `streamStep`: FrameStep, in the time base of `known`.
+    // `streamStep`: FrameStep, in the time base of `known`; `baseRate` and `endMicros`: the
+    // ShownPictures rule's.
     bool Open(const Input& input, int index, const StreamParameters& known, int64_t streamStep,
-              bool timesCounted, const std::atomic<bool>* stop);
+              AVRational baseRate, int64_t endMicros, bool timesCounted,
+              const std::atomic<bool>* stop);
     void Seek(int64_t micros);
 
     // A stream without times to seek by is read from its start, its frames before the time

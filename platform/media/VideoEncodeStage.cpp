@@ -109,6 +109,9 @@ bool VideoEncodeStage::Open(const MovieExportOptions& options, ExportedSeconds e
 }
 
 ExportStatus VideoEncodeStage::Take(const AVFrame* frame) {
+    if (!source_.Shows(frame)) {
+        return ExportStatus::Done; // passed over as the readers pass it over
+    }
     const double time = source_.FrameTime(frame);
     if (time > source_.PicturesEnd()) {
         return ExportStatus::Done; // a damaged stamp: the picture is passed over
