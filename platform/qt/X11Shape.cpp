@@ -263,14 +263,11 @@ tb::Region FillRowGaps(const tb::PixelMask& mask, const tb::Rect& to, ShapeCount
     (void)mask.VisitBitBands(to, [&](int top, int bottom, std::span<const uint64_t> row) {
         gaps.Reset(row);
         const int64_t rows = bottom - top;
-        gaps.StartsOfGaps(choice.largest / rows + 1, &wide);
+        // A gap is kept when its area is over the largest filled, and a tie when equal to it.
+        gaps.StartsOfGaps(choice.largest / rows, &ties, &wide);
         starts.clear();
-        if (choice.largest % rows == 0) {
-            gaps.StartsOfGaps(choice.largest / rows, &ties);
-            for (size_t i = 0; i < ties.size(); ++i)
-                ties[i] &= ~wide[i];
+        if (choice.largest % rows == 0)
             KeepTies(ties, choice, share, &starts);
-        }
         const size_t keptTies = starts.size();
         for (size_t i = 0; i < wide.size(); ++i) {
             for (uint64_t bits = wide[i]; bits; bits &= bits - 1)

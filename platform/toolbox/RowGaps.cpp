@@ -83,16 +83,24 @@ void RowGaps::CountWidths(Widths* out) {
 }
 
 // Runs of `width` clear pixels are found by doubling: runs of 2p are runs of p followed by runs
-// of p, and the width is made of the powers of two its bits name.
-void RowGaps::StartsOfGaps(int64_t width, std::vector<uint64_t>* out) {
-    out->assign(row_.size(), 0);
-    if (Empty() || width > end_ - first_)
+// of p, and the width is made of the powers of two its bits name. Those followed by one more
+// clear pixel are the wider gaps.
+void RowGaps::StartsOfGaps(int64_t width, std::vector<uint64_t>* exactly,
+                           std::vector<uint64_t>* wider) {
+    exactly->assign(row_.size(), 0);
+    wider->assign(row_.size(), 0);
+    if (Empty() || width >= end_ - first_)
         return;
+    if (width < 1) {
+        std::copy(starts_.begin() + ptrdiff_t(low_), starts_.begin() + ptrdiff_t(high_),
+                  wider->begin() + ptrdiff_t(low_));
+        return;
+    }
     runs_.assign(row_.size(), ~uint64_t(0));
     power_.assign(clear_.begin(), clear_.end());
     size_t offset = 0;
     size_t power = 1;
-    for (uint64_t rest = uint64_t(std::max<int64_t>(width, 1));;) {
+    for (uint64_t rest = uint64_t(width);;) {
         if (rest & 1) {
             AndShifted(runs_.data(), power_.data(), offset);
             offset += power;
@@ -104,7 +112,12 @@ void RowGaps::StartsOfGaps(int64_t width, std::vector<uint64_t>* out) {
         power *= 2;
     }
     for (size_t i = low_; i < high_; ++i)
-        (*out)[i] = starts_[i] & runs_[i];
+        (*exactly)[i] = starts_[i] & runs_[i];
+    AndShifted(runs_.data(), clear_.data(), size_t(width));
+    for (size_t i = low_; i < high_; ++i) {
+        (*wider)[i] = starts_[i] & runs_[i];
+        (*exactly)[i] &= ~(*wider)[i];
+    }
 }
 
 int RowGaps::GapEnd(int start) const {

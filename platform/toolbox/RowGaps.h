@@ -35,8 +35,9 @@ public:
     };
     void CountWidths(Widths* out);
 
-    // The starts of the gaps of at least `width` pixels, as bits of the row's words, in `out`.
-    void StartsOfGaps(int64_t width, std::vector<uint64_t>* out);
+    // The starts of the gaps of exactly `width` pixels, and of those wider, as bits of the row's
+    // words.
+    void StartsOfGaps(int64_t width, std::vector<uint64_t>* exactly, std::vector<uint64_t>* wider);
     // The end of the gap that starts at `start`: the next set pixel.
     int GapEnd(int start) const;
 

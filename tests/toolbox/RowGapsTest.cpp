@@ -94,16 +94,20 @@ void ExpectGapsOf(const std::vector<bool>& pixels) {
     }
     EXPECT_EQ(found, byWidth);
 
-    for (int width = 1; width <= int(pixels.size()) + 1; ++width) {
-        std::vector<uint64_t> starts;
-        gaps.StartsOfGaps(width, &starts);
-        ASSERT_EQ(starts.size(), words.size());
-        std::vector<uint64_t> wanted(words.size());
+    for (int width = 0; width <= int(pixels.size()) + 1; ++width) {
+        std::vector<uint64_t> exactly;
+        std::vector<uint64_t> wider;
+        gaps.StartsOfGaps(width, &exactly, &wider);
+        std::vector<uint64_t> wantExactly(words.size());
+        std::vector<uint64_t> wantWider(words.size());
         for (const Gap& gap : expected) {
-            if (gap.end - gap.start >= width)
-                wanted[size_t(gap.start) / 64] |= uint64_t(1) << (gap.start % 64);
+            const int gapWidth = gap.end - gap.start;
+            if (gapWidth >= width)
+                (gapWidth == width ? wantExactly : wantWider)[size_t(gap.start) / 64] |=
+                    uint64_t(1) << (gap.start % 64);
         }
-        EXPECT_EQ(starts, wanted) << "at least " << width;
+        EXPECT_EQ(exactly, wantExactly) << "exactly " << width;
+        EXPECT_EQ(wider, wantWider) << "wider than " << width;
     }
     for (const Gap& gap : expected)
         EXPECT_EQ(gaps.GapEnd(gap.start), gap.end);
@@ -147,15 +151,18 @@ TEST(RowGaps, AnotherRowReplacesTheFirst) {
     gaps.Reset(wide);
     const std::vector<uint64_t> narrow = {0b1011};
     gaps.Reset(narrow);
-    std::vector<uint64_t> starts;
-    gaps.StartsOfGaps(1, &starts);
-    EXPECT_EQ(starts, std::vector<uint64_t>{0b0100});
+    std::vector<uint64_t> exactly;
+    std::vector<uint64_t> wider;
+    gaps.StartsOfGaps(1, &exactly, &wider);
+    EXPECT_EQ(exactly, std::vector<uint64_t>{0b0100});
+    EXPECT_EQ(wider, std::vector<uint64_t>{0});
     EXPECT_EQ(gaps.End(), 4);
     const std::vector<uint64_t> clear(3);
     gaps.Reset(clear);
     EXPECT_TRUE(gaps.Empty());
-    gaps.StartsOfGaps(1, &starts);
-    EXPECT_EQ(starts, clear);
+    gaps.StartsOfGaps(0, &exactly, &wider);
+    EXPECT_EQ(exactly, clear);
+    EXPECT_EQ(wider, clear);
 }
 
 } // namespace
