@@ -8,6 +8,7 @@ namespace zr::tb {
 void RowGaps::Reset(std::span<const uint64_t> row) {
     row_ = row;
     first_ = end_ = 0;
+    gaps_ = 0;
     const auto set = [](uint64_t word) { return word != 0; };
     const auto low = std::find_if(row.begin(), row.end(), set);
     if (low == row.end())
@@ -28,6 +29,16 @@ void RowGaps::Reset(std::span<const uint64_t> row) {
         clear_[i] = clear;
         const uint64_t before = (row[i] << 1) | (i > low_ ? row[i - 1] >> 63 : 0);
         starts_[i] = clear & before;
+        gaps_ += size_t(std::popcount(starts_[i]));
+    }
+}
+
+template <class Each> void RowGaps::EachGap(Each each) const {
+    for (size_t i = low_; i < high_; ++i) {
+        for (uint64_t bits = starts_[i]; bits; bits &= bits - 1) {
+            const int start = int(i * 64) + std::countr_zero(bits);
+            each(start, GapEnd(start) - start);
+        }
     }
 }
 
@@ -57,6 +68,15 @@ void RowGaps::CountWidths(Widths* out) {
     out->wider.clear();
     if (Empty())
         return;
+    if (Sparse()) {
+        EachGap([out](int, int width) {
+            if (width < kCountedWidths)
+                ++out->counted[width];
+            else
+                out->wider.push_back(width);
+        });
+        return;
+    }
     // runs_ holds where at least `width` clear pixels start.
     runs_.assign(clear_.begin(), clear_.end());
     const auto startsOfRuns = [&] {
@@ -94,6 +114,14 @@ void RowGaps::StartsOfGaps(int64_t width, std::vector<uint64_t>* exactly,
     if (width < 1) {
         std::copy(starts_.begin() + ptrdiff_t(low_), starts_.begin() + ptrdiff_t(high_),
                   wider->begin() + ptrdiff_t(low_));
+        return;
+    }
+    if (Sparse()) {
+        EachGap([&](int start, int gapWidth) {
+            if (gapWidth >= width)
+                (gapWidth == width ? *exactly : *wider)[size_t(start) / 64] |= uint64_t(1)
+                                                                               << (start % 64);
+        });
         return;
     }
     runs_.assign(row_.size(), ~uint64_t(0));

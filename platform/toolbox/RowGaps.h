@@ -42,14 +42,21 @@ public:
     int GapEnd(int start) const;
 
 private:
+    // Few gaps for the words they lie in: each is measured on its own, as shifting whole words
+    // would cost more.
+    bool Sparse() const { return gaps_ <= kSparseGapsPerWord * (high_ - low_); }
+    static constexpr size_t kSparseGapsPerWord = 4;
+    // Calls each(start, width) for every gap, left to right.
+    template <class Each> void EachGap(Each each) const;
     // dst[i] &= bits of src `shift` pixels further right, for the words the row's runs cover.
     void AndShifted(uint64_t* dst, const uint64_t* src, size_t shift) const;
 
     std::span<const uint64_t> row_;
     int first_ = 0;
     int end_ = 0;
-    size_t low_ = 0;               // the first word the runs cover
-    size_t high_ = 0;              // one past the last
+    size_t low_ = 0;  // the first word the runs cover
+    size_t high_ = 0; // one past the last
+    size_t gaps_ = 0;
     std::vector<uint64_t> clear_;  // the clear pixels between First and End
     std::vector<uint64_t> starts_; // the gaps' first pixels
     std::vector<uint64_t> runs_;   // scratch: where so many clear pixels follow
