@@ -1,8 +1,11 @@
 #include "platform/qt/X11Shape.h"
 
+#include "platform/toolbox/RowGaps.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -96,16 +99,20 @@ void AddGaps(ShapeCounts& counts, int64_t area, uint32_t run) {
         counts.largeGaps.insert(counts.largeGaps.end(), run, area);
 }
 
+// Counts a band of the shape from `left` to `right`.
+void AddBand(ShapeCounts& counts, int top, int bottom, int left, int right) {
+    if (counts.bands++ == 0)
+        counts.bounds = tb::Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+    counts.bounds.left = std::min(counts.bounds.left, int16_t(left));
+    counts.bounds.right = std::max(counts.bounds.right, int16_t(right));
+    counts.bounds.bottom = int16_t(bottom);
+}
+
 ShapeCounts Count(const ShapeBands& bands) {
     ShapeCounts counts;
     counts.smallGaps.assign(size_t(kCountedAreas), 0);
     bands([&](int top, int bottom, std::span<const int> edges) {
-        if (counts.bands++ == 0)
-            counts.bounds = tb::Rect{int16_t(top), int16_t(edges.front()), int16_t(bottom),
-                                     int16_t(edges.back())};
-        counts.bounds.left = std::min(counts.bounds.left, int16_t(edges.front()));
-        counts.bounds.right = std::max(counts.bounds.right, int16_t(edges.back()));
-        counts.bounds.bottom = int16_t(bottom);
+        AddBand(counts, top, bottom, edges.front(), edges.back());
         counts.rects += edges.size() / 2;
         // Gaps of one area in a row (a fine pattern's are all alike) are counted together.
         int64_t runArea = 0;
@@ -125,6 +132,27 @@ ShapeCounts Count(const ShapeBands& bands) {
             AddGaps(counts, runArea, run);
     });
     return counts;
+}
+
+// Count at a mask's own size, from the bits of its rows: a row's gaps are counted by width a word
+// at a time. False at another size.
+bool CountRows(const tb::PixelMask& mask, const tb::Rect& to, ShapeCounts* counts) {
+    counts->smallGaps.assign(size_t(kCountedAreas), 0);
+    tb::RowGaps gaps;
+    tb::RowGaps::Widths widths;
+    return mask.VisitBitBands(to, [&](int top, int bottom, std::span<const uint64_t> row) {
+        gaps.Reset(row);
+        AddBand(*counts, top, bottom, to.left + gaps.First(), to.left + gaps.End());
+        counts->rects += gaps.Runs();
+        const int64_t rows = bottom - top;
+        gaps.CountWidths(&widths);
+        for (int width = 1; width < tb::RowGaps::kCountedWidths; ++width) {
+            if (widths.counted[width])
+                AddGaps(*counts, width * rows, uint32_t(widths.counted[width]));
+        }
+        for (const int width : widths.wider)
+            AddGaps(*counts, width * rows, 1);
+    });
 }
 
 // Which gaps are filled: those smaller than `largest`, and of the `ties` as small as it,
@@ -191,6 +219,70 @@ tb::Region FillGaps(const ShapeBands& bands, ShapeCounts& counts, size_t budget)
     return builder.Take();
 }
 
+// Appends the starts of the ties among `ties` (bits of a row's words) that FillGaps keeps, its
+// share carried in `share`: each tie adds tiesFilled and is filled once the share reaches ties,
+// which it then gives up. A run of filled ties is stepped over at once, each taking
+// ties - tiesFilled off the share.
+void KeepTies(const std::vector<uint64_t>& ties, const GapChoice& choice, uint64_t& share,
+              std::vector<int>* kept) {
+    const uint64_t loss = choice.ties - choice.tiesFilled;
+    if (loss == 0)
+        return;
+    for (size_t i = 0; i < ties.size(); ++i) {
+        uint64_t bits = ties[i];
+        for (uint64_t count = uint64_t(std::popcount(bits)); count;) {
+            const uint64_t filled = share / loss;
+            if (filled >= count) {
+                share -= count * loss;
+                break;
+            }
+            share -= filled * loss;
+            for (uint64_t skip = filled; skip; --skip)
+                bits &= bits - 1;
+            kept->push_back(int(i * 64) + std::countr_zero(bits));
+            bits &= bits - 1;
+            share += choice.tiesFilled;
+            count -= filled + 1;
+        }
+    }
+}
+
+// FillGaps at a mask's own size, from the bits of its rows: the gaps kept by their area, and the
+// ties, are found a word at a time by width; only the ties kept are stepped to one by one.
+tb::Region FillRowGaps(const tb::PixelMask& mask, const tb::Rect& to, ShapeCounts& counts,
+                       size_t budget) {
+    const GapChoice choice = ChooseGaps(counts, counts.rects - budget);
+    tb::RegionBuilder builder;
+    builder.Reserve(budget);
+    tb::RowGaps gaps;
+    std::vector<uint64_t> wide;
+    std::vector<uint64_t> ties;
+    std::vector<int> starts; // of the gaps kept, left to right
+    std::vector<int> edges;
+    uint64_t share = 0;
+    (void)mask.VisitBitBands(to, [&](int top, int bottom, std::span<const uint64_t> row) {
+        gaps.Reset(row);
+        const int64_t rows = bottom - top;
+        // A gap is kept when its area is over the largest filled, and a tie when equal to it.
+        gaps.StartsOfGaps(choice.largest / rows, &ties, &wide);
+        starts.clear();
+        if (choice.largest % rows == 0)
+            KeepTies(ties, choice, share, &starts);
+        const size_t keptTies = starts.size();
+        for (size_t i = 0; i < wide.size(); ++i) {
+            for (uint64_t bits = wide[i]; bits; bits &= bits - 1)
+                starts.push_back(int(i * 64) + std::countr_zero(bits));
+        }
+        std::inplace_merge(starts.begin(), starts.begin() + ptrdiff_t(keptTies), starts.end());
+        edges.assign({to.left + gaps.First()});
+        for (const int start : starts)
+            edges.insert(edges.end(), {to.left + start, to.left + gaps.GapEnd(start)});
+        edges.push_back(to.left + gaps.End());
+        builder.AddBand(top, bottom, edges);
+    });
+    return builder.Take();
+}
+
 // A shape over the budget, coarsened.
 tb::Region Coarsen(const ShapeBands& bands, ShapeCounts& counts, size_t budget) {
     if (counts.bands <= budget)
@@ -225,15 +317,20 @@ tb::Region CoarsenShape(const tb::Region& shape, size_t budget) {
     return Coarsen(bands, counts, budget);
 }
 
-// The mask's bands are made twice, to count and to coarsen them, and never all kept; at the
-// mask's size, as edges straight from its rows.
+// The mask's bands are made twice, to count and to coarsen them, and never all kept. At the
+// mask's size they are counted and their gaps filled from the bits of its rows.
 tb::Region CoarsenShape(const tb::PixelMask& mask, const tb::Rect& to, size_t budget) {
     const ShapeBands bands = [&](const tb::EdgeBandVisitor& visit) {
         mask.VisitEdgeBands(to, visit);
     };
-    ShapeCounts counts = Count(bands);
+    ShapeCounts counts;
+    const bool ownSize = CountRows(mask, to, &counts);
+    if (!ownSize)
+        counts = Count(bands);
     if (counts.rects <= budget)
         return mask.ToRegion(to);
+    if (ownSize && counts.bands <= budget)
+        return FillRowGaps(mask, to, counts, budget);
     return Coarsen(bands, counts, budget);
 }
 

@@ -10,6 +10,9 @@
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace zr::tb {
@@ -669,10 +672,11 @@ static bool Dark(const uint8_t* rgb) {
 }
 
 // DarkBits of R,G,B rows, a picture's rows as they are decoded: 64 pixels a word, one colour
-// throughout told by one comparison, else every pixel's darkness in a loop the compiler makes
-// vector code of and the word gathered from its bytes.
+// throughout told by one comparison, 64 greys by `greys` where it can, else every pixel's darkness
+// in a loop the compiler makes vector code of and the word gathered from its bytes.
+template <class Greys>
 __attribute__((always_inline)) static inline void DarkRgbBitsIn(const uint8_t* row, int width,
-                                                                uint64_t* words) {
+                                                                uint64_t* words, Greys greys) {
     for (int x = 0; x < width; x += 64, row += 64 * 3) {
         const int count = std::min(64, width - x);
         uint64_t bits = 0;
@@ -682,7 +686,7 @@ __attribute__((always_inline)) static inline void DarkRgbBitsIn(const uint8_t* r
             }
         } else if (std::memcmp(row, row + 3, 63 * 3) == 0) {
             bits = Dark(row) ? ~uint64_t(0) : 0;
-        } else {
+        } else if (!greys(row, &bits)) {
             uint8_t dark[64];
             for (int i = 0; i < 64; ++i) {
                 dark[i] = uint8_t(-int(Dark(row + i * 3)));
@@ -703,9 +707,46 @@ __attribute__((always_inline)) static inline void DarkRgbBitsIn(const uint8_t* r
 }
 
 #if defined(__x86_64__)
+// The darkness of 64 grey pixels (red, green and blue alike: a mask picture's black and white),
+// 16 at a time, their bytes sorted by colour with byte shuffles: a grey is dark below 128, when
+// its top bit is clear. False, leaving `out`, when any of them is not grey.
+__attribute__((target("avx2"))) static inline bool DarkGreyBits(const uint8_t* row, uint64_t* out) {
+    // Of each colour, which byte of each 16 of 16 pixels' 48 goes to each pixel (-1: none).
+    const __m128i red[3] = {
+        _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)};
+    const __m128i green[3] = {
+        _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+        _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)};
+    const __m128i blue[3] = {
+        _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+        _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)};
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i, row += 48) {
+        __m128i r = _mm_setzero_si128();
+        __m128i g = r;
+        __m128i b = r;
+        for (int k = 0; k < 3; ++k) {
+            const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * k));
+            r = _mm_or_si128(r, _mm_shuffle_epi8(part, red[k]));
+            g = _mm_or_si128(g, _mm_shuffle_epi8(part, green[k]));
+            b = _mm_or_si128(b, _mm_shuffle_epi8(part, blue[k]));
+        }
+        const __m128i grey = _mm_and_si128(_mm_cmpeq_epi8(r, g), _mm_cmpeq_epi8(g, b));
+        if (_mm_movemask_epi8(grey) != 0xFFFF)
+            return false;
+        bits |= uint64_t(uint16_t(~_mm_movemask_epi8(r))) << (16 * i);
+    }
+    *out = bits;
+    return true;
+}
+
 __attribute__((target("avx2"))) static void DarkRgbBitsAvx2(const uint8_t* row, int width,
                                                             uint64_t* words) {
-    DarkRgbBitsIn(row, width, words);
+    DarkRgbBitsIn(row, width, words, DarkGreyBits);
 }
 #endif
 
@@ -717,7 +758,7 @@ static void DarkRgbBits(const uint8_t* row, int width, uint64_t* words) {
     if (avx2)
         return DarkRgbBitsAvx2(row, width, words);
 #endif
-    DarkRgbBitsIn(row, width, words);
+    DarkRgbBitsIn(row, width, words, [](const uint8_t*, uint64_t*) { return false; });
 }
 
 // Sets the bits of the dark pixels of one row of pixels, Step bytes each with red at byte Red, in

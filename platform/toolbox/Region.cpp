@@ -484,23 +484,31 @@ void PixelMask::VisitBands(const Rect& to, const BandVisitor& visit) const {
 // At its own size each row of the mask is a row of the result: rows of the same words make one
 // band and no two spans of a row touch, so its edges are the row's own, moved.
 void PixelMask::VisitEdgeBands(const Rect& to, const EdgeBandVisitor& visit) const {
-    std::vector<int> edges;
-    if (!bits_ || to.Width() != Width() || to.Height() != Height()) {
-        VisitBands(to, [&](std::span<const Rect> band) { VisitEdges(band, &edges, visit); });
+    std::vector<int> edges(size_t(Width()) + 1); // a row's edges at most
+    const bool own = VisitBitBands(to, [&](int top, int bottom, std::span<const uint64_t> row) {
+        const size_t count = RowEdgesFrom(row.data(), row.size(), to.left, edges.data());
+        visit(top, bottom, std::span<const int>(edges.data(), count));
+    });
+    if (own)
         return;
-    }
+    VisitBands(to, [&](std::span<const Rect> band) { VisitEdges(band, &edges, visit); });
+}
+
+bool PixelMask::VisitBitBands(const Rect& to, const BitBandVisitor& visit) const {
+    if (!bits_ || to.Width() != Width() || to.Height() != Height())
+        return false;
     const size_t perRow = bits_->wordsPerRow;
     const uint64_t* words = bits_->words.data();
-    edges.resize(size_t(Width()) + 1); // a row's edges at most
     for (int y = 0; y < Height();) {
         const uint64_t* row = words + size_t(y) * perRow;
         int end = y + 1;
         while (end < Height() && std::equal(row, row + perRow, words + size_t(end) * perRow))
             ++end;
-        if (const size_t count = RowEdgesFrom(row, perRow, to.left, edges.data()))
-            visit(to.top + y, to.top + end, std::span<const int>(edges.data(), count));
+        if (std::any_of(row, row + perRow, [](uint64_t word) { return word != 0; }))
+            visit(to.top + y, to.top + end, std::span<const uint64_t>(row, perRow));
         y = end;
     }
+    return true;
 }
 
 bool operator==(const PixelMask& a, const PixelMask& b) {

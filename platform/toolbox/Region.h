@@ -22,6 +22,9 @@ namespace zr::tb {
 using BandVisitor = std::function<void(std::span<const Rect> band)>;
 // Takes bands as their rows and the edges of their spans (left, right, left, right...).
 using EdgeBandVisitor = std::function<void(int top, int bottom, std::span<const int> edges)>;
+// Takes bands as their rows and the pixels of one of their rows (pixel x is bit x % 64 of word
+// x / 64; bits past the row clear).
+using BitBandVisitor = std::function<void(int top, int bottom, std::span<const uint64_t> row)>;
 
 class Region {
 public:
@@ -115,6 +118,9 @@ public:
     // The same bands as their edges; at the mask's own size straight from its rows, without
     // making their rectangles (a fine mask's bands are millions of them).
     void VisitEdgeBands(const Rect& to, const EdgeBandVisitor& visit) const;
+    // At the mask's own size only, the same bands as the mask's rows: pixel x of a row is column
+    // to.left + x. False, visiting nothing, at any other size.
+    bool VisitBitBands(const Rect& to, const BitBandVisitor& visit) const;
     // The same pixels at the same size.
     friend bool operator==(const PixelMask& a, const PixelMask& b);
 

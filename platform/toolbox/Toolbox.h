@@ -15,6 +15,7 @@
 //   Menus.h        menus, menu bar, application menu
 //   QuickDraw.h    ports and drawing
 //   Region.h       regions
+//   RowGaps.h      the gaps of a pixel mask's row, found a word at a time
 //   Nib.h          the XML nib description
 //   Services.h     alerts, file panels, colour picker
 //   FontMenu.h     the standard font menu, fonts of a family and style
@@ -46,6 +47,7 @@
 #include "platform/toolbox/QuickDraw.h"
 #include "platform/toolbox/Region.h"
 #include "platform/toolbox/Resources.h"
+#include "platform/toolbox/RowGaps.h"
 #include "platform/toolbox/Services.h"
 #include "platform/toolbox/TextObjects.h"
 #include "platform/toolbox/Types.h"

@@ -307,6 +307,18 @@ TEST(CoarsenShape, AMaskCoarsensAsItsRegionDoes) {
     const auto noise = [](int x, int y) {
         return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u) >> 29 < 3;
     };
+    // Runs and gaps of random widths up to 150, rows repeated in bands of 1 to 3.
+    std::vector<std::vector<bool>> rows;
+    std::mt19937 random(66);
+    while (rows.size() < 60) {
+        std::vector<bool> row;
+        for (bool dark = random() % 2; row.size() < 300; dark = !dark) {
+            const int widest[] = {3, 10, 70, 150};
+            row.insert(row.end(), 1 + random() % widest[random() % 4], dark);
+        }
+        rows.insert(rows.end(), 1 + random() % 3, row);
+    }
+    const auto widths = [&](int x, int y) { return bool(rows[size_t(y)][size_t(x)]); };
     const std::vector<std::tuple<const char*, int, int, Pixels>> masks = {
         {"checkerboard", 131, 77, [](int x, int y) { return (x + y) % 2 == 0; }},
         {"two-pixel checkerboard", 130, 64, [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; }},
@@ -319,6 +331,13 @@ TEST(CoarsenShape, AMaskCoarsensAsItsRegionDoes) {
         {"one column", 1, 301, [](int, int y) { return y % 3 != 0; }},
         {"all dark", 67, 45, [](int, int) { return true; }},
         {"all clear", 67, 45, [](int, int) { return false; }},
+        // Gaps of every width from 1 to past two words, across word edges, in bands of one to
+        // three rows, so that one area is a tie at several widths.
+        {"gaps of many widths", 300, 60, widths},
+        {"one gap a row, wider each row", 200, 140,
+         [](int x, int y) { return x < 3 || x >= 3 + y || (x + y) % 7 == 0; }},
+        {"gaps of a word's width", 256, 9,
+         [](int x, int y) { return (x / 64 + y) % 2 == 0 || x % 64 == 63 || x % 64 == 0; }},
     };
     for (const auto& [name, width, height, in] : masks) {
         const tb::PixelMask mask = MaskOf(width, height, in);

@@ -276,7 +276,8 @@ TEST_F(BitMapRegion, DarkPixelsOfRandomPicturesAreTheRegion) {
 
 TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
     std::mt19937 random(78);
-    // Greys on both sides of one half and primaries, dark or light by their luminance.
+    // Greys on both sides of one half (the first four) and primaries, dark or light by their
+    // luminance.
     const std::vector<std::array<uint8_t, 3>> palette = {
         {0, 0, 0},   {255, 255, 255}, {127, 127, 127}, {128, 128, 128},
         {255, 0, 0}, {0, 255, 0},     {0, 0, 255},     {200, 100, 50}};
@@ -289,9 +290,14 @@ TEST_F(BitMapRegion, RgbRowsGiveTheRegionOfAPortOfTheirColours) {
         std::vector<uint8_t> rgb;
         std::vector<size_t> row(size_t(bounds.Width()));
         for (int v = bounds.top; v < bounds.bottom; ++v) {
+            // Greys alone, greys with now and then a colour, any colours.
             if (random() % 3 != 0) {
-                for (size_t& colour : row)
-                    colour = random() % palette.size();
+                for (size_t& colour : row) {
+                    if (round % 3 == 0 || (round % 3 == 1 && random() % 40 != 0))
+                        colour = random() % 4;
+                    else
+                        colour = random() % palette.size();
+                }
             }
             for (int h = bounds.left; h < bounds.right; ++h) {
                 const auto& c = palette[row[size_t(h - bounds.left)]];
