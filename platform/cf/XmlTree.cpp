@@ -498,7 +498,8 @@ void XmlAttributeList::const_iterator::Read(const char* at) {
         ++open;
     }
     const char* value = open + 1;
-    const char* end = bytes::Find(value, close_, *open);
+    const auto* end = static_cast<const char*>(
+        std::memchr(value, *open, static_cast<std::size_t>(close_ - value)));
     pair_ = {std::string_view(at, static_cast<size_t>(nameEnd - at)),
              std::string_view(value, static_cast<size_t>(end - value))};
     next_ = end + 1;
