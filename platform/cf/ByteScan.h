@@ -60,6 +60,15 @@ inline bool HoldsEither(std::string_view text, char a, char b) {
         const std::uint64_t last = Load(end - 8);
         return (Equal(last, a) | Equal(last, b)) != 0;
     }
+    if (kWordWise && text.size() >= 4) {
+        // The first four bytes and the last four, which overlap, as one word.
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, at, sizeof head);
+        std::memcpy(&tail, end - 4, sizeof tail);
+        const std::uint64_t word = head | std::uint64_t{tail} << 32;
+        return (Equal(word, a) | Equal(word, b)) != 0;
+    }
     for (; at != end; ++at) {
         if (*at == a || *at == b) {
             return true;

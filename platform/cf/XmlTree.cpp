@@ -115,9 +115,11 @@ std::uint64_t NameHash(std::string_view name) {
     } else {
         std::memcpy(&head, name.data(), name.size());
     }
-    const std::uint64_t hash =
-        (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ name.size();
-    return hash ^ (hash >> 29);
+    // The table takes the low bits, so they are taken from the top of a product, which every
+    // input bit reaches: names of one prefix differ only in their high bits.
+    const std::uint64_t mixed =
+        (head ^ std::rotl(tail * 0xC2B2AE3D27D4EB4Fu, 31) ^ name.size()) * 0x9E3779B97F4A7C15u;
+    return mixed >> 32;
 }
 
 // Where a name that the parse has checked ends: at the first white space or "=" (every byte below

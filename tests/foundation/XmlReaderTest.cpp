@@ -502,7 +502,7 @@ TEST(XmlUtf8Test, CharactersAndFaultsAtEveryPlaceAfterAnAsciiRun) {
 // feed is found at every place, and a value with neither is given back as it stands.
 TEST(XmlUtf8Test, AttributeViewFindsWhatNeedsResolvingAtEveryPlace) {
     for (std::size_t before = 0; before <= 20; ++before) {
-        for (const std::size_t after : {0, 1, 6, 7, 8, 9, 17}) {
+        for (std::size_t after = 0; after <= 17; ++after) {
             const std::string head(before, 'a');
             const std::string tail(after, 'b');
             std::string buffer;
