@@ -115,7 +115,7 @@ TEST(XmlTreeTest, NamesAndValuesEndWhereverTheyStandInAWord) {
         return XmlTree::Parse(text);
     };
     for (const bool last : {true, false}) {
-        for (std::size_t length = 1; length <= 25; ++length) {
+        for (std::size_t length = 1; length <= 40; ++length) {
             SCOPED_TRACE(testing::Message() << "length " << length << (last ? ", last" : ""));
             const std::string name = "a" + std::string(length - 1, 'b');
             const std::string value(length - 1, 'v');
@@ -125,7 +125,9 @@ TEST(XmlTreeTest, NamesAndValuesEndWhereverTheyStandInAWord) {
             EXPECT_EQ(Attribute(element, name), value);
             EXPECT_EQ(Attribute(element, "z"), value);
             for (std::size_t at = 1; at < length; ++at) {
-                for (const char bad : {'!', '"', '<', '\x01'}) {
+                // Each byte just outside a range of name characters, and the other marks.
+                for (const char bad :
+                     {'!', '"', '<', '\x01', '/', ';', '@', '[', '^', '`', '{', '\x7F', ',', '='}) {
                     std::string badName = name;
                     badName[at] = bad;
                     EXPECT_FALSE(parse(tag(badName, value), last)) << at << " " << int(bad);
