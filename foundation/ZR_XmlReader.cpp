@@ -2,6 +2,7 @@
 
 #include "foundation/ZR_Base64.h"
 #include "foundation/ZR_Path.h"
+#include "platform/cf/ByteScan.h"
 #include "platform/files/FileErrors.h"
 #include "platform/files/FileHandles.h"
 
@@ -346,6 +347,10 @@ bool ZR_IsUtf8(std::string_view text) {
     const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = byte + text.size();
     while (byte < end) {
+        // Most text is ASCII: a word of it is passed at a time.
+        byte = zr::cf::bytes::SkipAsciiWords(byte, end);
+        if (byte == end)
+            break;
         const unsigned lead = *byte++;
         if (lead < 0x80)
             continue;
@@ -638,14 +643,9 @@ bool CZR_XmlAttributes::FindValue(const char* name, std::string_view& value) con
 namespace {
 
 // Whether an attribute value as written is its text: no line feed to drop, no reference to
-// resolve. Most values are a few bytes, so one look at each byte tells.
+// resolve.
 bool IsPlainValue(std::string_view value) {
-    for (const char c : value) {
-        if (c == '\n' || c == '&') {
-            return false;
-        }
-    }
-    return true;
+    return !zr::cf::bytes::HoldsEither(value, '\n', '&');
 }
 
 } // namespace

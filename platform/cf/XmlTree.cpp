@@ -1,5 +1,7 @@
 #include "platform/cf/XmlTree.h"
 
+#include "platform/cf/ByteScan.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -32,6 +34,23 @@ bool Is(char c, unsigned char what) {
 
 bool IsSpace(char c) {
     return Is(c, kSpace);
+}
+
+// The first byte from `at` on that is not of the class `what`, or `end`. While eight bytes are
+// left they are looked at without a check against `end` between them.
+const char* Skip(const char* at, const char* end, unsigned char what) {
+    while (end - at >= 8) {
+        for (int k = 0; k < 8; ++k) {
+            if (!Is(at[k], what)) {
+                return at + k;
+            }
+        }
+        at += 8;
+    }
+    while (at != end && Is(*at, what)) {
+        ++at;
+    }
+    return at;
 }
 
 bool IsBlank(std::string_view text) {
@@ -96,28 +115,27 @@ std::uint64_t NameHash(std::string_view name) {
     } else {
         std::memcpy(&head, name.data(), name.size());
     }
-    const std::uint64_t hash =
-        (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ name.size();
-    return hash ^ (hash >> 29);
+    // The table takes the low bits, so they are taken from the top of a product, which every
+    // input bit reaches: names of one prefix differ only in their high bits.
+    const std::uint64_t mixed =
+        (head ^ std::rotl(tail * 0xC2B2AE3D27D4EB4Fu, 31) ^ name.size()) * 0x9E3779B97F4A7C15u;
+    return mixed >> 32;
 }
 
 // Where a name that the parse has checked ends: at the first white space or "=" (every byte below
 // "!" in a checked tag is white space), which comes before the tag's close. Eight bytes are looked
 // at a time while the tag has that many left: a project's names are mostly longer.
 const char* NameEnd(const char* at, const char* close) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
-        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    if constexpr (bytes::kWordWise) {
+        using bytes::kOnes;
         while (close - at >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, 8);
-            const std::uint64_t equals = word ^ (kOnes * '=');
+            const std::uint64_t word = bytes::Load(at);
             // The lowest byte marked is the first that is "=" or below "!"; marks above it may be
             // borrows, and bytes of 0x80 and up are never marked.
             const std::uint64_t marks =
-                (((equals - kOnes) & ~equals) | ((word - kOnes * '!') & ~word)) & kHighs;
+                bytes::Equal(word, '=') | ((word - kOnes * '!') & ~word & bytes::kHighs);
             if (marks != 0) {
-                return at + (std::countr_zero(marks) >> 3);
+                return bytes::Marked(at, marks);
             }
             at += 8;
         }
@@ -191,11 +209,11 @@ private:
     bool AtTopLevel() const { return open_.size() == 1; }
     bool StartsWith(std::string_view prefix) const { return in_.substr(pos_).starts_with(prefix); }
 
-    void SkipSpace() {
-        while (pos_ < in_.size() && IsSpace(in_[pos_])) {
-            ++pos_;
-        }
-    }
+    const char* At() const { return in_.data() + pos_; }
+    const char* End() const { return in_.data() + in_.size(); }
+    void MoveTo(const char* at) { pos_ = static_cast<size_t>(at - in_.data()); }
+
+    void SkipSpace() { MoveTo(Skip(At(), End(), kSpace)); }
 
     // The characters from the current place up to `end`, after which the scan goes on.
     bool ReadUntil(std::string_view end, std::string_view& body) {
@@ -209,14 +227,12 @@ private:
     }
 
     bool ReadName(std::string_view& name) {
-        const size_t start = pos_;
-        if (pos_ >= in_.size() || !Is(in_[pos_], kNameStart)) {
+        const char* start = At();
+        if (pos_ >= in_.size() || !Is(*start, kNameStart)) {
             return false;
         }
-        while (pos_ < in_.size() && Is(in_[pos_], kNameChar)) {
-            ++pos_;
-        }
-        name = in_.substr(start, pos_ - start);
+        MoveTo(Skip(start + 1, End(), kNameChar));
+        name = std::string_view(start, static_cast<size_t>(At() - start));
         return true;
     }
 
@@ -357,19 +373,19 @@ private:
         }
         rootSeen_ = true;
         const size_t element = NewNode(XmlNodeKind::Element, name);
-        const char* tag = in_.data() + pos_;
+        const char* tag = At();
         names_.clear();
-        // No value may hold a "<", and nothing else in a tag can: a closing quote past the next
-        // one is a fault, so each value is looked for up to there and never checked again.
-        nextMark_ = std::min(in_.find('<', pos_), in_.size());
+        // No value may hold a "<", and nothing else in a tag can: the tag is read up to the next
+        // one at most, so that no byte of it is checked against the text's end.
+        const char* limit = in_.data() + std::min(in_.find('<', pos_), in_.size());
+        const char* at = tag;
         while (true) {
-            const size_t before = pos_;
-            SkipSpace();
-            const bool empty = StartsWith("/>");
-            if (empty || StartsWith(">")) {
-                const char* close = in_.data() + pos_;
-                pos_ += empty ? 2 : 1;
-                if (!KeepAttributes(element, tag, close)) {
+            const char* before = at;
+            at = Skip(at, limit, kSpace);
+            const bool empty = limit - at >= 2 && at[0] == '/' && at[1] == '>';
+            if (empty || (at != limit && *at == '>')) {
+                MoveTo(at + (empty ? 2 : 1));
+                if (!KeepAttributes(element, tag, at)) {
                     return false;
                 }
                 if (!empty) {
@@ -378,7 +394,7 @@ private:
                 return true;
             }
             // Attributes are separated from the name and from each other by white space.
-            if (pos_ == before || !ReadAttribute()) {
+            if (at == before || !ReadAttribute(at, limit)) {
                 return false;
             }
         }
@@ -425,28 +441,27 @@ private:
         return true;
     }
 
-    bool ReadAttribute() {
-        std::string_view name;
-        if (!ReadName(name)) {
+    // The attribute at `at`; `at` moves past its closing quote.
+    bool ReadAttribute(const char*& at, const char* limit) {
+        const char* name = at;
+        if (at == limit || !Is(*at, kNameStart)) {
             return false;
         }
-        SkipSpace();
-        if (pos_ >= in_.size() || in_[pos_] != '=') {
+        const char* nameEnd = Skip(at + 1, limit, kNameChar);
+        at = Skip(nameEnd, limit, kSpace);
+        if (at == limit || *at != '=') {
             return false;
         }
-        ++pos_;
-        SkipSpace();
-        if (pos_ >= in_.size() || (in_[pos_] != '"' && in_[pos_] != '\'')) {
+        at = Skip(at + 1, limit, kSpace);
+        if (at == limit || (*at != '"' && *at != '\'')) {
             return false;
         }
-        const char quote = in_[pos_++];
-        const auto* end = static_cast<const char*>(
-            std::memchr(in_.data() + pos_, quote, nextMark_ - std::min(pos_, nextMark_)));
+        const char* end = bytes::Find(at + 1, limit, *at);
         if (!end) {
             return false;
         }
-        pos_ = static_cast<size_t>(end - in_.data()) + 1;
-        names_.push_back(name);
+        at = end + 1;
+        names_.emplace_back(name, static_cast<size_t>(nameEnd - name));
         return true;
     }
 
@@ -458,8 +473,6 @@ private:
     std::vector<size_t> parents_;
     // The names of the element being read, to find one given twice.
     std::vector<std::string_view> names_;
-    // Where the first "<" after the current start tag's name stands, or the text's end.
-    size_t nextMark_ = 0;
     struct Slot {
         std::uint32_t stamp = 0;
         std::uint32_t name = 0;
@@ -487,7 +500,8 @@ void XmlAttributeList::const_iterator::Read(const char* at) {
         ++open;
     }
     const char* value = open + 1;
-    const auto* end = static_cast<const char*>(std::memchr(value, *open, Left(value)));
+    const auto* end = static_cast<const char*>(
+        std::memchr(value, *open, static_cast<std::size_t>(close_ - value)));
     pair_ = {std::string_view(at, static_cast<size_t>(nameEnd - at)),
              std::string_view(value, static_cast<size_t>(end - value))};
     next_ = end + 1;

@@ -52,7 +52,6 @@ public:
         const_iterator(const char* at, const char* close) : close_(close) { Read(at); }
         // The attribute at `at` (white space before it allowed), or the end at the tag's close.
         void Read(const char* at);
-        std::size_t Left(const char* at) const { return static_cast<std::size_t>(close_ - at); }
 
         value_type pair_;
         const char* next_ = nullptr;

@@ -471,6 +471,52 @@ TEST_F(XmlReaderTest, TellsWhetherTheFileIsUtf8) {
     }
 }
 
+// The ASCII before a character of several bytes is passed a word at a time: the character, or
+// a byte that is no character, is found at every place a word can leave it.
+TEST(XmlUtf8Test, CharactersAndFaultsAtEveryPlaceAfterAnAsciiRun) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        {"\xC3\xA9", true},      {"\xE2\x82\xAC", true}, {"\xF0\x9F\x8E\xAC", true},
+        {"\xFF", false},         {"\x80", false},        {"\xE2\x82", false},
+        {"\xED\xA0\x80", false}, {"\xC0\xAF", false},    {"\xF4\x90\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 33; ++before) {
+            for (const std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text =
+                    std::string(before, 'a') + c.bytes + std::string(after, 'z');
+                EXPECT_EQ(ZR_IsUtf8(text), c.utf8) << testing::PrintToString(text);
+                // The same bytes standing elsewhere in memory, so the words fall differently.
+                const std::string shifted = "." + text;
+                EXPECT_EQ(ZR_IsUtf8(std::string_view(shifted).substr(1)), c.utf8);
+            }
+        }
+    }
+    EXPECT_TRUE(ZR_IsUtf8(std::string(1000, 'a')));
+    EXPECT_TRUE(ZR_IsUtf8(""));
+}
+
+// A value is looked through for what needs resolving a word at a time: a reference or a line
+// feed is found at every place, and a value with neither is given back as it stands.
+TEST(XmlUtf8Test, AttributeViewFindsWhatNeedsResolvingAtEveryPlace) {
+    for (std::size_t before = 0; before <= 20; ++before) {
+        for (std::size_t after = 0; after <= 17; ++after) {
+            const std::string head(before, 'a');
+            const std::string tail(after, 'b');
+            std::string buffer;
+            const std::string plain = head + tail;
+            const std::string_view view = ZR_XmlAttributeView(plain, buffer);
+            EXPECT_EQ(view.data(), plain.data());
+            EXPECT_EQ(view.size(), plain.size());
+            EXPECT_EQ(ZR_XmlAttributeView(head + "&amp;" + tail, buffer), head + "&" + tail);
+            EXPECT_EQ(ZR_XmlAttributeView(head + "\n" + tail, buffer), head + tail);
+            EXPECT_EQ(ZR_XmlAttributeView(head + "&" + tail, buffer), head + "&" + tail);
+        }
+    }
+}
+
 TEST_F(XmlReaderTest, PathsAreTakenFromTheFilesFolder) {
     CZR_Path out("unchanged");
     EXPECT_TRUE(Value("movie.swf").GetPath(out));

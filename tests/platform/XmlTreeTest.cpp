@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +98,47 @@ TEST(XmlTreeTest, AttributesReadBackFromEveryWayOfWritingATag) {
         EXPECT_EQ(listed, c.listed) << c.text;
         EXPECT_EQ(root.attributes.size(), count) << c.text;
         EXPECT_EQ(root.attributes.begin() == root.attributes.end(), count == 0) << c.text;
+    }
+}
+
+// Names and values of every length across the first words a scan takes at once, in a tag that
+// ends the text and in one followed by more markup: each ends where it ends, and a byte that may
+// not stand in it is refused wherever it stands.
+TEST(XmlTreeTest, NamesAndValuesEndWhereverTheyStandInAWord) {
+    const auto tag = [](const std::string& name, const std::string& value) {
+        return "<e " + name + "='" + value + "' z=\"" + value + "\"/>";
+    };
+    // The tree refers into its text, which is kept here.
+    std::string text;
+    const auto parse = [&text](const std::string& element, bool last) {
+        text = last ? element : "<r>" + element + "<x/></r>";
+        return XmlTree::Parse(text);
+    };
+    for (const bool last : {true, false}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            SCOPED_TRACE(testing::Message() << "length " << length << (last ? ", last" : ""));
+            const std::string name = "a" + std::string(length - 1, 'b');
+            const std::string value(length - 1, 'v');
+            const auto tree = parse(tag(name, value), last);
+            ASSERT_TRUE(tree);
+            const XmlTreeNode& element = last ? Root(*tree) : *Root(*tree).children[0];
+            EXPECT_EQ(Attribute(element, name), value);
+            EXPECT_EQ(Attribute(element, "z"), value);
+            for (std::size_t at = 1; at < length; ++at) {
+                // Each byte just outside a range of name characters, and the other marks.
+                for (const char bad :
+                     {'!', '"', '<', '\x01', '/', ';', '@', '[', '^', '`', '{', '\x7F', ',', '='}) {
+                    std::string badName = name;
+                    badName[at] = bad;
+                    EXPECT_FALSE(parse(tag(badName, value), last)) << at << " " << int(bad);
+                }
+            }
+            for (std::size_t at = 0; at + 1 < length; ++at) {
+                std::string badValue = value;
+                badValue[at] = '<';
+                EXPECT_FALSE(parse(tag(name, badValue), last)) << at;
+            }
+        }
     }
 }
 
@@ -201,9 +243,10 @@ TEST(XmlTreeTest, EveryTruncationFailsWithoutReadingPastTheEnd) {
                              "b='2'><!-- c --><t>v</t><![CDATA[d]]><e/></w>\n</xml>";
     ASSERT_TRUE(XmlTree::Parse(text));
     for (size_t length = 0; length < text.size(); ++length) {
-        // An exactly sized copy lets the address sanitizer see any read past the end.
-        const std::string prefix = text.substr(0, length);
-        EXPECT_FALSE(XmlTree::Parse(prefix)) << length;
+        // An exactly sized copy, with no terminating NUL after it as a string has, lets the
+        // address sanitizer see any read past the end.
+        const std::vector<char> prefix(text.begin(), text.begin() + std::ptrdiff_t(length));
+        EXPECT_FALSE(XmlTree::Parse(std::string_view(prefix.data(), prefix.size()))) << length;
     }
 }
 
