@@ -11,8 +11,10 @@
 #include "RealFiles.h"
 #include "TakingDevice.h"
 
+#include "platform/media/AvMovie.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
+#include "platform/media/StillImage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FailingReads.h"
 #include "tests/support/Joined.h"
@@ -995,6 +997,12 @@ protected:
         ASSERT_TRUE(movie && movie->av) << "does not open";
         if (there.pictures == 0) {
             ExpectLastsAsItsSound(*movie, there);
+        } else {
+            // Its last picture shows at its end.
+            media::StillImage frame;
+            EXPECT_TRUE(movie->av->FrameAt(std::max<int64_t>(movie->av->DurationMicros() - 1000, 0),
+                                           &frame))
+                << "no frame at the end";
         }
         if (there.soundFrames > 0) {
             int64_t frames = 0;
@@ -1019,6 +1027,17 @@ protected:
                 << "exported sound " << seconds << " s, decoded " << decoded << " s, stated "
                 << there.soundStated << " s";
         }
+    }
+
+    // The pictures of a cut file whose whole lasted `wholeMicros`: one before the cut (in its first
+    // quarter) is given; none at the whole file's end, past the cut, even where the cut file
+    // measures short of it.
+    static void CheckCutFrames(const std::string& path, int64_t wholeMicros) {
+        const auto av = media::AvMovie::OpenFile(path);
+        ASSERT_TRUE(av);
+        media::StillImage frame;
+        EXPECT_TRUE(av->FrameAt(wholeMicros / 4, &frame)) << "no frame before the cut";
+        EXPECT_FALSE(av->FrameAt(wholeMicros - 1000, &frame)) << "a frame past the cut";
     }
 
     // The cut file at `path`, of which ffmpeg decodes `there`, opened as `movie`: the sound read
@@ -1072,6 +1091,11 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     // A file cut before the index it ends with (an MP4's moov) is no movie at all.
     auto movie = media::NewMovieFromFile(path);
     const bool opens = movie && movie->av;
+    if (opens && whole.pictures > 0 && movie->av->VideoTrack()) {
+        const auto wholeMovie = media::AvMovie::OpenFile(intact);
+        ASSERT_TRUE(wholeMovie);
+        CheckCutFrames(path, wholeMovie->DurationMicros());
+    }
     if (opens) {
         CheckCutReaders(*movie, there, whole.soundFrames > 0 ? whole.soundRate : 0, CutReason(c));
     }
