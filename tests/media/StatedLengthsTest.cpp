@@ -803,6 +803,9 @@ const Recipe kStated[] = {
     {"pcm.nist", Joined({Tone(22050, 2.1), {"-f", "s16be"}}), true, NistHeaderBefore},
     // A WavPack's sample count.
     {"tone.wv", Joined({Tone(44100, 2.1), {"-c:a", "wavpack"}})},
+    // H.264 with B-frames: cut before the index at its end, it is sought by one its demuxer
+    // scans, landing where no key frame follows before the cut.
+    {"one-key.avi", {}, false, nullptr, {}, "androidx__avi_sample-with-large-length.avi"},
     // An APE's frame count and its last frame's samples.
     {"tone.ape", {}, false, nullptr, {}, "taglib__mac-399.ape"},
     // A DSF's sample count.
@@ -908,6 +911,7 @@ const char* const kCutsReadWhole[] = {
     "ima4.aiff_last_frame",
     "movie.webm_last_frame",
     "mpeg4-mp3.avi_at_99",
+    "one-key.avi_at_99",
     "zeros-after.ts_at_90",
     "zeros-after.ts_at_99",
     "zeros-after.ts_last_frame",
