@@ -434,6 +434,15 @@ void StepBack(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
     SeekVideo(ReadingContext(v, opened), v, place.landing.FurtherBack(), place.start);
 }
 
+// Whether a reading sent to a time met the cut the file ends in before any picture (it landed
+// where no key frame follows before the cut): the picture asked for may lie before the landing,
+// in bytes the file still holds, as it may where a whole file's end comes first. A file changed
+// or failing to read is read on no further.
+bool CutBeforeAPicture(ReadStep step, ReadingEnd why) {
+    return step == ReadStep::Unreadable &&
+           (why == ReadingEnd::IndexPastEnd || why == ReadingEnd::ShortOfStated);
+}
+
 // From now on the frames are counted from the start, which is read again.
 bool CountFromStart(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
     v.counted = true;
@@ -461,6 +470,11 @@ bool TakePictures(AvVideoState& v, const AvDemuxer& opened, VideoPlace& place) {
             const ReadStep step =
                 v.exhausted ? ReadStep::End : NextPicture(ReadingContext(v, opened), v);
             v.unreadable = step == ReadStep::Unreadable;
+            if (late && CutBeforeAPicture(step, v.reading.why)) {
+                v.unreadable = false;
+                StepBack(v, opened, place);
+                continue;
+            }
             if (step == ReadStep::Unreadable || step == ReadStep::Damaged) {
                 return false;
             }

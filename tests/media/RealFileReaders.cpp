@@ -229,7 +229,7 @@ ReaderRun RunSoundRead(media::AvMovie& movie) {
     return run;
 }
 
-ReaderRun RunFrames(media::AvMovie& movie) {
+ReaderRun RunFrames(media::AvMovie& movie, int64_t lostEndMicros) {
     ReaderRun run{.reader = Reader::Frames};
     if (!movie.VideoTrack()) {
         return run;
@@ -238,11 +238,16 @@ ReaderRun RunFrames(media::AvMovie& movie) {
     run.pictures = 0;
     const int64_t duration = movie.DurationMicros();
     Bounded bound("reading frames " + Describe(movie));
-    const struct {
+    struct Time {
         int64_t micros;
         const char* where;
-    } times[] = {
+    };
+    std::vector<Time> times = {
         {0, "start"}, {duration / 2, "middle"}, {std::max<int64_t>(0, duration - 1000), "end"}};
+    // A cut file may measure shorter than it states: its own end can fall before the cut.
+    if (lostEndMicros > 0) {
+        times.push_back({std::max<int64_t>(0, lostEndMicros - 1000), "whole file's end"});
+    }
     for (const auto& [micros, where] : times) {
         media::StillImage frame;
         if (movie.FrameAt(micros, &frame) && frame.width > 0 && frame.height > 0) {

@@ -42,7 +42,9 @@ size_t ThreadsBeforeReading();
 // Opens the file; the movie stays in `movie` (null when it did not open).
 ReaderRun RunOpen(const std::string& path, std::unique_ptr<media::AvMovie>* movie);
 ReaderRun RunSoundRead(media::AvMovie& movie);
-ReaderRun RunFrames(media::AvMovie& movie);
+// The frames at the movie's start, middle and end, and where `lostEndMicros` is given (> 0) at
+// that time too: the end the whole file had, past a cut that lost pictures.
+ReaderRun RunFrames(media::AvMovie& movie, int64_t lostEndMicros = 0);
 ReaderRun RunPlayer(const media::AvMovie& movie);
 // Exports into `folder` at a small size, counting what the export holds with ffmpeg: its sound's
 // sample frames at `soundRate`, the source's own (0: as written; an export writes sound of a rate

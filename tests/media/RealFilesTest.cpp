@@ -102,6 +102,9 @@ struct Expected {
     bool countsKnown = true; // ffmpeg decoded to the end
     bool soundLost = false;  // a cut took sound ffmpeg decodes of the whole file
     bool videoLost = false;  // or pictures
+    // Of a cut that lost pictures, how long the whole file lasted: a frame asked for at its end
+    // is past the cut (the cut file may measure short of it). 0: not asked for.
+    int64_t wholeMicros = 0;
 };
 
 class RealFileRunner {
@@ -122,7 +125,7 @@ public:
         const int soundRate = sound ? sound->timeScale : 0;
         if (movie) {
             Judge(RunSoundRead(*movie));
-            Judge(RunFrames(*movie));
+            Judge(RunFrames(*movie, expected_.wholeMicros));
             if (playing) {
                 Judge(RunPlayer(*movie));
             }
@@ -400,6 +403,11 @@ TEST_P(RealFileCuts, ReadersFailWhereTheFormatStatesALengthElseGiveWhatFfmpegGiv
         // writers over-state a size by, may be told or not.
         const bool fewBytes = bytes.size() - kept <= size_t(media::kWriterOverstatement.bytes);
         expected.held = lost && !fewBytes ? Held::Cut : Held::AtMost;
+        if (expected.held == Held::Cut && expected.videoLost) {
+            const auto whole = media::AvMovie::OpenFile(Path());
+            ASSERT_TRUE(whole) << "the whole file does not open";
+            expected.wholeMicros = whole->DurationMicros();
+        }
     } else if (expected.ffmpeg.Decoded()) {
         expected.held = Held::Whole;
     } else {

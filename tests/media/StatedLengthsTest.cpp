@@ -11,8 +11,10 @@
 #include "RealFiles.h"
 #include "TakingDevice.h"
 
+#include "platform/media/AvMovie.h"
 #include "platform/media/MovieExport.h"
 #include "platform/media/Movies.h"
+#include "platform/media/StillImage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FailingReads.h"
 #include "tests/support/Joined.h"
@@ -801,6 +803,9 @@ const Recipe kStated[] = {
     {"pcm.nist", Joined({Tone(22050, 2.1), {"-f", "s16be"}}), true, NistHeaderBefore},
     // A WavPack's sample count.
     {"tone.wv", Joined({Tone(44100, 2.1), {"-c:a", "wavpack"}})},
+    // H.264 with B-frames: cut before the index at its end, it is sought by one its demuxer
+    // scans, landing where no key frame follows before the cut.
+    {"one-key.avi", {}, false, nullptr, {}, "androidx__avi_sample-with-large-length.avi"},
     // An APE's frame count and its last frame's samples.
     {"tone.ape", {}, false, nullptr, {}, "taglib__mac-399.ape"},
     // A DSF's sample count.
@@ -906,6 +911,7 @@ const char* const kCutsReadWhole[] = {
     "ima4.aiff_last_frame",
     "movie.webm_last_frame",
     "mpeg4-mp3.avi_at_99",
+    "one-key.avi_at_99",
     "zeros-after.ts_at_90",
     "zeros-after.ts_at_99",
     "zeros-after.ts_last_frame",
@@ -995,6 +1001,12 @@ protected:
         ASSERT_TRUE(movie && movie->av) << "does not open";
         if (there.pictures == 0) {
             ExpectLastsAsItsSound(*movie, there);
+        } else {
+            // Its last picture shows at its end.
+            media::StillImage frame;
+            EXPECT_TRUE(movie->av->FrameAt(std::max<int64_t>(movie->av->DurationMicros() - 1000, 0),
+                                           &frame))
+                << "no frame at the end";
         }
         if (there.soundFrames > 0) {
             int64_t frames = 0;
@@ -1019,6 +1031,17 @@ protected:
                 << "exported sound " << seconds << " s, decoded " << decoded << " s, stated "
                 << there.soundStated << " s";
         }
+    }
+
+    // The pictures of a cut file whose whole lasted `wholeMicros`: one before the cut (in its first
+    // quarter) is given; none at the whole file's end, past the cut, even where the cut file
+    // measures short of it.
+    static void CheckCutFrames(const std::string& path, int64_t wholeMicros) {
+        const auto av = media::AvMovie::OpenFile(path);
+        ASSERT_TRUE(av);
+        media::StillImage frame;
+        EXPECT_TRUE(av->FrameAt(wholeMicros / 4, &frame)) << "no frame before the cut";
+        EXPECT_FALSE(av->FrameAt(wholeMicros - 1000, &frame)) << "a frame past the cut";
     }
 
     // The cut file at `path`, of which ffmpeg decodes `there`, opened as `movie`: the sound read
@@ -1072,6 +1095,11 @@ TEST_P(CutBeforeOpen, EveryReaderSaysItIsCutOnlyWhereTheFileProvesIt) {
     // A file cut before the index it ends with (an MP4's moov) is no movie at all.
     auto movie = media::NewMovieFromFile(path);
     const bool opens = movie && movie->av;
+    if (opens && whole.pictures > 0 && movie->av->VideoTrack()) {
+        const auto wholeMovie = media::AvMovie::OpenFile(intact);
+        ASSERT_TRUE(wholeMovie);
+        CheckCutFrames(path, wholeMovie->DurationMicros());
+    }
     if (opens) {
         CheckCutReaders(*movie, there, whole.soundFrames > 0 ? whole.soundRate : 0, CutReason(c));
     }
