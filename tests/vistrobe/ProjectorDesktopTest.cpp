@@ -90,7 +90,6 @@ protected:
         ASSERT_GT(pid, 0);
     }
 
-    // The frame's left, right, top and bottom widths.
     // Waits until the window's size satisfies the test; the last size seen.
     Geometry WaitForGeometry(const std::string& id,
                              const std::function<bool(const Geometry&)>& ok) {
