@@ -40,7 +40,6 @@ public:
     // Runs a shell command with DISPLAY set to this desktop; its standard output.
     std::string run(const std::string& command) const;
 
-    // Polls the condition every 50 ms until it holds or the limit passes; whether it held.
     // The visible top-level window of that title (matched whole), once there is one; empty when
     // none came.
     std::string findWindow(const std::string& title) const;
@@ -50,6 +49,7 @@ public:
     // right, top (the title bar), bottom; zeros while it has none.
     std::array<int, 4> frameOf(const std::string& id) const;
 
+    // Polls the condition every 50 ms until it holds or the limit passes; whether it held.
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::seconds limit = std::chrono::seconds(30));
 

@@ -90,7 +90,6 @@ protected:
         ASSERT_GT(pid, 0);
     }
 
-    // The frame's left, right, top and bottom widths.
     // Waits until the window's size satisfies the test; the last size seen.
     Geometry WaitForGeometry(const std::string& id,
                              const std::function<bool(const Geometry&)>& ok) {
@@ -347,7 +346,10 @@ void AskFullScreen(const XDesktop& desktop, const std::string& id) {
     xcb_send_event(x.get(), 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(x.get());
+    // The server drops a client that hung up with requests it has not read yet, so a message
+    // flushed just before the close is lost whenever the server runs only after it (one busy
+    // processor). Its answer to a later request shows the message was delivered.
+    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
 }
 
 // A window that may be resized goes full screen when the window manager is asked, and stays so:
