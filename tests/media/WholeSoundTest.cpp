@@ -176,8 +176,17 @@ TEST_F(WholeSoundTest, AReadErrorStopsPlayingAndFailsTheExport) {
     test::TempDir folder("read-error");
     const test::FailingReads failing(path, size / 2);
 
-    const auto movie = Play(path);
+    const auto movie = media::NewMovieFromFile(path);
     ASSERT_TRUE(movie);
+    media::StartMovie(*movie);
+    // Where playing stops is the clock's time once the streams met the failure, so each step
+    // waits for a picture or for the streams to have given all they will: a clock that ran on
+    // while the pictures decoded behind it would stop wherever it had come to.
+    PlayPaced(*movie, 10000, [&](const media::MoviePlayback& playback) {
+        device.TakeAll();
+        return playback.WaitingFrames() > 0 || playback.Drained();
+    });
+    ASSERT_FALSE(movie->playing) << "stood at " << movie->time;
     // What the player had done when it stopped, to tell a stop of its own from the disk's.
     const int failedReads = test::FailingReads::Failures();
     const std::string when = "after " + std::to_string(failedReads) + " failed reads, " +
@@ -187,6 +196,10 @@ TEST_F(WholeSoundTest, AReadErrorStopsPlayingAndFailsTheExport) {
     EXPECT_GT(failedReads, 0);
     EXPECT_GT(movie->time, movie->duration / 4) << when;
     EXPECT_LT(movie->time, movie->duration * 3 / 4) << when;
+    // Where the sound read up to the failure ends, not a second past it.
+    const int64_t soundMicros = device.Frames() * 1000000 / device.format.rate;
+    const int64_t stopped = int64_t(movie->time) * 1000000 / movie->timeScale;
+    EXPECT_NEAR(double(soundMicros), double(stopped), 100000) << when;
     std::vector<int16_t> samples;
     EXPECT_FALSE(movie->av->ReadSound(0, int64_t(44100) * 20, 0, 0, &samples));
 
