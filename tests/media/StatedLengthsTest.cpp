@@ -731,7 +731,7 @@ double PacketsEnd(const std::string& path) {
 const WholeCase kPipedCases[] = {
     {{"streamed.rm",
       Joined({kPictures, Tone(44100, 2), {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}}), true}},
-    {{"fragmented.mp4",
+    {{"piped-fragmented.mp4",
       Joined(
           {kPictures,
            Tone(44100, 2),
