@@ -424,10 +424,11 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
         facts.opened.size = raw->pb ? avio_size(raw->pb) : -1;
     }
     const int64_t size = facts.opened.size;
+    const ContainerFacts& container = FactsOfContainer(raw);
     const std::vector<uint8_t> head = ReadRange(input, 0, kHeadBytes);
     facts.statedBytes = StatedBytes(input, raw, head, size, &facts.statedExactly);
     facts.linksChained = ReadLinksChained(input, raw, size);
-    facts.everySampleIndexed = FactsOfContainer(raw).indexesEverySample;
+    facts.everySampleIndexed = container.indexesEverySample;
     demuxer->facts = std::make_shared<const FileFacts>(facts);
     *headerFailed = std::exchange(demuxer->fileReader.failed, false);
     demuxer->headerFailedFrom = std::exchange(demuxer->fileReader.failedFrom, -1);
@@ -440,11 +441,10 @@ std::unique_ptr<AvDemuxer> AvDemuxer::OpenTelling(const Input& input, const std:
     // Joined Ogg links: the length the libraries read at the end is the last link's; a streamed
     // AVI's frame count, a streamed RealMedia file's hour, is the writer's placeholder.
     demuxer->lengthsUnstated =
-        facts.linksChained ||
-        (FactsOfContainer(raw).countsPlaceholdersWhenStreamed && WrittenStreaming(head));
+        facts.linksChained || (container.countsPlaceholdersWhenStreamed && WrittenStreaming(head));
     if (demuxer->lengthsUnstated) {
         ForgetLengths(raw);
-    } else if (FactsOfContainer(raw).samplesOnlyInHeader) {
+    } else if (container.samplesOnlyInHeader) {
         TakeHeaderSamples(raw, head);
     }
     return demuxer;

@@ -36,10 +36,7 @@ bool ExportSource::Open(const std::string& path, bool video, bool sound) {
         return false;
     }
     if (video_.decoder) {
-        const AVStream* in = input_->streams[video_.index];
-        pictures_ = ShownPictures(BaseFrameRate(in), in->time_base,
-                                  in->start_time != AV_NOPTS_VALUE ? in->start_time : 0,
-                                  int64_t(PicturesEnd() * 1e6));
+        pictures_ = ShownPictures::Of(input_->streams[video_.index], int64_t(PicturesEnd() * 1e6));
     }
     for (Stream* stream : {&video_, &sound_}) {
         if (stream->decoder) {

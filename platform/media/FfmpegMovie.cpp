@@ -376,9 +376,7 @@ std::unique_ptr<AvVideoState> StartVideo(const AvDemuxer& opened, int track, int
     auto state = std::make_unique<AvVideoState>();
     state->stream = track;
     state->step = FrameStep(stream);
-    state->shown =
-        ShownPictures(BaseFrameRate(stream), stream->time_base,
-                      stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0, endMicros);
+    state->shown = ShownPictures::Of(stream, endMicros);
     // Raw streams have no time stamps to seek by.
     state->counted = TimesCounted(context);
     state->codec.reset(OpenDecoder(stream, 0));

@@ -23,6 +23,11 @@ ShownPictures::ShownPictures(AVRational rate, AVRational timeBase, int64_t start
     : framesPerUnit_(av_q2d(timeBase) * av_q2d(rate)), start_(start),
       end_(timeBase.num > 0 ? double(endMicros) / 1e6 / av_q2d(timeBase) : 0) {}
 
+ShownPictures ShownPictures::Of(const AVStream* stream, int64_t endMicros) {
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return ShownPictures(BaseFrameRate(stream), stream->time_base, start, endMicros);
+}
+
 ShownPictures::Verdict ShownPictures::Judge(int64_t stamp) {
     if (unusable_) {
         return Verdict::StampsUnusable;

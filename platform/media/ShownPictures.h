@@ -36,6 +36,8 @@ public:
     // `endMicros`: where the movie's pictures end from its start, its length and a frame for the
     // rounding of stamps.
     ShownPictures(AVRational rate, AVRational timeBase, int64_t start, int64_t endMicros);
+    // The rule for `stream` as it is: its base rate, time base and first stamp.
+    static ShownPictures Of(const AVStream* stream, int64_t endMicros);
 
     // The verdict on the next picture decoded, of best effort time stamp `stamp`.
     Verdict Judge(int64_t stamp);
